@@ -1,0 +1,122 @@
+#include "framework/core/AudioKernelCommons.h"
+
+#include "framework/core/PluginProcessorCommons.h"
+#include "platform/VectorMath.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace KZ
+{
+namespace
+{
+constexpr float muteGlideSeconds = 0.02f;
+}
+
+AudioKernelCommons::AudioKernelCommons(PluginProcessorCommons& owner)
+    : processor(&owner), outputGain(std::make_unique<GainRamp>())
+{
+    outputGain->setSampleRate(44100.0f);
+    outputGain->setCurrent(1.0f);
+    outputGain->setTarget(1.0f, muteGlideSeconds);
+}
+
+AudioKernelCommons::~AudioKernelCommons() = default;
+
+void AudioKernelCommons::setChannelCounts(int numInputs, int numOutputs)
+{
+    numInputChannels = std::clamp(numInputs, 0, maxChannels);
+    numOutputChannels = std::clamp(numOutputs, 0, maxChannels);
+}
+
+void AudioKernelCommons::setSampleRate(int rate)
+{
+    outputGain->setSampleRate(static_cast<float>(rate));
+    sampleRate = rate;
+    settingsChanged = true;
+}
+
+void AudioKernelCommons::prepareFromProcessor()
+{
+    setChannelCounts(processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
+    setSampleRate(static_cast<int>(processor->getLastSampleRate()));
+    settingsChanged = true;
+}
+
+void AudioKernelCommons::setOutputMuted(bool muted)
+{
+    outputGain->setTarget(muted ? 0.0f : 1.0f, muteGlideSeconds);
+}
+
+void AudioKernelCommons::setInputChannel(int index, const float* data) noexcept
+{
+    if (index >= 0 && index < maxChannels)
+        inputChannels[static_cast<size_t>(index)] = data;
+}
+
+void AudioKernelCommons::setOutputChannel(int index, float* data) noexcept
+{
+    if (index >= 0 && index < maxChannels)
+        outputChannels[static_cast<size_t>(index)] = data;
+}
+
+void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBuffer& midi)
+{
+    // Rebuilt only when the channel counts change (after prepareToPlay), so
+    // the steady state allocates nothing.
+    const auto needed = static_cast<size_t>(std::max(numInputChannels, numOutputChannels));
+    if (channelBuffers.size() != needed || (! channelBuffers.empty() && channelBuffers.front().getSize() != chunkSize))
+        channelBuffers.resize(needed, AlignedRingBuffer(chunkSize, 0.0f));
+
+    if (channelBuffers.empty())
+        return;
+
+    if (settingsChanged.load())
+        applySettings();
+
+    if (numSamples <= 0)
+        return;
+
+    float* gains = gainBuffer.data();
+    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    {
+        const int length = std::min(numSamples - offset, chunkSize);
+        const auto byteCount = sizeof(float) * static_cast<size_t>(length);
+
+        for (int i = 0; i < numInputChannels; ++i)
+        {
+            const float* source = inputChannels[static_cast<size_t>(i)];
+            float* destination = channelBuffers[static_cast<size_t>(i)].data();
+            if (source != nullptr)
+                std::memcpy(destination, source + offset, byteCount);
+            else
+                std::memset(destination, 0, byteCount);
+        }
+        for (size_t i = static_cast<size_t>(numInputChannels); i < channelBuffers.size(); ++i)
+            std::memset(channelBuffers[i].data(), 0, byteCount);
+
+        process(length, bypassed, midi);
+
+        // A ramp at rest costs two steps per chunk instead of one per sample.
+        const float first = outputGain->next(true);
+        if (first == 0.0f)
+            std::fill(gains, gains + length, 0.0f);
+        else
+        {
+            const float second = outputGain->next(true);
+            if (second == 1.0f)
+                std::fill(gains, gains + length, 1.0f);
+            else
+                for (int j = 0; j < length; ++j)
+                    gains[j] = outputGain->next(true);
+        }
+
+        for (int i = 0; i < numOutputChannels; ++i)
+        {
+            float* destination = outputChannels[static_cast<size_t>(i)];
+            if (destination != nullptr)
+                Platform::multiply(channelBuffers[static_cast<size_t>(i)].data(), gains, destination + offset, length);
+        }
+    }
+}
+} // namespace KZ

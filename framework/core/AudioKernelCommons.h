@@ -1,0 +1,71 @@
+#pragma once
+
+#include "framework/core/AlignedRingBuffer.h"
+#include "framework/core/GainRamp.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace KZ
+{
+class PluginProcessorCommons;
+
+// Base of the object that does the plug-in's audio work. The processor fills
+// the channel pointer tables per block and calls renderBlock, which cuts the
+// block into chunks, lets the concrete kernel process them in place and writes
+// them out through the output gain ramp.
+class AudioKernelCommons
+{
+public:
+    static constexpr int chunkSize = 4096;
+    static constexpr int maxChannels = 64;
+
+    explicit AudioKernelCommons(PluginProcessorCommons& owner);
+    virtual ~AudioKernelCommons();
+
+    virtual void setChannelCounts(int numInputs, int numOutputs);
+    virtual float getTailLengthSeconds() { return 0.0f; }
+    virtual void setSampleRate(int rate);
+    virtual std::mutex& getLock() = 0;
+    virtual void process(int numSamples, bool bypassed, juce::MidiBuffer& midi) = 0;
+    virtual void applySettings() = 0;
+
+    // Audio thread.
+    void renderBlock(int numSamples, bool bypassed, juce::MidiBuffer& midi);
+
+    // Host thread, while processing is stopped.
+    void prepareFromProcessor();
+
+    // Fades the output to silence or back over 20 ms (state switches use it).
+    void setOutputMuted(bool muted);
+
+    void setInputChannel(int index, const float* data) noexcept;
+    void setOutputChannel(int index, float* data) noexcept;
+
+    int getNumInputChannels() const noexcept { return numInputChannels; }
+    int getNumOutputChannels() const noexcept { return numOutputChannels; }
+    int getSampleRate() const noexcept { return sampleRate; }
+    GainRamp& getOutputGain() noexcept { return *outputGain; }
+
+protected:
+    // The kernel's working buffers: inputs arrive in the first numInputChannels,
+    // outputs are left in the first numOutputChannels.
+    std::vector<AlignedRingBuffer> channelBuffers;
+    int numInputChannels = 1;
+    int numOutputChannels = 1;
+    std::atomic<bool> settingsChanged { false };
+    PluginProcessorCommons* processor = nullptr;
+    int sampleRate = 44100;
+
+private:
+    std::array<const float*, maxChannels> inputChannels {};
+    std::array<float*, maxChannels> outputChannels {};
+    std::unique_ptr<GainRamp> outputGain;
+    AlignedRingBuffer gainBuffer { chunkSize, 0.0f };
+};
+} // namespace KZ

@@ -1,0 +1,80 @@
+#include "framework/core/GainRamp.h"
+
+void GainRamp::setTargetLocked(float newTarget, float seconds) noexcept
+{
+    target = newTarget;
+    const float lengthSteps = seconds * sampleRate;
+    // A glide of no length (or a nonsensical negative one) lands at once;
+    // dividing would give infinities or, from current == target, NaN.
+    if (! (lengthSteps > 0.0f))
+    {
+        current = newTarget;
+        step = 0.0f;
+        return;
+    }
+    step = (target - current) / lengthSteps;
+}
+
+void GainRamp::setTarget(float newTarget, float seconds)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    setTargetLocked(newTarget, seconds);
+}
+
+void GainRamp::setTarget(float newTarget, float seconds, bool immediate)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (immediate)
+        current = newTarget;
+    setTargetLocked(newTarget, seconds);
+}
+
+void GainRamp::setCurrent(float value)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    current = value;
+}
+
+float GainRamp::stepLocked() noexcept
+{
+    current += step;
+    if ((step < 0.0f && target > current) || (step >= 0.0f && current > target))
+    {
+        current = target;
+        step = 0.0f;
+    }
+    return current;
+}
+
+float GainRamp::next(bool useLock)
+{
+    if (! useLock)
+        return stepLocked();
+    std::lock_guard<std::mutex> lock(mutex);
+    return stepLocked();
+}
+
+void GainRamp::fill(float* values, int n)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int i = 0; i < n; ++i)
+        values[i] = stepLocked();
+}
+
+float GainRamp::getCurrent()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return current;
+}
+
+float GainRamp::getTarget()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return target;
+}
+
+float GainRamp::getStep()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return step;
+}

@@ -1,0 +1,233 @@
+#include "framework/core/PluginProcessorCommons.h"
+
+#include "framework/core/AudioParameter.h"
+#include "platform/FlushToZero.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace KZ
+{
+PluginProcessorCommons::PluginProcessorCommons(const BusesProperties& buses, const juce::String& name)
+    : juce::AudioProcessor(buses), productName(name)
+{
+    hostType = static_cast<int>(juce::PluginHostType().type);
+    setLatencySamples(0);
+    dryDelayLines.reserve(maxHostChannels);
+    for (int i = 0; i < maxHostChannels; ++i)
+        dryDelayLines.push_back(std::make_unique<AlignedRingBuffer>(dryDelayLength, 0.0f));
+    startTimer(stateTimerMs);
+}
+
+PluginProcessorCommons::~PluginProcessorCommons()
+{
+    stopTimer();
+    disconnectAll();
+}
+
+juce::String PluginProcessorCommons::getStateTag() const
+{
+    return productName.removeCharacters(" ") + "_pluginstate";
+}
+
+void PluginProcessorCommons::prepareToPlay(double sampleRate, int)
+{
+    const int outputs = std::max(0, getTotalNumOutputChannels());
+    wetBuffer = std::make_unique<AlignedRingBuffer>(outputs * AudioKernelCommons::chunkSize, 0.0f);
+    bypassFadeLength = bypassFadePosition = static_cast<int>(sampleRate) / 10;
+    lastSampleRate = sampleRate;
+    if (auto* kernel = getAudioKernel())
+        kernel->prepareFromProcessor();
+}
+
+double PluginProcessorCommons::getTailLengthSeconds() const
+{
+    if (auto* kernel = getAudioKernel())
+        return static_cast<double>(kernel->getTailLengthSeconds());
+    return 0.0;
+}
+
+void PluginProcessorCommons::numChannelsChanged()
+{
+    if (auto* kernel = getAudioKernel())
+        kernel->setChannelCounts(getTotalNumInputChannels(), getTotalNumOutputChannels());
+    channelsChanged();
+}
+
+void PluginProcessorCommons::updateTrackProperties(const TrackProperties& properties)
+{
+    trackName = properties.name;
+    trackColour = properties.colour;
+    trackPropertiesChanged();
+}
+
+void PluginProcessorCommons::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processWholeBlock(buffer, midi, false);
+}
+
+void PluginProcessorCommons::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processWholeBlock(buffer, midi, true);
+}
+
+void PluginProcessorCommons::processWholeBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                               bool bypassPath)
+{
+    const Platform::ScopedFlushToZero noDenormals;
+    blockProcessed = true;
+
+    auto* kernel = getAudioKernel();
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = std::min(buffer.getNumChannels(), maxHostChannels);
+    const int outputs = getTotalNumOutputChannels();
+
+    // Without prepareToPlay there is nowhere to render; silence beats garbage.
+    if (kernel == nullptr || wetBuffer == nullptr
+        || wetBuffer->getSize() < outputs * AudioKernelCommons::chunkSize || bypassFadeLength <= 0)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const double currentRate = getSampleRate();
+    if (currentRate > 0.0 && currentRate != lastSampleRate)
+    {
+        lastSampleRate = currentRate;
+        kernel->setSampleRate(static_cast<int>(lastSampleRate));
+    }
+
+    if (bypassFadeNeedsReset)
+    {
+        bypassFadePosition = bypassFadeLength;
+        bypassFadeNeedsReset = false;
+    }
+
+    // The dry line holds latency + piece samples, and a wet row one chunk: cut
+    // longer host blocks so neither overruns.
+    const int latency = std::clamp(getLatencySamples(), 0, dryDelayLength - 1);
+    const int pieceLimit = latency > 0 ? std::min(maxPieceLength, dryDelayLength - latency) : maxPieceLength;
+
+    float* const* channels = buffer.getArrayOfWritePointers();
+    for (int offset = 0; offset < numSamples; offset += pieceLimit)
+    {
+        const int length = std::min(pieceLimit, numSamples - offset);
+        for (int i = 0; i < numChannels; ++i)
+            pieceChannels[static_cast<size_t>(i)] = channels[i] + offset;
+        processPiece(pieceChannels.data(), numChannels, length, latency, midi, bypassPath);
+    }
+}
+
+void PluginProcessorCommons::processPiece(float* const* channels, int numChannels, int numSamples, int latency,
+                                          juce::MidiBuffer& midi, bool bypassPath)
+{
+    auto* kernel = getAudioKernel();
+    const int inputs = std::min({ getTotalNumInputChannels(), numChannels, AudioKernelCommons::maxChannels });
+    const int outputs = std::min({ getTotalNumOutputChannels(), numChannels, AudioKernelCommons::maxChannels });
+    float* wet = wetBuffer->data();
+
+    for (int i = 0; i < inputs; ++i)
+        kernel->setInputChannel(i, channels[i]);
+    for (int i = 0; i < outputs; ++i)
+        kernel->setOutputChannel(i, wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples));
+
+    if (latency >= 1)
+        for (int i = 0; i < numChannels; ++i)
+        {
+            auto& line = *dryDelayLines[static_cast<size_t>(i)];
+            line.setReadPosition(line.getWritePosition() - latency);
+            line.write(channels[i], numSamples);
+        }
+
+    kernel->renderBlock(numSamples, bypassPath && bypassFadePosition == 0, midi);
+
+    if (latency >= 1)
+        for (int i = 0; i < numChannels; ++i)
+            dryDelayLines[static_cast<size_t>(i)]->read(channels[i], numSamples, false);
+
+    if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 2 && numChannels >= 2)
+        std::memcpy(channels[1], channels[0], sizeof(float) * static_cast<size_t>(numSamples));
+
+    const float length = static_cast<float>(bypassFadeLength);
+    if (! bypassPath)
+    {
+        if (bypassFadePosition >= bypassFadeLength)
+        {
+            for (int i = 0; i < outputs; ++i)
+                std::memcpy(channels[i], wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples),
+                            sizeof(float) * static_cast<size_t>(numSamples));
+            return;
+        }
+        const int start = bypassFadePosition;
+        int position = start;
+        for (int i = 0; i < outputs; ++i)
+        {
+            const float* row = wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples);
+            float* out = channels[i];
+            position = start;
+            for (int j = 0; j < numSamples; ++j)
+            {
+                position = std::min(position + 1, bypassFadeLength);
+                const float g = static_cast<float>(position) / length;
+                out[j] = (1.0f - g) * out[j] + g * row[j];
+            }
+        }
+        if (outputs > 0)
+            bypassFadePosition = position;
+        return;
+    }
+
+    if (bypassFadePosition < 1)
+        return;
+    const int start = bypassFadePosition;
+    int position = start;
+    for (int i = 0; i < outputs; ++i)
+    {
+        const float* row = wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples);
+        float* out = channels[i];
+        position = start;
+        for (int j = 0; j < numSamples; ++j)
+        {
+            position = std::max(position - 1, 0);
+            const float g = static_cast<float>(position) / length;
+            out[j] = (1.0f - g) * out[j] + g * row[j];
+        }
+    }
+    if (outputs > 0)
+        bypassFadePosition = position;
+}
+
+void PluginProcessorCommons::getStateInformation(juce::MemoryBlock& destination)
+{
+    juce::XmlElement state(getStateTag());
+    copyXmlToBinary(state, destination);
+}
+
+void PluginProcessorCommons::setStateInformation(const void* data, int sizeInBytes)
+{
+    // A block that is not ours (or is damaged) leaves the current state alone.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName(getStateTag()))
+        return;
+}
+
+void PluginProcessorCommons::flushStateChanged()
+{
+    if (! stateChanged.exchange(false) || placeholderParameter == nullptr)
+        return;
+    double next = static_cast<double>(placeholderParameter->getValue()) + placeholderNudge;
+    if (next > 1.0)
+        next -= 1.0;
+    placeholderParameter->beginGesture();
+    placeholderParameter->setValueNotifying(static_cast<float>(next), true, true, false);
+    placeholderParameter->endGesture();
+}
+
+juce::String PluginProcessorCommons::getProgramFilesFolder()
+{
+    // No registry here: the shared data folder plays the program folder's part.
+    return juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory).getFullPathName();
+}
+} // namespace KZ

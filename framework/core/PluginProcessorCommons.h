@@ -1,0 +1,110 @@
+#pragma once
+
+#include "framework/core/AlignedRingBuffer.h"
+#include "framework/core/AudioKernelCommons.h"
+#include "framework/core/Signals.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace KZ
+{
+class AudioParameter;
+
+// The non-template part of the plug-in processor: the audio path around the
+// kernel (dry signal delayed by the reported latency, the bypass cross-fade,
+// mono in to stereo out), the program stubs, the state hooks and the members
+// every product needs.
+class PluginProcessorCommons : public juce::AudioProcessor,
+                               public Receiver,
+                               private juce::Timer
+{
+public:
+    static constexpr int maxHostChannels = 256;
+    static constexpr int dryDelayLength = 8192;
+    static constexpr int maxPieceLength = AudioKernelCommons::chunkSize;
+    static constexpr int stateTimerMs = 500;
+    // Moves the placeholder by an irrational-looking amount so every nudge is a new value.
+    static constexpr double placeholderNudge = 0.31415926535898;
+
+    PluginProcessorCommons(const BusesProperties& buses, const juce::String& productName);
+    ~PluginProcessorCommons() override;
+
+    const juce::String getName() const override { return productName; }
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    void numChannelsChanged() override;
+    void updateTrackProperties(const TrackProperties& properties) override;
+
+    virtual AudioKernelCommons* getAudioKernel() const = 0;
+    virtual bool numberParameterNamesInProTools() const { return false; }
+
+    // Any thread: the plug-in state changed and the host should know.
+    void markStateChanged() noexcept { stateChanged.exchange(true); }
+    bool isStateChangedPending() const noexcept { return stateChanged.load(); }
+
+    // The XML tag of the plug-in state: the product name without blanks.
+    juce::String getStateTag() const;
+
+    static juce::String getProgramFilesFolder();
+
+    double getLastSampleRate() const noexcept { return lastSampleRate; }
+    int getBypassFadeLength() const noexcept { return bypassFadeLength; }
+    int getBypassFadePosition() const noexcept { return bypassFadePosition; }
+    AudioParameter* getPlaceholderParameter() const noexcept { return placeholderParameter; }
+    int getHostType() const noexcept { return hostType; }
+    const juce::String& getTrackName() const noexcept { return trackName; }
+    juce::Colour getTrackColour() const noexcept { return trackColour; }
+
+    // Runs the state-changed nudge now (the timer does it every 500 ms).
+    void flushStateChanged();
+
+    Sender<> channelsChanged;
+    juce::UndoManager undoManager;
+    juce::Rectangle<int> editorBounds;
+    Sender<> trackPropertiesChanged;
+    std::atomic<bool> blockProcessed { true };
+
+protected:
+    AudioParameter* placeholderParameter = nullptr;
+
+private:
+    void timerCallback() override { flushStateChanged(); }
+    void processWholeBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassPath);
+    void processPiece(float* const* channels, int numChannels, int numSamples, int latency,
+                      juce::MidiBuffer& midi, bool bypassPath);
+
+    const juce::String productName;
+    std::unique_ptr<AlignedRingBuffer> wetBuffer;
+    int bypassFadePosition = 0;
+    int bypassFadeLength = 0;
+    bool bypassFadeNeedsReset = true;
+    double lastSampleRate = 44100.0;
+    std::vector<std::unique_ptr<AlignedRingBuffer>> dryDelayLines;
+    int hostType = 0;
+    juce::String trackName;
+    juce::Colour trackColour;
+    std::atomic<bool> stateChanged { false };
+    // Per-piece view into the host buffer; never allocated on the audio thread.
+    std::array<float*, maxHostChannels> pieceChannels {};
+};
+} // namespace KZ

@@ -1,0 +1,283 @@
+#include "host/HostedPlugin.h"
+
+namespace TestHost
+{
+HostedPlugin::HostedPlugin(std::unique_ptr<juce::AudioPluginInstance> newInstance,
+                           const juce::PluginDescription& newDescription)
+    : instance(std::move(newInstance)), description(newDescription)
+{
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    if (instance != nullptr)
+        instance->releaseResources();
+}
+
+std::unique_ptr<HostedPlugin> HostedPlugin::load(const juce::File& bundle, double sampleRate, int blockSize,
+                                                 juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "plug-in bundle not found: " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, bundle.getFullPathName());
+    if (types.isEmpty())
+    {
+        error = "no VST3 plug-in found in " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::String loadError;
+    auto instance = format.createInstanceFromDescription(*types[0], sampleRate, blockSize, loadError);
+    if (instance == nullptr)
+    {
+        error = "could not instantiate " + types[0]->name + ": " + loadError;
+        return nullptr;
+    }
+    return std::unique_ptr<HostedPlugin>(new HostedPlugin(std::move(instance), *types[0]));
+}
+
+juce::Array<juce::AudioProcessorParameter*> HostedPlugin::getOwnParameters() const
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    auto* bypass = instance->getBypassParameter();
+    for (auto* parameter : instance->getParameters())
+        if (parameter != bypass)
+            result.add(parameter);
+    return result;
+}
+
+namespace
+{
+juce::String describeBuses(juce::AudioProcessor& processor, bool isInput)
+{
+    juce::StringArray lines;
+    for (int i = 0; i < processor.getBusCount(isInput); ++i)
+    {
+        auto* bus = processor.getBus(isInput, i);
+        const auto set = bus->getCurrentLayout();
+        lines.add("  " + bus->getName() + ": " + juce::String(set.size()) + " channels ("
+                  + set.getDescription() + ")");
+    }
+    return lines.joinIntoString("\n");
+}
+} // namespace
+
+juce::AudioChannelSet layoutForChannelCount(int channels)
+{
+    // VST3 carries named arrangements; above 8 channels pick the immersive one of that size.
+    switch (channels)
+    {
+        case 9: return juce::AudioChannelSet::create7point0point2();
+        case 10: return juce::AudioChannelSet::create7point1point2();
+        case 11: return juce::AudioChannelSet::create7point0point4();
+        case 12: return juce::AudioChannelSet::create7point1point4();
+        case 14: return juce::AudioChannelSet::create7point1point6();
+        case 16: return juce::AudioChannelSet::create9point1point6();
+        default: return juce::AudioChannelSet::canonicalChannelSet(channels);
+    }
+}
+
+juce::String HostedPlugin::describe() const
+{
+    const auto parameters = getOwnParameters();
+    juce::StringArray lines;
+    lines.add("name: " + description.name);
+    lines.add("vendor: " + description.manufacturerName);
+    lines.add("version: " + description.version);
+    lines.add("categories: " + description.category);
+    lines.add("input buses:");
+    lines.add(describeBuses(*instance, true));
+    lines.add("output buses:");
+    lines.add(describeBuses(*instance, false));
+    lines.add("parameters: " + juce::String(parameters.size()));
+    if (! parameters.isEmpty())
+    {
+        lines.add("first parameter: \"" + parameters.getFirst()->getName(256) + "\"");
+        lines.add("last parameter: \"" + parameters.getLast()->getName(256) + "\"");
+    }
+    lines.add(juce::String("bypass parameter: ") + (instance->getBypassParameter() != nullptr ? "yes" : "no"));
+    return lines.joinIntoString("\n");
+}
+
+bool HostedPlugin::setChannelCounts(int inputs, int outputs, juce::String& error)
+{
+    if (inputs < 1 || outputs < 1)
+    {
+        error = "channel counts must be at least 1";
+        return false;
+    }
+    // JUCE's VST3 bridge crashes on wider buses instead of refusing them.
+    if (inputs > maxChannelsPerBus || outputs > maxChannelsPerBus)
+    {
+        error = "the VST3 road carries at most " + juce::String(maxChannelsPerBus) + " channels per bus";
+        return false;
+    }
+    auto layout = instance->getBusesLayout();
+    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
+    {
+        error = "the plug-in has no main input or output bus";
+        return false;
+    }
+    layout.inputBuses.getReference(0) = layoutForChannelCount(inputs);
+    layout.outputBuses.getReference(0) = layoutForChannelCount(outputs);
+    if (! instance->setBusesLayout(layout))
+    {
+        error = "the plug-in refused the layout " + juce::String(inputs) + " in, " + juce::String(outputs) + " out";
+        return false;
+    }
+    return true;
+}
+
+bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 numSamples,
+                          const RenderSettings& settings, juce::AudioBuffer<float>& output, juce::String& error)
+{
+    if (settings.blockSize < 1 || settings.sampleRate <= 0.0)
+    {
+        error = "block size and sample rate must be positive";
+        return false;
+    }
+    const int inputs = instance->getTotalNumInputChannels();
+    const int outputs = instance->getTotalNumOutputChannels();
+    if (input.getNumChannels() != inputs)
+    {
+        error = "input has " + juce::String(input.getNumChannels()) + " channels, the plug-in takes "
+                + juce::String(inputs);
+        return false;
+    }
+    if (numSamples > input.getNumSamples() || numSamples > std::numeric_limits<int>::max())
+    {
+        error = "input is too short";
+        return false;
+    }
+
+    instance->setNonRealtime(true);
+    instance->prepareToPlay(settings.sampleRate, settings.blockSize);
+
+    const int total = static_cast<int>(numSamples);
+    const int channels = std::max(inputs, outputs);
+    juce::AudioBuffer<float> block(channels, settings.blockSize);
+    juce::MidiBuffer midi;
+    output.setSize(outputs, total);
+    output.clear();
+    auto* bypass = instance->getBypassParameter();
+    if (settings.bypassAtSample >= 0 && bypass == nullptr)
+    {
+        error = "the plug-in has no bypass parameter";
+        return false;
+    }
+
+    for (int position = 0; position < total;)
+    {
+        int length = std::min(settings.blockSize, total - position);
+        // Cut the block at the switch so it lands on its exact sample.
+        if (settings.bypassAtSample > position && settings.bypassAtSample < position + length)
+            length = static_cast<int>(settings.bypassAtSample) - position;
+        if (settings.bypassAtSample == position)
+            bypass->setValueNotifyingHost(1.0f);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            if (ch < inputs)
+                block.copyFrom(ch, 0, input, ch, position, length);
+            else
+                block.clear(ch, 0, length);
+        }
+        juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), channels, length);
+        instance->processBlock(view, midi);
+        midi.clear();
+        for (int ch = 0; ch < outputs; ++ch)
+            output.copyFrom(ch, position, view, ch, 0, length);
+        position += length;
+    }
+    instance->releaseResources();
+    return true;
+}
+
+bool HostedPlugin::saveState(const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock state;
+    instance->getStateInformation(state);
+    if (! file.replaceWithData(state.getData(), state.getSize()))
+    {
+        error = "could not write state file " + file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+bool HostedPlugin::restoreState(const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock state;
+    if (! file.existsAsFile() || ! file.loadFileAsData(state))
+    {
+        error = "could not read state file " + file.getFullPathName();
+        return false;
+    }
+    if (state.getSize() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    {
+        error = "state file too large: " + file.getFullPathName();
+        return false;
+    }
+    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    return true;
+}
+
+bool readAudioFile(const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    if (reader == nullptr)
+    {
+        error = "could not read audio file " + file.getFullPathName();
+        return false;
+    }
+    if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2 || reader->numChannels < 1)
+    {
+        error = "unsupported audio file " + file.getFullPathName();
+        return false;
+    }
+    const int length = static_cast<int>(reader->lengthInSamples);
+    buffer.setSize(static_cast<int>(reader->numChannels), length);
+    if (! reader->read(&buffer, 0, length, 0, true, true))
+    {
+        error = "could not decode audio file " + file.getFullPathName();
+        return false;
+    }
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                    juce::String& error)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+    {
+        error = "could not create " + file.getFullPathName();
+        return false;
+    }
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        stream.get(), sampleRate, static_cast<unsigned int>(buffer.getNumChannels()), 32, {}, 0));
+    if (writer == nullptr)
+    {
+        error = "could not write a WAV file with " + juce::String(buffer.getNumChannels()) + " channels";
+        return false;
+    }
+    stream.release(); // the writer owns it now
+    if (! writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()))
+    {
+        error = "could not write " + file.getFullPathName();
+        return false;
+    }
+    return true;
+}
+} // namespace TestHost

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace TestHost
+{
+// Everything the render road needs besides the audio.
+struct RenderSettings
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    // Sample at which the host switches the plug-in's bypass on; -1 never.
+    juce::int64 bypassAtSample = -1;
+};
+
+// One VST3 plug-in instance loaded from a bundle, driven the way a DAW would.
+// Must be used on the message thread.
+class HostedPlugin
+{
+public:
+    static constexpr int maxChannelsPerBus = 16;
+
+    // Loads the first plug-in class of the bundle; nullptr and a message on failure.
+    static std::unique_ptr<HostedPlugin> load(const juce::File& bundle, double sampleRate, int blockSize,
+                                              juce::String& error);
+
+    ~HostedPlugin();
+
+    juce::AudioPluginInstance& getInstance() noexcept { return *instance; }
+    const juce::PluginDescription& getDescription() const noexcept { return description; }
+
+    // The plug-in's own parameters, without the bypass switch the format adds.
+    juce::Array<juce::AudioProcessorParameter*> getOwnParameters() const;
+
+    // A human-readable summary: name, vendor, version, categories, buses, parameters.
+    juce::String describe() const;
+
+    // Asks for `inputs` channels on the main input bus and `outputs` on the main output bus.
+    bool setChannelCounts(int inputs, int outputs, juce::String& error);
+
+    // Renders `input` (its channel count must match the input bus) into `output`.
+    bool render(const juce::AudioBuffer<float>& input, juce::int64 numSamples, const RenderSettings& settings,
+                juce::AudioBuffer<float>& output, juce::String& error);
+
+    bool saveState(const juce::File& file, juce::String& error);
+    bool restoreState(const juce::File& file, juce::String& error);
+
+private:
+    HostedPlugin(std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::PluginDescription description;
+};
+
+// The bus layout the host asks for with `channels` channels.
+juce::AudioChannelSet layoutForChannelCount(int channels);
+
+// Audio file helpers for the command line.
+bool readAudioFile(const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error);
+bool writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                    juce::String& error);
+} // namespace TestHost

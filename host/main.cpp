@@ -1,0 +1,213 @@
+// tessaril-host: a command-line VST3 host for testing and demos.
+#include "host/HostedPlugin.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+const char* const usage =
+    "usage:\n"
+    "  tessaril-host info BUNDLE\n"
+    "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
+    "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
+    "                [--state-in FILE] [--state-out FILE]\n";
+
+int fail(const juce::String& message)
+{
+    std::cerr << "tessaril-host: " << message << std::endl;
+    return 1;
+}
+
+struct Options
+{
+    juce::String command;
+    juce::File bundle;
+    juce::File input, output, stateIn, stateOut;
+    double impulseSeconds = -1.0, noiseSeconds = -1.0;
+    double sampleRate = 0.0;
+    int blockSize = 512;
+    int inputs = 2, outputs = 2;
+    double bypassAtSeconds = -1.0;
+};
+
+bool parseNumber(const juce::String& text, double& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly("0123456789.+-eE"))
+        return false;
+    value = trimmed.getDoubleValue();
+    return true;
+}
+
+bool parse(const juce::StringArray& args, Options& options, juce::String& error)
+{
+    if (args.size() < 2)
+    {
+        error = "missing command or bundle";
+        return false;
+    }
+    options.command = args[0];
+    options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile(args[1]);
+    for (int i = 2; i < args.size(); ++i)
+    {
+        const auto& flag = args[i];
+        if (i + 1 >= args.size())
+        {
+            error = "missing value after " + flag;
+            return false;
+        }
+        const auto value = args[++i];
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(value);
+        double number = 0.0;
+        const bool isNumber = parseNumber(value, number);
+        auto needNumber = [&](double minimum) {
+            if (! isNumber || number < minimum)
+            {
+                error = "bad value for " + flag + ": " + value;
+                return false;
+            }
+            return true;
+        };
+
+        if (flag == "--in") options.input = file;
+        else if (flag == "--out") options.output = file;
+        else if (flag == "--state-in") options.stateIn = file;
+        else if (flag == "--state-out") options.stateOut = file;
+        else if (flag == "--impulse") { if (! needNumber(0.0)) return false; options.impulseSeconds = number; }
+        else if (flag == "--noise") { if (! needNumber(0.0)) return false; options.noiseSeconds = number; }
+        else if (flag == "--rate") { if (! needNumber(1.0)) return false; options.sampleRate = number; }
+        else if (flag == "--block") { if (! needNumber(1.0)) return false; options.blockSize = static_cast<int>(number); }
+        else if (flag == "--bypass-at") { if (! needNumber(0.0)) return false; options.bypassAtSeconds = number; }
+        else if (flag == "--channels")
+        {
+            const auto in = value.upToFirstOccurrenceOf(":", false, false);
+            const auto out = value.fromFirstOccurrenceOf(":", false, false);
+            if (! value.contains(":") || ! in.containsOnly("0123456789") || ! out.containsOnly("0123456789")
+                || in.isEmpty() || out.isEmpty())
+            {
+                error = "bad value for --channels (want IN:OUT): " + value;
+                return false;
+            }
+            options.inputs = in.getIntValue();
+            options.outputs = out.getIntValue();
+        }
+        else
+        {
+            error = "unknown option " + flag;
+            return false;
+        }
+    }
+    return true;
+}
+
+int runInfo(const Options& options)
+{
+    juce::String error;
+    auto plugin = TestHost::HostedPlugin::load(options.bundle, 48000.0, 512, error);
+    if (plugin == nullptr)
+        return fail(error);
+    std::cout << plugin->describe() << std::endl;
+    return 0;
+}
+
+int runRender(const Options& options)
+{
+    const int sources = (options.input != juce::File() ? 1 : 0) + (options.impulseSeconds >= 0.0 ? 1 : 0)
+                        + (options.noiseSeconds >= 0.0 ? 1 : 0);
+    if (sources != 1)
+        return fail("render needs exactly one of --in, --impulse and --noise");
+    if (options.output == juce::File())
+        return fail("render needs --out");
+
+    juce::String error;
+    juce::AudioBuffer<float> source;
+    double sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
+    if (options.input != juce::File())
+    {
+        double fileRate = 0.0;
+        if (! TestHost::readAudioFile(options.input, source, fileRate, error))
+            return fail(error);
+        if (options.sampleRate <= 0.0)
+            sampleRate = fileRate;
+    }
+
+    auto plugin = TestHost::HostedPlugin::load(options.bundle, sampleRate, options.blockSize, error);
+    if (plugin == nullptr)
+        return fail(error);
+    if (! plugin->setChannelCounts(options.inputs, options.outputs, error))
+        return fail(error);
+    if (options.stateIn != juce::File() && ! plugin->restoreState(options.stateIn, error))
+        return fail(error);
+
+    juce::AudioBuffer<float> input(options.inputs, 0);
+    if (options.input != juce::File())
+    {
+        // Channels beyond the file's repeat its last one.
+        input.setSize(options.inputs, source.getNumSamples());
+        for (int ch = 0; ch < options.inputs; ++ch)
+            input.copyFrom(ch, 0, source, std::min(ch, source.getNumChannels() - 1), 0, source.getNumSamples());
+    }
+    else
+    {
+        const double seconds = options.impulseSeconds >= 0.0 ? options.impulseSeconds : options.noiseSeconds;
+        const auto length = static_cast<int>(std::ceil(seconds * sampleRate));
+        input.setSize(options.inputs, std::max(1, length));
+        input.clear();
+        juce::Random random(1);
+        for (int ch = 0; ch < options.inputs; ++ch)
+        {
+            auto* data = input.getWritePointer(ch);
+            if (options.impulseSeconds >= 0.0)
+                data[0] = 1.0f;
+            else
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    data[i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
+        }
+    }
+
+    TestHost::RenderSettings settings;
+    settings.sampleRate = sampleRate;
+    settings.blockSize = options.blockSize;
+    if (options.bypassAtSeconds >= 0.0)
+        settings.bypassAtSample = static_cast<juce::int64>(std::llround(options.bypassAtSeconds * sampleRate));
+
+    juce::AudioBuffer<float> output;
+    if (! plugin->render(input, input.getNumSamples(), settings, output, error))
+        return fail(error);
+    if (! TestHost::writeAudioFile(options.output, output, sampleRate, error))
+        return fail(error);
+    if (options.stateOut != juce::File() && ! plugin->saveState(options.stateOut, error))
+        return fail(error);
+
+    std::cout << "rendered " << output.getNumSamples() << " samples, " << output.getNumChannels()
+              << " channels at " << sampleRate << " Hz to " << options.output.getFullPathName() << std::endl;
+    return 0;
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h")
+    {
+        std::cout << usage;
+        return args.isEmpty() ? 1 : 0;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    Options options;
+    juce::String error;
+    if (! parse(args, options, error))
+        return fail(error + "\n" + usage);
+
+    if (options.command == "info")
+        return runInfo(options);
+    if (options.command == "render")
+        return runRender(options);
+    return fail("unknown command " + options.command + "\n" + usage);
+}

@@ -1,0 +1,26 @@
+#include "plugin/processor/AudioKernel.h"
+
+#include "plugin/processor/PluginProcessor.h"
+
+AudioKernel::AudioKernel(PluginProcessor& processor)
+    : KZ::AudioKernelCommons(processor), owner(processor)
+{
+}
+
+void AudioKernel::setSampleRate(int rate)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    KZ::AudioKernelCommons::setSampleRate(rate);
+}
+
+void AudioKernel::process(int, bool, juce::MidiBuffer&)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    // The inputs already sit in the first channel buffers: passing them
+    // through means leaving them there.
+}
+
+void AudioKernel::applySettings()
+{
+    settingsChanged.exchange(false);
+}

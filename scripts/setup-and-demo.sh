@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Fresh Debian 12 machine to a rendered demo: installs what is missing, builds
+# in Release, installs the bundle into ~/.vst3 and renders a demo through it.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+
+"$root/scripts/install-deps.sh"
+BUILD_DIR="$build" "$root/scripts/build.sh"
+
+bundle_src="$(find "$build/plugin" -maxdepth 5 -type d -name 'Tessaril Corvallo.vst3' | head -n 1)"
+[[ -n "$bundle_src" ]] || { echo "built bundle not found" >&2; exit 1; }
+mkdir -p "$HOME/.vst3"
+rm -rf "$HOME/.vst3/Tessaril Corvallo.vst3"
+cp -r "$bundle_src" "$HOME/.vst3/"
+echo "Installed $HOME/.vst3/Tessaril Corvallo.vst3"
+
+mkdir -p "$root/out"
+"$build/host/tessaril-host" info "$HOME/.vst3/Tessaril Corvallo.vst3"
+"$build/host/tessaril-host" render "$HOME/.vst3/Tessaril Corvallo.vst3" \
+    --noise 3 --rate 48000 --block 512 --channels 2:2 --bypass-at 2 \
+    --out "$root/out/demo.wav" --state-out "$root/out/demo.state"
+echo "Demo written to $root/out/demo.wav"

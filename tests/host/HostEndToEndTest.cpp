@@ -1,0 +1,222 @@
+#include "host/HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using TestHost::HostedPlugin;
+
+namespace
+{
+juce::File corvalloBundle()
+{
+    return juce::File(TESSARIL_CORVALLO_VST3);
+}
+
+std::unique_ptr<HostedPlugin> loadCorvallo(double rate = 48000.0, int block = 512)
+{
+    juce::String error;
+    auto plugin = HostedPlugin::load(corvalloBundle(), rate, block, error);
+    EXPECT_NE(plugin, nullptr) << error;
+    return plugin;
+}
+
+juce::AudioBuffer<float> testSignal(int channels, int length)
+{
+    juce::AudioBuffer<float> buffer(channels, length);
+    juce::Random random(7);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample(ch, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
+struct CommandResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+CommandResult runHost(const juce::StringArray& args)
+{
+    juce::StringArray command { TESSARIL_HOST_EXE };
+    command.addArray(args);
+    juce::ChildProcess child;
+    CommandResult result;
+    if (! child.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+    result.output = child.readAllProcessOutput();
+    child.waitForProcessToFinish(60000);
+    result.exitCode = static_cast<int>(child.getExitCode());
+    return result;
+}
+} // namespace
+
+TEST(HostEndToEnd, FactoryAnnouncesTheProductAndItsParameterBank)
+{
+    auto plugin = loadCorvallo();
+    ASSERT_NE(plugin, nullptr);
+    const auto& d = plugin->getDescription();
+    EXPECT_EQ(d.name, "Tessaril Corvallo");
+    EXPECT_EQ(d.manufacturerName, "Morvane Audio");
+    EXPECT_EQ(d.version, "1.1.0");
+    EXPECT_EQ(d.category, "Fx|Reverb|Spatial|Surround");
+
+    const auto params = plugin->getOwnParameters();
+    ASSERT_EQ(params.size(), 513);
+    EXPECT_EQ(params.getLast()->getName(100), "DO_NOT_USE");
+    EXPECT_EQ(params.getFirst()->getName(100), "");
+
+    auto& instance = plugin->getInstance();
+    EXPECT_EQ(instance.getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(instance.getBus(false, 0)->getName(), "Output");
+    EXPECT_EQ(instance.getTotalNumInputChannels(), 2);
+    EXPECT_EQ(instance.getTotalNumOutputChannels(), 2);
+}
+
+TEST(HostEndToEnd, PassThroughKernelReturnsTheInputForEveryBlockSize)
+{
+    for (int block : { 1, 63, 512, 4096, 8192 })
+    {
+        auto plugin = loadCorvallo(48000.0, block);
+        ASSERT_NE(plugin, nullptr);
+        const int length = block == 1 ? 3000 : 20000;
+        const auto input = testSignal(2, length);
+        juce::AudioBuffer<float> output;
+        juce::String error;
+        TestHost::RenderSettings settings;
+        settings.blockSize = block;
+        ASSERT_TRUE(plugin->render(input, length, settings, output, error)) << error;
+        ASSERT_EQ(output.getNumChannels(), 2);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i)) << "block " << block << " at " << i;
+    }
+}
+
+// Mono in, stereo out: the pass-through kernel leaves the right output silent
+// while the dry signal is the input on both sides, so the bypass fade shows on
+// the right channel.
+TEST(HostEndToEnd, BypassAtOneSecondFadesLinearlyOver4800Samples)
+{
+    auto plugin = loadCorvallo();
+    ASSERT_NE(plugin, nullptr);
+    juce::String error;
+    ASSERT_TRUE(plugin->setChannelCounts(1, 2, error)) << error;
+
+    const int length = 60000;
+    const auto input = testSignal(1, length);
+    juce::AudioBuffer<float> output;
+    TestHost::RenderSettings settings;
+    settings.blockSize = 480;
+    settings.bypassAtSample = 48000;
+    ASSERT_TRUE(plugin->render(input, length, settings, output, error)) << error;
+
+    for (int i = 0; i < 48000; i += 97)
+        ASSERT_EQ(output.getSample(1, i), 0.0f) << i;
+    for (int k = 0; k < 4800; ++k)
+    {
+        const float dryGain = static_cast<float>(k + 1) / 4800.0f;
+        ASSERT_NEAR(output.getSample(1, 48000 + k), dryGain * input.getSample(0, 48000 + k), 1e-6f) << k;
+    }
+    for (int i = 52800; i < length; ++i)
+        ASSERT_EQ(output.getSample(1, i), input.getSample(0, i)) << i;
+    // The left side mixes two equal signals: exact outside the fade, rounding inside.
+    for (int i = 0; i < length; ++i)
+    {
+        if (i >= 48000 && i < 52800)
+            ASSERT_NEAR(output.getSample(0, i), input.getSample(0, i), 1e-6f) << i;
+        else
+            ASSERT_EQ(output.getSample(0, i), input.getSample(0, i)) << i;
+    }
+}
+
+TEST(HostEndToEnd, ImmersiveLayoutsUpTo16ChannelsPassThrough)
+{
+    for (int channels : { 1, 6, 10, 12, 16 })
+    {
+        auto plugin = loadCorvallo();
+        ASSERT_NE(plugin, nullptr);
+        juce::String error;
+        ASSERT_TRUE(plugin->setChannelCounts(channels, channels, error)) << channels << ": " << error;
+        const auto input = testSignal(channels, 2048);
+        juce::AudioBuffer<float> output;
+        ASSERT_TRUE(plugin->render(input, 2048, {}, output, error)) << error;
+        for (int ch = 0; ch < channels; ++ch)
+            ASSERT_EQ(output.getMagnitude(ch, 0, 2048), input.getMagnitude(ch, 0, 2048)) << channels;
+    }
+}
+
+TEST(HostEndToEnd, StateBlockRoundTripsThroughFiles)
+{
+    auto plugin = loadCorvallo();
+    ASSERT_NE(plugin, nullptr);
+    const juce::TemporaryFile stateFile(".state");
+    juce::String error;
+    ASSERT_TRUE(plugin->saveState(stateFile.getFile(), error)) << error;
+    juce::MemoryBlock data;
+    ASSERT_TRUE(stateFile.getFile().loadFileAsData(data));
+    auto xml = juce::AudioProcessor::getXmlFromBinary(data.getData(), static_cast<int>(data.getSize()));
+    ASSERT_NE(xml, nullptr);
+    // The VST3 host wraps the component's own block in its XML.
+    ASSERT_EQ(xml->getTagName(), "VST3PluginState");
+    auto* component = xml->getChildByName("IComponent");
+    ASSERT_NE(component, nullptr);
+    juce::MemoryBlock inner;
+    ASSERT_TRUE(inner.fromBase64Encoding(component->getAllSubText()));
+    const std::string bytes(static_cast<const char*>(inner.getData()), inner.getSize());
+    EXPECT_NE(bytes.find("<TessarilCorvallo_pluginstate"), std::string::npos);
+    EXPECT_TRUE(plugin->restoreState(stateFile.getFile(), error)) << error;
+    EXPECT_FALSE(plugin->restoreState(juce::File("/nonexistent/state.bin"), error));
+}
+
+TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
+{
+    const auto info = runHost({ "info", corvalloBundle().getFullPathName() });
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_TRUE(info.output.contains("Tessaril Corvallo"));
+    EXPECT_TRUE(info.output.contains("parameters: 513"));
+    EXPECT_TRUE(info.output.contains("last parameter: \"DO_NOT_USE\""));
+
+    const juce::TemporaryFile out(".wav");
+    const auto render = runHost({ "render", corvalloBundle().getFullPathName(), "--impulse", "0.1", "--out",
+                                  out.getFile().getFullPathName(), "--rate", "44100", "--block", "100" });
+    ASSERT_EQ(render.exitCode, 0) << render.output;
+    juce::AudioBuffer<float> rendered;
+    double rate = 0.0;
+    juce::String error;
+    ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
+    EXPECT_EQ(rate, 44100.0);
+    EXPECT_EQ(rendered.getNumSamples(), 4410);
+    EXPECT_EQ(rendered.getSample(0, 0), 1.0f);
+    EXPECT_EQ(rendered.getSample(1, 1), 0.0f);
+
+    struct Failure
+    {
+        juce::StringArray args;
+        const char* message;
+    };
+    const juce::TemporaryFile unreadable(".wav");
+    unreadable.getFile().replaceWithText("not audio");
+    const Failure failures[] = {
+        { { "info", "/nonexistent/Missing.vst3" }, "not found" },
+        { { "render", corvalloBundle().getFullPathName(), "--in", unreadable.getFile().getFullPathName(), "--out",
+            out.getFile().getFullPathName() }, "could not read audio file" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--channels", "0:2" }, "channel counts" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--channels", "70:70" }, "at most 16 channels" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--channels", "13:2" }, "refused the layout" },
+        { { "render", corvalloBundle().getFullPathName(), "--out", out.getFile().getFullPathName() }, "exactly one of" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "x", "--out", out.getFile().getFullPathName() },
+          "bad value" },
+        { { "frobnicate", corvalloBundle().getFullPathName() }, "unknown command" },
+    };
+    for (const auto& f : failures)
+    {
+        const auto result = runHost(f.args);
+        EXPECT_NE(result.exitCode, 0) << f.args.joinIntoString(" ");
+        EXPECT_TRUE(result.output.contains(f.message)) << f.args.joinIntoString(" ") << "\n" << result.output;
+    }
+}

@@ -1,0 +1,68 @@
+#include "platform/Platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+TEST(AlignedMemory, AllocationsSitOnCacheLinesAndZeroBytesGiveNull)
+{
+    for (std::size_t bytes : { 1u, 3u, 64u, 65u, 4096u * 4u + 7u })
+    {
+        void* p = Platform::alignedAlloc(bytes);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(Platform::isAligned(p)) << bytes;
+        Platform::alignedFree(p);
+    }
+    EXPECT_EQ(Platform::alignedAlloc(0), nullptr);
+
+    auto array = Platform::makeAlignedArray<float>(100);
+    EXPECT_TRUE(Platform::isAligned(array.get()));
+    EXPECT_EQ(array[99], 0.0f);
+}
+
+TEST(VectorMath, ProductsAndSumsMatchScalarLoopsForOddLengthsAndInPlace)
+{
+    for (int n : { 0, 1, 7, 64, 1031 })
+    {
+        std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n)), out(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+        {
+            a[static_cast<size_t>(i)] = 0.5f * static_cast<float>(i) - 3.0f;
+            b[static_cast<size_t>(i)] = 1.0f / static_cast<float>(i + 1);
+        }
+        Platform::multiply(a.data(), b.data(), out.data(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(out[static_cast<size_t>(i)], a[static_cast<size_t>(i)] * b[static_cast<size_t>(i)]);
+
+        Platform::add(a.data(), b.data(), out.data(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(out[static_cast<size_t>(i)], a[static_cast<size_t>(i)] + b[static_cast<size_t>(i)]);
+
+        auto acc = a;
+        Platform::addInPlace(b.data(), acc.data(), n);
+        Platform::multiplyInPlace(b.data(), acc.data(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(acc[static_cast<size_t>(i)],
+                      (a[static_cast<size_t>(i)] + b[static_cast<size_t>(i)]) * b[static_cast<size_t>(i)]);
+    }
+}
+
+TEST(FlushToZero, GuardFlushesDenormalsAndRestoresTheModeOnExit)
+{
+    const bool before = Platform::isFlushToZeroEnabled();
+    volatile float tiny = std::numeric_limits<float>::min();
+    {
+        const Platform::ScopedFlushToZero guard;
+        EXPECT_TRUE(Platform::isFlushToZeroEnabled());
+        volatile float result = tiny * 0.5f; // would be a denormal
+        EXPECT_EQ(result, 0.0f);
+    }
+    EXPECT_EQ(Platform::isFlushToZeroEnabled(), before);
+    if (! before)
+    {
+        volatile float result = tiny * 0.5f;
+        EXPECT_GT(result, 0.0f);
+    }
+}
