@@ -23,7 +23,8 @@ class AudioKernelCommons
 {
 public:
     static constexpr int chunkSize = 4096;
-    static constexpr int maxChannels = 64;
+    // Enough for the widest bus the processor accepts.
+    static constexpr int maxChannels = 256;
 
     explicit AudioKernelCommons(PluginProcessorCommons& owner);
     virtual ~AudioKernelCommons();

@@ -1,6 +1,7 @@
 #include "framework/core/AudioParameter.h"
 
 #include "framework/core/PluginProcessorCommons.h"
+#include "framework/core/PluginStateHandler.h"
 
 #include <cmath>
 
@@ -13,8 +14,24 @@ constexpr int continuousStepCount = 0x7fffffff;
 constexpr int defaultTextLimit = 128;
 } // namespace
 
+namespace
+{
+// Function-local so they never depend on the order of static initialisation.
+const juce::Identifier& nameField() { static const juce::Identifier id { "name" }; return id; }
+const juce::Identifier& unitField() { static const juce::Identifier id { "unit" }; return id; }
+const juce::Identifier& stepsField() { static const juce::Identifier id { "numberOfSteps" }; return id; }
+const juce::Identifier& valueField() { static const juce::Identifier id { "value" }; return id; }
+} // namespace
+
+const juce::Identifier& AudioParameter::stateKey()
+{
+    static const juce::Identifier id { "PluginAudioParameter" };
+    return id;
+}
+
 AudioParameter::AudioParameter(PluginProcessorCommons& owner, const ParameterDescriptor& descriptor, int parameterIndex)
-    : defaultValue(descriptor.defaultValue),
+    : PluginStateDataSource(owner.stateHandler.get()),
+      defaultValue(descriptor.defaultValue),
       processor(&owner),
       name(descriptor.name),
       id(descriptor.id),
@@ -102,6 +119,49 @@ void AudioParameter::setValueNotifying(float newValue, bool informHost, bool not
         sendValueChangedMessageToListeners(newValue);
     if (notify && changed.load())
         valueChanged(index, value.load());
+}
+
+ParameterSet AudioParameter::saveState(bool slotPart)
+{
+    ParameterSet items;
+    items.clear();
+    juce::String currentName, currentUnit;
+    {
+        const juce::ScopedLock lock(textLock);
+        currentName = name;
+        currentUnit = unit;
+    }
+    // Unnamed generic slots carry nothing until an automation lane names them.
+    if (currentName.isEmpty() || ! savedInState || slotPart != inSlotPart)
+        return items;
+    const juce::Identifier indexId { juce::String(index) };
+    items.add(stateKey(), { indexId, nameField() }, currentName);
+    items.add(stateKey(), { indexId, unitField() }, currentUnit);
+    items.add(stateKey(), { indexId, stepsField() }, juce::String(numberOfSteps));
+    items.add(stateKey(), { indexId, valueField() }, juce::String(getValue()));
+    return items;
+}
+
+void AudioParameter::restoreState(PluginStateHandler& stateHandler, bool slotPart)
+{
+    if (! savedInState || slotPart != inSlotPart)
+        return;
+    const juce::Identifier indexId { juce::String(index) };
+    const auto [hasName, restoredName] = stateHandler.getStateValue(slotPart, stateKey(), { indexId, nameField() });
+    if (! hasName)
+        return;
+    const auto restoredUnit = stateHandler.getStateValue(slotPart, stateKey(), { indexId, unitField() }).second;
+    const auto stepsText = stateHandler.getStateValue(slotPart, stateKey(), { indexId, stepsField() }).second;
+    const auto valueText = stateHandler.getStateValue(slotPart, stateKey(), { indexId, valueField() }).second;
+    {
+        const juce::ScopedLock lock(textLock);
+        name = restoredName;
+        unit = restoredUnit;
+    }
+    numberOfSteps = stepsText.initialSectionContainingOnly("0123456789").getIntValue();
+    value = valueText.getFloatValue();
+    valueRestored(index, value.load());
+    valueChanged(index, value.load());
 }
 
 void AudioParameter::getRange(float& minimum, float& maximum) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/ParameterDescriptor.h"
+#include "framework/core/PluginStateDataSource.h"
 #include "framework/core/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +16,7 @@ class PluginProcessorCommons;
 // One host-automatable parameter: a normalised value kept atomically (the host
 // may set it on its audio thread), exchangeable conversions to plain values
 // and text, and a signal for the rest of the system.
-class AudioParameter : public juce::AudioProcessorParameter
+class AudioParameter : public juce::AudioProcessorParameter, public PluginStateDataSource
 {
 public:
     AudioParameter(PluginProcessorCommons& processor, const ParameterDescriptor& descriptor, int index);
@@ -30,6 +31,12 @@ public:
     bool isDiscrete() const override { return numberOfSteps > 0; }
     juce::String getText(float normalisedValue, int maximumStringLength) const override;
     float getValueForText(const juce::String& text) const override;
+
+    // State items "PluginAudioParameter" with the path (index, field).
+    ParameterSet saveState(bool slotPart) override;
+    void restoreState(PluginStateHandler& handler, bool slotPart) override;
+
+    static const juce::Identifier& stateKey();
 
     // The system's way to set a value, e.g. from a slider.
     void setValueNotifying(float newValue, bool informHost, bool notify, bool convert);

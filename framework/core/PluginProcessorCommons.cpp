@@ -13,6 +13,7 @@ PluginProcessorCommons::PluginProcessorCommons(const BusesProperties& buses, con
 {
     hostType = static_cast<int>(juce::PluginHostType().type);
     setLatencySamples(0);
+    stateHandler = std::make_unique<PluginStateHandler>(this);
     dryDelayLines.reserve(maxHostChannels);
     for (int i = 0; i < maxHostChannels; ++i)
         dryDelayLines.push_back(std::make_unique<AlignedRingBuffer>(dryDelayLength, 0.0f));
@@ -21,6 +22,7 @@ PluginProcessorCommons::PluginProcessorCommons(const BusesProperties& buses, con
 
 PluginProcessorCommons::~PluginProcessorCommons()
 {
+    alive->store(false);
     stopTimer();
     disconnectAll();
 }
@@ -58,6 +60,11 @@ void PluginProcessorCommons::updateTrackProperties(const TrackProperties& proper
 {
     trackName = properties.name;
     trackColour = properties.colour;
+    // Audio Unit hosts prefix the send plug-in's name to the track name.
+    static const juce::String sendMarker = "Tessaril Pellis/";
+    if (wrapperType == wrapperType_AudioUnit && trackName.contains(sendMarker))
+        trackName = trackName.length() <= sendMarker.length() ? juce::String()
+                                                              : trackName.substring(sendMarker.length());
     trackPropertiesChanged();
 }
 
@@ -199,30 +206,84 @@ void PluginProcessorCommons::processPiece(float* const* channels, int numChannel
 
 void PluginProcessorCommons::getStateInformation(juce::MemoryBlock& destination)
 {
-    juce::XmlElement state(getStateTag());
-    copyXmlToBinary(state, destination);
+    {
+        const std::lock_guard<std::mutex> guard(pendingStateLock);
+        if (pendingState != nullptr)
+        {
+            copyXmlToBinary(*pendingState, destination);
+            return;
+        }
+    }
+    juce::XmlElement root(getStateTag());
+    stateHandler->writeToXml(root);
+    copyXmlToBinary(root, destination);
 }
+
+namespace
+{
+constexpr juce::uint32 stateBlockMagic = 0x21324356; // "VC2!"
+constexpr int stateHeaderBytes = 8;
+} // namespace
 
 void PluginProcessorCommons::setStateInformation(const void* data, int sizeInBytes)
 {
-    // A block that is not ours (or is damaged) leaves the current state alone.
-    if (data == nullptr || sizeInBytes <= 0)
+    // Anything but a well-formed block of ours leaves the current state alone.
+    if (data == nullptr || sizeInBytes <= stateHeaderBytes)
         return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
-    if (xml == nullptr || ! xml->hasTagName(getStateTag()))
+    const auto* bytes = static_cast<const juce::uint8*>(data);
+    if (juce::ByteOrder::littleEndianInt(bytes) != stateBlockMagic)
         return;
+    const auto count = juce::ByteOrder::littleEndianInt(bytes + 4);
+    if (count == 0 || (count & 0x80000000u) != 0)
+        return;
+    const int textBytes = std::min(static_cast<int>(count), sizeInBytes - stateHeaderBytes);
+    if (textBytes < 1)
+        return;
+    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes + stateHeaderBytes), textBytes);
+    auto parsed = juce::parseXML(text);
+    if (parsed == nullptr)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        restorePluginState(*parsed);
+        return;
+    }
+
+    juce::uint64 serial = 0;
+    {
+        const std::lock_guard<std::mutex> guard(pendingStateLock);
+        pendingState = std::make_unique<juce::XmlElement>(*parsed);
+        serial = ++pendingStateSerial;
+    }
+    auto copy = std::make_shared<juce::XmlElement>(*parsed);
+    juce::MessageManager::callAsync([this, copy, serial, flag = alive] {
+        if (! flag->load())
+            return;
+        restorePluginState(*copy);
+        const std::lock_guard<std::mutex> guard(pendingStateLock);
+        if (serial == pendingStateSerial)
+            pendingState.reset();
+    });
+}
+
+void PluginProcessorCommons::restorePluginState(const juce::XmlElement& state)
+{
+    if (state.getTagName() == getStateTag())
+        stateHandler->readFromXml(state);
 }
 
 void PluginProcessorCommons::flushStateChanged()
 {
     if (! stateChanged.exchange(false) || placeholderParameter == nullptr)
         return;
-    double next = static_cast<double>(placeholderParameter->getValue()) + placeholderNudge;
-    if (next > 1.0)
-        next -= 1.0;
-    placeholderParameter->beginGesture();
-    placeholderParameter->setValueNotifying(static_cast<float>(next), true, true, false);
-    placeholderParameter->endGesture();
+    auto next = static_cast<float>(static_cast<double>(placeholderParameter->getValue()) + placeholderNudge);
+    if (next > 1.0f)
+        next -= 1.0f;
+    placeholderParameter->beginChangeGesture();
+    placeholderParameter->setValue(next);
+    placeholderParameter->sendValueChangedMessageToListeners(next);
+    placeholderParameter->endChangeGesture();
 }
 
 juce::String PluginProcessorCommons::getProgramFilesFolder()

@@ -2,6 +2,7 @@
 
 #include "framework/core/AlignedRingBuffer.h"
 #include "framework/core/AudioKernelCommons.h"
+#include "framework/core/PluginStateHandler.h"
 #include "framework/core/Signals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -65,6 +66,11 @@ public:
     // The XML tag of the plug-in state: the product name without blanks.
     juce::String getStateTag() const;
 
+    // Applies a parsed state element; message thread only.
+    void restorePluginState(const juce::XmlElement& state);
+
+    PluginStateHandler& getStateHandler() const noexcept { return *stateHandler; }
+
     static juce::String getProgramFilesFolder();
 
     double getLastSampleRate() const noexcept { return lastSampleRate; }
@@ -83,6 +89,7 @@ public:
     juce::Rectangle<int> editorBounds;
     Sender<> trackPropertiesChanged;
     std::atomic<bool> blockProcessed { true };
+    std::unique_ptr<PluginStateHandler> stateHandler;
 
 protected:
     AudioParameter* placeholderParameter = nullptr;
@@ -104,6 +111,14 @@ private:
     juce::String trackName;
     juce::Colour trackColour;
     std::atomic<bool> stateChanged { false };
+
+    // A restore requested off the message thread, until it has run there; a
+    // save in between hands this out rather than the state it replaces.
+    std::mutex pendingStateLock;
+    std::unique_ptr<juce::XmlElement> pendingState;
+    juce::uint64 pendingStateSerial = 0;
+    // Lets a posted restore notice that the processor is gone.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     // Per-piece view into the host buffer; never allocated on the audio thread.
     std::array<float*, maxHostChannels> pieceChannels {};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using TestHost::HostedPlugin;
 
@@ -168,6 +169,80 @@ TEST(HostEndToEnd, StateBlockRoundTripsThroughFiles)
     EXPECT_NE(bytes.find("<TessarilCorvallo_pluginstate"), std::string::npos);
     EXPECT_TRUE(plugin->restoreState(stateFile.getFile(), error)) << error;
     EXPECT_FALSE(plugin->restoreState(juce::File("/nonexistent/state.bin"), error));
+}
+
+namespace
+{
+// The host's state block wraps the component's own block as base64 in its XML.
+juce::MemoryBlock componentState(const juce::MemoryBlock& hostBlock)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary(hostBlock.getData(), static_cast<int>(hostBlock.getSize()));
+    juce::MemoryBlock inner;
+    if (xml != nullptr)
+        if (auto* component = xml->getChildByName("IComponent"))
+            inner.fromBase64Encoding(component->getAllSubText());
+    return inner;
+}
+
+juce::MemoryBlock hostBlockWithComponentState(const juce::MemoryBlock& inner)
+{
+    juce::XmlElement state("VST3PluginState");
+    state.createNewChildElement("IComponent")->addTextElement(inner.toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(state, block);
+    return block;
+}
+
+juce::MemoryBlock saveState(HostedPlugin& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getInstance().getStateInformation(block);
+    return block;
+}
+} // namespace
+
+TEST(HostEndToEnd, SavedStateLoadsIntoANewInstanceAndSavesBackByteForByte)
+{
+    auto first = loadCorvallo();
+    ASSERT_NE(first, nullptr);
+    const auto saved = saveState(*first);
+    const auto inner = componentState(saved);
+    ASSERT_GT(inner.getSize(), 9u);
+    const auto* bytes = static_cast<const char*>(inner.getData());
+    EXPECT_EQ(std::string(bytes, 4), "VC2!");
+    // Our block comes first; the VST3 wrapper appends its own private data after it.
+    const auto textLength = static_cast<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4));
+    ASSERT_LE(textLength + 9, inner.getSize());
+    EXPECT_EQ(bytes[textLength + 8], '\0');
+    EXPECT_EQ(std::strlen(bytes + 8), textLength);
+    EXPECT_NE(std::string(bytes + 8).find("<TessarilCorvallo_pluginstate><ParameterSet0>"), std::string::npos);
+
+    auto second = loadCorvallo();
+    ASSERT_NE(second, nullptr);
+    second->getInstance().setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_EQ(componentState(saveState(*second)), inner);
+}
+
+TEST(HostEndToEnd, DamagedComponentStateIsIgnoredAndTheInstanceKeepsItsState)
+{
+    auto plugin = loadCorvallo();
+    ASSERT_NE(plugin, nullptr);
+    const auto before = componentState(saveState(*plugin));
+    ASSERT_GT(before.getSize(), 16u);
+
+    juce::MemoryBlock truncated(before.getData(), before.getSize() / 2);
+    juce::MemoryBlock garbage;
+    juce::Random random(3);
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(&i, 1);
+    juce::MemoryBlock lyingLength = before;
+    static_cast<unsigned char*>(lyingLength.getData())[7] = 0x7f; // claims far more text than there is
+    for (const auto* inner : { &truncated, &garbage, &lyingLength })
+    {
+        const auto block = hostBlockWithComponentState(*inner);
+        plugin->getInstance().setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_EQ(componentState(saveState(*plugin)), before);
+    }
 }
 
 TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)

@@ -1,0 +1,187 @@
+#include "TestProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+juce::MemoryBlock stateOf(juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+// Names parameter 1 so the state carries something to compare.
+void nameAndSet(TestProcessor& p, const juce::String& name, float value)
+{
+    auto* parameter = dynamic_cast<KZ::AudioParameter*>(p.getParameters()[1]);
+    parameter->setName(name);
+    parameter->setValueNotifying(value, false, true, false);
+}
+
+float valueOf(TestProcessor& p)
+{
+    return p.getParameters()[1]->getValue();
+}
+
+juce::MemoryBlock blockFromText(const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(xml), block);
+    return block;
+}
+
+void pumpMessages(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+} // namespace
+
+TEST(PluginStateHooks, StateBlockHasTheBinaryXmlFormAndRestoresOnTheMessageThreadAtOnce)
+{
+    TestProcessor source;
+    nameAndSet(source, "Level", 0.75f);
+    const auto block = stateOf(source);
+    const auto* bytes = static_cast<const char*>(block.getData());
+    ASSERT_GT(block.getSize(), 9u);
+    EXPECT_EQ(std::string(bytes, 4), "VC2!");
+    const auto length = juce::ByteOrder::littleEndianInt(bytes + 4);
+    EXPECT_EQ(static_cast<size_t>(length) + 9, block.getSize());
+    EXPECT_EQ(bytes[block.getSize() - 1], '\0');
+    EXPECT_TRUE(juce::String(bytes + 8).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    TestProcessor target;
+    target.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    EXPECT_EQ(valueOf(target), 0.75f);
+    EXPECT_EQ(target.getParameters()[1]->getName(100), "Level");
+    EXPECT_EQ(stateOf(target), block);
+}
+
+TEST(PluginStateHooks, MalformedOrForeignBlocksChangeNothing)
+{
+    TestProcessor p;
+    nameAndSet(p, "Level", 0.25f);
+    const auto before = stateOf(p);
+
+    auto make = [](std::initializer_list<unsigned char> bytes) {
+        return juce::MemoryBlock(std::data(bytes), bytes.size());
+    };
+    juce::MemoryBlock truncated = before;
+    truncated.setSize(before.getSize() / 2);
+    const juce::MemoryBlock blocks[] = {
+        make({ 'V', 'C', '2', '!', 1, 0, 0, 0 }),                 // header only
+        make({ 'V', 'C', '2', '?', 4, 0, 0, 0, '<', 'a', '/', '>' }), // wrong magic
+        make({ 'V', 'C', '2', '!', 0, 0, 0, 0, '<', 'a', '/', '>' }), // zero count
+        make({ 'V', 'C', '2', '!', 4, 0, 0, 0x80, '<', 'a', '/', '>' }), // top bit set
+        make({ 'V', 'C', '2', '!', 0xff, 0xff, 0xff, 0x7f, '<', 'x' }), // oversized count, bad text
+        truncated,
+        blockFromText("<testproduct_pluginstate><ParameterSet0/><ParameterSet1/></testproduct_pluginstate>"),
+        blockFromText("<OtherProduct_pluginstate/>"),
+    };
+    for (const auto& block : blocks)
+    {
+        p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_EQ(stateOf(p), before);
+    }
+    p.setStateInformation(nullptr, 100);
+    EXPECT_EQ(valueOf(p), 0.25f);
+}
+
+TEST(PluginStateHooks, RestoreFromAnotherThreadWaitsForTheMessageThreadAndSavesHandItOut)
+{
+    TestProcessor source;
+    nameAndSet(source, "Level", 0.5f);
+    const auto block = stateOf(source);
+
+    TestProcessor p;
+    const auto old = stateOf(p);
+    std::thread host([&] { p.setStateInformation(block.getData(), static_cast<int>(block.getSize())); });
+    host.join();
+    EXPECT_EQ(valueOf(p), 0.0f); // not applied yet
+    EXPECT_EQ(stateOf(p), block); // but a save already returns what the host set
+    EXPECT_NE(stateOf(p), old);
+    pumpMessages(100);
+    EXPECT_EQ(valueOf(p), 0.5f);
+    EXPECT_EQ(stateOf(p), block);
+}
+
+TEST(PluginStateHooks, RestorePostedForADeletedProcessorDoesNothing)
+{
+    TestProcessor source;
+    nameAndSet(source, "Level", 0.5f);
+    const auto block = stateOf(source);
+    {
+        TestProcessor doomed;
+        std::thread host([&] { doomed.setStateInformation(block.getData(), static_cast<int>(block.getSize())); });
+        host.join();
+    }
+    pumpMessages(100);
+    SUCCEED();
+}
+
+TEST(PluginStateHooks, NudgeMovesThePlaceholderByTheConstantAndWraps)
+{
+    struct Case
+    {
+        float from, expected;
+    };
+    const Case cases[] = { { 0.9f, 0.2141593f }, { 0.5f, 0.8141593f }, { 0.0f, 0.3141593f } };
+    for (const auto& c : cases)
+    {
+        TestProcessor p;
+        auto* placeholder = p.getPlaceholderParameter();
+        placeholder->setValue(c.from);
+        p.markStateChanged();
+        p.markStateChanged(); // several marks between ticks: one nudge
+        p.flushStateChanged();
+        p.flushStateChanged();
+        EXPECT_NEAR(placeholder->getValue(), c.expected, 1e-6f) << c.from;
+    }
+}
+
+TEST(PluginStateHooks, TimerTellsTheHostWithinAboutHalfASecond)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float value) override
+        {
+            changes.emplace_back(index, value);
+        }
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override { gestures.push_back(index); }
+        std::vector<std::pair<int, float>> changes;
+        std::vector<int> gestures;
+    };
+
+    TestProcessor p;
+    Listener listener;
+    p.addListener(&listener);
+    p.markStateChanged();
+    const auto start = juce::Time::getMillisecondCounter();
+    while (listener.changes.empty() && juce::Time::getMillisecondCounter() - start < 2000)
+        pumpMessages(20);
+    p.removeListener(&listener);
+    ASSERT_EQ(listener.changes.size(), 1u);
+    EXPECT_EQ(listener.changes[0].first, 4); // the placeholder: last host parameter
+    EXPECT_NEAR(listener.changes[0].second, 0.3141593f, 1e-6f);
+    EXPECT_EQ(listener.gestures, std::vector<int> { 4 });
+    EXPECT_FALSE(p.isStateChangedPending());
+}
+
+TEST(PluginStateHooks, TrackNameKeepsTheSendMarkerOutsideAudioUnits)
+{
+    TestProcessor p;
+    int notified = 0;
+    KZ::Receiver listener;
+    p.trackPropertiesChanged.connect(&listener, [&] { ++notified; });
+    juce::AudioProcessor::TrackProperties properties;
+    properties.name = "Tessaril Pellis/Drums";
+    properties.colour = juce::Colours::red;
+    p.updateTrackProperties(properties);
+    p.updateTrackProperties(properties);
+    EXPECT_EQ(p.getTrackName(), "Tessaril Pellis/Drums");
+    EXPECT_EQ(p.getTrackColour(), juce::Colours::red);
+    EXPECT_EQ(notified, 2);
+}
