@@ -39,6 +39,7 @@ AudioParameter::AudioParameter(PluginProcessorCommons& owner, const ParameterDes
       numberOfSteps(descriptor.numberOfSteps),
       inSlotPart(descriptor.inSlotPart),
       savedInState(descriptor.savedInState),
+      automatable(descriptor.automatable),
       index(parameterIndex)
 {
     if (descriptor.setup)
@@ -77,7 +78,7 @@ juce::String AudioParameter::getName(int maximumStringLength) const
         const juce::ScopedLock lock(textLock);
         text = name;
     }
-    if (juce::PluginHostType().isProTools() && processor->numberParameterNamesInProTools())
+    if (juce::PluginHostType().isProTools() && processor->numberParameterNames())
         text = juce::String(index + 1) + ": " + text;
     return text.substring(0, juce::jmax(0, maximumStringLength));
 }

@@ -29,6 +29,7 @@ public:
     juce::String getLabel() const override;
     int getNumSteps() const override;
     bool isDiscrete() const override { return numberOfSteps > 0; }
+    bool isAutomatable() const override { return automatable; }
     juce::String getText(float normalisedValue, int maximumStringLength) const override;
     float getValueForText(const juce::String& text) const override;
 
@@ -79,6 +80,7 @@ private:
     int numberOfSteps = 0;
     bool inSlotPart = false;
     bool savedInState = true;
+    bool automatable = true;
     std::atomic<bool> changed { true };
     bool inGesture = false;
     int index = -1;

@@ -18,6 +18,7 @@ struct ParameterDescriptor
     int numberOfSteps = 0;              // 0 continuous, n > 0 gives n + 1 positions
     bool inSlotPart = false;            // state items in the slot part, else the shared part
     bool savedInState = true;
+    bool automatable = true;            // false hides it from the host's automation
     std::function<void(AudioParameter&)> setup; // may replace the conversion functions
 };
 } // namespace KZ

@@ -49,6 +49,8 @@ private:
         placeholder.name = placeholderName;
         placeholder.inSlotPart = false;
         placeholder.savedInState = false;
+        // It only tells the host that the state changed; nothing to automate.
+        placeholder.automatable = false;
         list->descriptors.push_back(placeholder);
 
         int index = 0;

@@ -288,7 +288,17 @@ void PluginProcessorCommons::flushStateChanged()
 
 juce::String PluginProcessorCommons::getProgramFilesFolder()
 {
-    // No registry here: the shared data folder plays the program folder's part.
-    return juce::File::getSpecialLocation(juce::File::commonApplicationDataDirectory).getFullPathName();
+    // No registry here: the user's data folder plays the program folder's part.
+    // TESSARIL_PROGRAM_FOLDER lets tests and installs point elsewhere.
+    for (const char* variable : { "TESSARIL_PROGRAM_FOLDER", "XDG_DATA_HOME" })
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable(variable, {});
+        if (value.isNotEmpty() && juce::File::isAbsolutePath(value))
+            return juce::File(value).getFullPathName();
+    }
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    if (home == juce::File())
+        return {};
+    return home.getChildFile(".local/share").getFullPathName();
 }
 } // namespace KZ

@@ -57,7 +57,7 @@ public:
     void updateTrackProperties(const TrackProperties& properties) override;
 
     virtual AudioKernelCommons* getAudioKernel() const = 0;
-    virtual bool numberParameterNamesInProTools() const { return false; }
+    virtual bool numberParameterNames() const { return false; }
 
     // Any thread: the plug-in state changed and the host should know.
     void markStateChanged() noexcept { stateChanged.exchange(true); }

@@ -14,7 +14,7 @@ public:
     PluginProcessor();
     ~PluginProcessor() override;
 
-    bool numberParameterNamesInProTools() const override { return true; }
+    bool numberParameterNames() const override { return true; }
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
     static BusesProperties makeBusesProperties();

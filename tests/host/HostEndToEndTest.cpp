@@ -245,6 +245,25 @@ TEST(HostEndToEnd, DamagedComponentStateIsIgnoredAndTheInstanceKeepsItsState)
     }
 }
 
+TEST(HostEndToEnd, HostSetsAGenericParameterAndSeesThePlaceholderAsNotAutomatable)
+{
+    auto plugin = loadCorvallo();
+    ASSERT_NE(plugin, nullptr);
+    const auto params = plugin->getOwnParameters();
+    ASSERT_EQ(params.size(), 513);
+    EXPECT_TRUE(params[7]->isAutomatable());
+    EXPECT_FALSE(params[512]->isAutomatable());
+
+    params[7]->setValueNotifyingHost(0.375f);
+    // One block carries the change to the processor side.
+    juce::AudioBuffer<float> output;
+    juce::String error;
+    ASSERT_TRUE(plugin->render(testSignal(2, 512), 512, {}, output, error)) << error;
+    EXPECT_FLOAT_EQ(params[7]->getValue(), 0.375f);
+    // The plug-in's own text for the value it holds.
+    EXPECT_EQ(params[7]->getCurrentValueAsText(), "0.375");
+}
+
 TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
 {
     const auto info = runHost({ "info", corvalloBundle().getFullPathName() });

@@ -1,0 +1,81 @@
+#include "plugin/processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+TEST(PluginProcessor, HostParameterBankIs512UnnamedSlotsAndTheHiddenPlaceholder)
+{
+    PluginProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ(params.size(), 513);
+    for (int i = 0; i < 512; ++i)
+    {
+        auto* parameter = dynamic_cast<KZ::AudioParameter*>(params[i]);
+        ASSERT_NE(parameter, nullptr);
+        ASSERT_EQ(parameter->getName(100), "") << i;
+        ASSERT_TRUE(parameter->isAutomatable());
+        ASSERT_EQ(parameter->getIndex(), i);
+    }
+    auto* placeholder = p.getPlaceholderParameter();
+    EXPECT_EQ(placeholder, params[512]);
+    EXPECT_EQ(placeholder->getIndex(), 512);
+    EXPECT_EQ(placeholder->getName(100), "DO_NOT_USE");
+    EXPECT_EQ(placeholder->getId(), "DO NOT USE");
+    EXPECT_FALSE(placeholder->isAutomatable());
+    EXPECT_TRUE(p.numberParameterNames());
+
+    // Nothing is saved until an automation lane names a slot; the placeholder never is.
+    juce::XmlElement root(p.getStateTag());
+    p.getStateHandler().writeToXml(root);
+    EXPECT_EQ(root.getChildElement(0)->getNumChildElements(), 1);
+    EXPECT_EQ(root.getChildElement(1)->getNumChildElements(), 1);
+
+    auto* seventh = dynamic_cast<KZ::AudioParameter*>(params[7]);
+    seventh->setName("Room Size");
+    seventh->setValue(0.6f);
+    placeholder->setValue(0.3f);
+    juce::XmlElement named(p.getStateTag());
+    p.getStateHandler().writeToXml(named);
+    auto* shared = named.getChildElement(0);
+    ASSERT_EQ(shared->getNumChildElements(), 5);
+    EXPECT_EQ(shared->getChildElement(1)->getStringAttribute("Spc0"), "7");
+    EXPECT_EQ(shared->getChildElement(4)->getStringAttribute("value"), "0.6");
+}
+
+TEST(PluginProcessor, AcceptsAnyBusUpTo256ChannelsButNeedsBothSides)
+{
+    PluginProcessor p;
+    auto layout = [](int in, int out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add(in > 0 ? juce::AudioChannelSet::discreteChannels(in) : juce::AudioChannelSet::disabled());
+        l.outputBuses.add(out > 0 ? juce::AudioChannelSet::discreteChannels(out) : juce::AudioChannelSet::disabled());
+        return l;
+    };
+    struct Case
+    {
+        int in, out;
+        bool ok;
+    };
+    const Case cases[] = { { 2, 2, true }, { 1, 2, true }, { 16, 256, true }, { 256, 256, true },
+                           { 0, 2, false }, { 2, 0, false }, { 257, 2, false }, { 2, 300, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(p.isBusesLayoutSupported(layout(c.in, c.out)), c.ok) << c.in << ":" << c.out;
+}
+
+TEST(PluginProcessor, WideLayoutsPassThroughBelowThePluginFormat)
+{
+    PluginProcessor p;
+    juce::AudioProcessor::BusesLayout l;
+    l.inputBuses.add(juce::AudioChannelSet::discreteChannels(64));
+    l.outputBuses.add(juce::AudioChannelSet::discreteChannels(128));
+    ASSERT_TRUE(p.setBusesLayout(l));
+    p.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(128, 512);
+    for (int ch = 0; ch < 128; ++ch)
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample(ch, i, ch < 64 ? static_cast<float>(ch + 1) : 99.0f);
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+    EXPECT_EQ(buffer.getSample(63, 100), 64.0f);
+    EXPECT_EQ(buffer.getSample(64, 100), 0.0f); // outputs beyond the inputs start silent
+    EXPECT_EQ(buffer.getSample(127, 511), 0.0f);
+}
