@@ -45,7 +45,7 @@ AudioParameter::AudioParameter(PluginProcessorCommons& owner, const ParameterDes
     if (descriptor.setup)
         descriptor.setup(*this);
     changed = true;
-    value = convertToNormalised(defaultValue);
+    value = convertToNormalised(defaultValue.load());
 }
 
 AudioParameter::~AudioParameter() = default;
@@ -68,7 +68,7 @@ void AudioParameter::setValue(float newValue)
 
 float AudioParameter::getDefaultValue() const
 {
-    return convertToNormalised(defaultValue);
+    return convertToNormalised(defaultValue.load());
 }
 
 juce::String AudioParameter::getName(int maximumStringLength) const
@@ -138,7 +138,7 @@ ParameterSet AudioParameter::saveState(bool slotPart)
     const juce::Identifier indexId { juce::String(index) };
     items.add(stateKey(), { indexId, nameField() }, currentName);
     items.add(stateKey(), { indexId, unitField() }, currentUnit);
-    items.add(stateKey(), { indexId, stepsField() }, juce::String(numberOfSteps));
+    items.add(stateKey(), { indexId, stepsField() }, juce::String(numberOfSteps.load()));
     items.add(stateKey(), { indexId, valueField() }, juce::String(getValue()));
     return items;
 }
@@ -173,17 +173,15 @@ void AudioParameter::getRange(float& minimum, float& maximum) const
 
 void AudioParameter::beginGesture()
 {
-    if (inGesture)
+    if (inGesture.exchange(true))
         return;
-    inGesture = true;
     beginChangeGesture();
 }
 
 void AudioParameter::endGesture()
 {
-    if (! inGesture)
+    if (! inGesture.exchange(false))
         return;
-    inGesture = false;
     endChangeGesture();
 }
 

@@ -50,6 +50,10 @@ public:
 
     void setName(const juce::String& newName);
     void setUnit(const juce::String& newUnit);
+    void setNumberOfSteps(int steps) noexcept { numberOfSteps = steps; }
+    void setDefaultValue(float plainDefault) noexcept { defaultValue = plainDefault; }
+    // A gesture this plug-in opened is in progress; read on the host's threads.
+    bool isInGesture() const noexcept { return inGesture.load(); }
     const juce::String& getId() const noexcept { return id; }
     int getIndex() const noexcept { return index; }
     int getNumberOfSteps() const noexcept { return numberOfSteps; }
@@ -69,7 +73,7 @@ public:
 private:
     void store(float newValue);
 
-    float defaultValue = 0.0f;
+    std::atomic<float> defaultValue { 0.0f };
     PluginProcessorCommons* processor = nullptr;
     std::atomic<float> value { 0.0f };
     // Replaced whole under the lock; the host may read them from any thread.
@@ -77,12 +81,12 @@ private:
     juce::String id;
     juce::String unit;
     juce::CriticalSection textLock;
-    int numberOfSteps = 0;
+    std::atomic<int> numberOfSteps { 0 };
     bool inSlotPart = false;
     bool savedInState = true;
     bool automatable = true;
     std::atomic<bool> changed { true };
-    bool inGesture = false;
+    std::atomic<bool> inGesture { false };
     int index = -1;
 };
 } // namespace KZ

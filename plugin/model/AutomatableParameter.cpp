@@ -1,0 +1,125 @@
+#include "plugin/model/AutomatableParameter.h"
+
+#include "framework/core/AudioParameter.h"
+#include "plugin/model/AutomationManager.h"
+
+AutomatableParameter::AutomatableParameter(AutomationManager* automationManager,
+                                           const KZ::ParameterDescriptor& description,
+                                           const juce::String& owningInstance, int parameterIndex,
+                                           const juce::String& groupName, const juce::String& groupCategory)
+    : manager(automationManager),
+      name(description.name),
+      defaultValue(description.defaultValue),
+      instance(owningInstance),
+      unit(description.unit),
+      category(groupCategory),
+      value(description.defaultValue),
+      numberOfSteps(description.numberOfSteps),
+      index(parameterIndex),
+      storedInSlots(description.inSlotPart),
+      persistent(description.savedInState),
+      id(description.id)
+{
+    if (manager != nullptr)
+        manager->registerParameter(this, groupName);
+}
+
+AutomatableParameter::~AutomatableParameter()
+{
+    if (manager != nullptr)
+        manager->unregisterParameter(this);
+}
+
+void AutomatableParameter::setValue(float v, bool notifyLane, bool emitChanged, bool mapInput)
+{
+    if (mapInput)
+        v = toNormalised(v);
+    if (v == value)
+        return;
+    value = v;
+    if (emitChanged)
+        parameterChanged(this);
+    if (notifyLane)
+        laneOutput(clamp01(value));
+}
+
+void AutomatableParameter::setChannelValue(int channel, float v, bool mapInput, bool notify)
+{
+    if (channel < 0 || channel >= static_cast<int>(deltas.size()))
+        return;
+    if (mapInput)
+        v = toNormalised(v);
+    if (deltas.size() == 1 && singleValue)
+    {
+        // A lone object follows the main value, so its host lane sees it.
+        deltas[0] = 0.0f;
+        setValue(v, true, notify, false);
+        return;
+    }
+    deltas[static_cast<size_t>(channel)] = v - value;
+    if (notify)
+        channelChanged(this, channel);
+}
+
+float AutomatableParameter::getValue(bool mapOutput, bool clamp) const
+{
+    float v = clamp ? clamp01(value) : value;
+    return mapOutput ? fromNormalised(v) : v;
+}
+
+float AutomatableParameter::getChannelValue(int channel, bool mapOutput, bool clamp) const
+{
+    float v = value;
+    if (channel >= 0 && channel < static_cast<int>(deltas.size()))
+        v += deltas[static_cast<size_t>(channel)];
+    if (clamp)
+        v = clamp01(v);
+    return mapOutput ? fromNormalised(v) : v;
+}
+
+void AutomatableParameter::addChannel(float v, bool mapInput)
+{
+    if (mapInput)
+        v = toNormalised(v);
+    deltas.push_back(v - value);
+}
+
+void AutomatableParameter::removeChannel(int channel)
+{
+    if (channel >= 0 && channel < static_cast<int>(deltas.size()))
+        deltas.erase(deltas.begin() + channel);
+}
+
+void AutomatableParameter::beginChangeGesture()
+{
+    if (! attached.load() || hostParameter == nullptr || hostParameter->isInGesture())
+        return;
+    hostParameter->beginGesture();
+}
+
+void AutomatableParameter::endChangeGesture()
+{
+    if (! attached.load() || hostParameter == nullptr || ! hostParameter->isInGesture())
+        return;
+    hostParameter->endGesture();
+}
+
+void AutomatableParameter::setAttached(bool isAttached)
+{
+    attached.store(isAttached);
+    attachedChanged(isAttached);
+}
+
+void AutomatableParameter::setIndex(int newIndex)
+{
+    if (manager != nullptr)
+    {
+        for (const auto& group : manager->getGroups())
+            for (const auto& row : group.rows)
+                for (auto* other : row)
+                    if (other != this && other->index == newIndex)
+                        other->setIndex(manager->takeNextIndex());
+        manager->raiseNextIndex(newIndex + 1);
+    }
+    index = newIndex;
+}
