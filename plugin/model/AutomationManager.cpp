@@ -165,6 +165,26 @@ void AutomationManager::disconnectFromSlot(AutomatableParameter* p)
     p->singleValue = true;
 }
 
+void AutomationManager::resetIfEmpty(AutomationLane& lane)
+{
+    // A lane whose last column went stays in the list, without group or slots.
+    if (! lane.rows.empty() && lane.rows.front().empty())
+    {
+        lane.compatibilityIndex = -1;
+        lane.firstAudioParamIndex = -1;
+        lane.rows.clear();
+    }
+}
+
+void AutomationManager::releaseFromLanes(const std::vector<AutomatableParameter*>& removed)
+{
+    for (auto* p : removed)
+    {
+        disconnectFromSlot(p);
+        p->setAttached(false);
+    }
+}
+
 void AutomationManager::setParameterAutomatable(AutomatableParameter* p, bool automatable)
 {
     if (p == nullptr)
@@ -192,10 +212,7 @@ void AutomationManager::setParameterAutomatable(AutomatableParameter* p, bool au
         }
     }
     if (removed)
-    {
-        disconnectFromSlot(p);
-        p->setAttached(false);
-    }
+        releaseFromLanes({ p });
 }
 
 int AutomationManager::laneWidthFor(const juce::String& category)
@@ -453,18 +470,9 @@ void AutomationManager::removeFromLane(const std::vector<AutomatableParameter*>&
             if (row.size() != before)
                 removed.push_back(params[k]);
         }
-        if (! l.rows.empty() && l.rows.front().empty())
-        {
-            l.compatibilityIndex = -1;
-            l.firstAudioParamIndex = -1;
-            l.rows.clear();
-        }
+        resetIfEmpty(l);
     }
-    for (auto* p : removed)
-    {
-        disconnectFromSlot(p);
-        p->setAttached(false);
-    }
+    releaseFromLanes(removed);
     wireLane(lane);
     lanesChanged();
 }
@@ -526,19 +534,10 @@ void AutomationManager::removeSourceFromLanes(int sourceIndex, bool lockHeld)
                     row.erase(it);
                 }
             }
-            if (! l.rows.empty() && l.rows.front().empty())
-            {
-                l.compatibilityIndex = -1;
-                l.firstAudioParamIndex = -1;
-                l.rows.clear();
-            }
+            resetIfEmpty(l);
         }
     }
-    for (auto* p : removed)
-    {
-        disconnectFromSlot(p);
-        p->setAttached(false);
-    }
+    releaseFromLanes(removed);
     for (int lane = static_cast<int>(lanes.size()) - 1; lane >= 0; --lane)
         wireLane(lane);
     lanesChanged();

@@ -138,6 +138,8 @@ private:
     void writeSlot(int slot, float value);
     void wireLane(int lane);
     void disconnectFromSlot(AutomatableParameter* parameter);
+    void releaseFromLanes(const std::vector<AutomatableParameter*>& removed);
+    static void resetIfEmpty(AutomationLane& lane);
     bool isOnAnyLane(const AutomatableParameter* parameter) const;
     bool isSourceMode(const juce::String& category) const;
     bool isListenerParameter(const AutomatableParameter* parameter) const;
