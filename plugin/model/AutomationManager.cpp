@@ -122,8 +122,12 @@ void AutomationManager::unregisterParameter(AutomatableParameter* p)
         break;
     }
 
-    if (! isOnAnyLane(p))
-        return;
+    if (isOnAnyLane(p))
+        eraseFirstLaneEntry(p);
+}
+
+bool AutomationManager::eraseFirstLaneEntry(const AutomatableParameter* p)
+{
     const std::lock_guard<std::mutex> guard(kernelLock());
     for (auto& lane : lanes)
         for (auto& row : lane.rows)
@@ -132,9 +136,10 @@ void AutomationManager::unregisterParameter(AutomatableParameter* p)
             if (it != row.end())
             {
                 row.erase(it);
-                return;
+                return true;
             }
         }
+    return false;
 }
 
 AutomatableParameter* AutomationManager::findParameter(const juce::String& id, const juce::String& instance) const
@@ -192,26 +197,7 @@ void AutomationManager::setParameterAutomatable(AutomatableParameter* p, bool au
     p->automatable = automatable;
     if (automatable)
         return;
-    bool removed = false;
-    {
-        const std::lock_guard<std::mutex> guard(kernelLock());
-        for (auto& lane : lanes)
-        {
-            for (auto& row : lane.rows)
-            {
-                const auto it = std::find_if(row.begin(), row.end(), [p](const LaneEntry& e) { return e.parameter == p; });
-                if (it != row.end())
-                {
-                    row.erase(it);
-                    removed = true;
-                    break;
-                }
-            }
-            if (removed)
-                break;
-        }
-    }
-    if (removed)
+    if (eraseFirstLaneEntry(p))
         releaseFromLanes({ p });
 }
 

@@ -141,6 +141,7 @@ private:
     void releaseFromLanes(const std::vector<AutomatableParameter*>& removed);
     static void resetIfEmpty(AutomationLane& lane);
     bool isOnAnyLane(const AutomatableParameter* parameter) const;
+    bool eraseFirstLaneEntry(const AutomatableParameter* parameter);
     bool isSourceMode(const juce::String& category) const;
     bool isListenerParameter(const AutomatableParameter* parameter) const;
     bool belongsToSelectedSource(const AutomatableParameter* parameter) const;
