@@ -41,6 +41,15 @@ void AudioKernelCommons::prepareFromProcessor()
     setChannelCounts(processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
     setSampleRate(static_cast<int>(processor->getLastSampleRate()));
     settingsChanged = true;
+    // Size the working buffers here, so the first block does not allocate on the audio thread.
+    ensureChannelBuffers();
+}
+
+void AudioKernelCommons::ensureChannelBuffers()
+{
+    const auto needed = static_cast<size_t>(std::max(numInputChannels, numOutputChannels));
+    if (channelBuffers.size() != needed || (! channelBuffers.empty() && channelBuffers.front().getSize() != chunkSize))
+        channelBuffers.resize(needed, AlignedRingBuffer(chunkSize, 0.0f));
 }
 
 void AudioKernelCommons::setOutputMuted(bool muted)
@@ -62,11 +71,9 @@ void AudioKernelCommons::setOutputChannel(int index, float* data) noexcept
 
 void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBuffer& midi)
 {
-    // Rebuilt only when the channel counts change (after prepareToPlay), so
-    // the steady state allocates nothing.
-    const auto needed = static_cast<size_t>(std::max(numInputChannels, numOutputChannels));
-    if (channelBuffers.size() != needed || (! channelBuffers.empty() && channelBuffers.front().getSize() != chunkSize))
-        channelBuffers.resize(needed, AlignedRingBuffer(chunkSize, 0.0f));
+    // Normally sized by prepareFromProcessor already; only a channel change
+    // without a new prepare makes this allocate.
+    ensureChannelBuffers();
 
     if (channelBuffers.empty())
         return;

@@ -64,6 +64,8 @@ protected:
     int sampleRate = 44100;
 
 private:
+    void ensureChannelBuffers();
+
     std::array<const float*, maxChannels> inputChannels {};
     std::array<float*, maxChannels> outputChannels {};
     std::unique_ptr<GainRamp> outputGain;
