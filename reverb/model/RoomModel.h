@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reverb/model/DirectPaths.h"
 #include "reverb/model/ReverbParameterIndex.h"
 #include "reverb/model/RoomModelInputs.h"
 #include "reverb/model/RoomModelOutputs.h"
@@ -58,4 +59,7 @@ public:
     // Clamps, rounds, wraps and snaps every field into the builders' ranges;
     // list counts stay as they are.
     static void validateInputs(RoomModelInputs& inputs) noexcept;
+
+    // Gain, delay, direction and near-field spread of every source's direct sound.
+    static void buildDirectPaths(const RoomModelInputs& inputs, DirectPaths& paths);
 };
