@@ -1,0 +1,65 @@
+#pragma once
+
+#include "reverb/model/DirectPaths.h"
+#include "reverb/model/ReverbParameterIndex.h"
+#include "reverb/model/RoomModelInputs.h"
+#include "reverb/model/RoomModelOutputs.h"
+#include "reverb/model/RoomModelPersistentState.h"
+
+#include <memory>
+
+// Working space of the builders: large intermediates go to scratch instead of
+// the heap, and the caches that survive between builds live in the
+// persistent record.
+struct RoomModelWorkspace
+{
+    static constexpr int scratchSize = 65536;
+
+    double scratch[scratchSize];
+    std::unique_ptr<RoomModelPersistentState> persistentState;
+};
+
+// The data side of the 3D reverb engine: the parameter store, the results the
+// engine core reads, and the builders' workspace. It takes no lock; the
+// engine runs builds and reads outputs under its own. About 4 MB: allocate it
+// on the heap.
+class RoomModel
+{
+public:
+    static constexpr int parameterCount = ReverbParameterIndex::storeSize;
+
+    // Creates the persistent record, writes the initial parameters and the
+    // engine's three overrides (8 lines, 1 source, 2 speakers).
+    RoomModel();
+    ~RoomModel();
+    RoomModel(const RoomModel&) = delete;
+    RoomModel& operator=(const RoomModel&) = delete;
+
+    RoomModelOutputs outputs;
+    double parameters[parameterCount];
+    RoomModelWorkspace workspace;
+
+    void copyParametersTo(double* destination) const noexcept;
+
+    // Set-up of a fresh record: every cache invalid, the twister seeded with 5489.
+    static void initPersistentState(RoomModelWorkspace& workspace) noexcept;
+    // A new record with every array empty (replacing any earlier one).
+    static void clearPersistentState(RoomModelWorkspace& workspace);
+    // Frees every owned array block and the record.
+    static void releasePersistentState(RoomModelWorkspace& workspace) noexcept;
+
+    // Writes the initial value of every index 0..1910; 1911..4095 become 0.
+    static void initParameters(double* parameters) noexcept;
+
+    // Copies what a build reads out of the store. Source and speaker lists hold
+    // numberOfSources and numberOfSpeakers truncated entries, none for NaN or
+    // values below 1 and at most 256.
+    static void assembleInputs(const double* parameters, RoomModelInputs& inputs);
+
+    // Clamps, rounds, wraps and snaps every field into the builders' ranges;
+    // list counts stay as they are.
+    static void validateInputs(RoomModelInputs& inputs) noexcept;
+
+    // Gain, delay, direction and near-field spread of every source's direct sound.
+    static void buildDirectPaths(const RoomModelInputs& inputs, DirectPaths& paths);
+};
