@@ -1,0 +1,302 @@
+#include "plugin/processor/ReverbManager.h"
+
+#include "plugin/model/AutomationManager.h"
+
+#include <cmath>
+
+namespace
+{
+// How a control's 0..1 value maps onto its plain value.
+enum class Family
+{
+    engineRange, // the engine's own range and steps
+    percent,
+    bipolarPercent,
+    complexity
+};
+
+// What the change callback writes into the engine.
+enum class Callback
+{
+    plain,
+    percent,
+    bipolarPercent,
+    roomSize,
+    complexity
+};
+
+struct SingleRow
+{
+    const char* id;
+    const char* name;
+    const char* unit;
+    const char* group;
+    const char* lane;
+    int roomIndex;
+    Family family;
+    Callback callback;
+    bool onOffText;
+    float start;
+    ReverbManager::Parameter ReverbManager::*member;
+};
+
+using RM = ReverbManager;
+const SingleRow singleRows[] = {
+    { "Width (X)", "Width (X)", "m", "Room Character", "Width (X)", 0, Family::engineRange, Callback::roomSize, false, 0.08163265f, &RM::widthParameter },
+    { "Length (Y)", "Length (Y)", "m", "Room Character", "Length (Y)", 1, Family::engineRange, Callback::roomSize, false, 0.06122449f, &RM::lengthParameter },
+    { "Height (Z)", "Height (Z)", "m", "Room Character", "Height (Z)", 2, Family::engineRange, Callback::roomSize, false, 0.040816326f, &RM::heightParameter },
+    { "Pre Delay", "Pre Delay", "ms", "Mixing", "Pre-Delay", 4, Family::engineRange, Callback::plain, false, 0.0f, &RM::preDelayParameter },
+    { "Density", "Density", "%", "Room Character", "Density", 5, Family::percent, Callback::percent, false, 1.0f, &RM::densityParameter },
+    { "Dry/Wet Ratio", "Dry/Wet", "", "Mixing", "Dry/Wet", 6, Family::bipolarPercent, Callback::bipolarPercent, false, 0.5f, &RM::dryWetParameter },
+    { "Dry On/Off", "Dry On/Off", "", "Mixing", "Dry On/Off", 7, Family::engineRange, Callback::plain, true, 1.0f, &RM::dryOnParameter },
+    { "Wet On/Off", "Wet On/Off", "", "Mixing", "Wet On/Off", 8, Family::engineRange, Callback::plain, true, 1.0f, &RM::wetOnParameter },
+    { "Wet Volume", "Wet Gain", "dB", "Mixing", "Wet Gain", 9, Family::engineRange, Callback::plain, false, 0.5f, &RM::wetGainParameter },
+    { "Room Modes", "Room Modes", "", "Room Character", "Room Modes", 10, Family::engineRange, Callback::plain, true, 1.0f, &RM::roomModesParameter },
+    { "Direct Delay", "Distance Delay", "", "Rendering", "Distance Delay", 11, Family::engineRange, Callback::plain, true, 0.0f, &RM::distanceDelayParameter },
+    { "Dist Gain Dry", "Dist Gain Dry", "dB", "Rendering", "Distance Gain Dry", 12, Family::engineRange, Callback::plain, false, 1.0f, &RM::distanceGainDryParameter },
+    { "Dist Gain Wet", "Dist Gain Wet", "dB", "Rendering", "Distance Gain Wet", 13, Family::engineRange, Callback::plain, false, 0.33333334f, &RM::distanceGainWetParameter },
+    { "Complexity", "Complexity", "", "Room Character", "Complexity", 14, Family::complexity, Callback::complexity, false, 0.6666667f, &RM::complexityParameter },
+    { "Direction Focus", "Direction Focus", "%", "Rendering", "Direction Focus", 15, Family::percent, Callback::percent, false, 0.5f, &RM::directionFocusParameter },
+    { "Modulation Frequency", "Modulation Frequency", "Hz", "Modulation", "Modulation Frequency", 16, Family::engineRange, Callback::plain, false, 0.0f, &RM::modulationFrequencyParameter },
+    { "Modulation Amplitude", "Modulation Amplitude", "", "Modulation", "Modulation Amplitude", 17, Family::percent, Callback::percent, false, 0.0f, &RM::modulationAmplitudeParameter },
+    { "Use Modulation", "Modulation On/Off", "", "Modulation", "Modulation On/Off", 18, Family::engineRange, Callback::plain, true, 0.0f, &RM::modulationOnParameter },
+    { "Diffuse Early Reflections", "Diffuse Earlies", "", "Room Character", "Diffuse Earlies", 19, Family::engineRange, Callback::plain, true, 0.0f, &RM::diffuseEarliesParameter },
+    { "Late Reverberation", "Enable Tail", "", "Reverb Time", "Enable Tail", 20, Family::engineRange, Callback::plain, true, 1.0f, &RM::enableTailParameter },
+    { "Dist Spread Radius", "Dist Spread Radius", "m", "Rendering", "Distance Spread Radius", 21, Family::engineRange, Callback::plain, false, 0.0f, &RM::distanceSpreadRadiusParameter },
+    { "Dist Spread Exponent", "Dist Spread Curve", "dB", "Rendering", "Distance Spread Curve", 22, Family::engineRange, Callback::plain, false, 0.5f, &RM::distanceSpreadCurveParameter },
+    { "Moving Reflections", "Individual Earlies", "%", "Rendering", "Individual Earlies", 23, Family::percent, Callback::percent, false, 1.0f, &RM::individualEarliesParameter },
+    { "Matrix Seed", "Matrix Seed", "", "Room Character", "Matrix Seed", 28, Family::engineRange, Callback::plain, false, 0.0f, &RM::matrixSeedParameter },
+};
+
+const char* const bandLabels[ReverbManager::numBands] = { "62.5", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };
+const char* const directionTexts[ReverbManager::numDirections] = { "Front", "Back", "Front Left", "Front Right",
+                                                                   "Back Left", "Back Right", "Top", "Bottom" };
+
+float signOf(float u)
+{
+    return u >= 0.0f ? 1.0f : -1.0f;
+}
+
+void installEngineRange(AutomatableParameter& p, int index)
+{
+    p.toNormalised = [index](float v) { return static_cast<float>(QRT3DReverb::convertTo0to1(index, v)); };
+    p.fromNormalised = [index](float x) { return static_cast<float>(QRT3DReverb::convertFrom0to1(index, x)); };
+}
+
+void installFamily(AutomatableParameter& p, Family family, int index)
+{
+    switch (family)
+    {
+        case Family::engineRange:
+            installEngineRange(p, index);
+            break;
+        case Family::percent:
+            p.toNormalised = [index](float v) { return static_cast<float>(QRT3DReverb::convertTo0to1(index, v / 100.0)); };
+            p.fromNormalised = [index](float x) {
+                return static_cast<float>(QRT3DReverb::convertFrom0to1(index, x) * 100.0);
+            };
+            break;
+        case Family::bipolarPercent:
+            p.toNormalised = [index](float v) {
+                return static_cast<float>(QRT3DReverb::convertTo0to1(index, v / 200.0 + 0.5));
+            };
+            p.fromNormalised = [index](float x) {
+                return static_cast<float>(QRT3DReverb::convertFrom0to1(index, x) * 200.0 - 100.0);
+            };
+            break;
+        case Family::complexity:
+            p.toNormalised = [](float v) { return static_cast<float>(static_cast<int>(v + 0.1f) - 1) / 3.0f; };
+            p.fromNormalised = [](float x) { return static_cast<float>(static_cast<int>(x * 3.0f + 1.1f)); };
+            break;
+    }
+}
+
+void installOnOffText(AutomatableParameter& p)
+{
+    p.valueToText = [](float v) { return juce::String(v > 0.5f ? "on" : "off"); };
+    p.textToValue = [](const juce::String& text) { return text == "on" ? 1.0f : 0.0f; };
+}
+
+// A stored value out of 0..1 (a damaged state) reads as the nearest end.
+float plainValueOf(AutomatableParameter* p)
+{
+    return p->getValue(true, true);
+}
+} // namespace
+
+ReverbManager::ReverbManager(AutomationManager& automationManager, std::unique_ptr<QRT3DReverb> reverbEngine)
+    : engine(std::move(reverbEngine)), automation(automationManager)
+{
+}
+
+ReverbManager::~ReverbManager() = default;
+
+juce::String ReverbManager::bandText(int band)
+{
+    return juce::String(bandLabels[band]) + "Hz";
+}
+
+juce::String ReverbManager::directionText(int direction)
+{
+    return directionTexts[direction];
+}
+
+float ReverbManager::reverbTimeFromNormalised(float x, float ratio)
+{
+    const float u = 2.0f * std::pow(x, 0.4f) - 1.0f;
+    const float e = 0.5f + 0.5f * signOf(u) * std::pow(std::abs(u), 1.5f);
+    return 0.01f * std::pow(ratio, e);
+}
+
+float ReverbManager::reverbTimeToNormalised(float seconds, float ratio)
+{
+    // The curve is defined on 0.01 .. 30 s only; outside it the formula gives no number.
+    const float s = juce::jlimit(0.01f, 0.01f * ratio, std::isnan(seconds) ? 0.01f : seconds);
+    const float w = 2.0f * std::log(100.0f * s) / std::log(ratio) - 1.0f;
+    return std::pow(0.5f + 0.5f * signOf(w) * std::pow(std::abs(w), 2.0f / 3.0f), 2.5f);
+}
+
+void ReverbManager::createReverbParameters()
+{
+    createSingleParameters();
+    createBandedParameters();
+}
+
+void ReverbManager::createSingleParameters()
+{
+    for (const auto& row : singleRows)
+    {
+        const int index = QRT3DReverb::getRoomParameterIndex(row.roomIndex);
+        KZ::ParameterDescriptor d;
+        d.defaultValue = row.start;
+        d.id = row.id;
+        d.name = row.name;
+        d.unit = row.unit;
+        d.numberOfSteps = row.callback == Callback::roomSize ? 0 : QRT3DReverb::getParameterNumSteps(index);
+        d.inSlotPart = true;
+        d.savedInState = true;
+
+        auto& member = this->*(row.member);
+        member = automation.createParameter(d, "", row.lane, row.group);
+        auto& p = *member;
+        installFamily(p, row.family, index);
+
+        const int k = row.roomIndex;
+        switch (row.callback)
+        {
+            case Callback::plain:
+                p.parameterChanged.connect(this, [this, k](AutomatableParameter* q) {
+                    engine->setRoomParameter(k, plainValueOf(q));
+                });
+                break;
+            case Callback::percent:
+                p.parameterChanged.connect(this, [this, k](AutomatableParameter* q) {
+                    engine->setRoomParameter(k, plainValueOf(q) / 100.0);
+                });
+                break;
+            case Callback::bipolarPercent:
+                p.parameterChanged.connect(this, [this, k](AutomatableParameter* q) {
+                    engine->setRoomParameter(k, plainValueOf(q) / 200.0 + 0.5);
+                });
+                break;
+            case Callback::roomSize:
+                p.parameterChanged.connect(this, [this, k](AutomatableParameter* q) {
+                    engine->setRoomParameter(k, plainValueOf(q));
+                    roomChanged();
+                });
+                break;
+            case Callback::complexity:
+                p.parameterChanged.connect(this, [this, k](AutomatableParameter* q) {
+                    const float plain = plainValueOf(q);
+                    const int lines = plain == 1.0f ? 8 : plain == 2.0f ? 16 : plain == 3.0f ? 32 : 64;
+                    engine->setRoomParameter(k, lines);
+                });
+                break;
+        }
+        p.parameterChanged(&p);
+        if (row.onOffText)
+            installOnOffText(p);
+    }
+}
+
+void ReverbManager::createBandedParameters()
+{
+    const auto ratio = static_cast<float>(QRT3DReverb::convertFrom0to1(reverbTimeIndex, 1.0)
+                                          / QRT3DReverb::convertFrom0to1(reverbTimeIndex, 0.0));
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto band = bandText(b);
+        KZ::ParameterDescriptor time;
+        time.defaultValue = 0.3f;
+        time.id = band;
+        time.name = band;
+        time.unit = "s";
+        time.numberOfSteps = QRT3DReverb::getParameterNumSteps(reverbTimeIndex + b);
+        time.inSlotPart = true;
+        time.savedInState = true;
+        reverbTimeParameters.push_back(automation.createParameter(time, "", "Reverb Time", "Reverb Time"));
+        auto& t = *reverbTimeParameters.back();
+        t.toNormalised = [ratio](float s) { return reverbTimeToNormalised(s, ratio); };
+        t.fromNormalised = [ratio](float x) { return reverbTimeFromNormalised(x, ratio); };
+        t.parameterChanged.connect(this, [this, b](AutomatableParameter* q) { engine->setReverbTime(b, plainValueOf(q)); });
+        t.parameterChanged(&t);
+
+        for (int d = 0; d < numDirections; ++d)
+        {
+            const int index = QRT3DReverb::getSpectralBandParameterIndex(d, b, false);
+            KZ::ParameterDescriptor cell;
+            cell.defaultValue = 1.0f;
+            cell.id = directionText(d) + " " + band;
+            cell.name = directionText(d);
+            cell.unit = "dB";
+            cell.numberOfSteps = QRT3DReverb::getParameterNumSteps(index);
+            cell.inSlotPart = true;
+            cell.savedInState = true;
+            if (b == 0)
+                spatialEQParameters.emplace_back();
+            spatialEQParameters[static_cast<size_t>(d)].push_back(
+                automation.createParameter(cell, "", "Tail EQ Band " + band, "Spatial EQ"));
+            auto& c = *spatialEQParameters[static_cast<size_t>(d)].back();
+            installEngineRange(c, index);
+            c.parameterChanged.connect(this, [this, index](AutomatableParameter* q) {
+                engine->setParameter(index, plainValueOf(q));
+            });
+            c.parameterChanged(&c);
+        }
+    }
+}
+
+void ReverbManager::completeSetup()
+{
+    presetHandler = std::make_unique<KZ::PresetHandler>(this, "Tessaril\\Presets", presetRootTag, true,
+                                                        "Factory Presets\\halls - Large Nice.xml", "Morvane Audio");
+    auto onPreset = [this](const juce::String& name, const juce::String& path) {
+        presetName = path;
+        presetNameChanged(name);
+    };
+    presetHandler->presetLoaded.connect(this, onPreset);
+    presetHandler->presetSaved.connect(this, onPreset);
+    presetName = presetHandler->getCurrentPresetPath();
+
+    engine->setUpdateInterval(64);
+    engine->setup(1, 256);
+    engine->setSamplingFrequency(44100.0);
+    engine->setRoomParameter(29, 1.0);
+    engine->setRoomParameter(30, 2.0);
+    // Speaker kinds: 0 azimuth, 1 elevation. Source kinds: 0..2 X, Y, Z, 3 dry/wet, 4 spread.
+    engine->setSpeakerParameter(0, 0, -30.0);
+    engine->setSpeakerParameter(0, 1, 0.0);
+    engine->setSpeakerParameter(1, 0, 30.0);
+    engine->setSpeakerParameter(1, 1, 0.0);
+    const double source[] = { 0.5, 0.75, 0.5, 0.5, 0.0 };
+    for (int kind = 0; kind < 5; ++kind)
+        engine->setSourceParameter(0, kind, source[kind]);
+    roomChanged();
+}
+
+void ReverbManager::restoreFromPreset(juce::XmlElement&) {}
+
+juce::XmlElement ReverbManager::createPresetXml()
+{
+    return juce::XmlElement(presetRootTag);
+}
