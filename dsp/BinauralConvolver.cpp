@@ -55,18 +55,35 @@ void BinauralConvolver::setup(const float* const* filters, int filterLength, int
     largestFftSize = g;
 
     // A history must reach P samples back from the end of the longest chunk.
+    // Histories of the same channel count are kept (grown where too short,
+    // oldest samples first), so earlier audio rings on through the new filters.
     const int historySize = g;
-    const bool keepHistories = static_cast<int>(histories.size()) == numChannels
-                               && std::all_of(histories.begin(), histories.end(), [&](const AlignedRingBuffer& h) {
-                                      return h.getSize() >= filterSize + maxChunk;
-                                  });
-    if (! keepHistories)
+    if (static_cast<int>(histories.size()) != numChannels)
     {
         histories.assign(static_cast<size_t>(numChannels), AlignedRingBuffer(historySize, 0.0f));
         historyWrite.assign(static_cast<size_t>(numChannels), 0);
         historyRead.assign(static_cast<size_t>(numChannels), 0);
         // Fresh histories are all zeros, so equal from the start.
         samplesSharedWithPrevious.assign(static_cast<size_t>(numChannels), filterSize + maxChunk);
+    }
+    else
+    {
+        for (size_t i = 0; i < histories.size(); ++i)
+        {
+            auto& history = histories[i];
+            const int oldSize = history.getSize();
+            if (oldSize >= filterSize + maxChunk)
+                continue;
+            AlignedRingBuffer grown(historySize, 0.0f);
+            const float* from = history.data();
+            float* to = grown.data() + (historySize - oldSize);
+            const int newest = historyWrite[i];
+            for (int k = 0; k < oldSize; ++k)
+                to[k] = from[(newest + k) % oldSize];
+            history = std::move(grown);
+            historyWrite[i] = 0;
+            historyRead[i] = 0;
+        }
     }
 
     timeBuffer = std::make_unique<AlignedRingBuffer>(2 * g, 0.0f);

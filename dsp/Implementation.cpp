@@ -111,26 +111,26 @@ void Implementation::process(const std::vector<InputChannel>& inputs, float* lef
             processBlock(inputs, left, right, numSamples);
             return;
         }
-        // The caller should keep to 4096; a longer block is rendered in pieces
+        // The caller should keep to 4096; a longer block is rendered in slices
         // with the per-sample position arrays advanced alongside the audio.
-        pieceInputs.assign(inputs.begin(), inputs.end());
+        sliceInputs.assign(inputs.begin(), inputs.end());
         for (int start = 0; start < numSamples; start += maxBlockSamples)
         {
             const int n = std::min(maxBlockSamples, numSamples - start);
             for (size_t i = 0; i < inputs.size(); ++i)
             {
                 const auto& whole = inputs[i];
-                auto& piece = pieceInputs[i];
-                piece.audio = whole.audio != nullptr ? whole.audio + start : nullptr;
+                auto& slice = sliceInputs[i];
+                slice.audio = whole.audio != nullptr ? whole.audio + start : nullptr;
                 const bool perSample = whole.mode != 0 && whole.mode != 1;
                 if (perSample)
                 {
-                    piece.azimuth = whole.azimuth != nullptr ? whole.azimuth + start : nullptr;
-                    piece.elevation = whole.elevation != nullptr ? whole.elevation + start : nullptr;
-                    piece.distance = whole.distance != nullptr ? whole.distance + start : nullptr;
+                    slice.azimuth = whole.azimuth != nullptr ? whole.azimuth + start : nullptr;
+                    slice.elevation = whole.elevation != nullptr ? whole.elevation + start : nullptr;
+                    slice.distance = whole.distance != nullptr ? whole.distance + start : nullptr;
                 }
             }
-            processBlock(pieceInputs, left + start, right + start, n);
+            processBlock(sliceInputs, left + start, right + start, n);
         }
     }
     catch (...)

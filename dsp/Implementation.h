@@ -82,7 +82,7 @@ private:
     std::array<DUVOKZ::ParametricEQBand, 8> bands;
     std::array<DUVOKZ::ShelvingFilter, 2> shelves;
 
-    std::vector<InputChannel> pieceInputs; // offset records for blocks above 4096
+    std::vector<InputChannel> sliceInputs; // offset records for blocks above 4096
     int controlInterval = ChannelState::samplesPerTick;
     int numChannels = 0;
     int blockLength = 0;

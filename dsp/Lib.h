@@ -20,7 +20,7 @@ public:
     virtual void setIntSetting(int value) = 0;
 
     // Renders numSamples samples into left and right (overwritten). Blocks of
-    // up to 4096 samples are rendered at once, longer ones in pieces.
+    // up to 4096 samples are rendered at once, longer ones in slices.
     virtual void process(const std::vector<InputChannel>& inputs, float* left, float* right, int numSamples) = 0;
 
     // index 0 to 18 (others are ignored; getParameter returns 0 for them).

@@ -105,18 +105,21 @@ TEST(BinauralConvolver, MatchesDirectConvolutionAndContinuesAcrossReSetup)
             (c % 2 == 0 ? expectedLeft : expectedRight)[static_cast<size_t>(i)] += sum;
         }
 
-    BinauralConvolver convolver(channels);
-    // Long histories first, as the library's initial set-up gives them.
-    convolver.setup(filterPointers.data(), length, 2048);
-    std::vector<float> left(total), right(total);
-    stream(convolver, inputs, left, right, 0, 1500, 256);
-    // New chunk length mid-stream: the kept history carries the tails over.
-    convolver.setup(filterPointers.data(), length, 512);
-    stream(convolver, inputs, left, right, 1500, total, 700);
-    for (int i = 0; i < total; ++i)
+    // A new chunk length mid-stream, to a shorter one (the history is kept)
+    // and to a longer one (the history grows): the tails carry over either way.
+    for (const auto& [firstChunk, secondChunk] : { std::pair<int, int>{ 2048, 512 }, std::pair<int, int>{ 128, 2048 } })
     {
-        ASSERT_NEAR(left[static_cast<size_t>(i)], expectedLeft[static_cast<size_t>(i)], 2e-3) << i;
-        ASSERT_NEAR(right[static_cast<size_t>(i)], expectedRight[static_cast<size_t>(i)], 2e-3) << i;
+        BinauralConvolver convolver(channels);
+        convolver.setup(filterPointers.data(), length, firstChunk);
+        std::vector<float> left(total), right(total);
+        stream(convolver, inputs, left, right, 0, 1500, std::min(256, firstChunk));
+        convolver.setup(filterPointers.data(), length, secondChunk);
+        stream(convolver, inputs, left, right, 1500, total, 700);
+        for (int i = 0; i < total; ++i)
+        {
+            ASSERT_NEAR(left[static_cast<size_t>(i)], expectedLeft[static_cast<size_t>(i)], 2e-3) << firstChunk << " sample " << i;
+            ASSERT_NEAR(right[static_cast<size_t>(i)], expectedRight[static_cast<size_t>(i)], 2e-3) << firstChunk << " sample " << i;
+        }
     }
 }
 

@@ -218,7 +218,7 @@ TEST(BinauralRenderer, DiffusePathIsSilentAtZeroMixedAboveZeroAndPreDelayedAbove
     EXPECT_NEAR(shift, 419, 1);
 }
 
-TEST(BinauralRenderer, LongBlocksRenderInPiecesLikeShortOnes)
+TEST(BinauralRenderer, LongBlocksRenderInSlicesLikeShortOnes)
 {
     std::vector<float> noise(9000);
     unsigned state = 1;
@@ -259,6 +259,17 @@ TEST(BinauralRenderer, NoInputsLeaveTailsThenSilenceAndOddRatesStillSound)
     render(odd, one, l, r, 1024);
     EXPECT_EQ(odd.getTableSampleRate(), 44100);
     EXPECT_GT(energy(l) + energy(r), 1e-4);
+
+    // A nonsense rate renders finite audio instead of dividing by zero.
+    for (int rate : { 0, -48000 })
+    {
+        Implementation broken;
+        setSystemParameters(broken);
+        broken.setIntSetting(rate);
+        render(broken, one, l, r, 1024);
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << rate;
+    }
 }
 
 TEST(BinauralRenderer, FactoryMakesAWorkingRenderer)
