@@ -1,0 +1,50 @@
+// The binaural renderer's cost per second of audio at 48 kHz, by input
+// channel count and block length, with the parameters the output stage sets.
+#include "dsp/Lib.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int sampleRate = 48000;
+
+void BM_BinauralRenderer(benchmark::State& state)
+{
+    const int channels = static_cast<int>(state.range(0));
+    const int block = static_cast<int>(state.range(1));
+    std::unique_ptr<Duvo::Lib> lib(Duvo::Lib::create());
+    const float values[] = { 0, 1, 2, 5, -5, 1, 1, 0, 0, 3000, -18, 5000, -96, -6, 1 };
+    for (int i = 0; i < 15; ++i)
+        lib->setParameter(i, values[i]);
+    lib->setIntSetting(sampleRate);
+
+    std::vector<std::vector<float>> audio(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(block), 0.1f));
+    std::vector<float> azimuths(static_cast<size_t>(channels)), elevations(static_cast<size_t>(channels), 0.0f);
+    const float distance = 1.5f;
+    std::vector<Duvo::InputChannel> inputs(static_cast<size_t>(channels));
+    for (int i = 0; i < channels; ++i)
+    {
+        azimuths[static_cast<size_t>(i)] = -180.0f + 360.0f * static_cast<float>(i) / static_cast<float>(channels);
+        auto& input = inputs[static_cast<size_t>(i)];
+        input.mode = 1; // the output stage's mode: a glide per block
+        input.audio = audio[static_cast<size_t>(i)].data();
+        input.azimuth = &azimuths[static_cast<size_t>(i)];
+        input.elevation = &elevations[static_cast<size_t>(i)];
+        input.distance = &distance;
+    }
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    lib->process(inputs, left.data(), right.data(), block); // table load and set-up
+    for (auto _ : state)
+    {
+        lib->process(inputs, left.data(), right.data(), block);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    state.counters["audio_s_per_s"] = benchmark::Counter(static_cast<double>(block) / sampleRate,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_BinauralRenderer)->ArgsProduct({ { 2, 12, 64 }, { 64, 512 } })->ArgNames({ "channels", "block" });
+} // namespace

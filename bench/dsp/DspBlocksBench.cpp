@@ -1,0 +1,101 @@
+// DSP block costs on the audio thread, reported per second of audio at 48 kHz.
+#include "dsp/Delay4pInterpolated.h"
+#include "dsp/FftConvolutionSegment.h"
+#include "dsp/ParametricEQBand.h"
+#include "dsp/ShelvingFilter.h"
+#include "platform/RealFft.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int sampleRate = 48000;
+
+void reportPerSecond(benchmark::State& state, int samplesPerIteration)
+{
+    state.counters["audio_s_per_s"] = benchmark::Counter(
+        static_cast<double>(samplesPerIteration) / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+template <typename Block>
+void filterBlock(benchmark::State& state, Block& block)
+{
+    std::vector<float> io(512, 0.25f);
+    float* channels[] = { io.data() };
+    for (auto _ : state)
+    {
+        block.processInPlace(channels, 512);
+        benchmark::DoNotOptimize(io.data());
+    }
+    reportPerSecond(state, 512);
+}
+
+void BM_ParametricEQBand(benchmark::State& state)
+{
+    DUVOKZ::ParametricEQBand band;
+    band.setSampleRate(sampleRate);
+    band.setParameters({ 3292.0f, 0.82f, -5.6f }, true);
+    filterBlock(state, band);
+}
+BENCHMARK(BM_ParametricEQBand);
+
+void BM_ShelvingFilter(benchmark::State& state)
+{
+    DUVOKZ::ShelvingFilter shelf;
+    shelf.setSampleRate(sampleRate);
+    shelf.setParameters({ 200.0f, 4.0f, -90.0f, 0 }, true);
+    filterBlock(state, shelf);
+}
+BENCHMARK(BM_ShelvingFilter);
+
+void BM_InterpolatedDelay(benchmark::State& state)
+{
+    DUVOKZ::Delay4pInterpolated delay(8192);
+    delay.setSampleRate(sampleRate);
+    std::vector<float> io(512, 0.25f);
+    for (auto _ : state)
+    {
+        delay.write(io.data(), 512);
+        delay.readLinear(io.data(), 512, 0.0123f);
+        benchmark::DoNotOptimize(io.data());
+    }
+    reportPerSecond(state, 512);
+}
+BENCHMARK(BM_InterpolatedDelay);
+
+// A forward and an inverse transform of size N: one convolution hop of N / 2 samples.
+void BM_RealFftRoundTrip(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    Platform::RealFft fft(n);
+    std::vector<float> x(static_cast<size_t>(n), 0.5f), perm(static_cast<size_t>(n));
+    for (auto _ : state)
+    {
+        fft.forward(x.data(), perm.data());
+        fft.inverse(perm.data(), x.data());
+        benchmark::DoNotOptimize(x.data());
+    }
+    reportPerSecond(state, n / 2);
+}
+BENCHMARK(BM_RealFftRoundTrip)->Arg(512)->Arg(4096)->Arg(16384);
+
+void BM_FftConvolutionSegment(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    std::vector<float> response(static_cast<size_t>(length), 0.001f);
+    FftConvolutionSegment segment;
+    segment.setup(response.data(), length);
+    std::vector<float> io(512, 0.25f);
+    for (auto _ : state)
+    {
+        segment.process(io.data(), io.data(), 512);
+        benchmark::DoNotOptimize(io.data());
+    }
+    reportPerSecond(state, 512);
+}
+BENCHMARK(BM_FftConvolutionSegment)->Arg(256)->Arg(2048)->Arg(8192);
+} // namespace
+
+BENCHMARK_MAIN();

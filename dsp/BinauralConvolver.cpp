@@ -1,0 +1,182 @@
+#include "dsp/BinauralConvolver.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Duvo
+{
+namespace
+{
+int nextPowerOfTwo(long long atLeast, int from) noexcept
+{
+    long long p = from;
+    while (p < atLeast)
+        p *= 2;
+    return p > BinauralConvolver::maxFftSize ? -1 : static_cast<int>(p);
+}
+} // namespace
+
+BinauralConvolver::BinauralConvolver(int channels) : numChannels(std::max(2, channels + (channels & 1)))
+{
+}
+
+Platform::RealFft& BinauralConvolver::transformOfSize(int size)
+{
+    int order = 0;
+    while ((1 << order) < size)
+        ++order;
+    if (plannedByOrder.size() <= static_cast<size_t>(order))
+        plannedByOrder.resize(static_cast<size_t>(order) + 1);
+    auto& planned = plannedByOrder[static_cast<size_t>(order)];
+    if (planned == nullptr)
+        planned = std::make_unique<Platform::RealFft>(1 << order);
+    return *planned;
+}
+
+void BinauralConvolver::planFftSizes(int minSize, int maxSize)
+{
+    for (int size = std::max(minSize, 1); size <= std::min(maxSize, maxFftSize); size *= 2)
+        transformOfSize(size);
+}
+
+void BinauralConvolver::setup(const float* const* filters, int filterLength, int newMaxChunk)
+{
+    filterLength = std::max(filterLength, 1);
+    newMaxChunk = std::max(newMaxChunk, 1);
+    const int p = nextPowerOfTwo(filterLength, 2);
+    if (p > 0)
+        filterSize = p;
+    if (filterSize == 0)
+        return;
+    // The chunk may not push P + chunk past the largest transform.
+    newMaxChunk = std::min(newMaxChunk, maxFftSize - filterSize);
+    maxChunk = newMaxChunk;
+    const int g = nextPowerOfTwo(static_cast<long long>(maxChunk) + filterSize, filterSize);
+    largestFftSize = g;
+
+    // A history must reach P samples back from the end of the longest chunk.
+    // Histories of the same channel count are kept (grown where too short,
+    // oldest samples first), so earlier audio rings on through the new filters.
+    const int historySize = g;
+    if (static_cast<int>(histories.size()) != numChannels)
+    {
+        histories.assign(static_cast<size_t>(numChannels), AlignedRingBuffer(historySize, 0.0f));
+        historyWrite.assign(static_cast<size_t>(numChannels), 0);
+        historyRead.assign(static_cast<size_t>(numChannels), 0);
+        // Fresh histories are all zeros, so equal from the start.
+        samplesSharedWithPrevious.assign(static_cast<size_t>(numChannels), filterSize + maxChunk);
+    }
+    else
+    {
+        for (size_t i = 0; i < histories.size(); ++i)
+        {
+            auto& history = histories[i];
+            const int oldSize = history.getSize();
+            if (oldSize >= filterSize + maxChunk)
+                continue;
+            AlignedRingBuffer grown(historySize, 0.0f);
+            const float* from = history.data();
+            float* to = grown.data() + (historySize - oldSize);
+            const int newest = historyWrite[i];
+            for (int k = 0; k < oldSize; ++k)
+                to[k] = from[(newest + k) % oldSize];
+            history = std::move(grown);
+            historyWrite[i] = 0;
+            historyRead[i] = 0;
+        }
+    }
+
+    timeBuffer = std::make_unique<AlignedRingBuffer>(2 * g, 0.0f);
+    spectrum = std::make_unique<AlignedRingBuffer>(g, 0.0f);
+    accumulator = std::make_unique<AlignedRingBuffer>(2 * g, 0.0f);
+
+    ffts.clear();
+    spectra.clear();
+    const int copyLength = std::min(filterLength, filterSize);
+    std::vector<float> padded;
+    for (int c = filterSize; c <= g; c *= 2)
+    {
+        auto* fft = &transformOfSize(c);
+        AlignedRingBuffer filterSpectra(c * numChannels, 0.0f);
+        padded.assign(static_cast<size_t>(c), 0.0f);
+        for (int f = 0; f < numChannels; ++f)
+        {
+            std::fill(padded.begin(), padded.end(), 0.0f);
+            if (filters != nullptr && filters[f] != nullptr)
+                std::copy(filters[f], filters[f] + copyLength, padded.begin());
+            fft->forward(padded.data(), filterSpectra.data() + static_cast<size_t>(f) * static_cast<size_t>(c));
+        }
+        ffts.push_back(fft);
+        spectra.push_back(std::move(filterSpectra));
+    }
+}
+
+void BinauralConvolver::process(const float* const* inputs, float* left, float* right, int n) noexcept
+{
+    if (ffts.empty() || n <= 0)
+        return;
+    const int p = filterSize;
+    float* segments = timeBuffer->data();
+    float* sums = accumulator->data();
+    float* segmentSpectrum = spectrum->data();
+
+    for (int b = 0; b < n; b += maxChunk)
+    {
+        const int c = std::min(maxChunk, n - b);
+        int sizeIndex = 0;
+        while (ffts[static_cast<size_t>(sizeIndex)]->getSize() < p + c)
+            ++sizeIndex;
+        auto& fft = *ffts[static_cast<size_t>(sizeIndex)];
+        const int e = fft.getSize();
+        const float* filterSpectra = spectra[static_cast<size_t>(sizeIndex)].data();
+
+        std::fill(sums, sums + 2 * e, 0.0f);
+        for (int i = 0; i < numChannels; ++i)
+        {
+            auto& history = histories[static_cast<size_t>(i)];
+            const int size = history.getSize();
+            float* ring = history.data();
+            int& write = historyWrite[static_cast<size_t>(i)];
+            int& read = historyRead[static_cast<size_t>(i)];
+
+            const float* in = inputs[i] + b;
+            for (int s = 0; s < c; ++s)
+            {
+                ring[write] = in[s];
+                if (++write == size)
+                    write = 0;
+            }
+            // The segment: the P samples before the chunk, then the chunk.
+            read = (read - p) % size;
+            if (read < 0)
+                read += size;
+            // One segment at a time: it is transformed at once, so they can share a buffer.
+            float* segment = segments;
+            for (int s = 0; s < p + c; ++s)
+            {
+                segment[s] = ring[read];
+                if (++read == size)
+                    read = 0;
+            }
+            std::fill(segment + p + c, segment + e, 0.0f);
+
+            // The renderer feeds both ears of a direction from one signal: when
+            // channel i has had the same input as channel i - 1 for the whole
+            // segment (P + c samples), the segments are equal and the spectrum
+            // is reused.
+            auto& sharedRun = samplesSharedWithPrevious[static_cast<size_t>(i)];
+            const bool shared = (i & 1) != 0 && inputs[i] == inputs[i - 1];
+            sharedRun = shared ? std::min(sharedRun + c, p + maxChunk) : 0;
+            if (! (shared && sharedRun >= p + c))
+                fft.forward(segment, segmentSpectrum);
+            float* sum = sums + (i & 1) * e;
+            Platform::multiplyAddPerm(segmentSpectrum, filterSpectra + static_cast<size_t>(i) * static_cast<size_t>(e), sum, e);
+        }
+
+        fft.inverse(sums, segments);
+        fft.inverse(sums + e, segments + e);
+        std::memcpy(left + b, segments + p, sizeof(float) * static_cast<size_t>(c));
+        std::memcpy(right + b, segments + e + p, sizeof(float) * static_cast<size_t>(c));
+    }
+}
+} // namespace Duvo

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "framework/core/AlignedRingBuffer.h"
+#include "platform/RealFft.h"
+
+#include <memory>
+#include <vector>
+
+namespace Duvo
+{
+// Convolves numChannels inputs, each with its own impulse response, and sums
+// the even-numbered results into the left output and the odd-numbered ones
+// into the right. Uniform overlap-save without latency: each chunk's segment
+// holds the P samples before it, so a filter of up to P taps never wraps.
+// The spectra of every filter are precomputed for each FFT size P, 2P, ... G,
+// and each chunk uses the smallest size that holds P + chunk samples.
+// setup allocates and plans; process allocates nothing and takes no lock.
+class BinauralConvolver
+{
+public:
+    static constexpr int maxFftSize = 1 << 24;
+
+    explicit BinauralConvolver(int numChannels = 64);
+
+    // filters[i] addresses filterLength floats. Histories of the same channel
+    // count are kept when they are long enough, so a re-setup mid-stream goes
+    // on without a gap.
+    void setup(const float* const* filters, int filterLength, int maxChunk);
+
+    // Plans the transforms of sizes minSize to maxSize (powers of two) ahead,
+    // so that later set-ups with these sizes plan nothing (FFTW's planner
+    // takes a process-wide lock). Not real-time safe.
+    void planFftSizes(int minSize, int maxSize);
+
+    // Convolves n samples of every input; left and right are overwritten.
+    // Does nothing before the first setup. An odd channel given the same
+    // pointer as the channel before it shares that channel's transform.
+    void process(const float* const* inputs, float* left, float* right, int n) noexcept;
+
+    int getNumChannels() const noexcept { return numChannels; }
+    int getFilterSize() const noexcept { return filterSize; }
+    int getMaxChunk() const noexcept { return maxChunk; }
+    int getLargestFftSize() const noexcept { return largestFftSize; }
+    int getNumFftSizes() const noexcept { return static_cast<int>(ffts.size()); }
+    int getFftSize(int index) const noexcept { return ffts[static_cast<size_t>(index)]->getSize(); }
+
+private:
+    int numChannels;
+    Platform::RealFft& transformOfSize(int size);
+
+    std::vector<std::unique_ptr<Platform::RealFft>> plannedByOrder; // kept across set-ups
+    std::vector<Platform::RealFft*> ffts;                           // in use, smallest first
+    std::vector<AlignedRingBuffer> spectra;              // per FFT size C: numChannels x C floats
+    std::vector<AlignedRingBuffer> histories;            // per channel: past input
+    std::vector<int> historyWrite, historyRead;
+    std::vector<int> samplesSharedWithPrevious; // per channel: how many recent samples equal channel i - 1's
+    std::unique_ptr<AlignedRingBuffer> timeBuffer;       // 2G: the segment, then the left and right results
+    std::unique_ptr<AlignedRingBuffer> spectrum;         // G: one segment's spectrum
+    std::unique_ptr<AlignedRingBuffer> accumulator;      // 2G: left sums, then right sums
+    int maxChunk = 4096;
+    int filterSize = 0;  // P: power of two >= the filter length
+    int largestFftSize = 0; // G
+};
+} // namespace Duvo

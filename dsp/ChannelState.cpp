@@ -1,0 +1,148 @@
+#include "dsp/ChannelState.h"
+
+#include "dsp/DirectionSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace Duvo
+{
+namespace
+{
+constexpr float deg2rad = 0.017453292f;
+constexpr float rad2deg = 57.29578f;
+
+// Positions come from the host's automation and the link: a NaN or infinity
+// would reach the grid's integer index. Such a value reads as the fallback.
+float finiteOr(float value, float fallback) noexcept
+{
+    return std::isfinite(value) ? value : fallback;
+}
+} // namespace
+
+void ChannelState::prepare(float az, float el, float dist, int n)
+{
+    if (n > maxBlockSamples)
+        throw std::runtime_error("block size too big (> 4096 samples)");
+    n = std::max(n, 0);
+    numSamples = n;
+    numTicks = (n + samplesPerTick - 1) / samplesPerTick;
+    const auto ticks = static_cast<size_t>(numTicks);
+    azimuth.assign(ticks, az * deg2rad);
+    elevation.assign(ticks, el * deg2rad);
+    distance.assign(ticks, dist);
+    for (auto* v : { &x, &y, &z, &azimuthDegrees, &elevationDegrees })
+        v->assign(ticks, 0.0f);
+    triangle.assign(ticks, 0);
+    for (auto& g : gains)
+        g.assign(ticks, 0.0f);
+}
+
+void ChannelState::updatePositions(const InputChannel& r) noexcept
+{
+    if (numTicks == 0 || r.azimuth == nullptr || r.elevation == nullptr || r.distance == nullptr)
+        return;
+    if (r.mode == 0)
+    {
+        const float az = finiteOr(r.azimuth[0], 0.0f) * deg2rad;
+        const float el = finiteOr(r.elevation[0], 0.0f) * deg2rad;
+        const float dist = finiteOr(r.distance[0], 1.5f);
+        std::fill(azimuth.begin(), azimuth.end(), az);
+        std::fill(elevation.begin(), elevation.end(), el);
+        std::fill(distance.begin(), distance.end(), dist);
+    }
+    else if (r.mode == 1)
+    {
+        // A linear glide in degrees that reaches the new value at the next
+        // block's first tick; across 180 degrees it takes the long way.
+        const float targetAz = finiteOr(r.azimuth[0], previousAzimuth);
+        const float targetEl = finiteOr(r.elevation[0], previousElevation);
+        const float targetDist = finiteOr(r.distance[0], previousDistance);
+        const float ticks = static_cast<float>(numTicks);
+        const float stepAz = (targetAz - previousAzimuth) / ticks;
+        const float stepEl = (targetEl - previousElevation) / ticks;
+        const float stepDist = (targetDist - previousDistance) / ticks;
+        for (int k = 0; k < numTicks; ++k)
+        {
+            const auto i = static_cast<size_t>(k);
+            const float fk = static_cast<float>(k);
+            azimuth[i] = (previousAzimuth + fk * stepAz) * deg2rad;
+            elevation[i] = (previousElevation + fk * stepEl) * deg2rad;
+            distance[i] = previousDistance + fk * stepDist;
+        }
+        previousAzimuth = targetAz;
+        previousElevation = targetEl;
+        previousDistance = targetDist;
+    }
+    else
+    {
+        for (int k = 0; k < numTicks; ++k)
+        {
+            const auto i = static_cast<size_t>(k);
+            const int s = k * samplesPerTick;
+            azimuth[i] = finiteOr(r.azimuth[s], 0.0f) * deg2rad;
+            elevation[i] = finiteOr(r.elevation[s], 0.0f) * deg2rad;
+            distance[i] = finiteOr(r.distance[s], 1.5f);
+        }
+    }
+}
+
+void ChannelState::computeDirections() noexcept
+{
+    constexpr float radius = DirectionSet::radius;
+    for (size_t i = 0; i < static_cast<size_t>(numTicks); ++i)
+    {
+        const float cosEl = std::cos(elevation[i]);
+        x[i] = radius * cosEl * std::cos(azimuth[i]);
+        y[i] = -radius * cosEl * std::sin(azimuth[i]);
+        z[i] = radius * std::sin(elevation[i]);
+        azimuthDegrees[i] = std::atan2(-y[i], x[i]) * rad2deg;
+        elevationDegrees[i] = std::asin(std::clamp(z[i] / radius, -1.0f, 1.0f)) * rad2deg;
+    }
+}
+
+void ChannelState::findTriangles(const DirectionSet& set) noexcept
+{
+    for (size_t i = 0; i < static_cast<size_t>(numTicks); ++i)
+        triangle[i] = set.findTriangle(azimuthDegrees[i], elevationDegrees[i], x[i], y[i]);
+}
+
+void ChannelState::computeGains(const DirectionSet& set) noexcept
+{
+    int cachedTriangle = -1;
+    const float(*m)[3] = nullptr;
+    for (size_t i = 0; i < static_cast<size_t>(numTicks); ++i)
+    {
+        if (triangle[i] != cachedTriangle)
+        {
+            cachedTriangle = triangle[i];
+            m = set.getTriangle(cachedTriangle).matrix;
+        }
+        float g[3];
+        for (int k = 0; k < 3; ++k)
+            g[k] = m[0][k] * x[i] + m[1][k] * y[i] + m[2][k] * z[i];
+        const float norm = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+        // Not clamped: a direction just outside its triangle gets a small negative gain.
+        for (int k = 0; k < 3; ++k)
+            gains[k][i] = norm > 0.0f ? g[k] / norm : 0.0f;
+    }
+}
+
+void ChannelState::render(const float* input, const DirectionSet& set, float* buses, int busStride) const noexcept
+{
+    for (int k = 0; k < numTicks; ++k)
+    {
+        const int begin = k * samplesPerTick;
+        const int end = std::min(begin + samplesPerTick, numSamples);
+        const auto& t = set.getTriangle(triangle[static_cast<size_t>(k)]);
+        for (int j = 0; j < 3; ++j)
+        {
+            const float gain = gains[j][static_cast<size_t>(k)];
+            float* bus = buses + static_cast<size_t>(t.vertices[j]) * static_cast<size_t>(busStride);
+            for (int s = begin; s < end; ++s)
+                bus[s] += gain * input[s];
+        }
+    }
+}
+} // namespace Duvo

@@ -1,0 +1,386 @@
+#include "dsp/Implementation.h"
+
+#include "platform/FlushToZero.h"
+#include "platform/VectorMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Duvo
+{
+namespace
+{
+constexpr int initialFilterLength = 8192;
+// The low-frequency path: a fourth-order low-pass at 200 Hz, 0.6 ms late, at -16.5 dB.
+constexpr float lowPathDelaySeconds = 0.0006f;
+const float lowPathGain = std::pow(10.0f, -0.825f);
+
+// A rate without tables borrows the tables of the nearest rate that has them
+// (by ratio), so headphones never go silent at an unusual rate.
+int tableRateFor(int rate) noexcept
+{
+    if (headResponseRateIndex(rate) >= 0)
+        return rate;
+    int best = headResponseRates[0];
+    double bestDistance = 1e300;
+    for (int r : headResponseRates)
+    {
+        const double distance = std::abs(std::log(static_cast<double>(std::max(rate, 1)) / r));
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = r;
+        }
+    }
+    return best;
+}
+} // namespace
+
+Lib* Lib::create()
+{
+    return new Implementation();
+}
+
+Implementation::Implementation()
+    : inputCopy(maxBlockSamples, 0.0f),
+      directionBuses(numEarChannels * maxBlockSamples, 0.0f),
+      diffuseBus(maxBlockSamples, 0.0f)
+{
+    // Flush-to-zero for the set-up work only: the constructing thread is the
+    // host's, and its mode is not ours to change for good.
+    Platform::ScopedFlushToZero flushToZero;
+    for (auto& p : parameters)
+        p.store(0.0f);
+    for (auto& f : parameterChanged)
+        f.store(false);
+    lowSum.assign(maxBlockSamples, 0.0f);
+
+    std::vector<const float*> slots(numEarChannels);
+    for (int k = 0; k < numEarChannels; ++k)
+        slots[static_cast<size_t>(k)] = directions.getEarSlot(k);
+    // Every size a table reload can ask for (filter and chunk of 2048 to 8192
+    // samples), so reloads on the audio thread never enter FFTW's planner.
+    convolver.planFftSizes(2048, 2 * initialFilterLength);
+    convolver.setup(slots.data(), initialFilterLength, initialFilterLength);
+
+    // The first block computes the pre-delay base time.
+    parameterChanged[5].store(true);
+}
+
+void Implementation::setIntSetting(int value)
+{
+    if (sampleRate.load() == value)
+        return;
+    sampleRate.exchange(value);
+    sampleRateChanged.exchange(true);
+}
+
+void Implementation::setParameter(int index, float newValue)
+{
+    if (index < 0 || index >= numParameters)
+        return;
+    // An ordered comparison: NaN always counts as a change.
+    if (parameters[static_cast<size_t>(index)].load() == newValue)
+        return;
+    parameters[static_cast<size_t>(index)].exchange(newValue);
+    parameterChanged[static_cast<size_t>(index)].exchange(true);
+}
+
+float Implementation::getParameter(int index)
+{
+    if (index < 0 || index >= numParameters)
+        return 0.0f;
+    return value(index);
+}
+
+bool Implementation::isParameterChangePending(int index) const noexcept
+{
+    return index >= 0 && index < numParameters && parameterChanged[static_cast<size_t>(index)].load();
+}
+
+void Implementation::process(const std::vector<InputChannel>& inputs, float* left, float* right, int numSamples)
+{
+    if (numSamples <= 0 || left == nullptr || right == nullptr)
+        return;
+    Platform::ScopedFlushToZero flushToZero;
+    try
+    {
+        if (numSamples <= maxBlockSamples)
+        {
+            processBlock(inputs, left, right, numSamples);
+            return;
+        }
+        // The caller should keep to 4096; a longer block is rendered in slices
+        // with the per-sample position arrays advanced alongside the audio.
+        sliceInputs.assign(inputs.begin(), inputs.end());
+        for (int start = 0; start < numSamples; start += maxBlockSamples)
+        {
+            const int n = std::min(maxBlockSamples, numSamples - start);
+            for (size_t i = 0; i < inputs.size(); ++i)
+            {
+                const auto& whole = inputs[i];
+                auto& slice = sliceInputs[i];
+                slice.audio = whole.audio != nullptr ? whole.audio + start : nullptr;
+                const bool perSample = whole.mode != 0 && whole.mode != 1;
+                if (perSample)
+                {
+                    slice.azimuth = whole.azimuth != nullptr ? whole.azimuth + start : nullptr;
+                    slice.elevation = whole.elevation != nullptr ? whole.elevation + start : nullptr;
+                    slice.distance = whole.distance != nullptr ? whole.distance + start : nullptr;
+                }
+            }
+            processBlock(sliceInputs, left + start, right + start, n);
+        }
+    }
+    catch (...)
+    {
+        // Only allocation in the channel set-up can fail here: silence this
+        // block, and the next one tries again.
+        std::fill(left, left + numSamples, 0.0f);
+        std::fill(right, right + numSamples, 0.0f);
+        numChannels = -1;
+    }
+}
+
+void Implementation::resizeChannels(int channels, int n)
+{
+    states.resize(static_cast<size_t>(channels));
+    preDelays.resize(static_cast<size_t>(channels));
+    for (int i = 0; i < channels; ++i)
+    {
+        auto& state = states[static_cast<size_t>(i)];
+        if (state == nullptr)
+            state = std::make_unique<ChannelState>();
+        auto& delay = preDelays[static_cast<size_t>(i)];
+        if (delay == nullptr)
+        {
+            delay = std::make_unique<DUVOKZ::Delay4pInterpolated>(8192);
+            delay->setSampleRate(static_cast<float>(currentSampleRate));
+        }
+        state->prepare(0.0f, 0.0f, 1.5f, n);
+    }
+}
+
+void Implementation::prepareBlock(const std::vector<InputChannel>& inputs, int n)
+{
+    const int channels = static_cast<int>(inputs.size());
+    if (channels != numChannels || n != blockLength)
+    {
+        resizeChannels(channels, n);
+        numChannels = channels;
+        blockLength = n;
+    }
+}
+
+void Implementation::applySampleRate(int rate)
+{
+    currentSampleRate = rate;
+    const auto r = static_cast<float>(rate);
+    for (auto& delay : preDelays)
+        delay->setSampleRate(r);
+    lowDelay.setSampleRate(r);
+    lowShelf.setSampleRate(r);
+    for (auto& band : bands)
+        band.setSampleRate(r);
+    for (auto& shelf : shelves)
+        shelf.setSampleRate(r);
+    setupDirectionTables();
+    bands[0].setParameters({ 3292.0f, 0.82f, -5.6f }, true);
+    bands[1].setParameters({ 3292.0f, 0.82f, -5.6f }, true);
+}
+
+void Implementation::setupDirectionTables()
+{
+    tableSampleRate = tableRateFor(currentSampleRate);
+    const int rateFactor = tableSampleRate >= 176400 ? 4 : tableSampleRate >= 88200 ? 2 : 1;
+
+    consume(1);
+    const bool symmetric = value(1) >= 0.5f;
+    for (int d = 0; d < DirectionSet::numDirections; ++d)
+    {
+        int source = d;
+        if (symmetric && directions.getDirection(d).azimuth > 0.0f)
+        {
+            const int mirror = directions.findMirror(d);
+            if (mirror >= 0)
+                source = mirror;
+        }
+        directions.loadDirectionFilters(d, source, tableSampleRate);
+    }
+    consume(2);
+
+    std::array<const float*, numEarChannels> slots {};
+    for (int k = 0; k < numEarChannels; ++k)
+        slots[static_cast<size_t>(k)] = directions.getEarSlot(k);
+    convolver.setup(slots.data(), 2048 * rateFactor, 2048 * rateFactor);
+
+    const float mode = value(2);
+    if (std::isfinite(mode))
+        applyEqualiserPreset(static_cast<int>(mode));
+}
+
+void Implementation::applyEqualiserPreset(int mode)
+{
+    using Shelf = DUVOKZ::ShelvingFilterParamType;
+    struct Preset
+    {
+        Shelf shelf;
+        DUVOKZ::ParametricEQBandParamType band23;
+        bool hasBands47;
+        DUVOKZ::ParametricEQBandParamType band45, band67;
+    };
+    static const Preset presets[3] = {
+        { { 30.0f, 2.0f, 0.0f, Shelf::lowShelf }, { 111.0f, 1.0f / 12.0f, 0.0f }, false, {}, {} },
+        { { 20.0f, 2.0f, 16.0f, Shelf::lowShelf }, { 70.0f, 1.0f / 12.0f, -6.0f }, true,
+          { 108.0f, 1.0f / 12.0f, 8.0f }, { 141.0f, 1.0f / 12.0f, -8.0f } },
+        { { 50.0f, 2.0f, 3.0f, Shelf::lowShelf }, { 200.0f, 0.1f, -0.7f }, false, {}, {} },
+    };
+    if (mode < 0 || mode > 2)
+        return;
+    const auto& preset = presets[mode];
+    shelves[0].setParameters(preset.shelf, true);
+    shelves[1].setParameters(preset.shelf, true);
+    bands[2].setParameters(preset.band23, true);
+    bands[3].setParameters(preset.band23, true);
+    if (preset.hasBands47)
+    {
+        bands[4].setParameters(preset.band45, true);
+        bands[5].setParameters(preset.band45, true);
+        bands[6].setParameters(preset.band67, true);
+        bands[7].setParameters(preset.band67, true);
+    }
+}
+
+void Implementation::processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n)
+{
+    prepareBlock(inputs, n);
+    if (sampleRateChanged.exchange(false))
+        applySampleRate(sampleRate.load());
+    if (parameterChanged[1].load() || parameterChanged[2].load())
+        setupDirectionTables();
+    if (consume(5) | consume(6))
+        preDelayBaseSeconds = 0.01f * value(5);
+    // Stored only: their flags are cleared without further effect.
+    consume(9);
+    consume(10);
+    consume(11);
+    consume(12);
+
+    float* buses = directionBuses.data();
+    float* diffuse = diffuseBus.data();
+    std::fill(buses, buses + static_cast<size_t>(numEarChannels) * static_cast<size_t>(n), 0.0f);
+    std::fill(diffuse, diffuse + n, 0.0f);
+    std::fill(lowSum.begin(), lowSum.begin() + n, 0.0f);
+
+    const int channels = numChannels;
+    const int copySize = n * channels;
+    if (inputCopy.getSize() != copySize)
+        inputCopy = AlignedRingBuffer(copySize, 0.0f);
+    float* copies = inputCopy.data();
+    for (int i = 0; i < channels; ++i)
+    {
+        float* copy = copies + static_cast<size_t>(i) * static_cast<size_t>(n);
+        const float* audio = inputs[static_cast<size_t>(i)].audio;
+        if (audio != nullptr)
+            std::memcpy(copy, audio, sizeof(float) * static_cast<size_t>(n));
+        else
+            std::fill(copy, copy + n, 0.0f);
+    }
+
+    for (int i = 0; i < channels; ++i)
+        states[static_cast<size_t>(i)]->updatePositions(inputs[static_cast<size_t>(i)]);
+
+    // Diffuse share: every diffuse direction carries the sum of all inputs.
+    const float share = value(7);
+    const float directGain = std::min(2.0f - 2.0f * share, 1.0f);
+    const float diffuseGain = std::min(2.0f * share, 1.0f) / std::sqrt(32.0f);
+    const float diffusePath = value(18);
+    const float preDelaySeconds = value(8) * 0.95f * preDelayBaseSeconds;
+    for (int i = 0; i < channels; ++i)
+    {
+        float* copy = copies + static_cast<size_t>(i) * static_cast<size_t>(n);
+        Platform::addInPlace(copy, diffuse, n);
+        if (diffusePath > 0.5f)
+        {
+            auto& delay = *preDelays[static_cast<size_t>(i)];
+            delay.write(copy, n);
+            delay.readLinear(copy, n, preDelaySeconds);
+        }
+    }
+
+    for (int i = 0; i < channels; ++i)
+    {
+        auto& state = *states[static_cast<size_t>(i)];
+        state.computeDirections();
+        state.findTriangles(directions);
+        state.computeGains(directions);
+        state.render(copies + static_cast<size_t>(i) * static_cast<size_t>(n), directions, buses, n);
+    }
+
+    // Ear expansion in place, from the top down so no direction bus is
+    // overwritten before it is read: ears 2t and 2t + 1 both carry direction t.
+    const bool mixDiffuse = diffusePath != 0.0f;
+    for (int t = DirectionSet::numDirections - 1; t >= 0; --t)
+    {
+        const float* bus = buses + static_cast<size_t>(t) * static_cast<size_t>(n);
+        float* earLeft = buses + static_cast<size_t>(2 * t) * static_cast<size_t>(n);
+        float* earRight = earLeft + n;
+        if (mixDiffuse)
+            for (int s = 0; s < n; ++s)
+                earLeft[s] = directGain * bus[s] + diffuseGain * diffuse[s];
+        else if (earLeft != bus)
+            std::memcpy(earLeft, bus, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(earRight, earLeft, sizeof(float) * static_cast<size_t>(n));
+    }
+
+    // Both ears of a direction carry one signal: handing the convolver the
+    // same pointer twice lets it transform it once.
+    for (int k = 0; k < numEarChannels; ++k)
+        earChannels[static_cast<size_t>(k)] = buses + static_cast<size_t>(k & ~1) * static_cast<size_t>(n);
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    convolver.process(earChannels.data(), left, right, n);
+    for (int k = 0; k < numEarChannels; ++k)
+        earChannels[static_cast<size_t>(k)] = buses + static_cast<size_t>(k) * static_cast<size_t>(n);
+
+    float lowGain = 0.0f;
+    if (value(2) == 0.0f)
+    {
+        for (int k = 0; k < numEarChannels; ++k)
+            Platform::addInPlace(earChannels[static_cast<size_t>(k)], lowSum.data(), n);
+        lowShelf.setParameters({ 200.0f, 4.0f, -90.0f, DUVOKZ::ShelvingFilterParamType::highShelf }, true);
+        float* io[] = { lowSum.data() };
+        lowShelf.processInPlace(io, n);
+        lowDelay.write(lowSum.data(), n);
+        lowDelay.readLinear(lowSum.data(), n, lowPathDelaySeconds);
+        lowGain = lowPathGain;
+    }
+
+    const float outputGain = std::pow(10.0f, value(13) / 20.0f);
+    for (int s = 0; s < n; ++s)
+    {
+        left[s] = (lowGain * lowSum[static_cast<size_t>(s)] + left[s]) * outputGain;
+        right[s] = (lowGain * lowSum[static_cast<size_t>(s)] + right[s]) * outputGain;
+    }
+
+    float* l[] = { left };
+    float* r[] = { right };
+    if (value(14) > 0.5f)
+    {
+        bands[0].processInPlace(l, n);
+        bands[1].processInPlace(r, n);
+    }
+    bands[2].processInPlace(l, n);
+    bands[3].processInPlace(r, n);
+    shelves[0].processInPlace(l, n);
+    shelves[1].processInPlace(r, n);
+    if (value(2) == 1.0f)
+    {
+        bands[4].processInPlace(l, n);
+        bands[5].processInPlace(r, n);
+        bands[6].processInPlace(l, n);
+        bands[7].processInPlace(r, n);
+    }
+}
+} // namespace Duvo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "dsp/AudioBuildingBlock.h"
+#include "framework/core/GainRamp.h"
+
+namespace DUVOKZ
+{
+struct ParametricEQBandParamType
+{
+    float frequencyHz = 1000.0f;
+    float bandwidthOctaves = 1.0f;
+    float gainDb = 0.0f;
+};
+
+// A constant-Q peaking band on one channel: out = x + m * bandpass(x), with
+// the warped centre frequency and the mix m gliding per sample.
+class ParametricEQBand : public AudioBuildingBlock<ParametricEQBandParamType>
+{
+public:
+    ParametricEQBand();
+
+    void setSampleRate(float rate) override;
+    void setParameters(const ParametricEQBandParamType& params, bool immediate) override;
+    void getParameters(ParametricEQBandParamType& out) override;
+    void processSample(float** in, float** out) override;
+    void process(float** in, float** out, int numSamples) override;
+    void reset() override;
+
+private:
+    float processOne(float x) noexcept;
+
+    float piOverSampleRate;
+    float y1 = 0.0f, y2 = 0.0f;
+    float norm = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float bandwidthTerm = 0.0f; // 1 / (A Q)
+    float gainTerm = 0.0f;      // A^2 - 1
+    float currentK = 0.0f;
+    ParametricEQBandParamType params;
+    float inputHistory[2] = { 0.0f, 0.0f };
+    int olderInput = 0; // which of the two holds x[n-2]
+    GainRamp warpedFrequencyRamp;
+    GainRamp mixRamp;
+};
+} // namespace DUVOKZ

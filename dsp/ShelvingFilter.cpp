@@ -1,0 +1,95 @@
+#include "dsp/ShelvingFilter.h"
+
+#include <cmath>
+
+namespace DUVOKZ
+{
+namespace
+{
+constexpr float pi = 3.14159265358979f;
+constexpr float defaultSampleRate = 44100.0f;
+} // namespace
+
+ShelvingFilter::ShelvingFilter() : piOverSampleRate(pi / defaultSampleRate)
+{
+    setParameters(ShelvingFilterParamType{}, false);
+}
+
+void ShelvingFilter::setSampleRate(float rate)
+{
+    if (rate > 0.0f)
+        piOverSampleRate = pi / rate;
+}
+
+void ShelvingFilter::setParameters(const ShelvingFilterParamType& p, bool immediate)
+{
+    params = p;
+    const float newK = warpedTangent(piOverSampleRate * p.frequencyHz);
+    // Each stage takes 1/order of the gain, so a cascade of `order` stages
+    // reaches the full gain. An order of 0 would divide by zero: treat it as 1.
+    const float stageOrder = p.order != 0.0f ? p.order : 1.0f;
+    const float newStageGain = std::pow(1.1220185f, p.gainDb / stageOrder); // 10^(gain / (20 order))
+
+    inverseKPlusOneRamp.setTarget(1.0f / (newK + 1.0f), coefficientGlideSeconds, immediate);
+    kMinusOneRamp.setTarget(newK - 1.0f, coefficientGlideSeconds, immediate);
+    kRamp.setTarget(newK, coefficientGlideSeconds, immediate);
+    stageGainRamp.setTarget(newStageGain, coefficientGlideSeconds, immediate);
+    orderRamp.setTarget(p.order, coefficientGlideSeconds, immediate);
+}
+
+void ShelvingFilter::getParameters(ShelvingFilterParamType& out)
+{
+    out = params;
+}
+
+float ShelvingFilter::processOne(float x) noexcept
+{
+    inverseKPlusOne = inverseKPlusOneRamp.next(true);
+    kMinusOne = kMinusOneRamp.next(true);
+    k = kRamp.next(true);
+    stageGain = stageGainRamp.next(true);
+    const float order = orderRamp.next(true);
+    const bool lowShelf = params.type == ShelvingFilterParamType::lowShelf;
+
+    float stageOutputs[4];
+    float u = x;
+    for (int j = 0; j < 4; ++j)
+    {
+        float& s = stageStates[j];
+        const float v = (u - kMinusOne * s) * inverseKPlusOne;
+        const float high = v - s;
+        const float low = (s + v) * k;
+        s = v;
+        u = lowShelf ? stageGain * low + high : stageGain * high + low;
+        stageOutputs[j] = u;
+    }
+
+    // Crossfade the cascade by order: integers give one stage's output exactly,
+    // values outside 1 to 4 extrapolate from the nearest pair.
+    if (order < 2.0f)
+        return (2.0f - order) * stageOutputs[0] + (order - 1.0f) * stageOutputs[1];
+    if (order < 3.0f)
+        return (3.0f - order) * stageOutputs[1] + (order - 2.0f) * stageOutputs[2];
+    return (4.0f - order) * stageOutputs[2] + (order - 3.0f) * stageOutputs[3];
+}
+
+void ShelvingFilter::processSample(float** in, float** out)
+{
+    out[0][0] = processOne(in[0][0]);
+}
+
+void ShelvingFilter::process(float** in, float** out, int numSamples)
+{
+    const float* source = in[0];
+    float* destination = out[0];
+    for (int i = 0; i < numSamples; ++i)
+        destination[i] = processOne(source[i]);
+}
+
+void ShelvingFilter::reset()
+{
+    setParameters(ShelvingFilterParamType{}, false);
+    for (auto& s : stageStates)
+        s = 0.0f;
+}
+} // namespace DUVOKZ

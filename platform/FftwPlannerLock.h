@@ -1,0 +1,18 @@
+#pragma once
+
+#include <mutex>
+
+namespace Platform
+{
+// FFTW's planner and plan destruction share global state and are not
+// thread-safe; executing a finished plan is. Every plan made or destroyed in
+// platform/ holds this one lock, whichever transform it belongs to.
+class FftwPlannerLock
+{
+public:
+    FftwPlannerLock();
+
+private:
+    std::lock_guard<std::mutex> lock;
+};
+} // namespace Platform

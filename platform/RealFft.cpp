@@ -1,0 +1,133 @@
+#include "platform/RealFft.h"
+
+#include "platform/FftwPlannerLock.h"
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace Platform
+{
+struct RealFft::Plans
+{
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+};
+
+RealFft::RealFft(int requestedSize)
+{
+    // Callers size their buffers by the size they ask for: a size that is not
+    // a power of two would round to a transform longer than those buffers.
+    if (requestedSize < 1 || requestedSize > (1 << maxOrder) || (requestedSize & (requestedSize - 1)) != 0)
+        throw std::invalid_argument("RealFft: size must be a power of two from 1 to 2^24");
+    size = requestedSize;
+    while ((1 << order) < size)
+        ++order;
+
+    real = makeAlignedArray<float>(static_cast<std::size_t>(size));
+    complex = makeAlignedArray<float>(static_cast<std::size_t>(2 * (size / 2 + 1)));
+
+    auto* bins = reinterpret_cast<fftwf_complex*>(complex.get());
+    auto newPlans = std::make_unique<Plans>();
+    {
+        FftwPlannerLock lock;
+        // ESTIMATE plans in microseconds and leaves the arrays alone; the
+        // convolvers plan several sizes at once, so measuring would stall set-up.
+        newPlans->forward = fftwf_plan_dft_r2c_1d(size, real.get(), bins, FFTW_ESTIMATE);
+        newPlans->inverse = fftwf_plan_dft_c2r_1d(size, bins, real.get(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
+        if (newPlans->forward == nullptr || newPlans->inverse == nullptr)
+        {
+            if (newPlans->forward != nullptr)
+                fftwf_destroy_plan(newPlans->forward);
+            if (newPlans->inverse != nullptr)
+                fftwf_destroy_plan(newPlans->inverse);
+            throw std::runtime_error("RealFft: FFTW could not plan the transform");
+        }
+    }
+    plans = newPlans.release();
+}
+
+RealFft::~RealFft()
+{
+    if (plans == nullptr)
+        return;
+    {
+        FftwPlannerLock lock;
+        fftwf_destroy_plan(plans->forward);
+        fftwf_destroy_plan(plans->inverse);
+    }
+    delete plans;
+}
+
+void RealFft::forward(const float* input, float* perm) noexcept
+{
+    std::memcpy(real.get(), input, sizeof(float) * static_cast<std::size_t>(size));
+    fftwf_execute(plans->forward);
+
+    const float* bins = complex.get();
+    perm[0] = bins[0];
+    if (size == 1)
+        return;
+    const int half = size / 2;
+    // Bins 1 .. N/2-1 sit at the same float offsets in both layouts; only the
+    // Nyquist real part moves to the front.
+    std::memcpy(perm + 2, bins + 2, sizeof(float) * static_cast<std::size_t>(size - 2));
+    perm[1] = bins[2 * half];
+}
+
+void RealFft::inverse(const float* perm, float* output) noexcept
+{
+    float* bins = complex.get();
+    bins[0] = perm[0];
+    bins[1] = 0.0f;
+    if (size > 1)
+    {
+        const int half = size / 2;
+        std::memcpy(bins + 2, perm + 2, sizeof(float) * static_cast<std::size_t>(size - 2));
+        bins[2 * half] = perm[1];
+        bins[2 * half + 1] = 0.0f;
+    }
+    // c2r overwrites its input: it runs on our copy, so the caller's spectrum survives.
+    fftwf_execute(plans->inverse);
+
+    const float scale = 1.0f / static_cast<float>(size);
+    const float* r = real.get();
+    for (int i = 0; i < size; ++i)
+        output[i] = r[i] * scale;
+}
+
+void multiplyPerm(const float* a, const float* b, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    out[0] = a[0] * b[0];
+    if (n == 1)
+        return;
+    out[1] = a[1] * b[1];
+    for (int i = 2; i + 1 < n; i += 2)
+    {
+        const float re = a[i] * b[i] - a[i + 1] * b[i + 1];
+        const float im = a[i] * b[i + 1] + a[i + 1] * b[i];
+        out[i] = re;
+        out[i + 1] = im;
+    }
+}
+
+void multiplyAddPerm(const float* a, const float* b, float* out, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    out[0] += a[0] * b[0];
+    if (n == 1)
+        return;
+    out[1] += a[1] * b[1];
+    for (int i = 2; i + 1 < n; i += 2)
+    {
+        const float re = a[i] * b[i] - a[i + 1] * b[i + 1];
+        const float im = a[i] * b[i + 1] + a[i + 1] * b[i];
+        out[i] += re;
+        out[i + 1] += im;
+    }
+}
+} // namespace Platform
