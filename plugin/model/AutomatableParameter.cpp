@@ -1,7 +1,9 @@
 #include "plugin/model/AutomatableParameter.h"
 
 #include "framework/core/AudioParameter.h"
+#include "framework/core/PluginStateHandler.h"
 #include "plugin/model/AutomationManager.h"
+#include "plugin/model/StateText.h"
 
 AutomatableParameter::AutomatableParameter(AutomationManager* automationManager,
                                            const KZ::ParameterDescriptor& description,
@@ -122,4 +124,53 @@ void AutomatableParameter::setIndex(int newIndex)
         manager->raiseNextIndex(newIndex + 1);
     }
     index = newIndex;
+}
+
+namespace
+{
+const juce::Identifier& parameterKey()
+{
+    static const juce::Identifier id { "AutomatableParameter" };
+    return id;
+}
+} // namespace
+
+void AutomatableParameter::saveState(KZ::ParameterSet::Item& anchor, KZ::ParameterSet& items, bool forSlot) const
+{
+    if (! persistent || forSlot != storedInSlots)
+        return;
+    const juce::Identifier n { juce::String(index) };
+    anchor.value = juce::String(index);
+    items.add(anchor);
+    items.add(parameterKey(), { n, "value" }, StateText::fromFloat(value));
+    items.add(parameterKey(), { n, "numChannels" }, juce::String(static_cast<int>(deltas.size())));
+    for (size_t k = 0; k < deltas.size(); ++k)
+        items.add(parameterKey(), { n, juce::Identifier(juce::String(static_cast<int>(k))), "delta" },
+                  StateText::fromFloat(deltas[k]));
+}
+
+void AutomatableParameter::restoreState(const KZ::ParameterSet::Item& anchor, KZ::PluginStateHandler& handler,
+                                        bool forSlot)
+{
+    if (! persistent || forSlot != storedInSlots)
+        return;
+    const auto [found, text] = handler.getStateValue(forSlot, anchor.key, anchor.path);
+    if (! found)
+        return;
+    setIndex(StateText::toInt(text));
+
+    const juce::Identifier n { juce::String(index) };
+    const float restored = StateText::toFloat(handler.getStateValue(forSlot, parameterKey(), { n, "value" }).second);
+    if (restored != value)
+    {
+        value = restored;
+        parameterChanged(this);
+    }
+    // A damaged count must not allocate without bound: no source has more objects.
+    const int channels = juce::jlimit(
+        0, maxChannels, StateText::toInt(handler.getStateValue(forSlot, parameterKey(), { n, "numChannels" }).second));
+    deltas.assign(static_cast<size_t>(channels), 0.0f);
+    for (int k = 0; k < channels; ++k)
+        deltas[static_cast<size_t>(k)] = StateText::toFloat(
+            handler.getStateValue(forSlot, parameterKey(), { n, juce::Identifier(juce::String(k)), "delta" }).second);
 }

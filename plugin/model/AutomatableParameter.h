@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/ParameterDescriptor.h"
+#include "framework/core/ParameterSet.h"
 #include "framework/core/Signals.h"
 
 #include <juce_core/juce_core.h>
@@ -12,7 +13,8 @@
 namespace KZ
 {
 class AudioParameter;
-}
+class PluginStateHandler;
+} // namespace KZ
 
 class AutomationManager;
 
@@ -45,6 +47,12 @@ public:
     // Open and close a gesture on the bound host slot; unbalanced calls are harmless.
     void beginChangeGesture();
     void endChangeGesture();
+
+    // State items: the owner's anchor (its value becomes this parameter's
+    // index), then "AutomatableParameter" N/value, N/numChannels, N/k/delta.
+    void saveState(KZ::ParameterSet::Item& anchor, KZ::ParameterSet& items, bool forSlot) const;
+    void restoreState(const KZ::ParameterSet::Item& anchor, KZ::PluginStateHandler& handler, bool forSlot);
+    static constexpr int maxChannels = 256;
 
     void setAttached(bool isAttached);
     bool isAttached() const noexcept { return attached.load(); }

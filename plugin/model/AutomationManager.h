@@ -6,6 +6,7 @@
 #include "plugin/model/AutomatableParameter.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -74,6 +75,15 @@ public:
     ~AutomationManager() override;
 
     void setSourceSelection(SourceSelection* selection) noexcept { sourceSelection = selection; }
+
+    // The process-wide source automation mode lives with the connection
+    // manager; these reach it. Without them the mode is stored as 0 and ignored.
+    std::function<int()> readSourceAutomationMode;
+    std::function<void(int)> applySourceAutomationMode;
+
+    // Bounds for counts read from a state: beyond them a value can only be damage.
+    static constexpr int maxStoredLanes = numHostSlots;
+    static constexpr int maxStoredColumns = 257; // every source and the listener
 
     // The caller owns the result; its index comes from the running counter.
     std::unique_ptr<AutomatableParameter> createParameter(const KZ::ParameterDescriptor& description,
