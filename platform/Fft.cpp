@@ -37,8 +37,10 @@ bool RealFftLayout::operator==(const RealFftLayout& other) const noexcept
 
 std::mutex& fftPlannerMutex() noexcept
 {
-    static std::mutex mutex;
-    return mutex;
+    // Never destroyed: plans held by static objects are released after the
+    // other statics have gone, when the plug-in library unloads.
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 namespace
@@ -80,8 +82,8 @@ LayoutKey keyOf(const RealFftLayout& l)
 // Layouts already planned; guarded by fftPlannerMutex.
 std::map<LayoutKey, std::weak_ptr<const RealFftBatch::Plans>>& planCache()
 {
-    static std::map<LayoutKey, std::weak_ptr<const RealFftBatch::Plans>> cache;
-    return cache;
+    static auto* cache = new std::map<LayoutKey, std::weak_ptr<const RealFftBatch::Plans>>;
+    return *cache;
 }
 
 bool isSimdAligned(const void* pointer) noexcept

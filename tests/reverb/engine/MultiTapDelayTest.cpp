@@ -40,14 +40,19 @@ std::size_t peakIndex(const std::vector<float>& y)
 
 TEST(MultiTapDelay, JumpModeEchoArrivesDelayPlusOneSamplesLater)
 {
-    for (int delay : { 0, 1, 5, 63, 64, 1000, 30000 })
-    {
-        QRTMultiTapDelay line;
-        line.prepare(64, delay);
-        const auto y = runTap0(line, impulse(static_cast<std::size_t>(delay) + 200), 64);
-        EXPECT_EQ(peakIndex(y), static_cast<std::size_t>(delay) + 1) << delay;
-        EXPECT_FLOAT_EQ(y[peakIndex(y)], 1.0f) << delay;
-    }
+    // Blocks above the line's single-pass length are written in pieces.
+    for (int block : { 64, 5000 })
+        for (int delay : { 0, 1, 5, 63, 64, 1000, 30000 })
+        {
+            QRTMultiTapDelay line;
+            line.prepare(block, delay);
+            for (std::size_t at : { std::size_t(0), std::size_t(1030) })
+            {
+                const auto y = runTap0(line, impulse(static_cast<std::size_t>(delay) + 12000, at), block);
+                EXPECT_EQ(peakIndex(y), static_cast<std::size_t>(delay) + 1 + at) << block << " " << delay;
+                EXPECT_FLOAT_EQ(y[peakIndex(y)], 1.0f) << block << " " << delay;
+            }
+        }
 }
 
 TEST(MultiTapDelay, CrossfadeModeBlendsOldAndNewEchoesOver256Samples)
