@@ -1,5 +1,7 @@
 // The blocks must not allocate on the audio thread once warmed up. A replaced
-// global operator new counts the allocations made on this thread while armed.
+// global operator new counts the allocations made on this thread while armed,
+// and so does malloc and its relatives, which the FFT and matrix libraries
+// call directly.
 #include "reverb/engine/QRTConvolutionArray.h"
 #include "reverb/engine/QRTMatrixMixer.h"
 #include "reverb/engine/QRTMultiTapDelaySet.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -24,6 +27,62 @@ struct CountAllocations
     long count() const { return allocationCount; }
 };
 } // namespace
+
+extern "C"
+{
+void* __libc_malloc(std::size_t);
+void __libc_free(void*);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+void* malloc(std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    return __libc_malloc(bytes);
+}
+
+void free(void* p)
+{
+    __libc_free(p);
+}
+
+void* calloc(std::size_t count, std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    return __libc_calloc(count, bytes);
+}
+
+void* realloc(void* p, std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    return __libc_realloc(p, bytes);
+}
+
+void* memalign(std::size_t alignment, std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    return __libc_memalign(alignment, bytes);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t bytes)
+{
+    return memalign(alignment, bytes);
+}
+
+int posix_memalign(void** result, std::size_t alignment, std::size_t bytes)
+{
+    void* p = memalign(alignment, bytes);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+}
 
 void* operator new(std::size_t bytes)
 {
@@ -132,4 +191,62 @@ TEST(EngineBlocksAllocation, SteadyStateProcessingAllocatesNothing)
         allocations = counter.count();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+TEST(EngineBlocksAllocation, LargestMixerAndLongResponsesAllocateNothingAfterWarmUp)
+{
+    QRTMatrixMixer mixer;
+    QRTFloatMatrix m, x, y;
+    m.resize(256, 256);
+    m.data = TestSignals::noise(m.data.size(), 5);
+    mixer.setMatrix(m);
+    mixer.setCrossfade(1, 256);
+    QRTConvolutionArray array;
+    const std::vector<int> counts { 64 };
+    const auto responses = TestSignals::noise(64 * 2048, 6);
+    array.setFilters(2048, counts, responses);
+    std::vector<float> io = TestSignals::noise(64 * 256, 7);
+    for (int f : { 256, 100 })
+    {
+        x.resize(f, 256);
+        y.resize(f, 256);
+        mixer.apply(x, y);
+        array.process(io.data(), io.data(), f);
+    }
+
+    long allocations = 0;
+    {
+        const CountAllocations counter;
+        for (int round = 0; round < 4; ++round)
+        {
+            mixer.setMatrix(m);
+            array.setFilters(2048, counts, responses);
+            for (int f : { 256, 100, 256 })
+            {
+                x.resize(f, 256);
+                y.resize(f, 256);
+                mixer.apply(x, y);
+                array.process(io.data(), io.data(), f);
+            }
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(EngineBlocksAllocation, CounterSeesNewMallocAndAlignedAllocations)
+{
+    // Through volatile pointers, so that the compiler cannot drop the pairs.
+    void* (*volatile allocate)(std::size_t) = &std::malloc;
+    void* (*volatile allocateAligned)(std::size_t, std::size_t) = &std::aligned_alloc;
+    long allocations = 0;
+    {
+        const CountAllocations counter;
+        std::free(allocate(16));
+        std::free(allocateAligned(64, 128));
+        auto* p = new std::vector<float>(8);
+        delete p;
+        allocations = counter.count();
+    }
+    EXPECT_GE(allocations, 4);
 }
