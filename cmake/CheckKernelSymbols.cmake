@@ -1,6 +1,8 @@
 # Fails when the AVX2+FMA kernel object defines a global or weak symbol other
 # than its own entry points and its renamed copy of Eigen: such a symbol could
 # replace the baseline copy at link time and fault on processors without AVX2.
+# A static initialiser in it would run at load time on any processor, so it
+# must have none either.
 foreach(object IN LISTS OBJECTS)
     if(object MATCHES "MatrixKernelAvx2Fma")
         set(kernelObject "${object}")
@@ -27,5 +29,9 @@ endforeach()
 if(shared)
     string(REPLACE ";" "\n" shared "${shared}")
     message(FATAL_ERROR "symbols the baseline build could share:\n${shared}")
+endif()
+execute_process(COMMAND ${NM} "${kernelObject}" OUTPUT_VARIABLE allSymbols)
+if(allSymbols MATCHES "_GLOBAL__sub_I")
+    message(FATAL_ERROR "the kernel object has a static initialiser")
 endif()
 message(STATUS "kernel object ${kernelObject}: no shared symbols")
