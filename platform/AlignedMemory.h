@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace Platform
 {
@@ -49,4 +50,46 @@ AlignedArray<T> makeAlignedArray(std::size_t count)
         data[i] = T{};
     return AlignedArray<T>(data);
 }
+
+// A standard allocator on 64-byte boundaries, for growable work buffers that
+// the FFT and matrix kernels read with aligned loads.
+template <typename T>
+struct AlignedAllocator
+{
+    using value_type = T;
+
+    AlignedAllocator() noexcept = default;
+    template <typename U>
+    AlignedAllocator(const AlignedAllocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        if (count == 0)
+            return nullptr;
+        if (count > std::size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        auto* data = static_cast<T*>(alignedAlloc(count * sizeof(T)));
+        if (data == nullptr)
+            throw std::bad_alloc();
+        return data;
+    }
+
+    void deallocate(T* pointer, std::size_t) noexcept { alignedFree(pointer); }
+
+    template <typename U>
+    bool operator==(const AlignedAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const AlignedAllocator<U>&) const noexcept
+    {
+        return false;
+    }
+};
+
+template <typename T>
+using AlignedVector = std::vector<T, AlignedAllocator<T>>;
 } // namespace Platform

@@ -1,7 +1,11 @@
 #pragma once
 
 // What the platform layer offers: aligned memory, the audio thread's
-// denormal guard and the vector kernels.
+// denormal guard, the vector and complex kernels, batched real FFTs and the
+// matrix product.
 #include "platform/AlignedMemory.h"
+#include "platform/ComplexMath.h"
+#include "platform/Fft.h"
 #include "platform/FlushToZero.h"
+#include "platform/MatrixMultiply.h"
 #include "platform/VectorMath.h"

@@ -1,5 +1,8 @@
 #include "platform/VectorMath.h"
 
+#include <cstddef>
+#include <cstring>
+
 // Plain loops: with -O3 the compiler vectorises them, which is all the vendor
 // kernels did for these operations.
 namespace Platform
@@ -26,5 +29,32 @@ void addInPlace(const float* source, float* sourceDestination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         sourceDestination[i] += source[i];
+}
+} // namespace Platform
+
+namespace Platform
+{
+void copy(const float* source, float* destination, int n) noexcept
+{
+    if (n > 0 && source != destination)
+        std::memmove(destination, source, static_cast<std::size_t>(n) * sizeof(float));
+}
+
+void fill(float value, float* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = value;
+}
+
+void scale(const float* source, float factor, float* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = source[i] * factor;
+}
+
+void addScaled(const float* source, float factor, float* sourceDestination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sourceDestination[i] += factor * source[i];
 }
 } // namespace Platform

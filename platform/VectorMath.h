@@ -16,4 +16,16 @@ void add(const float* a, const float* b, float* destination, int n) noexcept;
 
 // sourceDestination[i] += source[i]
 void addInPlace(const float* source, float* sourceDestination, int n) noexcept;
+
+// destination[i] = source[i]
+void copy(const float* source, float* destination, int n) noexcept;
+
+// destination[i] = value
+void fill(float value, float* destination, int n) noexcept;
+
+// destination[i] = source[i] * factor
+void scale(const float* source, float factor, float* destination, int n) noexcept;
+
+// sourceDestination[i] += factor * source[i] (a scaled accumulation)
+void addScaled(const float* source, float factor, float* sourceDestination, int n) noexcept;
 } // namespace Platform

@@ -1,0 +1,79 @@
+#include "platform/ComplexMath.h"
+
+#include <cmath>
+
+// Written on the interleaved floats so that the compiler vectorises the loops
+// and no call into the library's NaN-safe complex product is made.
+namespace Platform
+{
+void multiplyComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const float*>(a);
+    const auto* y = reinterpret_cast<const float*>(b);
+    auto* z = reinterpret_cast<float*>(destination);
+    for (int i = 0; i < n; ++i)
+    {
+        const float xr = x[2 * i], xi = x[2 * i + 1];
+        const float yr = y[2 * i], yi = y[2 * i + 1];
+        z[2 * i] = xr * yr - xi * yi;
+        z[2 * i + 1] = xr * yi + xi * yr;
+    }
+}
+
+void magnitude(const Complex* a, float* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const float*>(a);
+    for (int i = 0; i < n; ++i)
+        destination[i] = std::hypot(x[2 * i], x[2 * i + 1]);
+}
+
+void divideComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const float*>(a);
+    const auto* y = reinterpret_cast<const float*>(b);
+    auto* z = reinterpret_cast<float*>(destination);
+    for (int i = 0; i < n; ++i)
+    {
+        const float xr = x[2 * i], xi = x[2 * i + 1];
+        const float yr = y[2 * i], yi = y[2 * i + 1];
+        const float inverseNorm = 1.0f / (yr * yr + yi * yi);
+        z[2 * i] = (xr * yr + xi * yi) * inverseNorm;
+        z[2 * i + 1] = (xi * yr - xr * yi) * inverseNorm;
+    }
+}
+
+void powerComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float modulus = std::abs(a[i]);
+        if (modulus == 0.0f)
+        {
+            destination[i] = Complex(0.0f, 0.0f);
+            continue;
+        }
+        // exp((br + i bi) (log|a| + i arg a))
+        const float logModulus = std::log(modulus);
+        const float argument = std::atan2(a[i].imag(), a[i].real());
+        const float realExponent = b[i].real() * logModulus - b[i].imag() * argument;
+        const float angle = b[i].real() * argument + b[i].imag() * logModulus;
+        const float radius = std::exp(realExponent);
+        destination[i] = Complex(radius * std::cos(angle), radius * std::sin(angle));
+    }
+}
+
+void scaleComplexStrided(Complex factor, Complex* x, int n, int stride) noexcept
+{
+    if (stride < 1)
+        return;
+    const float fr = factor.real(), fi = factor.imag();
+    auto* v = reinterpret_cast<float*>(x);
+    for (int k = 0; k < n; ++k)
+    {
+        float* element = v + 2 * static_cast<long>(k) * stride;
+        const float re = element[0], im = element[1];
+        element[0] = re * fr - im * fi;
+        element[1] = re * fi + im * fr;
+    }
+}
+} // namespace Platform

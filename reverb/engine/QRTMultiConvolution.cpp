@@ -1,0 +1,143 @@
+#include "reverb/engine/QRTMultiConvolution.h"
+
+#include "platform/FlushToZero.h"
+#include "platform/VectorMath.h"
+
+#include <algorithm>
+#include <cstring>
+
+QRTMultiConvolution::QRTMultiConvolution() = default;
+QRTMultiConvolution::~QRTMultiConvolution() = default;
+
+Platform::Complex* QRTMultiConvolution::inputSpectrum(int channel) noexcept
+{
+    return inputSpectra.data() + static_cast<std::size_t>(channel) * spectrumDistance;
+}
+
+Platform::Complex* QRTMultiConvolution::outputSpectrum(int channel) noexcept
+{
+    return outputSpectra.data() + static_cast<std::size_t>(channel) * spectrumDistance;
+}
+
+Platform::Complex* QRTMultiConvolution::filterSpectrum(int response) noexcept
+{
+    return filterSpectra.data() + static_cast<std::size_t>(response) * spectrumDistance;
+}
+
+bool QRTMultiConvolution::isUnchanged(int length, int inputs, int outputs, int cols,
+                                      const std::vector<float>& responses) const
+{
+    if (length != blockLength || inputs != numInputs || outputs != numOutputs || cols != columns)
+        return false;
+    const std::size_t needed = storedResponses.size();
+    const std::size_t given = std::min(needed, responses.size());
+    if (given > 0 && std::memcmp(responses.data(), storedResponses.data(), given * sizeof(float)) != 0)
+        return false;
+    // Missing values count as zeros (all bits clear).
+    for (std::size_t i = given; i < needed; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &storedResponses[i], sizeof bits);
+        if (bits != 0)
+            return false;
+    }
+    return true;
+}
+
+void QRTMultiConvolution::setFilters(int length, const std::vector<int>& channelCounts,
+                                     const std::vector<float>& responses)
+{
+    const int inputs = channelCounts.empty() ? 0 : std::max(0, channelCounts[0]);
+    const int outputs = channelCounts.size() >= 2 ? std::max(0, channelCounts[1]) : inputs;
+    const int cols = channelCounts.size() >= 2 ? outputs : 1;
+    length = std::max(0, length);
+    if (isUnchanged(length, inputs, outputs, cols, responses))
+        return;
+
+    const std::size_t count = static_cast<std::size_t>(inputs) * cols * length;
+    storedResponses.assign(count, 0.0f);
+    std::copy_n(responses.begin(), std::min(count, responses.size()), storedResponses.begin());
+
+    numInputs = inputs;
+    numOutputs = outputs;
+    columns = cols;
+    blockLength = length;
+    fftLength = 2 * length;
+    bins = length + 1;
+    spectrumDistance = (bins + 7) / 8 * 8;
+    if (length < 1)
+    {
+        forwardTransform.release();
+        backwardTransform.release();
+        return;
+    }
+
+    const auto frame = static_cast<std::size_t>(fftLength);
+    const auto spectrum = static_cast<std::size_t>(spectrumDistance);
+    inputFrames.assign(frame * numInputs, 0.0f);
+    outputFrames.assign(frame * numOutputs, 0.0f);
+    inputSpectra.assign(spectrum * numInputs, {});
+    outputSpectra.assign(spectrum * numOutputs, {});
+    outputBlock.assign(static_cast<std::size_t>(length) * numOutputs, 0.0f);
+
+    // The tails already in the accumulators keep sounding.
+    accumulators.resize(numOutputs);
+    accumulators.prepareAll(3 * length, 0);
+
+    const float scale = 1.0f / static_cast<float>(fftLength);
+    Platform::RealFftLayout layout;
+    layout.size = fftLength;
+    layout.realDistance = fftLength;
+    layout.complexDistance = spectrumDistance;
+    layout.count = std::max(1, numInputs);
+    forwardTransform.prepare(layout, scale);
+    layout.count = std::max(1, numOutputs);
+    backwardTransform.prepare(layout, scale);
+
+    const std::size_t responseCount = static_cast<std::size_t>(numInputs) * columns;
+    filterSpectra.assign(responseCount * spectrum, {});
+    paddedResponses.assign(responseCount * frame, 0.0f);
+    for (std::size_t r = 0; r < responseCount; ++r)
+        std::copy_n(storedResponses.begin() + static_cast<std::ptrdiff_t>(r * length), length,
+                    paddedResponses.begin() + static_cast<std::ptrdiff_t>(r * frame));
+    if (numInputs > 0)
+        transformFilters();
+}
+
+void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
+{
+    if (n < 1 || numOutputs < 1)
+        return;
+    if (blockLength < 1 || numInputs < 1)
+    {
+        Platform::fill(0.0f, out, n * numOutputs);
+        return;
+    }
+    const Platform::ScopedFlushToZero flushToZero;
+    const int length = blockLength;
+    for (int s = 0; s < n; s += length)
+    {
+        const int m = std::min(length, n - s);
+        for (int c = 0; c < numInputs; ++c)
+        {
+            float* frame = inputFrames.data() + static_cast<std::size_t>(c) * fftLength;
+            Platform::copy(in + static_cast<std::size_t>(c) * n + s, frame, m);
+            Platform::fill(0.0f, frame + m, fftLength - m);
+        }
+        forwardTransform.forward(inputFrames.data(), inputSpectra.data());
+        multiplySpectra();
+        // Scaled by 1 / 2L: each frame is the full linear convolution of the
+        // sub-block with its response.
+        backwardTransform.backward(outputSpectra.data(), outputFrames.data());
+        accumulators.overlapAdd(outputFrames.data(), fftLength);
+        accumulators.readAll(outputBlock.data(), m);
+        accumulators.advance(m);
+        for (int c = 0; c < numOutputs; ++c)
+            Platform::copy(outputBlock.data() + static_cast<std::size_t>(c) * m, out + static_cast<std::size_t>(c) * n + s, m);
+    }
+}
+
+void QRTMultiConvolution::clear() noexcept
+{
+    accumulators.clear();
+}

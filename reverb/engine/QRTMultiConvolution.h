@@ -1,0 +1,79 @@
+#pragma once
+
+#include "reverb/engine/QRTMultiTapDelaySet.h"
+
+#include "platform/AlignedMemory.h"
+#include "platform/ComplexMath.h"
+#include "platform/Fft.h"
+
+#include <vector>
+
+// Block convolution of many channels with finite impulse responses of length
+// L: each sub-block of at most L input samples is zero-padded to 2L,
+// transformed, combined with the responses' spectra by the subclass,
+// transformed back and overlap-added through one accumulator line per output.
+// No latency beyond the responses themselves; any chunk length works.
+// setFilters allocates (control rate); process and clear do not.
+class QRTMultiConvolution
+{
+public:
+    QRTMultiConvolution();
+    virtual ~QRTMultiConvolution();
+
+    QRTMultiConvolution(const QRTMultiConvolution&) = delete;
+    QRTMultiConvolution& operator=(const QRTMultiConvolution&) = delete;
+
+    // channelCounts: {numInputs} or {numInputs, numOutputs} (then numOutputs
+    // columns of responses per input). responses: numInputs x columns x length
+    // values, response after response (missing values count as 0). Identical
+    // length, counts and responses return at once and leave the running tails
+    // alone; otherwise the spectra are rebuilt and the tails keep sounding.
+    // A length below 1 makes the outputs silent.
+    void setFilters(int length, const std::vector<int>& channelCounts, const std::vector<float>& responses);
+
+    // in and out are planar with channel stride n (numInputs and numOutputs
+    // channels) and may be the same array. n < 1 does nothing.
+    void process(const float* in, float* out, int n) noexcept;
+
+    // Silences the running tails.
+    void clear() noexcept;
+
+    int getBlockLength() const noexcept { return blockLength; }
+    int getNumInputs() const noexcept { return numInputs; }
+    int getNumOutputs() const noexcept { return numOutputs; }
+    int getColumns() const noexcept { return columns; }
+
+protected:
+    // Forward transform of every padded response into filterSpectra.
+    virtual void transformFilters() noexcept = 0;
+    // outputSpectra from inputSpectra and filterSpectra, over `bins` bins.
+    virtual void multiplySpectra() noexcept = 0;
+
+    Platform::Complex* inputSpectrum(int channel) noexcept;
+    Platform::Complex* outputSpectrum(int channel) noexcept;
+    Platform::Complex* filterSpectrum(int response) noexcept;
+
+    Platform::AlignedVector<float> inputFrames;
+    Platform::AlignedVector<float> outputFrames;
+    Platform::AlignedVector<Platform::Complex> inputSpectra;
+    Platform::AlignedVector<Platform::Complex> outputSpectra;
+    std::vector<float> storedResponses;
+    Platform::AlignedVector<float> paddedResponses;
+    Platform::AlignedVector<Platform::Complex> filterSpectra;
+    std::vector<float> outputBlock;
+    int numInputs = 0;
+    int numOutputs = 0;
+    int columns = 0;
+    int blockLength = 0;
+    int fftLength = 0;
+    int bins = 0;
+    // Complex values from one spectrum to the next: bins rounded up to whole
+    // cache lines, so that every spectrum starts aligned.
+    int spectrumDistance = 0;
+    Platform::RealFftBatch forwardTransform;
+    Platform::RealFftBatch backwardTransform;
+    QRTMultiTapDelaySet accumulators;
+
+private:
+    bool isUnchanged(int length, int inputs, int outputs, int cols, const std::vector<float>& responses) const;
+};

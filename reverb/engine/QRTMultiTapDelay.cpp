@@ -1,0 +1,341 @@
+#include "reverb/engine/QRTMultiTapDelay.h"
+
+#include "platform/FlushToZero.h"
+#include "platform/VectorMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace
+{
+// The shortest ring: one second at 48 kHz, so that small delay changes never
+// reallocate.
+constexpr long minimumRingLength = 48000;
+// Room ahead of the longest delay for the blocks written at it.
+constexpr int minimumBlockMargin = 4096;
+// Rings beyond this (about six hours at 48 kHz) are a caller error.
+constexpr long maximumRingLength = 1L << 30;
+} // namespace
+
+void QRTTapSet::resize(int count)
+{
+    delays.resize(static_cast<std::size_t>(std::max(0, count)), 0);
+    gains.resize(static_cast<std::size_t>(std::max(0, count)), 0.0f);
+}
+
+QRTMultiTapDelay::QRTMultiTapDelay()
+{
+    current.delays = { 1 };
+    current.gains = { 0.0f };
+    previous = current;
+    prepare(1, 1);
+    previous = current;
+}
+
+long QRTMultiTapDelay::wrap(long index) const noexcept
+{
+    const long length = static_cast<long>(ring.size());
+    const long r = index % length;
+    return r < 0 ? r + length : r;
+}
+
+float QRTMultiTapDelay::fadeInAt(int index) const noexcept
+{
+    return index < static_cast<int>(fadeIn.size()) ? fadeIn[static_cast<std::size_t>(index)] : 1.0f;
+}
+
+float QRTMultiTapDelay::fadeOutAt(int index) const noexcept
+{
+    return index < static_cast<int>(fadeOut.size()) ? fadeOut[static_cast<std::size_t>(index)] : 0.0f;
+}
+
+int QRTMultiTapDelay::getWriteOffset(int tap) const noexcept
+{
+    return tap >= 0 && tap < static_cast<int>(writeOffset.size()) ? writeOffset[static_cast<std::size_t>(tap)] : 0;
+}
+
+double QRTMultiTapDelay::getSmoothedDelay(int tap) const noexcept
+{
+    return tap >= 0 && tap < static_cast<int>(smoothedDelay.size()) ? smoothedDelay[static_cast<std::size_t>(tap)]
+                                                                     : 0.0;
+}
+
+void QRTMultiTapDelay::growRing(long length)
+{
+    const long oldLength = static_cast<long>(ring.size());
+    if (length <= oldLength)
+        return;
+    if (oldLength == 0)
+    {
+        ring.assign(static_cast<std::size_t>(length), 0.0f);
+        return;
+    }
+    // Everything in the ring is still to be read, the sample at offset d from
+    // the current position being due in d samples. Unrolling it from the
+    // current position keeps those times; samples that had wrapped round to the
+    // ring's start would otherwise arrive a whole ring-length growth too late.
+    std::vector<float> grown(static_cast<std::size_t>(length), 0.0f);
+    for (long d = 0; d < oldLength; ++d)
+        grown[static_cast<std::size_t>((writePos + d) % length)] = ring[static_cast<std::size_t>((writePos + d) % oldLength)];
+    ring.swap(grown);
+}
+
+void QRTMultiTapDelay::ensureScratch()
+{
+    if (modeOfTap0 == 0 && modeOfOtherTaps == 0)
+        return;
+    const std::size_t resampled = static_cast<std::size_t>(maxResampleRatio * writePieceLength + 16);
+    if (scratchA.size() < resampled)
+        scratchA.assign(resampled, 0.0f);
+    if (scratchB.size() < static_cast<std::size_t>(writePieceLength))
+        scratchB.assign(static_cast<std::size_t>(writePieceLength), 0.0f);
+}
+
+void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* delays, const float* gains)
+{
+    numTaps = std::max(0, numTaps);
+    if (delays == nullptr || gains == nullptr)
+        numTaps = 0;
+    maxDelay = std::max(0, maxDelay);
+
+    long longest = maxDelay;
+    for (int j = 0; j < numTaps; ++j)
+        longest = std::max(longest, static_cast<long>(std::max(0, delays[j])));
+    const long margin = std::max(block, minimumBlockMargin);
+    const long needed = std::max(minimumRingLength, margin + longest);
+    if (needed > maximumRingLength)
+        throw std::length_error("delay line longer than the ring can hold");
+    growRing(needed);
+    writePos = static_cast<int>(wrap(writePos));
+
+    current.resize(numTaps + 1);
+    previous.resize(numTaps + 1);
+    previous = current;
+    current.delays[0] = maxDelay;
+    current.gains[0] = 1.0f;
+    for (int j = 1; j <= numTaps; ++j)
+    {
+        current.delays[static_cast<std::size_t>(j)] = std::max(0, delays[j - 1]);
+        current.gains[static_cast<std::size_t>(j)] = gains[j - 1];
+    }
+
+    const auto taps = static_cast<std::size_t>(numTaps + 1);
+    writeOffset.resize(taps, 0);
+    lastInput.resize(taps, 0.0f);
+    offsetChange.resize(taps, 0);
+    writePhase.resize(taps, 0.0);
+    smoothedDelay.resize(taps, 0.0);
+    crossfadePosition = 0;
+    ensureScratch();
+}
+
+void QRTMultiTapDelay::setModes(int newModeOfTap0, int newModeOfOtherTaps, int length)
+{
+    length = std::max(0, length);
+    if (length != crossfadeLength)
+    {
+        fadeIn.resize(static_cast<std::size_t>(length));
+        fadeOut.resize(static_cast<std::size_t>(length));
+        for (int i = 0; i < length; ++i)
+        {
+            // i / (L - 1) would be 0 / 0 for L = 1; a single step is the new tap.
+            fadeIn[static_cast<std::size_t>(i)] = length > 1 ? static_cast<float>(i) / static_cast<float>(length - 1) : 1.0f;
+            fadeOut[static_cast<std::size_t>(i)] = 1.0f - fadeIn[static_cast<std::size_t>(i)];
+        }
+    }
+    modeOfTap0 = newModeOfTap0;
+    modeOfOtherTaps = newModeOfOtherTaps;
+    crossfadeLength = length;
+    ensureScratch();
+}
+
+void QRTMultiTapDelay::addScaled(const float* v, long start, float gain, int n) noexcept
+{
+    const long length = static_cast<long>(ring.size());
+    long position = wrap(start);
+    while (n > 0)
+    {
+        const int piece = static_cast<int>(std::min<long>(n, length - position));
+        Platform::addScaled(v, gain, ring.data() + position, piece);
+        v += piece;
+        n -= piece;
+        position = 0;
+    }
+}
+
+void QRTMultiTapDelay::readAndClear(float* out, int n) noexcept
+{
+    const long length = static_cast<long>(ring.size());
+    long position = writePos;
+    while (n > 0)
+    {
+        const int piece = static_cast<int>(std::min<long>(n, length - position));
+        Platform::copy(ring.data() + position, out, piece);
+        Platform::fill(0.0f, ring.data() + position, piece);
+        out += piece;
+        n -= piece;
+        position = 0;
+    }
+}
+
+void QRTMultiTapDelay::overlapAdd(const float* x, int len) noexcept
+{
+    addScaled(x, static_cast<long>(writePos) + current.delays[0], 1.0f, len);
+}
+
+void QRTMultiTapDelay::write(const float* x, int n, int tap) noexcept
+{
+    if (tap < 0 || tap >= current.size() || n < 1)
+        return;
+    const int mode = tap == 0 ? modeOfTap0 : modeOfOtherTaps;
+    if (mode < 0 || mode > 3)
+        return;
+    const Platform::ScopedFlushToZero flushToZero;
+    offsetChange[static_cast<std::size_t>(tap)] = 0;
+    for (int done = 0; done < n; done += writePieceLength)
+        writePiece(x + done, std::min(writePieceLength, n - done), tap, done);
+    if (mode < 2)
+        writePhase[static_cast<std::size_t>(tap)] = 0.0;
+}
+
+void QRTMultiTapDelay::writePiece(const float* x, int n, int tap, int sampleOffset) noexcept
+{
+    switch (tap == 0 ? modeOfTap0 : modeOfOtherTaps)
+    {
+        case 0: writeJump(x, n, tap, sampleOffset); break;
+        case 1: writeCrossfade(x, n, tap, sampleOffset); break;
+        default: writeGlide(x, n, tap, sampleOffset); break;
+    }
+}
+
+void QRTMultiTapDelay::writeJump(const float* x, int n, int tap, int sampleOffset) noexcept
+{
+    const auto t = static_cast<std::size_t>(tap);
+    const float gain = current.gains[t];
+    // One sample of lag: the block's last sample is added at the next write.
+    const long p = static_cast<long>(current.delays[t]) + writePos + sampleOffset;
+    ring[static_cast<std::size_t>(wrap(p))] += gain * lastInput[t];
+    addScaled(x, p + 1, gain, n - 1);
+    lastInput[t] = x[n - 1];
+}
+
+void QRTMultiTapDelay::writeCrossfade(const float* x, int n, int tap, int sampleOffset) noexcept
+{
+    const auto t = static_cast<std::size_t>(tap);
+    const int pos = crossfadePosition + sampleOffset;
+    // Samples 1..m are inside the crossfade, the rest past its end.
+    const int m = std::max(0, std::min(crossfadeLength - pos, n) - 1);
+    float* v = scratchA.data();
+    const long base = static_cast<long>(writePos) + sampleOffset;
+
+    v[0] = lastInput[t] * fadeInAt(pos);
+    for (int k = 1; k <= m; ++k)
+        v[k] = x[k - 1] * fadeIn[static_cast<std::size_t>(pos + k)];
+    Platform::copy(x + m, v + m + 1, n - 1 - m);
+    addScaled(v, base + current.delays[t], current.gains[t], n);
+
+    v[0] = lastInput[t] * fadeOutAt(pos);
+    for (int k = 1; k <= m; ++k)
+        v[k] = x[k - 1] * fadeOut[static_cast<std::size_t>(pos + k)];
+    Platform::fill(0.0f, v + m + 1, n - 1 - m);
+    addScaled(v, base + previous.delays[t], previous.gains[t], n);
+
+    lastInput[t] = x[n - 1];
+}
+
+void QRTMultiTapDelay::writeGlide(const float* x, int n, int tap, int sampleOffset) noexcept
+{
+    const auto t = static_cast<std::size_t>(tap);
+    const int pos = crossfadePosition + sampleOffset;
+    const float gainFrom = previous.gains[t];
+    const float gainTo = current.gains[t];
+    const float gainStep = gainTo - gainFrom;
+    const long q = static_cast<long>(writePos) + writeOffset[t] + sampleOffset + offsetChange[t];
+
+    // Sample k of the block sits at crossfade position pos + 1 + k (the
+    // previous block's last sample at pos); past the crossfade's end the new
+    // gain holds.
+    lastInput[t] *= gainFrom + gainStep * fadeInAt(pos);
+    float* u = scratchB.data();
+    const int inFade = std::max(0, std::min(crossfadeLength - pos - 1, n));
+    for (int k = 0; k < inFade; ++k)
+        u[k] = x[k] * (gainFrom + gainStep * fadeIn[static_cast<std::size_t>(pos + 1 + k)]);
+    Platform::scale(x + inFade, gainTo, u + inFade, n - inFade);
+
+    float* r = scratchA.data();
+    const int c = resampleToDelay(u, n, static_cast<double>(current.delays[t]), smoothedDelay[t], writePhase[t],
+                                  lastInput[t], r);
+    offsetChange[t] += c - n;
+    addScaled(r, q, 1.0f, c);
+    lastInput[t] = x[n - 1];
+}
+
+int QRTMultiTapDelay::resampleToDelay(const float* u, int n, double target, double& delay, double& phase,
+                                      float previousSample, float* output) noexcept
+{
+    constexpr double twoPi = 6.283185307179586;
+    // The glide's cutoff: 1 Hz while far away, up to 25 Hz close to the target.
+    // 44100 is the rate these constants were tuned at, not the engine's rate.
+    const double cutoffHz = std::max(25.0 / (std::abs(target - delay) + 1.0), 1.0);
+    const double alpha = 1.0 - static_cast<double>(std::exp(static_cast<float>(-twoPi * cutoffHz / 44100.0)));
+    constexpr double maxStep = maxResampleRatio - 1;
+
+    int count = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        const double step = std::fmax(std::fmin((target - delay) * alpha, maxStep), -maxStep);
+        if (j == 0 && std::abs(step) <= 1e-7)
+        {
+            Platform::copy(u, output, n);
+            return n;
+        }
+        double rate;
+        if (step < 0.0)
+        {
+            rate = 1.0 / (1.0 - step);
+            delay -= 1.0 - rate;
+        }
+        else
+        {
+            delay += step;
+            rate = 1.0 + step;
+        }
+        const double a = phase + rate;
+        const double before = j == 0 ? previousSample : u[j - 1];
+        const double now = u[j];
+        // Output points fall at input times (1 - phase + k) / rate after the
+        // previous sample, up to and including the current one.
+        for (int k = 0; k <= a - 1.0; ++k)
+        {
+            const double w = (1.0 - phase + k) / rate;
+            output[count++] = static_cast<float>((1.0 - w) * before + w * now);
+        }
+        phase = a - std::trunc(a);
+    }
+    return count;
+}
+
+void QRTMultiTapDelay::advance(int n) noexcept
+{
+    if (n < 0)
+        return;
+    writePos = static_cast<int>(wrap(static_cast<long>(writePos) + n));
+    for (std::size_t t = 0; t < writeOffset.size(); ++t)
+    {
+        writeOffset[t] = std::max(0, writeOffset[t] + offsetChange[t]);
+        offsetChange[t] = 0;
+    }
+    crossfadePosition += n;
+    if (crossfadePosition >= crossfadeLength)
+    {
+        crossfadePosition = 0;
+        previous = current;
+    }
+}
+
+void QRTMultiTapDelay::clear() noexcept
+{
+    std::fill(ring.begin(), ring.end(), 0.0f);
+}

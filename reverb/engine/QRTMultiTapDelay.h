@@ -1,0 +1,109 @@
+#pragma once
+
+#include <vector>
+
+// The delays (samples) and gains of all taps of one line. Tap 0 is the line's
+// own tap; taps 1..T are reflection taps, tap j taking input column j - 1.
+struct QRTTapSet
+{
+    std::vector<int> delays;
+    std::vector<float> gains;
+
+    int size() const noexcept { return static_cast<int>(delays.size()); }
+    void resize(int count);
+};
+
+// A scatter-write delay line: every tap adds its gained input into the ring
+// at its delay ahead of the current position, and one reader takes the
+// samples at the current position and clears them. Each write mode avoids
+// clicks in its own way when a prepare changes the taps:
+//   0  jump to the new delay and gain;
+//   1  crossfade from the old tap position and gain to the new ones;
+//   2, 3  glide the delay (a variable-rate resampler, hence a Doppler shift)
+//      while crossfading the gain.
+// prepare and setModes may allocate (control rate); write, readAndClear,
+// addScaled, advance and clear do not. One thread at a time.
+class QRTMultiTapDelay
+{
+public:
+    QRTMultiTapDelay();
+
+    // Tap 0 gets delay maxDelay and gain 1, taps 1..numTaps the given delays
+    // and gains (negative delays count as 0). The ring grows, never shrinks, to
+    // at least 48000 samples and the longest delay plus max(block, 4096);
+    // audio already written keeps the time it is due at. Every prepare starts
+    // a crossfade from the previous taps.
+    void prepare(int block, int maxDelay, int numTaps = 0, const int* delays = nullptr,
+                 const float* gains = nullptr);
+
+    // Adds n samples of x through tap `tap` according to its mode.
+    void write(const float* x, int n, int tap) noexcept;
+
+    // Copies n samples from the current position on into out and clears them.
+    void readAndClear(float* out, int n) noexcept;
+
+    // ring[(start + k) mod length] += gain * v[k], k = 0..n-1.
+    void addScaled(const float* v, long start, float gain, int n) noexcept;
+
+    // Adds len samples at the current position plus tap 0's delay (the
+    // overlap-add of the convolution arrays).
+    void overlapAdd(const float* x, int len) noexcept;
+
+    // Moves the current position on by n samples and ends a finished crossfade.
+    void advance(int n) noexcept;
+
+    // Silences the ring; taps, positions and tap state stay.
+    void clear() noexcept;
+
+    // Modes of tap 0 and of the other taps (0..3), and the crossfade length.
+    void setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength);
+
+    int getLength() const noexcept { return static_cast<int>(ring.size()); }
+    int getWritePosition() const noexcept { return writePos; }
+    int getNumTaps() const noexcept { return current.size(); }
+    const QRTTapSet& getCurrentTaps() const noexcept { return current; }
+    const QRTTapSet& getPreviousTaps() const noexcept { return previous; }
+    int getCrossfadePosition() const noexcept { return crossfadePosition; }
+    int getCrossfadeLength() const noexcept { return crossfadeLength; }
+    int getWriteOffset(int tap) const noexcept;
+    double getSmoothedDelay(int tap) const noexcept;
+    const std::vector<float>& getRing() const noexcept { return ring; }
+
+    // Longest block one write handles in a single pass; longer ones are
+    // written in pieces of this length.
+    static constexpr int writePieceLength = 1024;
+
+    // A gliding tap emits at most this many samples per input sample.
+    static constexpr int maxResampleRatio = 9;
+
+private:
+    void writePiece(const float* x, int n, int tap, int sampleOffset) noexcept;
+    void writeJump(const float* x, int n, int tap, int sampleOffset) noexcept;
+    void writeCrossfade(const float* x, int n, int tap, int sampleOffset) noexcept;
+    void writeGlide(const float* x, int n, int tap, int sampleOffset) noexcept;
+    int resampleToDelay(const float* u, int n, double target, double& delay, double& phase, float previous,
+                        float* output) noexcept;
+    float fadeInAt(int index) const noexcept;
+    float fadeOutAt(int index) const noexcept;
+    long wrap(long index) const noexcept;
+    void growRing(long length);
+    void ensureScratch();
+
+    std::vector<float> ring;
+    std::vector<float> scratchA; // crossfaded input, then resampled output
+    std::vector<float> scratchB; // gained input of a gliding tap
+    std::vector<float> fadeIn;
+    std::vector<float> fadeOut;
+    int writePos = 0;
+    QRTTapSet current;
+    QRTTapSet previous;
+    std::vector<int> writeOffset;
+    std::vector<float> lastInput;
+    std::vector<int> offsetChange;
+    std::vector<double> writePhase;
+    std::vector<double> smoothedDelay;
+    int crossfadeLength = 0;
+    int crossfadePosition = 0;
+    int modeOfTap0 = 0;
+    int modeOfOtherTaps = 0;
+};

@@ -1,0 +1,104 @@
+#include "reverb/engine/QRTMultiTapDelaySet.h"
+
+#include <algorithm>
+
+QRTMultiTapDelaySet::QRTMultiTapDelaySet() : lines(1)
+{
+}
+
+void QRTMultiTapDelaySet::resize(int numLines)
+{
+    lines.resize(static_cast<std::size_t>(std::max(0, numLines)));
+}
+
+void QRTMultiTapDelaySet::prepareAll(int block, int maxDelay)
+{
+    for (auto& line : lines)
+        line.prepare(block, maxDelay);
+}
+
+void QRTMultiTapDelaySet::prepareEach(int block, const std::vector<int>& maxDelays)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].prepare(block, i < maxDelays.size() ? maxDelays[i] : 0);
+}
+
+void QRTMultiTapDelaySet::prepareWithTaps(int block, const std::vector<int>& maxDelays, int numTaps,
+                                          const std::vector<int>& delays, const std::vector<float>& gains)
+{
+    numTaps = std::max(0, numTaps);
+    const auto perLine = static_cast<std::size_t>(numTaps);
+    // Rows that the vectors hold in full are read in place (no allocation at
+    // control rate); short ones are completed with delay 0 and gain 0.
+    std::vector<int> rowDelays;
+    std::vector<float> rowGains;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::size_t end = (i + 1) * perLine;
+        const int* lineDelays = delays.data() + i * perLine;
+        const float* lineGains = gains.data() + i * perLine;
+        if (end > delays.size() || end > gains.size())
+        {
+            rowDelays.assign(perLine, 0);
+            rowGains.assign(perLine, 0.0f);
+            for (std::size_t j = 0; j < perLine; ++j)
+            {
+                const std::size_t index = i * perLine + j;
+                rowDelays[j] = index < delays.size() ? delays[index] : 0;
+                rowGains[j] = index < gains.size() ? gains[index] : 0.0f;
+            }
+            lineDelays = rowDelays.data();
+            lineGains = rowGains.data();
+        }
+        lines[i].prepare(block, i < maxDelays.size() ? maxDelays[i] : 0, numTaps, lineDelays, lineGains);
+    }
+}
+
+void QRTMultiTapDelaySet::setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength)
+{
+    for (auto& line : lines)
+        line.setModes(modeOfTap0, modeOfOtherTaps, crossfadeLength);
+}
+
+void QRTMultiTapDelaySet::writeTap0(const float* x, int n) noexcept
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].write(x + i * static_cast<std::size_t>(std::max(0, n)), n, 0);
+}
+
+void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColumns) noexcept
+{
+    if (lines.empty() || n < 1)
+        return;
+    const int taps = std::min(lines.front().getNumTaps() - 1, numColumns);
+    for (auto& line : lines)
+    {
+        const int lineTaps = std::min(taps, line.getNumTaps() - 1);
+        for (int j = 1; j <= lineTaps; ++j)
+            line.write(x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n), n, j);
+    }
+}
+
+void QRTMultiTapDelaySet::overlapAdd(const float* x, int len) noexcept
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].overlapAdd(x + i * static_cast<std::size_t>(std::max(0, len)), len);
+}
+
+void QRTMultiTapDelaySet::readAll(float* out, int n) noexcept
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        lines[i].readAndClear(out + i * static_cast<std::size_t>(std::max(0, n)), n);
+}
+
+void QRTMultiTapDelaySet::advance(int n) noexcept
+{
+    for (auto& line : lines)
+        line.advance(n);
+}
+
+void QRTMultiTapDelaySet::clear() noexcept
+{
+    for (auto& line : lines)
+        line.clear();
+}

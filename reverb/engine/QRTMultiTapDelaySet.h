@@ -1,0 +1,47 @@
+#pragma once
+
+#include "reverb/engine/QRTMultiTapDelay.h"
+
+#include <vector>
+
+// The delay lines of one role (direct paths, feedback lines, overlap-add
+// accumulators), one per channel. Column c of a block means channel c of a
+// planar block with channel stride n. A new set holds one default line.
+class QRTMultiTapDelaySet
+{
+public:
+    QRTMultiTapDelaySet();
+
+    // New lines are default lines; the others keep their rings and state.
+    void resize(int numLines);
+    int size() const noexcept { return static_cast<int>(lines.size()); }
+
+    void prepareAll(int block, int maxDelay);
+    // Line i: tap 0 delay maxDelays[i] (0 where the vector is short).
+    void prepareEach(int block, const std::vector<int>& maxDelays);
+    // Line i: tap 0 delay maxDelays[i] and numTaps reflection taps from row i
+    // of delays and gains (line-major, numTaps per line; missing values are
+    // delay 0 and gain 0).
+    void prepareWithTaps(int block, const std::vector<int>& maxDelays, int numTaps, const std::vector<int>& delays,
+                         const std::vector<float>& gains);
+
+    void setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength);
+
+    // Line i <- column i of x through tap 0.
+    void writeTap0(const float* x, int n) noexcept;
+    // Line i <- column j - 1 of x through tap j, for the taps every line has
+    // and the numColumns columns x holds.
+    void writeReflectionTaps(const float* x, int n, int numColumns) noexcept;
+    // Line i += column i of x (len samples, column stride len) at its tap 0.
+    void overlapAdd(const float* x, int len) noexcept;
+    // Column i of out <- the next n samples of line i, cleared in the line.
+    void readAll(float* out, int n) noexcept;
+    void advance(int n) noexcept;
+    void clear() noexcept;
+
+    QRTMultiTapDelay& operator[](int i) noexcept { return lines[static_cast<std::size_t>(i)]; }
+    const QRTMultiTapDelay& operator[](int i) const noexcept { return lines[static_cast<std::size_t>(i)]; }
+
+private:
+    std::vector<QRTMultiTapDelay> lines;
+};

@@ -1,0 +1,262 @@
+#include "reverb/engine/QRTPhaseModulator.h"
+
+#include "platform/FlushToZero.h"
+#include "platform/VectorMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// 2 * 2 * acos(0) in float, the modulator's full turn.
+const float twoPi = 4.0f * std::acos(0.0f);
+constexpr float pi = 3.14159265358979f;
+// Law 1 renormalises its recursive phasors to unit magnitude this often.
+constexpr int renormaliseEveryBlocks = 1000;
+
+int strideLog2For(int n) noexcept
+{
+    int log2 = 0;
+    while ((1 << log2) < n)
+        ++log2;
+    return log2;
+}
+
+float wrapPhase(float phase) noexcept
+{
+    if (phase >= 0.0f && phase <= twoPi)
+        return phase;
+    return phase - twoPi * std::floor(phase / twoPi);
+}
+} // namespace
+
+QRTPhaseModulator::QRTPhaseModulator()
+{
+    phasors.assign(1, Platform::Complex(1.0f, 0.0f));
+    phases.assign(1, 0.0f);
+}
+
+float QRTPhaseModulator::getBinRate(int bin) const noexcept
+{
+    return bin >= 0 && bin < static_cast<int>(binRate.size()) ? binRate[static_cast<std::size_t>(bin)] : 0.0f;
+}
+
+bool QRTPhaseModulator::prepareStride(int newStride)
+{
+    const int log2 = strideLog2For(newStride);
+    if (log2 > maxStrideLog2 || numLines < 1)
+        return false;
+    const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(newStride);
+    const auto frameCells = static_cast<std::size_t>(numLines) * static_cast<std::size_t>(newStride);
+    for (auto* buffer : { &spectra, &rotatedSpectra, &divisors, &phasors })
+        if (buffer->capacity() < cells)
+            buffer->reserve(cells);
+    for (auto* buffer : { &magnitudes, &phases })
+        if (buffer->capacity() < cells)
+            buffer->reserve(cells);
+    if (frame.size() < frameCells)
+        frame.resize(frameCells);
+
+    Platform::RealFftLayout layout;
+    layout.size = numLines;
+    layout.count = newStride;
+    layout.realStride = newStride;
+    layout.realDistance = 1;
+    layout.complexStride = newStride;
+    layout.complexDistance = 1;
+    const float scale = 1.0f / static_cast<float>(numLines);
+    return forwardTransforms[static_cast<std::size_t>(log2)].prepare(layout, scale)
+           && backwardTransforms[static_cast<std::size_t>(log2)].prepare(layout, scale);
+}
+
+void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, int newLaw)
+{
+    depth = newDepth;
+    law = newLaw;
+    newNumLines = std::max(0, newNumLines);
+    if (newNumLines != numLines)
+    {
+        blockLength = -1;
+        rateApplied = false;
+        numLines = newNumLines;
+        numBins = numLines / 2 + 1;
+        nyquistFlag = numLines % 2 == 0 && numLines > 0 ? 1 : 0;
+        const auto b = static_cast<std::size_t>(numBins);
+        binStep.resize(b, Platform::Complex(1.0f, 0.0f));
+        blockStep.resize(b, Platform::Complex(1.0f, 0.0f));
+        binRate.resize(b, 0.0f);
+        blockPhaseStep.resize(b, 0.0f);
+        binPhase.resize(b, 0.0f);
+        binPhasor.resize(b, Platform::Complex(1.0f, 0.0f));
+        exponents.resize(b, Platform::Complex(0.0f, 0.0f));
+        blockCounter = 0;
+        for (auto& transform : forwardTransforms)
+            transform.release();
+        for (auto& transform : backwardTransforms)
+            transform.release();
+        stride = 0;
+        frame.clear();
+        // Every chunk length the engine uses is planned here, off the steady state.
+        for (int s = 1; s <= expectedMaxBlock; s *= 2)
+            prepareStride(s);
+        resetState();
+    }
+    if (! rateApplied || newRate != rate)
+    {
+        rate = newRate;
+        rateApplied = true;
+        blockLength = -1;
+        const int k0 = numBins - nyquistFlag;
+        for (int k = 1; k < k0; ++k)
+        {
+            const float w = 6.283f * rate
+                            * std::sqrt(1.0f + (static_cast<float>(k) - 0.5f * static_cast<float>(k0)) / static_cast<float>(k0));
+            binStep[static_cast<std::size_t>(k)] = Platform::Complex(std::cos(w), std::sin(w));
+            binRate[static_cast<std::size_t>(k)] = w;
+        }
+    }
+}
+
+void QRTPhaseModulator::resetState() noexcept
+{
+    std::fill(spectra.begin(), spectra.end(), Platform::Complex(0.0f, 0.0f));
+    std::fill(rotatedSpectra.begin(), rotatedSpectra.end(), Platform::Complex(0.0f, 0.0f));
+    std::fill(magnitudes.begin(), magnitudes.end(), 1.0f);
+    std::fill(divisors.begin(), divisors.end(), Platform::Complex(1.0f, 0.0f));
+    std::fill(phasors.begin(), phasors.end(), Platform::Complex(1.0f, 0.0f));
+    std::fill(binStep.begin(), binStep.end(), Platform::Complex(1.0f, 0.0f));
+    std::fill(blockStep.begin(), blockStep.end(), Platform::Complex(1.0f, 0.0f));
+    std::fill(binRate.begin(), binRate.end(), 0.0f);
+}
+
+void QRTPhaseModulator::setBlockLength(int n) noexcept
+{
+    if (n == blockLength)
+        return;
+    int newStride = 1;
+    while (newStride < n)
+        newStride *= 2;
+    const int log2 = strideLog2For(newStride);
+    if (! forwardTransforms[static_cast<std::size_t>(log2)].isPrepared())
+    {
+        // Longer chunks than the engine's: planned once, on first use.
+        bool prepared = false;
+        try
+        {
+            prepared = prepareStride(newStride);
+        }
+        catch (...)
+        {
+        }
+        if (! prepared)
+            return;
+    }
+    stride = newStride;
+
+    const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(stride);
+    spectra.assign(cells, Platform::Complex(0.0f, 0.0f));
+    rotatedSpectra.assign(cells, Platform::Complex(0.0f, 0.0f));
+    magnitudes.assign(cells, 1.0f);
+    divisors.assign(cells, Platform::Complex(1.0f, 0.0f));
+    phasors.assign(cells, Platform::Complex(1.0f, 0.0f));
+    phases.assign(cells, 0.0f);
+
+    const int k0 = numBins - nyquistFlag;
+    for (int k = 1; k < k0; ++k)
+    {
+        const auto kk = static_cast<std::size_t>(k);
+        Platform::Complex* phasorRow = phasors.data() + kk * stride;
+        float* phaseRow = phases.data() + kk * stride;
+        phasorRow[0] = binPhasor[kk];
+        phaseRow[0] = binPhase[kk];
+        for (int t = 1; t < n; ++t)
+        {
+            Platform::multiplyComplex(phasorRow + t - 1, &binStep[kk], phasorRow + t, 1);
+            phaseRow[t] = phaseRow[t - 1] + binRate[kk];
+        }
+    }
+    std::fill(exponents.begin(), exponents.end(), Platform::Complex(static_cast<float>(n), 0.0f));
+    Platform::powerComplex(binStep.data(), exponents.data(), blockStep.data(), numBins);
+    Platform::scale(binRate.data(), static_cast<float>(n), blockPhaseStep.data(), numBins);
+    blockLength = n;
+}
+
+void QRTPhaseModulator::renormalisePhasors() noexcept
+{
+    const int cells = numBins * stride;
+    Platform::magnitude(phasors.data(), magnitudes.data(), cells);
+    for (int i = 0; i < cells; ++i)
+        divisors[static_cast<std::size_t>(i)] = Platform::Complex(magnitudes[static_cast<std::size_t>(i)], 0.0f);
+    Platform::divideComplex(phasors.data(), divisors.data(), phasors.data(), cells);
+}
+
+void QRTPhaseModulator::process(const float* in, float* out, int n) noexcept
+{
+    if (n < 1 || numLines < 1)
+        return;
+    const Platform::ScopedFlushToZero flushToZero;
+    setBlockLength(n);
+    if (blockLength != n)
+        return;
+
+    const int k0 = numBins - nyquistFlag;
+    if (law == 1)
+    {
+        if (++blockCounter > renormaliseEveryBlocks)
+        {
+            blockCounter = 0;
+            renormalisePhasors();
+        }
+    }
+    else
+    {
+        for (int k = 0; k < numBins; ++k)
+        {
+            Platform::Complex* phasorRow = phasors.data() + static_cast<std::size_t>(k) * stride;
+            float* phaseRow = phases.data() + static_cast<std::size_t>(k) * stride;
+            for (int t = 0; t < n; ++t)
+            {
+                const float phase = wrapPhase(phaseRow[t]);
+                phaseRow[t] = phase;
+                const float angle = law == 2 ? phase : pi * depth * std::sin(phase);
+                phasorRow[t] = Platform::Complex(std::cos(angle), std::sin(angle));
+            }
+        }
+    }
+
+    // Transform t takes the D line values of sample t.
+    for (int l = 0; l < numLines; ++l)
+    {
+        float* line = frame.data() + static_cast<std::size_t>(l) * stride;
+        Platform::copy(in + static_cast<std::size_t>(l) * n, line, n);
+        Platform::fill(0.0f, line + n, stride - n);
+    }
+    const auto log2 = static_cast<std::size_t>(strideLog2For(stride));
+    forwardTransforms[log2].forward(frame.data(), spectra.data());
+    // Whole rows: past the chunk the spectra are 0 and the phasors 1.
+    Platform::multiplyComplex(spectra.data(), phasors.data(), rotatedSpectra.data(), numBins * stride);
+    backwardTransforms[log2].backward(rotatedSpectra.data(), frame.data());
+    for (int l = 0; l < numLines; ++l)
+        Platform::copy(frame.data() + static_cast<std::size_t>(l) * stride, out + static_cast<std::size_t>(l) * n, n);
+
+    // The rows move on to the next chunk; the per-bin state keeps the first
+    // sample of that chunk, so that a change of chunk length continues the
+    // modulation where it is.
+    for (int k = 1; k < k0; ++k)
+    {
+        const auto kk = static_cast<std::size_t>(k);
+        if (law == 1)
+        {
+            Platform::Complex* phasorRow = phasors.data() + kk * stride;
+            Platform::scaleComplexStrided(blockStep[kk], phasorRow, n, 1);
+            binPhasor[kk] = phasorRow[0];
+        }
+        else
+        {
+            float* phaseRow = phases.data() + kk * stride;
+            for (int t = 0; t < n; ++t)
+                phaseRow[t] += blockPhaseStep[kk];
+            binPhase[kk] = wrapPhase(phaseRow[0]);
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#include "platform/ComplexMath.h"
+#include "platform/MatrixMultiply.h"
+#include "platform/VectorMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+TEST(ComplexMath, KernelsMatchTheLibraryArithmetic)
+{
+    const int n = 37;
+    std::vector<Platform::Complex> a(n), b(n), out(n);
+    for (int i = 0; i < n; ++i)
+    {
+        a[static_cast<std::size_t>(i)] = { std::cos(0.3f * i) * (1.0f + 0.1f * i), std::sin(0.7f * i) };
+        b[static_cast<std::size_t>(i)] = { 0.5f + 0.01f * i, -0.25f * std::cos(1.1f * i) };
+    }
+    Platform::multiplyComplex(a.data(), b.data(), out.data(), n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_LT(std::abs(out[static_cast<std::size_t>(i)] - a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)]), 1e-6f);
+    Platform::divideComplex(a.data(), b.data(), out.data(), n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_LT(std::abs(out[static_cast<std::size_t>(i)] - a[static_cast<std::size_t>(i)] / b[static_cast<std::size_t>(i)]), 1e-5f);
+    std::vector<float> magnitudes(n);
+    Platform::magnitude(a.data(), magnitudes.data(), n);
+    for (int i = 0; i < n; ++i)
+        EXPECT_FLOAT_EQ(magnitudes[static_cast<std::size_t>(i)], std::abs(a[static_cast<std::size_t>(i)]));
+
+    // Integer powers of unit phasors: the per-block step of a phase recursion.
+    std::vector<Platform::Complex> exponent(n, Platform::Complex(64.0f, 0.0f));
+    Platform::powerComplex(b.data(), exponent.data(), out.data(), n);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto expected = std::pow(std::complex<double>(b[static_cast<std::size_t>(i)]), 64.0);
+        EXPECT_LT(std::abs(std::complex<double>(out[static_cast<std::size_t>(i)]) - expected), 1e-4 * std::abs(expected) + 1e-12);
+    }
+
+    auto strided = a;
+    Platform::scaleComplexStrided({ 0.0f, 1.0f }, strided.data() + 1, 12, 3);
+    for (int i = 0; i < n; ++i)
+    {
+        const bool scaled = i >= 1 && (i - 1) % 3 == 0 && (i - 1) / 3 < 12;
+        const auto expected = scaled ? a[static_cast<std::size_t>(i)] * Platform::Complex(0.0f, 1.0f) : a[static_cast<std::size_t>(i)];
+        EXPECT_LT(std::abs(strided[static_cast<std::size_t>(i)] - expected), 1e-6f) << i;
+    }
+}
+
+TEST(VectorMath, CopyFillScaleAndScaledAccumulation)
+{
+    std::vector<float> a(19), b(19, 1.0f), out(19);
+    for (int i = 0; i < 19; ++i)
+        a[static_cast<std::size_t>(i)] = 0.5f * static_cast<float>(i);
+    Platform::copy(a.data(), out.data(), 19);
+    EXPECT_EQ(out, a);
+    Platform::scale(a.data(), -2.0f, out.data(), 19);
+    Platform::addScaled(a.data(), 3.0f, b.data(), 19);
+    for (int i = 0; i < 19; ++i)
+    {
+        EXPECT_EQ(out[static_cast<std::size_t>(i)], -2.0f * a[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(b[static_cast<std::size_t>(i)], 1.0f + 3.0f * a[static_cast<std::size_t>(i)]);
+    }
+    Platform::fill(4.0f, out.data(), 19);
+    EXPECT_EQ(out, std::vector<float>(19, 4.0f));
+}
+
+TEST(MatrixMultiplier, EveryKernelMatchesANaiveProductWithLeadingDimensions)
+{
+    struct Case
+    {
+        int m, n, k;
+    };
+    for (auto kernel : { Platform::MatrixKernel::baseline, Platform::MatrixKernel::avx2Fma })
+    {
+        if (! Platform::isMatrixKernelSupported(kernel))
+            continue;
+        for (const Case& c : { Case { 1, 1, 1 }, Case { 5, 3, 7 }, Case { 64, 64, 64 }, Case { 256, 256, 256 },
+                               Case { 300, 17, 513 }, Case { 33, 0, 4 } })
+        {
+            const int lda = c.m + 3, ldb = c.k + 1, ldc = c.m + 2;
+            std::vector<float> a(static_cast<std::size_t>(lda * c.k)), b(static_cast<std::size_t>(ldb * std::max(1, c.n)));
+            std::vector<float> out(static_cast<std::size_t>(ldc * std::max(1, c.n)), 99.0f);
+            for (std::size_t i = 0; i < a.size(); ++i)
+                a[i] = std::sin(0.1f * static_cast<float>(i));
+            for (std::size_t i = 0; i < b.size(); ++i)
+                b[i] = std::cos(0.07f * static_cast<float>(i));
+            Platform::MatrixMultiplier multiplier;
+            multiplier.prepare(64, 64, 64, kernel); // smaller than some cases: grows on demand
+            ASSERT_EQ(multiplier.getKernel(), kernel);
+            multiplier.multiply(c.m, c.n, c.k, a.data(), lda, b.data(), ldb, out.data(), ldc);
+            for (int j = 0; j < c.n; ++j)
+                for (int i = 0; i < ldc; ++i)
+                {
+                    const float got = out[static_cast<std::size_t>(i + j * ldc)];
+                    if (i >= c.m)
+                    {
+                        ASSERT_EQ(got, 99.0f) << "wrote past the block";
+                        continue;
+                    }
+                    double expected = 0.0;
+                    for (int p = 0; p < c.k; ++p)
+                        expected += static_cast<double>(a[static_cast<std::size_t>(i + p * lda)]) * b[static_cast<std::size_t>(p + j * ldb)];
+                    ASSERT_NEAR(got, expected, 1e-5 * c.k) << Platform::getMatrixKernelName(kernel) << " " << c.m << "x"
+                                                           << c.n << "x" << c.k << " at " << i << "," << j;
+                }
+        }
+    }
+}

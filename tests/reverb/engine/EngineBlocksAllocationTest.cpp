@@ -1,0 +1,252 @@
+// The blocks must not allocate on the audio thread once warmed up. A replaced
+// global operator new counts the allocations made on this thread while armed,
+// and so does malloc and its relatives, which the FFT and matrix libraries
+// call directly.
+#include "reverb/engine/QRTConvolutionArray.h"
+#include "reverb/engine/QRTMatrixMixer.h"
+#include "reverb/engine/QRTMultiTapDelaySet.h"
+#include "reverb/engine/QRTPhaseModulator.h"
+
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingArmed = false;
+thread_local long allocationCount = 0;
+
+struct CountAllocations
+{
+    CountAllocations() { countingArmed = true; allocationCount = 0; }
+    ~CountAllocations() { countingArmed = false; }
+    long count() const { return allocationCount; }
+};
+} // namespace
+
+extern "C"
+{
+void* __libc_malloc(std::size_t);
+void __libc_free(void*);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+void* malloc(std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    return __libc_malloc(bytes);
+}
+
+void free(void* p)
+{
+    __libc_free(p);
+}
+
+void* calloc(std::size_t count, std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    return __libc_calloc(count, bytes);
+}
+
+void* realloc(void* p, std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    return __libc_realloc(p, bytes);
+}
+
+void* memalign(std::size_t alignment, std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    return __libc_memalign(alignment, bytes);
+}
+
+void* aligned_alloc(std::size_t alignment, std::size_t bytes)
+{
+    return memalign(alignment, bytes);
+}
+
+int posix_memalign(void** result, std::size_t alignment, std::size_t bytes)
+{
+    void* p = memalign(alignment, bytes);
+    if (p == nullptr)
+        return ENOMEM;
+    *result = p;
+    return 0;
+}
+}
+
+void* operator new(std::size_t bytes)
+{
+    if (countingArmed)
+        ++allocationCount;
+    if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace
+{
+// One engine-like configuration of all four blocks.
+struct Blocks
+{
+    static constexpr int lines = 32, inputs = 4, outputs = 8, taps = 128;
+
+    QRTMultiTapDelaySet delays;
+    QRTConvolutionArray filters;
+    QRTMatrixMixer feedback, wet;
+    QRTPhaseModulator modulator;
+    std::vector<int> lineDelays, reflectionDelays;
+    std::vector<float> reflectionGains, responses;
+    QRTFloatMatrix feedbackMatrix, wetMatrix, lineOut, loopIn, wetOut;
+    std::vector<float> input;
+    const std::vector<int> channelCounts { lines };
+
+    Blocks()
+    {
+        for (int i = 0; i < lines; ++i)
+            lineDelays.push_back(300 + 7 * i);
+        for (int i = 0; i < lines * inputs; ++i)
+        {
+            reflectionDelays.push_back(50 + i);
+            reflectionGains.push_back(0.1f);
+        }
+        responses = TestSignals::noise(static_cast<std::size_t>(lines * taps), 1);
+        feedbackMatrix.resize(lines, lines);
+        feedbackMatrix.data = TestSignals::noise(feedbackMatrix.data.size(), 2);
+        for (auto& v : feedbackMatrix.data)
+            v *= 0.05f;
+        wetMatrix.resize(lines, outputs);
+        wetMatrix.data = TestSignals::noise(wetMatrix.data.size(), 3);
+        input = TestSignals::noise(static_cast<std::size_t>(256 * inputs), 4);
+        configure();
+    }
+
+    // The control-rate apply with unchanged results.
+    void configure()
+    {
+        delays.resize(lines);
+        delays.prepareWithTaps(256, lineDelays, inputs, reflectionDelays, reflectionGains);
+        delays.setModes(3, 1, 256);
+        filters.setFilters(taps, channelCounts, responses);
+        feedback.setMatrix(feedbackMatrix);
+        feedback.setCrossfade(1, 256);
+        wet.setMatrix(wetMatrix);
+        wet.setCrossfade(1, 256);
+        modulator.setup(lines, 0.001f, 0.5f, 3);
+    }
+
+    void chunk(int f)
+    {
+        lineOut.resize(f, lines);
+        loopIn.resize(f, lines);
+        wetOut.resize(f, outputs);
+        delays.writeReflectionTaps(input.data(), f, inputs);
+        delays.readAll(lineOut.data.data(), f);
+        filters.process(lineOut.data.data(), lineOut.data.data(), f);
+        feedback.apply(lineOut, loopIn);
+        modulator.process(loopIn.data.data(), loopIn.data.data(), f);
+        delays.writeTap0(loopIn.data.data(), f);
+        wet.apply(lineOut, wetOut);
+        delays.advance(f);
+    }
+};
+} // namespace
+
+TEST(EngineBlocksAllocation, SteadyStateProcessingAllocatesNothing)
+{
+    Blocks blocks;
+    // Warm-up: every chunk length of the pattern once.
+    const int pattern[] = { 256, 256, 232, 128, 16, 1 };
+    for (int f : pattern)
+        blocks.chunk(f);
+
+    long allocations = 0;
+    {
+        const CountAllocations counter;
+        for (int round = 0; round < 20; ++round)
+        {
+            blocks.configure();
+            for (int f : pattern)
+                blocks.chunk(f);
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(EngineBlocksAllocation, LargestMixerAndLongResponsesAllocateNothingAfterWarmUp)
+{
+    QRTMatrixMixer mixer;
+    QRTFloatMatrix m, x, y;
+    m.resize(256, 256);
+    m.data = TestSignals::noise(m.data.size(), 5);
+    mixer.setMatrix(m);
+    mixer.setCrossfade(1, 256);
+    QRTConvolutionArray array;
+    const std::vector<int> counts { 64 };
+    const auto responses = TestSignals::noise(64 * 2048, 6);
+    array.setFilters(2048, counts, responses);
+    std::vector<float> io = TestSignals::noise(64 * 256, 7);
+    for (int f : { 256, 100 })
+    {
+        x.resize(f, 256);
+        y.resize(f, 256);
+        mixer.apply(x, y);
+        array.process(io.data(), io.data(), f);
+    }
+
+    long allocations = 0;
+    {
+        const CountAllocations counter;
+        for (int round = 0; round < 4; ++round)
+        {
+            mixer.setMatrix(m);
+            array.setFilters(2048, counts, responses);
+            for (int f : { 256, 100, 256 })
+            {
+                x.resize(f, 256);
+                y.resize(f, 256);
+                mixer.apply(x, y);
+                array.process(io.data(), io.data(), f);
+            }
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(EngineBlocksAllocation, CounterSeesNewMallocAndAlignedAllocations)
+{
+    // Through volatile pointers, so that the compiler cannot drop the pairs.
+    void* (*volatile allocate)(std::size_t) = &std::malloc;
+    void* (*volatile allocateAligned)(std::size_t, std::size_t) = &std::aligned_alloc;
+    long allocations = 0;
+    {
+        const CountAllocations counter;
+        std::free(allocate(16));
+        std::free(allocateAligned(64, 128));
+        auto* p = new std::vector<float>(8);
+        delete p;
+        allocations = counter.count();
+    }
+    EXPECT_GE(allocations, 4);
+}

@@ -1,0 +1,133 @@
+#include "reverb/engine/QRTMatrixMixer.h"
+
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+QRTFloatMatrix randomMatrix(int rows, int cols, std::uint32_t seed)
+{
+    QRTFloatMatrix m;
+    m.resize(rows, cols);
+    m.data = TestSignals::noise(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), seed);
+    return m;
+}
+
+// (X * M)(r, j) by the textbook triple loop, in double.
+double naiveProduct(const QRTFloatMatrix& x, const QRTFloatMatrix& m, int r, int j)
+{
+    double sum = 0.0;
+    for (int i = 0; i < x.cols; ++i)
+        sum += static_cast<double>(x.data[static_cast<std::size_t>(r + i * x.rows)])
+               * m.data[static_cast<std::size_t>(i + j * m.rows)];
+    return sum;
+}
+} // namespace
+
+TEST(MatrixMixer, SameSizeChangeBlendsLinearlyOver256Samples)
+{
+    // Chunks of 64 end exactly on the crossfade's end; chunks of 100 overrun it.
+    for (int chunk : { 64, 100 })
+    {
+        constexpr int fade = 256, inputs = 3, outputs = 2;
+        const auto a = randomMatrix(inputs, outputs, 1), b = randomMatrix(inputs, outputs, 2);
+        QRTMatrixMixer mixer;
+        mixer.setCrossfade(1, fade);
+        mixer.setMatrix(a);
+        QRTFloatMatrix x, y;
+        x.resize(chunk, inputs);
+        y.resize(chunk, outputs);
+        for (int i = 0; i < 5; ++i)
+            mixer.apply(x, y); // the first matrix is in force on its own
+
+        mixer.setMatrix(b);
+        for (int c = 0; c < 6; ++c)
+        {
+            x.data = TestSignals::noise(x.data.size(), 10u + static_cast<std::uint32_t>(c));
+            mixer.apply(x, y);
+            for (int r = 0; r < chunk; ++r)
+            {
+                const int i = c * chunk + r;
+                const double w = i < fade ? static_cast<double>(i) / (fade - 1) : 1.0;
+                for (int j = 0; j < outputs; ++j)
+                {
+                    const double expected = (1.0 - w) * naiveProduct(x, a, r, j) + w * naiveProduct(x, b, r, j);
+                    ASSERT_NEAR(y.data[static_cast<std::size_t>(r + j * chunk)], expected, 1e-5)
+                        << "chunk " << chunk << " sample " << i << " output " << j;
+                }
+            }
+        }
+    }
+}
+
+TEST(MatrixMixer, SizeChangeAndDisabledCrossfadeSwitchAtOnce)
+{
+    const auto a = randomMatrix(3, 2, 1), bigger = randomMatrix(4, 2, 2), sameSize = randomMatrix(4, 2, 3);
+    QRTMatrixMixer mixer;
+    mixer.setCrossfade(1, 256);
+    mixer.setMatrix(a);
+    QRTFloatMatrix x, y;
+    x.resize(64, 3);
+    y.resize(64, 2);
+    mixer.apply(x, y);
+
+    mixer.setMatrix(bigger); // a different number of inputs: no crossfade
+    x.resize(64, 4);
+    x.data = TestSignals::noise(x.data.size(), 5);
+    mixer.apply(x, y);
+    for (int r = 0; r < 64; ++r)
+        for (int j = 0; j < 2; ++j)
+            ASSERT_NEAR(y.data[static_cast<std::size_t>(r + j * 64)], naiveProduct(x, bigger, r, j), 1e-5);
+
+    mixer.setCrossfade(0, 1);
+    mixer.setMatrix(sameSize);
+    mixer.apply(x, y);
+    for (int r = 0; r < 64; ++r)
+        for (int j = 0; j < 2; ++j)
+            ASSERT_NEAR(y.data[static_cast<std::size_t>(r + j * 64)], naiveProduct(x, sameSize, r, j), 1e-5);
+}
+
+TEST(MatrixMixer, ProductEqualsNaiveTripleLoop)
+{
+    struct Case
+    {
+        int rows, inputs, outputs;
+    };
+    for (const Case& c : { Case { 1, 1, 1 }, Case { 7, 3, 5 }, Case { 16, 64, 64 }, Case { 232, 64, 8 },
+                           Case { 256, 256, 256 }, Case { 100, 17, 33 } })
+    {
+        const auto m = randomMatrix(c.inputs, c.outputs, 7);
+        QRTMatrixMixer mixer;
+        mixer.setMatrix(m);
+        QRTFloatMatrix x, y;
+        x.resize(c.rows, c.inputs);
+        x.data = TestSignals::noise(x.data.size(), 8);
+        y.resize(c.rows, c.outputs);
+        mixer.apply(x, y);
+        const double tolerance = 1e-6 * c.inputs;
+        for (int r = 0; r < c.rows; ++r)
+            for (int j = 0; j < c.outputs; ++j)
+                ASSERT_NEAR(y.data[static_cast<std::size_t>(r + j * c.rows)], naiveProduct(x, m, r, j), tolerance)
+                    << c.rows << "x" << c.inputs << "x" << c.outputs << " at " << r << "," << j;
+    }
+}
+
+TEST(MatrixMixer, MatrixWithTooFewValuesGivesSilenceNotAnOverrun)
+{
+    QRTFloatMatrix m;
+    m.resize(2, 2);
+    m.data = { 1.0f, 2.0f, 3.0f, 4.0f };
+    QRTMatrixMixer mixer;
+    mixer.setMatrix(m);
+    QRTFloatMatrix x, y;
+    x.resize(8, 5); // five inputs against a matrix for two
+    x.data.assign(x.data.size(), 1.0f);
+    y.resize(8, 2);
+    y.data.assign(y.data.size(), 9.0f);
+    mixer.apply(x, y);
+    for (float v : y.data)
+        EXPECT_EQ(v, 0.0f);
+}
