@@ -1,4 +1,7 @@
 #include "host/HostedPlugin.h"
+#include "host/ScreenCapture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace TestHost
 {
@@ -172,14 +175,50 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
         return false;
     }
 
+    const auto parameters = getOwnParameters();
+    for (const auto& change : settings.changes)
+        if (change.parameterIndex < 0 || change.parameterIndex >= parameters.size())
+        {
+            error = "no parameter " + juce::String(change.parameterIndex);
+            return false;
+        }
+    for (int index : settings.sweptParameters)
+        if (index < 0 || index >= parameters.size())
+        {
+            error = "no parameter " + juce::String(index);
+            return false;
+        }
+    auto changes = settings.changes;
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const ParameterChange& a, const ParameterChange& b) { return a.sample < b.sample; });
+    size_t nextChange = 0;
+
     for (int position = 0; position < total;)
     {
         int length = std::min(settings.blockSize, total - position);
-        // Cut the block at the switch so it lands on its exact sample.
-        if (settings.bypassAtSample > position && settings.bypassAtSample < position + length)
-            length = static_cast<int>(settings.bypassAtSample) - position;
+        // Cut the block at the next event so it lands on its exact sample.
+        auto cutAt = [&](juce::int64 sample) {
+            if (sample > position && sample < position + length)
+                length = static_cast<int>(sample) - position;
+        };
+        cutAt(settings.bypassAtSample);
+        if (nextChange < changes.size())
+            cutAt(changes[nextChange].sample);
+
         if (settings.bypassAtSample == position)
             bypass->setValueNotifyingHost(1.0f);
+        while (nextChange < changes.size() && changes[nextChange].sample <= position)
+        {
+            const auto& change = changes[nextChange++];
+            parameters[change.parameterIndex]->setValueNotifyingHost(change.value);
+        }
+        for (size_t k = 0; k < settings.sweptParameters.size(); ++k)
+        {
+            // Each swept parameter gets its own phase, so they do not move in lockstep.
+            const double t = static_cast<double>(position) / settings.sampleRate;
+            const double phase = juce::MathConstants<double>::twoPi * (settings.sweepHz * t + 0.137 * static_cast<double>(k));
+            parameters[settings.sweptParameters[k]]->setValueNotifyingHost(static_cast<float>(0.5 + 0.5 * std::sin(phase)));
+        }
 
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -197,6 +236,51 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
     }
     instance->releaseResources();
     return true;
+}
+
+bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::String& error)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        error = "no display to open the editor on (run under Xvfb)";
+        return false;
+    }
+    if (! instance->hasEditor())
+    {
+        error = "the plug-in has no editor";
+        return false;
+    }
+    std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        error = "the plug-in did not create its editor";
+        return false;
+    }
+    juce::DocumentWindow window(description.name, juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar(false);
+    window.setTitleBarHeight(0);
+    window.setContentNonOwned(editor.get(), true);
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    window.toFront(false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(seconds * 1000.0));
+
+    bool ok = true;
+    if (screenshot != juce::File())
+    {
+        const auto image = captureScreenArea(editor->getScreenBounds());
+        juce::PNGImageFormat png;
+        screenshot.deleteFile();
+        auto stream = screenshot.createOutputStream();
+        if (! image.isValid() || stream == nullptr || ! png.writeImageToStream(image, *stream))
+        {
+            error = "could not write the screenshot " + screenshot.getFullPathName();
+            ok = false;
+        }
+    }
+    window.clearContentComponent();
+    editor.reset();
+    return ok;
 }
 
 bool HostedPlugin::saveState(const juce::File& file, juce::String& error)

@@ -4,16 +4,30 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace TestHost
 {
 // Everything the render road needs besides the audio.
+// One host-side move of a parameter (index into the plug-in's own parameters).
+struct ParameterChange
+{
+    juce::int64 sample = 0;
+    int parameterIndex = 0;
+    float value = 0.0f;
+};
+
 struct RenderSettings
 {
     double sampleRate = 48000.0;
     int blockSize = 512;
     // Sample at which the host switches the plug-in's bypass on; -1 never.
     juce::int64 bypassAtSample = -1;
+    // Applied at their samples (blocks are cut there), in order.
+    std::vector<ParameterChange> changes;
+    // Parameters the host sweeps at every block, as a DAW playing automation.
+    std::vector<int> sweptParameters;
+    double sweepHz = 0.5;
 };
 
 // One VST3 plug-in instance loaded from a bundle, driven the way a DAW would.
@@ -44,6 +58,11 @@ public:
     // Renders `input` (its channel count must match the input bus) into `output`.
     bool render(const juce::AudioBuffer<float>& input, juce::int64 numSamples, const RenderSettings& settings,
                 juce::AudioBuffer<float>& output, juce::String& error);
+
+    // Opens the plug-in's editor in a window, lets the message loop run for
+    // `seconds`, and writes what the screen shows of it to `screenshot` (PNG)
+    // when one is given. Needs a display (Xvfb will do).
+    bool showEditor(double seconds, const juce::File& screenshot, juce::String& error);
 
     bool saveState(const juce::File& file, juce::String& error);
     bool restoreState(const juce::File& file, juce::String& error);

@@ -1,5 +1,6 @@
 // tessaril-host: a command-line VST3 host for testing and demos.
 #include "host/HostedPlugin.h"
+#include "host/ScreenCapture.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,14 +11,26 @@ namespace
 const char* const usage =
     "usage:\n"
     "  tessaril-host info BUNDLE\n"
+    "  tessaril-host editor BUNDLE [--seconds S] [--screenshot PNG] [--state-in FILE]\n"
     "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
-    "                [--state-in FILE] [--state-out FILE]\n";
+    "                [--state-in FILE] [--state-out FILE]\n"
+    "                [--set INDEX=VALUE] [--set-at INDEX=VALUE@SECONDS] [--sweep INDEX]\n"
+    "  INDEX counts the plug-in's own parameters from 0; VALUE is normalised (0..1).\n";
 
 int fail(const juce::String& message)
 {
     std::cerr << "tessaril-host: " << message << std::endl;
     return 1;
+}
+
+bool parseNumber(const juce::String& text, double& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly("0123456789.+-eE"))
+        return false;
+    value = trimmed.getDoubleValue();
+    return true;
 }
 
 struct Options
@@ -30,16 +43,39 @@ struct Options
     int blockSize = 512;
     int inputs = 2, outputs = 2;
     double bypassAtSeconds = -1.0;
+    double editorSeconds = 1.0;
+    juce::File screenshot;
+    struct TimedChange
+    {
+        int index;
+        float value;
+        double seconds;
+    };
+    std::vector<TimedChange> changes;
+    std::vector<int> swept;
 };
 
-bool parseNumber(const juce::String& text, double& value)
+// INDEX=VALUE or INDEX=VALUE@SECONDS
+bool parseChange(const juce::String& text, bool timed, Options::TimedChange& change)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly("0123456789.+-eE"))
+    const auto index = text.upToFirstOccurrenceOf("=", false, false);
+    auto rest = text.fromFirstOccurrenceOf("=", false, false);
+    juce::String when = "0";
+    if (timed)
+    {
+        when = rest.fromFirstOccurrenceOf("@", false, false);
+        rest = rest.upToFirstOccurrenceOf("@", false, false);
+        if (! text.contains("@"))
+            return false;
+    }
+    double value = 0.0, seconds = 0.0;
+    if (! text.contains("=") || index.isEmpty() || ! index.containsOnly("0123456789") || ! parseNumber(rest, value)
+        || ! parseNumber(when, seconds) || value < 0.0 || value > 1.0 || seconds < 0.0)
         return false;
-    value = trimmed.getDoubleValue();
+    change = { index.getIntValue(), static_cast<float>(value), seconds };
     return true;
 }
+
 
 bool parse(const juce::StringArray& args, Options& options, juce::String& error)
 {
@@ -79,7 +115,29 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
         else if (flag == "--noise") { if (! needNumber(0.0)) return false; options.noiseSeconds = number; }
         else if (flag == "--rate") { if (! needNumber(1.0)) return false; options.sampleRate = number; }
         else if (flag == "--block") { if (! needNumber(1.0)) return false; options.blockSize = static_cast<int>(number); }
+        else if (flag == "--screenshot") options.screenshot = file;
+        else if (flag == "--seconds") { if (! needNumber(0.0)) return false; options.editorSeconds = number; }
         else if (flag == "--bypass-at") { if (! needNumber(0.0)) return false; options.bypassAtSeconds = number; }
+        else if (flag == "--set" || flag == "--set-at")
+        {
+            Options::TimedChange change {};
+            if (! parseChange(value, flag == "--set-at", change))
+            {
+                error = "bad value for " + flag + " (want INDEX=VALUE" + (flag == "--set-at" ? "@SECONDS" : "")
+                        + ", VALUE in 0..1): " + value;
+                return false;
+            }
+            options.changes.push_back(change);
+        }
+        else if (flag == "--sweep")
+        {
+            if (! value.containsOnly("0123456789") || value.isEmpty())
+            {
+                error = "bad value for --sweep: " + value;
+                return false;
+            }
+            options.swept.push_back(value.getIntValue());
+        }
         else if (flag == "--channels")
         {
             const auto in = value.upToFirstOccurrenceOf(":", false, false);
@@ -109,6 +167,20 @@ int runInfo(const Options& options)
     if (plugin == nullptr)
         return fail(error);
     std::cout << plugin->describe() << std::endl;
+    return 0;
+}
+
+int runEditor(const Options& options)
+{
+    juce::String error;
+    auto plugin = TestHost::HostedPlugin::load(options.bundle, 48000.0, 512, error);
+    if (plugin == nullptr)
+        return fail(error);
+    if (options.stateIn != juce::File() && ! plugin->restoreState(options.stateIn, error))
+        return fail(error);
+    if (! plugin->showEditor(options.editorSeconds, options.screenshot, error))
+        return fail(error);
+    std::cout << "editor shown for " << options.editorSeconds << " s" << std::endl;
     return 0;
 }
 
@@ -172,6 +244,10 @@ int runRender(const Options& options)
     settings.blockSize = options.blockSize;
     if (options.bypassAtSeconds >= 0.0)
         settings.bypassAtSample = static_cast<juce::int64>(std::llround(options.bypassAtSeconds * sampleRate));
+    for (const auto& change : options.changes)
+        settings.changes.push_back({ static_cast<juce::int64>(std::llround(change.seconds * sampleRate)), change.index,
+                                     change.value });
+    settings.sweptParameters = options.swept;
 
     juce::AudioBuffer<float> output;
     if (! plugin->render(input, input.getNumSamples(), settings, output, error))
@@ -199,6 +275,7 @@ int main(int argc, char* argv[])
         return args.isEmpty() ? 1 : 0;
     }
 
+    TestHost::initialiseX11();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     Options options;
     juce::String error;
@@ -209,5 +286,7 @@ int main(int argc, char* argv[])
         return runInfo(options);
     if (options.command == "render")
         return runRender(options);
+    if (options.command == "editor")
+        return runEditor(options);
     return fail("unknown command " + options.command + "\n" + usage);
 }

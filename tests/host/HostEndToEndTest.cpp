@@ -264,6 +264,47 @@ TEST(HostEndToEnd, HostSetsAGenericParameterAndSeesThePlaceholderAsNotAutomatabl
     EXPECT_EQ(params[7]->getCurrentValueAsText(), "0.375");
 }
 
+TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display; the test command runs this under Xvfb";
+    const juce::TemporaryFile shot(".png");
+    const auto result = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.5", "--screenshot",
+                                  shot.getFile().getFullPathName() });
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const auto image = juce::ImageFileFormat::loadFrom(shot.getFile());
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), 800);
+    EXPECT_EQ(image.getHeight(), 500);
+    // The product name is drawn in the middle on a dark background.
+    int bright = 0;
+    for (int y = 230; y < 270; ++y)
+        for (int x = 300; x < 500; ++x)
+            bright += image.getPixelAt(x, y).getBrightness() > 0.8f ? 1 : 0;
+    EXPECT_GT(bright, 50);
+    EXPECT_LT(image.getPixelAt(10, 10).getBrightness(), 0.2f);
+}
+
+TEST(HostEndToEnd, HostAutomationMovesParametersAtTheirSamples)
+{
+    auto plugin = loadCorvallo();
+    ASSERT_NE(plugin, nullptr);
+    TestHost::RenderSettings settings;
+    settings.changes = { { 1000, 7, 0.25f }, { 0, 3, 0.5f } };
+    settings.sweptParameters = { 9 };
+    juce::AudioBuffer<float> output;
+    juce::String error;
+    ASSERT_TRUE(plugin->render(testSignal(2, 4800), 4800, settings, output, error)) << error;
+    const auto params = plugin->getOwnParameters();
+    EXPECT_FLOAT_EQ(params[7]->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ(params[3]->getValue(), 0.5f);
+    EXPECT_NE(params[9]->getValue(), 0.0f);
+
+    settings.changes = { { 0, 600, 0.5f } };
+    EXPECT_FALSE(plugin->render(testSignal(2, 480), 480, settings, output, error));
+    EXPECT_TRUE(error.contains("no parameter 600"));
+}
+
 TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
 {
     const auto info = runHost({ "info", corvalloBundle().getFullPathName() });
@@ -306,6 +347,10 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
         { { "render", corvalloBundle().getFullPathName(), "--noise", "x", "--out", out.getFile().getFullPathName() },
           "bad value" },
         { { "frobnicate", corvalloBundle().getFullPathName() }, "unknown command" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--set", "7=2" }, "VALUE in 0..1" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--set-at", "7=0.5" }, "@SECONDS" },
     };
     for (const auto& f : failures)
     {

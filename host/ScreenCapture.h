@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace TestHost
+{
+// Grabs a rectangle of the X display as it is shown (child windows of a
+// plug-in editor included, which a component snapshot would miss).
+// Returns an invalid image when there is no display.
+juce::Image captureScreenArea(juce::Rectangle<int> area);
+
+// Call once before any window opens: Xlib thread support (plug-in editors draw
+// from their own threads) and an error handler that logs instead of exiting.
+// JUCE installs both only in its own applications, which this host is not.
+void initialiseX11();
+} // namespace TestHost
