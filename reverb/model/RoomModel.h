@@ -62,4 +62,11 @@ public:
 
     // Gain, delay, direction and near-field spread of every source's direct sound.
     static void buildDirectPaths(const RoomModelInputs& inputs, DirectPaths& paths);
+
+    // The lineCount shortest distinct integer directions (n x 3, whole
+    // numbers): line i's direction and the image-source index of its
+    // reflection. With spatialGrid 0 none but the first, (0, 0, -1), points
+    // downwards. Cached in the persistent state by exact inputs.
+    static void latticeDirections(RoomModelWorkspace& workspace, double lineCount, double spatialGrid,
+                                  RoomArray<double>& result);
 };
