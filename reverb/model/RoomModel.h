@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reverb/model/DelayLineGeometry.h"
 #include "reverb/model/DirectPaths.h"
 #include "reverb/model/ReverbParameterIndex.h"
 #include "reverb/model/RoomModelInputs.h"
@@ -69,4 +70,11 @@ public:
     // downwards. Cached in the persistent state by exact inputs.
     static void latticeDirections(RoomModelWorkspace& workspace, double lineCount, double spatialGrid,
                                   RoomArray<double>& result);
+
+    // A direction on the spatialGrid's direction set for every line, matched
+    // to its lattice vector, and a length from the room's modes (roomModes
+    // on) or spread around their geometric mean (off), dealt by how far the
+    // room reaches along each line.
+    static void buildLineDirections(RoomModelWorkspace& workspace, const double roomSize[3], double lineCount,
+                                    double roomModes, double spatialGrid, DelayLineGeometry& geometry);
 };
