@@ -2,6 +2,7 @@
 
 #include "reverb/model/DelayLineGeometry.h"
 #include "reverb/model/DirectPaths.h"
+#include "reverb/model/ReflectionTaps.h"
 #include "reverb/model/ReverbParameterIndex.h"
 #include "reverb/model/RoomModelInputs.h"
 #include "reverb/model/RoomModelOutputs.h"
@@ -77,4 +78,9 @@ public:
     // room reaches along each line.
     static void buildLineDirections(RoomModelWorkspace& workspace, const double roomSize[3], double lineCount,
                                     double roomModes, double spatialGrid, DelayLineGeometry& geometry);
+
+    // The early reflection of every source into every line from the image
+    // source of the line's lattice vector: delay over line length and gain.
+    static void buildReflections(RoomModelWorkspace& workspace, const RoomModelInputs& inputs,
+                                 const DelayLineGeometry& geometry, ReflectionTaps& taps);
 };
