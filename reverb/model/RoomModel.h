@@ -1,6 +1,8 @@
 #pragma once
 
+#include "reverb/model/DelayLineGeometry.h"
 #include "reverb/model/DirectPaths.h"
+#include "reverb/model/ReflectionTaps.h"
 #include "reverb/model/ReverbParameterIndex.h"
 #include "reverb/model/RoomModelInputs.h"
 #include "reverb/model/RoomModelOutputs.h"
@@ -62,4 +64,23 @@ public:
 
     // Gain, delay, direction and near-field spread of every source's direct sound.
     static void buildDirectPaths(const RoomModelInputs& inputs, DirectPaths& paths);
+
+    // The lineCount shortest distinct integer directions (n x 3, whole
+    // numbers): line i's direction and the image-source index of its
+    // reflection. With spatialGrid 0 none but the first, (0, 0, -1), points
+    // downwards. Cached in the persistent state by exact inputs.
+    static void latticeDirections(RoomModelWorkspace& workspace, double lineCount, double spatialGrid,
+                                  RoomArray<double>& result);
+
+    // A direction on the spatialGrid's direction set for every line, matched
+    // to its lattice vector, and a length from the room's modes (roomModes
+    // on) or spread around their geometric mean (off), dealt by how far the
+    // room reaches along each line.
+    static void buildLineDirections(RoomModelWorkspace& workspace, const double roomSize[3], double lineCount,
+                                    double roomModes, double spatialGrid, DelayLineGeometry& geometry);
+
+    // The early reflection of every source into every line from the image
+    // source of the line's lattice vector: delay over line length and gain.
+    static void buildReflections(RoomModelWorkspace& workspace, const RoomModelInputs& inputs,
+                                 const DelayLineGeometry& geometry, ReflectionTaps& taps);
 };
