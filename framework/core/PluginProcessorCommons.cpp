@@ -155,37 +155,20 @@ void PluginProcessorCommons::processPiece(float* const* channels, int numChannel
     if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 2 && numChannels >= 2)
         std::memcpy(channels[1], channels[0], sizeof(float) * static_cast<size_t>(numSamples));
 
-    const float length = static_cast<float>(bypassFadeLength);
-    if (! bypassPath)
+    if (! bypassPath && bypassFadePosition >= bypassFadeLength)
     {
-        if (bypassFadePosition >= bypassFadeLength)
-        {
-            for (int i = 0; i < outputs; ++i)
-                std::memcpy(channels[i], wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples),
-                            sizeof(float) * static_cast<size_t>(numSamples));
-            return;
-        }
-        const int start = bypassFadePosition;
-        int position = start;
         for (int i = 0; i < outputs; ++i)
-        {
-            const float* row = wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples);
-            float* out = channels[i];
-            position = start;
-            for (int j = 0; j < numSamples; ++j)
-            {
-                position = std::min(position + 1, bypassFadeLength);
-                const float g = static_cast<float>(position) / length;
-                out[j] = (1.0f - g) * out[j] + g * row[j];
-            }
-        }
-        if (outputs > 0)
-            bypassFadePosition = position;
+            std::memcpy(channels[i], wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples),
+                        sizeof(float) * static_cast<size_t>(numSamples));
         return;
     }
+    if (bypassPath && bypassFadePosition < 1)
+        return; // fully dry: the buffer already holds the delayed dry signal
 
-    if (bypassFadePosition < 1)
-        return;
+    // Cross-fade: towards processed (+1 per sample) or towards dry (-1); every
+    // channel starts from the same position.
+    const int stepPerSample = bypassPath ? -1 : 1;
+    const float length = static_cast<float>(bypassFadeLength);
     const int start = bypassFadePosition;
     int position = start;
     for (int i = 0; i < outputs; ++i)
@@ -195,7 +178,7 @@ void PluginProcessorCommons::processPiece(float* const* channels, int numChannel
         position = start;
         for (int j = 0; j < numSamples; ++j)
         {
-            position = std::max(position - 1, 0);
+            position = std::clamp(position + stepPerSample, 0, bypassFadeLength);
             const float g = static_cast<float>(position) / length;
             out[j] = (1.0f - g) * out[j] + g * row[j];
         }

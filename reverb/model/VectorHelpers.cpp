@@ -1,5 +1,7 @@
 #include "reverb/model/VectorHelpers.h"
 
+#include "reverb/model/ExtremeWithIndex.h"
+
 #include <cmath>
 #include <limits>
 
@@ -24,27 +26,7 @@ double modulo(double a, double b) noexcept
 
 ValueWithIndex maxWithIndex(const double* v, std::int32_t n) noexcept
 {
-    if (n <= 0)
-        return { notANumber, 1 };
-    if (n == 1)
-        return { v[0], 1 };
-    if (n == 2)
-    {
-        if (v[0] < v[1] || (isNaN(v[0]) && ! isNaN(v[1])))
-            return { v[1], 2 };
-        return { v[0], 1 };
-    }
-
-    std::int32_t first = 0;
-    while (first < n && isNaN(v[first]))
-        ++first;
-    if (first == n)
-        return { v[0], 1 };
-    ValueWithIndex best { v[first], first + 1 };
-    for (std::int32_t k = first + 1; k < n; ++k)
-        if (v[k] > best.value)
-            best = { v[k], k + 1 };
-    return best;
+    return extremeWithIndex(v, n, [](double a, double b) { return a > b; });
 }
 
 ValueWithIndex maxWithIndex(const RoomArray<double>& v) noexcept

@@ -1,4 +1,5 @@
 #include "dsp/FftConvolutionSegment.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,6 @@
 
 namespace
 {
-std::vector<float> randomSignal(int n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (auto& v : x)
-        v = uniform(generator);
-    return x;
-}
-
 std::vector<double> directConvolution(const std::vector<float>& x, const std::vector<float>& h)
 {
     std::vector<double> y(x.size(), 0.0);

@@ -1,4 +1,5 @@
 #include "platform/RealFft.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,6 @@
 
 namespace
 {
-std::vector<float> randomSignal(int n, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (auto& v : x)
-        v = uniform(generator);
-    return x;
-}
-
 // The DFT in double precision, packed in Perm order.
 std::vector<double> referencePerm(const std::vector<float>& x)
 {

@@ -1,4 +1,5 @@
 #include "plugin/processor/PartitionedConvolver.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,6 @@
 
 namespace
 {
-std::vector<float> noise(int n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (auto& x : v)
-        x = d(rng);
-    return v;
-}
-
 // A long response with few taps keeps the reference convolution cheap while
 // every segment of the partition still carries some of them.
 std::vector<float> sparseResponse(int length, int taps, unsigned seed)
@@ -63,12 +54,12 @@ TEST(PartitionedConvolver, ShortResponsesAreOneSegmentAndLongOnesFollowTheLayout
     PartitionedConvolver c;
     for (int length : { 1024, 2048 })
     {
-        c.setImpulseResponse(noise(length, 1).data(), length);
+        c.setImpulseResponse(randomSignal(length, 1).data(), length);
         EXPECT_TRUE(c.isDirect()) << length;
         EXPECT_EQ(c.getNumSegments(), 1);
     }
 
-    c.setImpulseResponse(noise(4096, 1).data(), 4096);
+    c.setImpulseResponse(randomSignal(4096, 1).data(), 4096);
     EXPECT_FALSE(c.isDirect());
     EXPECT_EQ(c.getSlotCount(), 2);
     EXPECT_EQ(c.getSegmentRanges(), (std::vector<std::pair<int, int>> { { 0, 2048 }, { 2048, 2048 } }));
@@ -76,7 +67,7 @@ TEST(PartitionedConvolver, ShortResponsesAreOneSegmentAndLongOnesFollowTheLayout
     EXPECT_EQ(c.getSchedule()[1][1].segment, 1);
     EXPECT_EQ(c.getSchedule()[0].size(), 1u);
 
-    c.setImpulseResponse(noise(8192, 1).data(), 8192);
+    c.setImpulseResponse(randomSignal(8192, 1).data(), 8192);
     EXPECT_EQ(c.getSlotCount(), 4);
     EXPECT_EQ(c.getSegmentRanges(),
               (std::vector<std::pair<int, int>> { { 0, 2048 }, { 2048, 2048 }, { 4096, 4096 } }));
@@ -103,9 +94,9 @@ TEST(PartitionedConvolver, OutputIsTheLinearConvolutionWhateverTheCallSizes)
     const std::vector<std::vector<int>> callPatterns = { { 1 }, { 512 }, { 1024 }, { 4096 }, { 7, 1500, 333, 4096, 1 } };
     for (const auto& c : cases)
     {
-        const auto h = c.sparse ? sparseResponse(c.length, 40, 3) : noise(c.length, 3);
+        const auto h = c.sparse ? sparseResponse(c.length, 40, 3) : randomSignal(c.length, 3);
         const int inputLength = c.sparse ? c.length + 9000 : c.length + 6000;
-        auto x = noise(inputLength, 4);
+        auto x = randomSignal(inputLength, 4);
         const auto expected = reference(x, h);
         for (const auto& calls : callPatterns)
         {
@@ -125,7 +116,7 @@ TEST(PartitionedConvolver, OutputIsTheLinearConvolutionWhateverTheCallSizes)
 TEST(PartitionedConvolver, ImpulseGivesTheResponseAndOddInputsStaySafe)
 {
     const int length = 16384;
-    const auto h = noise(length, 9);
+    const auto h = randomSignal(length, 9);
     PartitionedConvolver c;
     c.setImpulseResponse(h.data(), length);
     std::vector<float> x(length + 2048, 0.0f);
@@ -139,7 +130,7 @@ TEST(PartitionedConvolver, ImpulseGivesTheResponseAndOddInputsStaySafe)
 
     // A length that is no power of two is padded; none at all is silence.
     PartitionedConvolver odd;
-    const auto h5000 = noise(5000, 2);
+    const auto h5000 = randomSignal(5000, 2);
     odd.setImpulseResponse(h5000.data(), 5000);
     std::vector<float> impulse(6000, 0.0f);
     impulse[0] = 1.0f;
