@@ -21,6 +21,7 @@ struct RecordingHandler : Base
 {
     std::vector<Received> received;
     std::function<void(ConnectionType*, juce::XmlElement&)> onRequest;
+    std::function<void(ConnectionType*, const juce::XmlElement&)> onAck;
 
     void handleRequest(ConnectionType* c, const juce::XmlElement& request, juce::XmlElement& reply) override
     {
@@ -28,9 +29,11 @@ struct RecordingHandler : Base
         if (onRequest)
             onRequest(c, reply);
     }
-    void handleAck(ConnectionType*, const juce::XmlElement& reply) override
+    void handleAck(ConnectionType* c, const juce::XmlElement& reply) override
     {
         received.push_back({ 'a', reply.getTagName() });
+        if (onAck)
+            onAck(c, reply);
     }
     void handleMessage(ConnectionType*, const juce::XmlElement& message) override
     {
@@ -175,19 +178,24 @@ TEST_F(LinkConnectionPair, OtherTagsAndForeignHostsDoNotReleaseTheAwaitedReply)
     ASSERT_TRUE(pumpUntil([&] { return ! serverHandler.tagsOf('q').empty(); }));
     ASSERT_TRUE(pumpUntil([&] { return ! clientHandler.tagsOf('a').empty(); }));
 
+    // The server's side sends a reply of another tag ahead of the real one.
+    serverHandler.onRequest = [](SNSDK::Connection* c, juce::XmlElement&) {
+        juce::XmlElement other("other");
+        other.setAttribute(Link::replyAttribute(), "_");
+        c->sendXml(other, false);
+    };
+    juce::String awaitedAtOther;
+    clientHandler.onAck = [&](NSDK::Connection* c, const juce::XmlElement& reply) {
+        if (reply.hasTagName("other"))
+            awaitedAtOther = c->getAwaitedReplyTag();
+    };
     sendRequest("next");
     client->flushQueues();
     ASSERT_EQ(client->getAwaitedReplyTag(), "next");
-
-    // The server's side answers with another tag first: delivered, but nothing released.
-    juce::XmlElement other("other");
-    other.setAttribute(Link::replyAttribute(), "_");
-    server->sendXml(other, false);
-    ASSERT_TRUE(pumpUntil([&] {
-        const auto acks = clientHandler.tagsOf('a');
-        return std::find(acks.begin(), acks.end(), "other") != acks.end();
-    }));
-    EXPECT_EQ(client->getAwaitedReplyTag().isEmpty(), false);
+    ASSERT_TRUE(pumpUntil([&] { return clientHandler.tagsOf('a').size() == 3; }));
+    EXPECT_EQ(clientHandler.tagsOf('a')[1], "other");
+    EXPECT_EQ(awaitedAtOther, "next"); // delivered, but nothing released
+    EXPECT_TRUE(client->getAwaitedReplyTag().isEmpty()); // the real reply did
 }
 
 TEST(LinkConnection, ForeignHostAndUndecodablePayloadsReachNoHandler)
