@@ -2,6 +2,8 @@
 
 #include "link/LinkWireFormat.h"
 
+#include <algorithm>
+
 namespace Link
 {
 ConnectionCore::ConnectionCore(std::uint32_t magic)
@@ -85,6 +87,14 @@ void ConnectionCore::flushQueues()
     }
     stamp(*next, false);
     writeNowOrQueue(*next);
+}
+
+void ConnectionCore::discardQueuedRequests(const juce::StringArray& tags)
+{
+    const std::lock_guard<std::mutex> guard(queueLock);
+    requestQueue.erase(std::remove_if(requestQueue.begin(), requestQueue.end(),
+                                      [&](const juce::XmlElement& e) { return tags.contains(e.getTagName()); }),
+                       requestQueue.end());
 }
 
 juce::String ConnectionCore::getAwaitedReplyTag() const

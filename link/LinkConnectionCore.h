@@ -34,6 +34,9 @@ public:
     // request, and no request while one awaits its reply.
     void flushQueues();
 
+    // Drops queued requests with one of these tags: what was meant for a peer that is gone.
+    void discardQueuedRequests(const juce::StringArray& tags);
+
     bool isMarkedConnected() const noexcept { return connected; }
     juce::String getAwaitedReplyTag() const;
     std::size_t getNumQueuedRequests() const;

@@ -45,6 +45,8 @@ inline constexpr const char* azimuthRate = "azimuth-rate";
 inline constexpr const char* elevationRate = "elevation-rate";
 inline constexpr const char* distanceRate = "distance-rate";
 inline constexpr const char* invalidUid = "invalid";
+// On a "ConfigChange" reply: the server set nothing up, and the client must not map.
+inline constexpr const char* error = "error";
 
 // A segment for more objects than this is never set up: 256 objects already make
 // a 16 MiB segment, and the main plug-in has no more object slots than that.

@@ -122,6 +122,7 @@ struct PresenceMarker::Impl
     std::string name;
 };
 
+PresenceMarker::PresenceMarker() = default;
 PresenceMarker::~PresenceMarker() = default;
 
 bool PresenceMarker::create(const std::string& name) noexcept

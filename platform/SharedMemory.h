@@ -45,7 +45,7 @@ private:
 class PresenceMarker
 {
 public:
-    PresenceMarker() = default;
+    PresenceMarker();
     ~PresenceMarker();
     PresenceMarker(const PresenceMarker&) = delete;
     PresenceMarker& operator=(const PresenceMarker&) = delete;
