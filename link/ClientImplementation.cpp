@@ -60,6 +60,7 @@ Implementation::Implementation(MessageReceiver* messageReceiver, const ClientInf
       self(std::make_shared<Implementation*>(this))
 {
     lobbyConnection = std::make_unique<Connection>(this, channel.magic);
+    lobbyConnection->setMaxFrameBytes(Link::maxLobbyFrameBytes);
     pipeConnection = std::make_unique<Connection>(this, channel.magic);
     queueTimer = std::make_unique<CTimer>(*lobbyConnection, *pipeConnection);
     queueTimer->startTimer(queueFlushMs);

@@ -57,6 +57,9 @@ bool isFromThisHost(const juce::XmlElement& element);
 // The default text form handed to the link's users: declaration, CR LF, wrapped at 60.
 juce::String toText(const juce::XmlElement& element);
 
+// The lobby carries only "pipeID": a short element plus the sender's executable path.
+constexpr std::uint32_t maxLobbyFrameBytes = 64 * 1024;
+
 // Nesting deeper than this is never a link message and would only exhaust the stack.
 constexpr int maxElementDepth = 32;
 } // namespace Link

@@ -92,6 +92,7 @@ Platform::FramedConnection* ConnectionHandler::createConnectionObject()
     // Listener thread: the new connection is only parked here; the message thread
     // takes it into `lobby` before its connectionMade (posted after this) arrives.
     auto connection = std::make_unique<Connection>(this, options.magic);
+    connection->setMaxFrameBytes(Link::maxLobbyFrameBytes); // anyone on the machine can reach the lobby
     auto* raw = connection.get();
     {
         const std::lock_guard<std::mutex> guard(incomingLock);

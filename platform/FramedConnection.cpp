@@ -202,18 +202,29 @@ void FramedConnection::readLoop(std::shared_ptr<Delivery> streamDelivery)
         const auto length = readLittleEndian32(header + 4);
         if (length == 0)
             continue;
-        if (length > maxFrameBytes)
+        if (length > frameLimit.load())
+            break;
+
+        // Backpressure: wait while the message thread is behind; a close by the
+        // owner (delivery cleared) or a broken stream ends the wait.
+        while (streamDelivery->framesInFlight.load() >= maxFramesInFlight && streamUp.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (! streamUp.load())
             break;
 
         juce::MemoryBlock payload(length, false);
         if (socket.readExactly(payload.getData(), length) != IoResult::ok)
             break;
 
-        juce::MessageManager::callAsync([streamDelivery, frame = std::move(payload)] {
+        ++streamDelivery->framesInFlight;
+        const bool posted = juce::MessageManager::callAsync([streamDelivery, frame = std::move(payload)] {
             const std::lock_guard<std::recursive_mutex> guard(streamDelivery->lock);
+            --streamDelivery->framesInFlight;
             if (auto* owner = streamDelivery->owner)
                 owner->messageReceived(frame);
         });
+        if (! posted)
+            --streamDelivery->framesInFlight;
     }
 
     streamUp = false;

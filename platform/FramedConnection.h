@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +30,9 @@ public:
     // Frames longer than this end the stream: nothing a peer announces is
     // allocated before this check.
     static constexpr std::uint32_t maxFrameBytes = 1u << 20;
+    // Frames read but not yet delivered; the reader waits beyond this, so a peer
+    // that floods the stream cannot grow the message queue without limit.
+    static constexpr int maxFramesInFlight = 32;
     // Default bound of a write; a frame that cannot leave in time breaks the stream.
     static constexpr int defaultWriteTimeoutMs = 2000;
 
@@ -63,6 +68,8 @@ public:
     bool sendMessage(const juce::MemoryBlock& payload);
 
     void setWriteTimeoutMs(int timeoutMs) noexcept { writeTimeoutMs.store(timeoutMs); }
+    // Lowers the frame cap for streams that only ever carry short messages (lobbies).
+    void setMaxFrameBytes(std::uint32_t bytes) noexcept { frameLimit.store(std::min(bytes, maxFrameBytes)); }
     std::uint32_t getMagic() const noexcept { return magic; }
     juce::String getPipeName() const;
 
@@ -81,6 +88,7 @@ private:
     {
         std::recursive_mutex lock;
         FramedConnection* owner = nullptr;
+        std::atomic<int> framesInFlight { 0 };
     };
 
     void beginStream(StreamSocket newSocket);
@@ -93,6 +101,7 @@ private:
 
     const std::uint32_t magic;
     std::atomic<int> writeTimeoutMs { defaultWriteTimeoutMs };
+    std::atomic<std::uint32_t> frameLimit { maxFrameBytes };
     std::atomic<bool> streamUp { false };
     std::atomic<bool> lossReported { false };
 

@@ -194,3 +194,25 @@ TEST(LocalTransport, LobbyListensOnLoopbackAndHandsEachSocketToANewConnection)
     ASSERT_TRUE(pumpUntil([&] { return far->lost == 1; }));
     server.stop();
 }
+
+TEST(LocalTransport, AFloodIsDeliveredCompleteAndInOrderWhileTheReaderWaits)
+{
+    const auto magic = uniqueMagic();
+    const auto name = uniqueName("flood");
+    RawPipeServer raw(name);
+    RecordingConnection client(magic);
+    ASSERT_TRUE(client.connectToPipe(name, 1000));
+    ASSERT_TRUE(raw.accept());
+
+    // Written while the message thread is busy elsewhere: the reader stops at its
+    // bound of undelivered frames and resumes as they are taken.
+    constexpr int count = 4 * Platform::FramedConnection::maxFramesInFlight;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto text = std::to_string(i);
+        ASSERT_TRUE(raw.write(frame(magic, text.data(), text.size())));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return client.frames.size() == static_cast<std::size_t>(count); }));
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(client.frames[static_cast<std::size_t>(i)].toString(), juce::String(i));
+}
