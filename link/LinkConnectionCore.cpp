@@ -32,6 +32,8 @@ void ConnectionCore::writeNowOrQueue(const juce::XmlElement& element)
     if (! isConnected())
     {
         const std::lock_guard<std::mutex> guard(queueLock);
+        if (sendQueue.size() >= maxQueued)
+            sendQueue.erase(sendQueue.begin());
         sendQueue.push_back(element);
     }
     // A write that failed on an up stream broke it; the loss notification follows.
@@ -45,6 +47,12 @@ void ConnectionCore::sendXmlCore(const juce::XmlElement& source, bool replyWante
     if (replyWanted)
     {
         const std::lock_guard<std::mutex> guard(queueLock);
+        if (requestQueue.size() >= maxQueued)
+        {
+            if (! urgent)
+                return;
+            requestQueue.pop_back(); // the registration always gets in
+        }
         if (urgent)
             requestQueue.insert(requestQueue.begin(), std::move(element));
         else

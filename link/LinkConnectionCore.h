@@ -21,6 +21,11 @@ namespace Link
 class ConnectionCore : public Platform::FramedConnection
 {
 public:
+    // Bounds of each queue while no peer takes them: a user that keeps sending to
+    // a program that never comes must not grow them for ever. Beyond it the oldest
+    // plain message goes and new requests are refused (an urgent one displaces the newest).
+    static constexpr std::size_t maxQueued = 256;
+
     explicit ConnectionCore(std::uint32_t magic);
     ~ConnectionCore() override;
 

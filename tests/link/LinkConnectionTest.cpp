@@ -134,6 +134,17 @@ TEST_F(LinkConnectionPair, PlainMessagesOvertakeTheRequestQueueAndWaitWhileDown)
     NSDK::Connection offline(&clientHandler, magic);
     offline.sendValue("later", "y", false);
     EXPECT_EQ(offline.getNumQueuedMessages(), 1u);
+
+    // ... but not without limit while nobody comes.
+    for (std::size_t i = 0; i < 2 * Link::ConnectionCore::maxQueued; ++i)
+    {
+        offline.sendValue("level", juce::String(static_cast<int>(i)), false);
+        offline.sendValue("ask", {}, true);
+    }
+    EXPECT_EQ(offline.getNumQueuedMessages(), Link::ConnectionCore::maxQueued);
+    EXPECT_EQ(offline.getNumQueuedRequests(), Link::ConnectionCore::maxQueued);
+    offline.sendXml(juce::XmlElement("ClientDescriptor"), true, true);
+    EXPECT_EQ(offline.getNumQueuedRequests(), Link::ConnectionCore::maxQueued);
 }
 
 TEST(LinkConnection, ReplyCarriesHandlerAttributesBetweenTheReservedOnes)
