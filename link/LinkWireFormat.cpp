@@ -166,7 +166,8 @@ std::unique_ptr<juce::XmlElement> decodePayload(const void* data, std::size_t si
     const auto* text = reinterpret_cast<const char*>(bytes + 8);
     if (const void* zero = std::memchr(text, 0, available))
         available = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
-    if (available == 0 || ! isSafeToParse(text, available))
+    if (available == 0 || ! juce::CharPointer_UTF8::isValidString(text, static_cast<int>(available))
+        || ! isSafeToParse(text, available))
         return nullptr;
 
     return juce::XmlDocument::parse(juce::String::fromUTF8(text, static_cast<int>(available)));

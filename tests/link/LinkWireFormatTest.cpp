@@ -104,6 +104,7 @@ TEST(LinkWireFormat, DecodingAcceptsOnlyWellFormedPayloads)
         { "nesting that would exhaust the stack", payloadOfText(deep), false },
         { "a DTD with entities", payloadOfText("<!DOCTYPE a [<!ENTITY x \"y\">]><a v=\"&x;\"/>"), false },
         { "two roots' worth of closing tags", payloadOfText("<a/></a></a>"), false },
+        { "invalid UTF-8", payloadOfText("<a v=\"\xC3\x28\xFF\"/>"), false },
     };
 
     for (const auto& c : cases)
