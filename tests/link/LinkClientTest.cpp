@@ -129,6 +129,15 @@ TEST(LinkClient, RegistersConfiguresAndStreamsThroughTheSegmentInOneProcess)
     ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 2; }));
     EXPECT_EQ(receiver.config.getNumObjects(), 4u);
     EXPECT_EQ(serverConfig.getNumObjects(), 4u);
+
+    // A configuration the server cannot set up is not mapped; the previous mapping stays.
+    auto* previous = client.getSharedMemoryBase();
+    client.setConfig(channels(300));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 3; }));
+    EXPECT_EQ(receiver.started, 4);
+    EXPECT_EQ(receiver.mapped, 2);
+    EXPECT_EQ(client.getSharedMemoryBase(), previous);
+    EXPECT_EQ(serverConfig.getNumObjects(), 4u);
 }
 
 TEST(LinkClient, RefusedUidIsRetriedAFewTimesThenKept)
