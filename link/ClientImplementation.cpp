@@ -171,7 +171,6 @@ void Implementation::requestUID(std::int64_t wanted)
 
 void Implementation::sendUidRequest(std::int64_t wanted)
 {
-    lastAskedUid = wanted;
     pipeConnection->sendValue(Msg::requestUID, juce::String(static_cast<juce::int64>(wanted)), true);
 }
 

@@ -77,7 +77,6 @@ private:
     const Link::ChannelConfig channel;
     std::int64_t pendingUid = 0;
     int uidRetries = 0;
-    std::int64_t lastAskedUid = 0;
     bool mappedInBatch = false;     // a reply of the current batch of configurations mapped
     juce::uint32 lobbyUpSinceMs = 0;
     std::shared_ptr<Implementation*> self; // for configurations handed over from audio threads
