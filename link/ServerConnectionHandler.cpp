@@ -1,0 +1,383 @@
+#include "link/ServerConnectionHandler.h"
+
+#include "link/LinkMessages.h"
+#include "link/LinkWireFormat.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace SNSDK
+{
+namespace Msg = Link::Messages;
+
+namespace
+{
+// One server per magic per process; pipes of all servers of the process share one counter.
+std::mutex runningLock;
+std::vector<std::uint32_t> runningServerMagics;
+std::atomic<std::uint32_t> pipeCounter { 0 };
+
+// Names end up in lists and dialogs; a peer may send anything.
+constexpr int maxNameLength = 256;
+
+std::string boundedName(const juce::String& text)
+{
+    return text.substring(0, maxNameLength).toStdString();
+}
+} // namespace
+
+ConnectionHandler::ConnectionHandler(Server& serverOwner, const Options& handlerOptions)
+    : owner(serverOwner), options(handlerOptions), self(std::make_shared<ConnectionHandler*>(this))
+{
+    {
+        const std::lock_guard<std::mutex> guard(runningLock);
+        if (std::find(runningServerMagics.begin(), runningServerMagics.end(), options.magic)
+            != runningServerMagics.end())
+        {
+            valid = false; // no listener, no marker, no timer, never emits
+            return;
+        }
+        runningServerMagics.push_back(options.magic);
+    }
+
+    const bool listening = beginWaitingForSocket(options.port);
+    owner.serverStarted(listening);
+
+    // Only a server that really listens may claim the marker: creating it removes
+    // whatever marker is there, which may be another process's live one.
+    if (listening)
+        presenceMarker.create(Link::presenceMarkerName(options.magic).toStdString());
+
+    startTimer(20);
+}
+
+ConnectionHandler::~ConnectionHandler()
+{
+    *self = nullptr;
+    stop(); // no accept runs from here on
+    stopTimer();
+
+    if (valid)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(runningLock);
+            const auto it = std::find(runningServerMagics.begin(), runningServerMagics.end(), options.magic);
+            if (it != runningServerMagics.end())
+                runningServerMagics.erase(it);
+        }
+        if (presenceMarker.isCreated())
+        {
+            Platform::SharedMemorySegment::remove(Link::presenceMarkerName(options.magic).toStdString());
+            presenceMarker.release();
+        }
+        for (auto& [connection, entry] : clients)
+        {
+            // A client that stopped reading must not hold up the host's shutdown.
+            connection->setWriteTimeoutMs(100);
+            connection->sendValue(Msg::shutdown, {}, false);
+            connection->disconnect();
+            if (entry.sharedMemory != nullptr)
+                SharedMemoryBlock::removeSegment(entry.sharedMemory->getName());
+        }
+    }
+
+    clients.clear();
+    lobby.clear();
+    const std::lock_guard<std::mutex> guard(incomingLock);
+    incoming.clear();
+}
+
+Platform::FramedConnection* ConnectionHandler::createConnectionObject()
+{
+    // Listener thread: the new connection is only parked here; the message thread
+    // takes it into `lobby` before its connectionMade (posted after this) arrives.
+    auto connection = std::make_unique<Connection>(this, options.magic);
+    connection->setMaxFrameBytes(Link::maxLobbyFrameBytes); // anyone on the machine can reach the lobby
+    auto* raw = connection.get();
+    {
+        const std::lock_guard<std::mutex> guard(incomingLock);
+        incoming.push_back(std::move(connection));
+    }
+    juce::MessageManager::callAsync([token = self] {
+        if (*token != nullptr)
+            (*token)->adoptLobbyConnections();
+    });
+    return raw;
+}
+
+void ConnectionHandler::adoptLobbyConnections()
+{
+    std::vector<std::unique_ptr<Connection>> adopted;
+    {
+        const std::lock_guard<std::mutex> guard(incomingLock);
+        adopted.swap(incoming);
+    }
+    for (auto& connection : adopted)
+    {
+        connection->connectionMadeSignal.connect(this, [this](Connection* c) { onConnectionMade(c); });
+        connection->connectionLostSignal.connect(this, [this](Connection* c) { onConnectionLost(c); });
+        auto* key = connection.get();
+        lobby.emplace(key, std::move(connection));
+    }
+}
+
+ConnectionHandler::ClientEntry* ConnectionHandler::entryOf(Connection* connection)
+{
+    const auto it = clients.find(connection);
+    return it == clients.end() ? nullptr : &it->second;
+}
+
+void ConnectionHandler::onConnectionMade(Connection* connection)
+{
+    if (auto* entry = entryOf(connection))
+    {
+        entry->pipeUp = true;
+        entry->lobbyConnection = nullptr;
+        return;
+    }
+    if (lobby.find(connection) == lobby.end())
+        return;
+
+    const auto name = Link::pipeName(options.magic, pipeCounter++);
+    auto pipe = std::make_unique<Connection>(this, options.magic);
+    if (! pipe->createPipe(name, options.pipeOpenTimeoutMs))
+    {
+        // No pipe, no entry: closing the lobby lets the client try again.
+        lobby.erase(connection);
+        return;
+    }
+
+    pipe->connectionMadeSignal.connect(this, [this](Connection* c) { onConnectionMade(c); });
+    pipe->connectionLostSignal.connect(this, [this](Connection* c) { onConnectionLost(c); });
+    auto* key = pipe.get();
+    auto& entry = clients[key];
+    entry.connection = std::move(pipe);
+    entry.lobbyConnection = connection;
+
+    connection->sendValue(Msg::pipeID, name, false);
+}
+
+void ConnectionHandler::onConnectionLost(Connection* connection)
+{
+    if (lobby.find(connection) != lobby.end())
+    {
+        for (auto& [pipe, entry] : clients)
+            if (entry.lobbyConnection == connection)
+            {
+                entry.lobbyConnection = nullptr;
+                if (! entry.pipeUp)
+                    entry.lobbyGoneAtMs = std::max<juce::uint32>(1, juce::Time::getMillisecondCounter());
+            }
+        lobby.erase(connection); // destroys it, inside its own lost signal
+        return;
+    }
+
+    if (auto* entry = entryOf(connection))
+    {
+        // A pipe that never opened (timed out) was nobody's; its lobby goes with it.
+        if (! entry->pipeUp && entry->lobbyConnection != nullptr)
+            lobby.erase(entry->lobbyConnection);
+        removeClient(connection, entry->pipeUp);
+    }
+}
+
+void ConnectionHandler::removeClient(Connection* connection, bool announce)
+{
+    if (announce)
+        owner.clientShutdown(clientIdOf(connection));
+
+    const auto it = clients.find(connection);
+    if (it == clients.end())
+        return;
+    if (it->second.sharedMemory != nullptr)
+        SharedMemoryBlock::removeSegment(it->second.sharedMemory->getName());
+    clients.erase(it);
+}
+
+bool ConnectionHandler::isUidHeld(std::int64_t uid) const
+{
+    return std::any_of(clients.begin(), clients.end(), [uid](const auto& c) { return c.second.data.uid == uid; });
+}
+
+std::int64_t ConnectionHandler::nextClientUid()
+{
+    auto uid = lastUid == 0 ? juce::Time::currentTimeMillis() : lastUid + 1;
+    // Sources bind by uid: never hand out one that a client holds (granted through
+    // "requestUID" or not). At most one step per client.
+    while (isUidHeld(uid) || uid == 0)
+        ++uid;
+    lastUid = uid;
+    return uid;
+}
+
+void ConnectionHandler::handleRequest(Connection* connection, const juce::XmlElement& request,
+                                      juce::XmlElement& reply)
+{
+    auto* entry = entryOf(connection);
+    const auto tag = request.getTagName();
+    const bool reserved = tag == Msg::clientDescriptor || tag == Msg::requestUID || tag == Msg::setInstanceName
+                          || tag == Msg::configChange;
+    // Lobby connections are nobody's: they get the bare reply and reach no user.
+    if (entry == nullptr)
+        return;
+
+    const auto clientId = clientIdOf(connection);
+    if (! reserved)
+    {
+        auto replyText = Link::toText(reply).toStdString();
+        owner.clientRequest(clientId, tag.toStdString(), Link::toText(request).toStdString(), replyText);
+        if (auto parsed = juce::parseXML(juce::String::fromUTF8(replyText.c_str())))
+        {
+            reply = *parsed;
+            // Whatever the user wrote, the peer must recognise this as the reply it awaits.
+            reply.setTagName(tag);
+            if (! reply.hasAttribute(Link::replyAttribute()))
+                reply.setAttribute(Link::replyAttribute(), "_");
+        }
+        return;
+    }
+
+    if (tag == Msg::clientDescriptor)
+    {
+        entry->data.manufacturerName = boundedName(request.getStringAttribute(Msg::manufacturerName));
+        entry->data.pluginName = boundedName(request.getStringAttribute(Msg::pluginName));
+        entry->data.uid = nextClientUid();
+        const auto uid = entry->data.uid;
+        owner.clientRegistered(clientId, entry->data);
+        reply.setAttribute(Msg::uid, juce::String(static_cast<juce::int64>(uid)));
+    }
+    else if (tag == Msg::requestUID)
+    {
+        grantRequestedUid(request.getStringAttribute(Msg::value).getLargeIntValue(), connection);
+    }
+    else if (tag == Msg::setInstanceName)
+    {
+        setInstanceName(request.getStringAttribute(Msg::value), connection, false);
+    }
+    else
+    {
+        handleConfigChange(*entry, request, reply);
+    }
+}
+
+void ConnectionHandler::handleConfigChange(ClientEntry& entry, const juce::XmlElement& request,
+                                           juce::XmlElement& reply)
+{
+    auto* connection = entry.connection.get();
+    const auto clientId = clientIdOf(connection);
+    owner.configChangeBegin();
+
+    std::unique_ptr<SharedMemoryBlock> block;
+    const auto config = Msg::readConfigChange(request);
+    if (config)
+    {
+        // A fresh object for the new layout; mappings of the old one stay valid.
+        if (entry.sharedMemory != nullptr)
+            SharedMemoryBlock::removeSegment(entry.sharedMemory->getName());
+        block = std::make_unique<SharedMemoryBlock>(connection->getPipeName().toStdString(), *config);
+        if (! block->isValid())
+            block.reset();
+    }
+
+    if (block == nullptr)
+    {
+        // Not a success: the client must not map, and the user keeps the previous segment.
+        reply.setAttribute(Msg::error, config ? "segment set-up failed" : "invalid configuration");
+        owner.configChangeEnd();
+        return;
+    }
+
+    entry.sharedMemory = std::move(block);
+    owner.configReady(clientId, entry.sharedMemory->getConfig());
+    owner.configText(clientId, Link::toText(request).toStdString());
+    owner.configChangeEnd();
+}
+
+void ConnectionHandler::handleAck(Connection* connection, const juce::XmlElement& reply)
+{
+    if (entryOf(connection) != nullptr)
+        owner.clientAck(clientIdOf(connection), reply.getTagName().toStdString(), Link::toText(reply).toStdString());
+}
+
+void ConnectionHandler::handleMessage(Connection* connection, const juce::XmlElement& message)
+{
+    auto* entry = entryOf(connection);
+    if (entry == nullptr)
+        return;
+
+    if (message.hasTagName(Msg::shutdown))
+    {
+        owner.clientShutdown(clientIdOf(connection));
+        connection->disconnect();
+        removeClient(connection, false); // destroys the connection inside its own delivery
+        return;
+    }
+    owner.clientMessage(clientIdOf(connection), message.getTagName().toStdString(),
+                        Link::toText(message).toStdString());
+}
+
+void ConnectionHandler::grantRequestedUid(std::int64_t uid, Connection* connection)
+{
+    auto* entry = entryOf(connection);
+    // 0 means "no send" to the sources; a held uid would cross-route audio.
+    if (entry == nullptr || uid <= 0 || isUidHeld(uid))
+    {
+        connection->sendValue(Msg::requestedUID, Msg::invalidUid, false);
+        return;
+    }
+    entry->data.uid = uid;
+    connection->sendValue(Msg::requestedUID, juce::String(static_cast<juce::int64>(uid)), false);
+    owner.uidGranted(clientIdOf(connection), uid);
+}
+
+void ConnectionHandler::setInstanceName(const juce::String& name, Connection* connection, bool isNew)
+{
+    auto* entry = entryOf(connection);
+    if (entry == nullptr)
+        return;
+    entry->data.instanceName = boundedName(name);
+    const auto stored = juce::String::fromUTF8(entry->data.instanceName.c_str());
+    connection->sendValue(isNew ? Msg::newInstanceName : Msg::validInstanceName, stored, true);
+    if (! isNew)
+        owner.instanceNameConfirmed(clientIdOf(connection), entry->data.instanceName);
+}
+
+Connection& ConnectionHandler::connectionOf(std::int64_t clientId)
+{
+    return *clients.at(reinterpret_cast<Connection*>(static_cast<std::intptr_t>(clientId))).connection;
+}
+
+Connection* ConnectionHandler::findConnection(std::int64_t clientId)
+{
+    const auto it = clients.find(reinterpret_cast<Connection*>(static_cast<std::intptr_t>(clientId)));
+    return it == clients.end() ? nullptr : it->second.connection.get();
+}
+
+void* ConnectionHandler::getSharedMemoryBase(std::int64_t clientId)
+{
+    const auto& entry = clients.at(reinterpret_cast<Connection*>(static_cast<std::intptr_t>(clientId)));
+    return entry.sharedMemory != nullptr ? entry.sharedMemory->getBase() : nullptr;
+}
+
+void ConnectionHandler::timerCallback()
+{
+    // A client that left the lobby without opening its pipe never will.
+    const auto now = juce::Time::getMillisecondCounter();
+    for (auto it = clients.begin(); it != clients.end();)
+    {
+        const auto& entry = it->second;
+        if (! entry.pipeUp && entry.lobbyGoneAtMs != 0
+            && now - entry.lobbyGoneAtMs > static_cast<juce::uint32>(options.pipeGraceAfterLobbyMs))
+            it = clients.erase(it);
+        else
+            ++it;
+    }
+
+    for (auto& [connection, owned] : lobby)
+        if (connection->isMarkedConnected())
+            connection->flushQueues();
+    for (auto& [connection, entry] : clients)
+        if (connection->isMarkedConnected())
+            connection->flushQueues();
+}
+} // namespace SNSDK

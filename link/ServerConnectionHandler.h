@@ -1,0 +1,101 @@
+#pragma once
+
+#include "link/LinkServer.h"
+#include "link/ServerConnection.h"
+#include "link/SharedMemoryBlock.h"
+#include "platform/FramedConnection.h"
+#include "platform/SharedMemory.h"
+
+#include <juce_events/juce_events.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace SNSDK
+{
+// The server's engine: listens on the lobby, gives every client a private pipe,
+// keeps one entry per client (pipe, registration data, segment), answers the
+// reserved requests, marks its presence on the machine and flushes every
+// connection's queues every 20 ms. Everything but the accept loop runs on the
+// message thread of the plug-in; it reports through its owner's signals.
+class ConnectionHandler : public Platform::FramedConnectionServer,
+                          public KZ::Receiver,
+                          public ConnectionHandlerBase,
+                          private juce::Timer
+{
+public:
+    struct Options
+    {
+        std::uint32_t magic;
+        int port;                     // 0 picks a free port (tests)
+        int pipeOpenTimeoutMs = 5000; // a client that does not open its pipe in time is dropped
+        // A client closes its lobby as soon as its own end of the pipe is up, which
+        // may be reported here before our end is: an entry whose lobby went is kept
+        // this long for its pipe before it is dropped.
+        int pipeGraceAfterLobbyMs = 500;
+    };
+
+    ConnectionHandler(Server& owner, const Options& options);
+    ~ConnectionHandler() override;
+
+    bool isValid() const noexcept { return valid; }
+    int getPort() const noexcept { return getBoundPort(); }
+
+    void setInstanceName(const juce::String& name, Connection* connection, bool isNew);
+    void grantRequestedUid(std::int64_t uid, Connection* connection);
+
+    // For the server interface: the client's pipe; out_of_range for an unknown clientId.
+    Connection& connectionOf(std::int64_t clientId);
+    Connection* findConnection(std::int64_t clientId);
+    void* getSharedMemoryBase(std::int64_t clientId);
+    std::size_t getNumClients() const noexcept { return clients.size(); }
+    std::size_t getNumLobbyConnections() const noexcept { return lobby.size(); }
+
+    static std::int64_t clientIdOf(const Connection* connection)
+    {
+        return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(connection));
+    }
+
+private:
+    struct ClientEntry
+    {
+        std::unique_ptr<Connection> connection;
+        ClientData data;
+        std::unique_ptr<SharedMemoryBlock> sharedMemory;
+        Connection* lobbyConnection = nullptr; // until the pipe is up
+        bool pipeUp = false;
+        juce::uint32 lobbyGoneAtMs = 0;        // lobby closed while the pipe was not up yet; 0 = not
+
+    };
+
+    Platform::FramedConnection* createConnectionObject() override;
+    void adoptLobbyConnections();
+    void onConnectionMade(Connection* connection);
+    void onConnectionLost(Connection* connection);
+    void handleRequest(Connection* connection, const juce::XmlElement& request, juce::XmlElement& reply) override;
+    void handleAck(Connection* connection, const juce::XmlElement& reply) override;
+    void handleMessage(Connection* connection, const juce::XmlElement& message) override;
+    void timerCallback() override;
+
+    void handleConfigChange(ClientEntry& entry, const juce::XmlElement& request, juce::XmlElement& reply);
+    std::int64_t nextClientUid();
+    bool isUidHeld(std::int64_t uid) const;
+    void removeClient(Connection* connection, bool announce);
+    ClientEntry* entryOf(Connection* connection);
+
+    bool valid = true;
+    std::map<Connection*, ClientEntry> clients;
+    std::map<Connection*, std::unique_ptr<Connection>> lobby;
+    std::int64_t lastUid = 0;
+    Server& owner;
+    const Options options;
+    Platform::PresenceMarker presenceMarker;
+
+    // Accepted on the listener thread, taken over on the message thread.
+    std::mutex incomingLock;
+    std::vector<std::unique_ptr<Connection>> incoming;
+    std::shared_ptr<ConnectionHandler*> self; // cleared first in the destructor
+};
+} // namespace SNSDK
