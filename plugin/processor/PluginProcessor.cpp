@@ -1,10 +1,14 @@
 #include "plugin/processor/PluginProcessor.h"
 
+#include "framework/core/PluginStateHandler.h"
 #include "plugin/editor/shell/PluginEditor.h"
 
 PluginProcessor::PluginProcessor()
-    : PluginProcessorBase(makeBusesProperties(), productName)
+    : PluginProcessorBase(makeBusesProperties(), productName), KZ::PluginStateDataSource(stateHandler.get())
 {
+    // After a whole state is restored the flag is announced once more, so late
+    // receivers see the final value.
+    stateHandler->afterRestore.connect(this, [this] { auxModeChanged(auxMode); });
 }
 
 PluginProcessor::~PluginProcessor() = default;
@@ -18,10 +22,83 @@ juce::AudioProcessor::BusesProperties PluginProcessor::makeBusesProperties()
 
 bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
-    // Any bus format the kernel's channel tables can hold; the kernel cannot
-    // run without an input or an output.
-    const int inputs = layouts.getMainInputChannels();
-    const int outputs = layouts.getMainOutputChannels();
-    return inputs >= 1 && outputs >= 1 && inputs <= KZ::AudioKernelCommons::maxChannels
-           && outputs <= KZ::AudioKernelCommons::maxChannels;
+    return isLayoutSupportedFor(wrapperType, layouts);
+}
+
+namespace
+{
+// Channel types below 62 are the named speaker positions.
+bool hasNamedChannel(const juce::AudioChannelSet& set)
+{
+    for (auto type : set.getChannelTypes())
+        if (static_cast<int>(type) < 62)
+            return true;
+    return false;
+}
+} // namespace
+
+bool PluginProcessor::isLayoutSupportedFor(WrapperType wrapper, const BusesLayout& layouts)
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    auto fits = [](const juce::AudioChannelSet& set) { return set.size() <= maxChannelsPerBus; };
+    // The kernel cannot run without both sides.
+    if (in.isDisabled() || out.isDisabled())
+        return false;
+    switch (wrapper)
+    {
+        case wrapperType_AudioUnit:
+        {
+            auto namedOrDiscrete = [](const juce::AudioChannelSet& set) {
+                return hasNamedChannel(set) || set.getChannelTypes().contains(juce::AudioChannelSet::discreteChannel0);
+            };
+            return namedOrDiscrete(in) && namedOrDiscrete(out) && fits(in) && fits(out);
+        }
+        case wrapperType_AAX:
+            return hasNamedChannel(in) && hasNamedChannel(out) && fits(in) && fits(out);
+        default:
+            return fits(in) && fits(out);
+    }
+}
+
+void PluginProcessor::setMode(bool classicMode)
+{
+    auxMode = classicMode;
+    auxModeChanged(auxMode);
+}
+
+void PluginProcessor::postWarning(const juce::String& key, const std::vector<juce::String>& lines)
+{
+    if (lines.empty())
+    {
+        warnings.erase(key);
+        return;
+    }
+    warnings[key] = lines;
+    warningsChanged(key);
+}
+
+namespace
+{
+const juce::Identifier& globalStateKey()
+{
+    static const juce::Identifier id { "GlobalPluginState" };
+    return id;
+}
+} // namespace
+
+KZ::ParameterSet PluginProcessor::saveState(bool forSlot)
+{
+    KZ::ParameterSet items;
+    items.clear();
+    if (! forSlot)
+        items.add(globalStateKey(), { "auxmode" }, auxMode ? "true" : "false");
+    return items;
+}
+
+void PluginProcessor::restoreState(KZ::PluginStateHandler& handler, bool forSlot)
+{
+    if (forSlot)
+        return;
+    setMode(handler.getStateValue(false, globalStateKey(), { "auxmode" }).second == "true");
 }

@@ -24,9 +24,11 @@ TEST(PluginProcessor, HostParameterBankIs512UnnamedSlotsAndTheHiddenPlaceholder)
     EXPECT_TRUE(p.numberParameterNames());
 
     // Nothing is saved until an automation lane names a slot; the placeholder never is.
+    // The shared part holds its name and the processor's own item only.
     juce::XmlElement root(p.getStateTag());
     p.getStateHandler().writeToXml(root);
-    EXPECT_EQ(root.getChildElement(0)->getNumChildElements(), 1);
+    EXPECT_EQ(root.getChildElement(0)->getNumChildElements(), 2);
+    EXPECT_EQ(root.getChildElement(0)->getChildElement(1)->getTagName(), "GlobalPluginState");
     EXPECT_EQ(root.getChildElement(1)->getNumChildElements(), 1);
 
     auto* seventh = dynamic_cast<KZ::AudioParameter*>(params[7]);
@@ -36,9 +38,75 @@ TEST(PluginProcessor, HostParameterBankIs512UnnamedSlotsAndTheHiddenPlaceholder)
     juce::XmlElement named(p.getStateTag());
     p.getStateHandler().writeToXml(named);
     auto* shared = named.getChildElement(0);
-    ASSERT_EQ(shared->getNumChildElements(), 5);
+    ASSERT_EQ(shared->getNumChildElements(), 6);
     EXPECT_EQ(shared->getChildElement(1)->getStringAttribute("Spc0"), "7");
     EXPECT_EQ(shared->getChildElement(4)->getStringAttribute("value"), "0.6");
+}
+
+TEST(PluginProcessor, LayoutRulesFollowThePluginFormat)
+{
+    using P = juce::AudioProcessor;
+    auto layout = [](juce::AudioChannelSet in, juce::AudioChannelSet out) {
+        P::BusesLayout l;
+        l.inputBuses.add(in);
+        l.outputBuses.add(out);
+        return l;
+    };
+    const auto discrete8 = juce::AudioChannelSet::discreteChannels(8);
+    const auto named = juce::AudioChannelSet::create7point1point4();
+    struct Case
+    {
+        P::WrapperType wrapper;
+        P::BusesLayout layout;
+        bool ok;
+    };
+    const Case cases[] = {
+        { P::wrapperType_VST3, layout(discrete8, discrete8), true },
+        { P::wrapperType_AAX, layout(named, named), true },
+        { P::wrapperType_AAX, layout(named, discrete8), false },
+        { P::wrapperType_AudioUnit, layout(discrete8, named), true },
+        { P::wrapperType_AudioUnit, layout(juce::AudioChannelSet::disabled(), named), false },
+        { P::wrapperType_AAX, layout(named, juce::AudioChannelSet::discreteChannels(257)), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PluginProcessor::isLayoutSupportedFor(c.wrapper, c.layout), c.ok) << static_cast<int>(c.wrapper);
+}
+
+TEST(PluginProcessor, ClassicModeIsHostStateAndIsAnnouncedTwiceOnRestore)
+{
+    juce::XmlElement root("TessarilCorvallo_pluginstate");
+    {
+        PluginProcessor p;
+        p.setMode(true);
+        p.getStateHandler().writeToXml(root);
+        EXPECT_EQ(root.getChildElement(0)->getChildByName("GlobalPluginState")->getStringAttribute("value"), "true");
+        EXPECT_EQ(root.getChildElement(1)->getChildByName("GlobalPluginState"), nullptr);
+    }
+    PluginProcessor q;
+    std::vector<bool> seen;
+    KZ::Receiver listener;
+    q.auxModeChanged.connect(&listener, [&](bool on) { seen.push_back(on); });
+    q.getStateHandler().readFromXml(root);
+    EXPECT_TRUE(q.getMode());
+    EXPECT_EQ(seen, (std::vector<bool> { true, true }));
+
+    juce::XmlElement bare("TessarilCorvallo_pluginstate");
+    q.getStateHandler().readFromXml(bare);
+    EXPECT_FALSE(q.getMode());
+}
+
+TEST(PluginProcessor, WarningsAreSetAnnouncedAndRemovedQuietly)
+{
+    PluginProcessor p;
+    std::vector<juce::String> keys;
+    KZ::Receiver listener;
+    p.warningsChanged.connect(&listener, [&](const juce::String& key) { keys.push_back(key); });
+    p.postWarning("overChannels", { "Too many channels", "for this layout" });
+    p.postWarning("overChannels", { "Still too many" });
+    EXPECT_EQ(p.getWarnings().at("overChannels").size(), 1u);
+    p.postWarning("overChannels", {});
+    EXPECT_TRUE(p.getWarnings().empty());
+    EXPECT_EQ(keys.size(), 2u);
 }
 
 TEST(PluginProcessor, AcceptsAnyBusUpTo256ChannelsButNeedsBothSides)
