@@ -1,0 +1,180 @@
+#include "LinkTestSupport.h"
+
+#include "link/ClientImplementation.h"
+#include "link/ConnectionManager.h"
+#include "link/ServerImplementation.h"
+#include "link/SharedSegmentLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace LinkTest;
+namespace Segment = Link::Segment;
+
+namespace
+{
+struct SendReceiver : NSDK::MessageReceiver
+{
+    void onRegistered(std::int64_t u) override { uid = u; }
+    void onDisconnected() override {}
+    void onUidGranted(std::int64_t) override {}
+    void onInstanceNameConfirmed() override { ++nameConfirmed; }
+    void onInstanceNameAssigned(const std::string&) override {}
+    void onConfigMapped(const NSDK::InstanceConfig& c) override { config = c; }
+    void onConfigChangeStarted() override {}
+    void onConfigChangeFinished() override { ++finished; }
+    void onMessage(const std::string& tag, const std::string& text) override { messages.emplace_back(tag, text); }
+    void onAck(const std::string&, const std::string&) override {}
+    void onRequest(const std::string&, const std::string&, std::string&) override {}
+    void onConfigChangeText(std::string&) override {}
+
+    std::int64_t uid = 0;
+    int nameConfirmed = 0, finished = 0;
+    NSDK::InstanceConfig config;
+    std::vector<std::pair<std::string, std::string>> messages;
+};
+
+struct Host : ConnectionManager::InstanceHost
+{
+    bool hasSourceBoundTo(std::int64_t uid) const override { return uid == boundUid; }
+    bool runsAsAax() const override { return false; }
+    std::int64_t boundUid = 0;
+};
+
+NSDK::InstanceConfig oneGroup(int objects)
+{
+    NSDK::InstanceConfig config;
+    config.groups.emplace_back();
+    for (int i = 0; i < objects; ++i)
+        config.groups[0].objects.emplace_back();
+    return config;
+}
+
+// A manager on a channel of its own, so tests never meet a running plug-in.
+struct ManagerFixture : ::testing::Test
+{
+    ManagerFixture()
+    {
+        magic = uniqueMagic();
+        manager = ConnectionManager::getOrCreate([this] {
+            auto server = std::make_unique<SNSDK::SImplementation>(SNSDK::ConnectionHandler::Options { magic, 0, 3000 });
+            port = server->getPort();
+            return server;
+        });
+    }
+    std::uint32_t magic = 0;
+    int port = 0;
+    ConnectionManager::Ptr manager;
+};
+} // namespace
+
+TEST_F(ManagerFixture, InstancesShareOneManagerAndIndicesStartAgainWithANewOne)
+{
+    ASSERT_TRUE(manager->hasValidServer());
+    Host a, b;
+    EXPECT_EQ(manager->registerInstance(&a), 0);
+    auto second = ConnectionManager::getOrCreate();
+    EXPECT_EQ(second.get(), manager.get());
+    EXPECT_EQ(second->registerInstance(&b), 1);
+    manager->unregisterInstance(0);
+    manager->unregisterInstance(7); // unknown: nothing
+    EXPECT_EQ(manager->getNumInstances(), 1);
+    second = nullptr;
+    manager = nullptr;
+    EXPECT_EQ(ConnectionManager::getInstance(), nullptr);
+
+    auto fresh = ConnectionManager::getOrCreate([] { return std::unique_ptr<SNSDK::Server>(); });
+    EXPECT_FALSE(fresh->hasValidServer());
+    EXPECT_EQ(fresh->registerInstance(&a), 0);
+    fresh->setSourceAutomationMode(1); // no server, no clients: stored all the same
+    EXPECT_EQ(fresh->getSourceAutomationMode(), 1);
+}
+
+TEST_F(ManagerFixture, ASendRegistersIsNamedAndLeavesWithItsSignalsInOrder)
+{
+    std::vector<std::string> events;
+    KZ::Receiver listener;
+    manager->clientListChanged.connect(&listener, [&] { events.push_back("list " + std::to_string(manager->getClients().size())); });
+    manager->instanceNameChanged.connect(&listener, [&](std::int64_t, const juce::String& name) { events.push_back("name " + name.toStdString()); });
+    manager->clientRemoved.connect(&listener, [&](std::int64_t) { events.push_back("removed"); });
+
+    auto receiver = std::make_unique<SendReceiver>();
+    auto client = std::make_unique<NSDK::Implementation>(receiver.get(), NSDK::ClientInfo { "tessaril send", "morvane audio" },
+                                                         Link::ChannelConfig { magic, port });
+    client->setInstanceName("Drums");
+    ASSERT_TRUE(pumpUntil([&] { return receiver->nameConfirmed == 1; }));
+    ASSERT_EQ(manager->getClients().size(), 1u);
+    EXPECT_EQ(manager->indexOfClient(receiver->uid), 0);
+    EXPECT_EQ(manager->findClient(receiver->uid)->instanceName, "Drums");
+
+    manager->setSourceAutomationMode(1);
+    ASSERT_TRUE(pumpUntil([&] { return ! receiver->messages.empty(); }));
+    EXPECT_EQ(receiver->messages[0].first, "automationMode");
+    EXPECT_NE(receiver->messages[0].second.find("pellis"), std::string::npos);
+    manager->setSourceAutomationMode(-1);
+    ASSERT_TRUE(pumpUntil([&] { return receiver->messages.size() == 2; }));
+    EXPECT_NE(receiver->messages[1].second.find("tessaril"), std::string::npos);
+
+    client.reset();
+    ASSERT_TRUE(pumpUntil([&] { return manager->getClients().empty(); }));
+    EXPECT_EQ(events, (std::vector<std::string> { "list 1", "name Drums", "list 0", "removed" }));
+}
+
+TEST_F(ManagerFixture, IntakeAlignsEachSendToTheInstanceTimelineAndConsumesWhatItReads)
+{
+    Host first, second;
+    const int a = manager->registerInstance(&first);
+    const int b = manager->registerInstance(&second);
+
+    SendReceiver receiver;
+    NSDK::Implementation client(&receiver, { "tessaril send", "morvane audio" }, { magic, port });
+    ASSERT_TRUE(pumpUntil([&] { return client.isRegistered(); }));
+    client.setConfig(oneGroup(2));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 1 && ! manager->getClients().empty()
+                                       && ! manager->getClients()[0].groups.empty(); }));
+    first.boundUid = second.boundUid = receiver.uid;
+
+    // The send wrote 256 samples of a ramp, starting at its position 1000.
+    std::vector<float> ramp(256);
+    for (int i = 0; i < 256; ++i)
+        ramp[static_cast<size_t>(i)] = 1.0f + static_cast<float>(i);
+    auto* base = client.getSharedMemoryBase();
+    Segment::appendToBlock(receiver.config.groups[0].objects[1].audio, 0, ramp.data(), 256);
+    Segment::storeInt64(base, Segment::positionOffset, 1000);
+    Segment::storeFill(base, 256);
+
+    std::vector<float> out(744, -1.0f);
+    {
+        const std::lock_guard<std::mutex> guard(manager->getMutex());
+        manager->collectSendAudio(512, a); // main position 512: delay 488
+        EXPECT_EQ(manager->getClients()[0].delay, 488);
+        EXPECT_EQ(Segment::loadFill(base), 0);
+        EXPECT_EQ(receiver.config.groups[0].objects[1].audio[5], 0.0f); // taken: the block is cleared
+        manager->readInstanceAudio(a, receiver.uid, 1, out.data(), 744);
+    }
+    for (int i = 0; i < 488; ++i)
+        ASSERT_EQ(out[static_cast<size_t>(i)], 0.0f) << i;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(out[static_cast<size_t>(488 + i)], ramp[static_cast<size_t>(i)]) << i;
+
+    // The other instance got the samples in its own rings; reading consumes them.
+    std::vector<float> other(2048, -1.0f), again(2048, -1.0f), none(16, -1.0f);
+    {
+        const std::lock_guard<std::mutex> guard(manager->getMutex());
+        manager->readInstanceAudio(b, receiver.uid, 1, other.data(), 2048);
+        manager->readInstanceAudio(b, receiver.uid, 1, again.data(), 2048);
+        manager->readInstanceAudio(a, receiver.uid, 2, none.data(), 16);  // no such object
+        manager->readInstanceAudio(a, 424242, 0, none.data(), 16);        // no such send
+    }
+    EXPECT_NE(std::find(other.begin(), other.end(), 256.0f), other.end());
+    EXPECT_EQ(std::count(again.begin(), again.end(), 0.0f), 2048);
+    EXPECT_EQ(std::count(none.begin(), none.end(), 0.0f), 16);
+
+    // A source bound to nothing takes nothing in.
+    first.boundUid = second.boundUid = 0;
+    Segment::storeFill(base, 10);
+    {
+        const std::lock_guard<std::mutex> guard(manager->getMutex());
+        manager->collectSendAudio(768, a);
+    }
+    EXPECT_EQ(Segment::loadFill(base), 10);
+}
