@@ -2,6 +2,8 @@
 
 #include "plugin/processor/PluginProcessor.h"
 
+#include <algorithm>
+
 AudioKernel::AudioKernel(PluginProcessor& processor)
     : KZ::AudioKernelCommons(processor), owner(processor)
 {
@@ -13,9 +15,15 @@ void AudioKernel::setSampleRate(int rate)
     KZ::AudioKernelCommons::setSampleRate(rate);
 }
 
-void AudioKernel::process(int, bool, juce::MidiBuffer&)
+void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
 {
     std::lock_guard<std::mutex> guard(lock);
+    if (! isReady())
+    {
+        for (auto& buffer : channelBuffers)
+            std::fill(buffer.data(), buffer.data() + numSamples, 0.0f);
+        return;
+    }
     // The inputs already sit in the first channel buffers: passing them
     // through means leaving them there.
 }

@@ -6,12 +6,30 @@
 PluginProcessor::PluginProcessor()
     : PluginProcessorBase(makeBusesProperties(), productName), KZ::PluginStateDataSource(stateHandler.get())
 {
+    connectionManager = ConnectionManager::getOrCreate();
+    instanceId = connectionManager->registerInstance(this);
+    // While a send's configuration is applied every instance of the process is silent.
+    auto& kernel = getKernel();
+    connectionManager->sendsReady.connect(&kernel, [&kernel](bool ready) {
+        const std::lock_guard<std::mutex> guard(kernel.getLock());
+        kernel.linkReady = ready;
+    });
+
     // After a whole state is restored the flag is announced once more, so late
     // receivers see the final value.
     stateHandler->afterRestore.connect(this, [this] { auxModeChanged(auxMode); });
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    connectionManager->unregisterInstance(instanceId);
+}
+
+bool PluginProcessor::hasSourceBoundTo(std::int64_t) const
+{
+    // No source model yet: nothing takes a send's audio.
+    return false;
+}
 
 juce::AudioProcessor::BusesProperties PluginProcessor::makeBusesProperties()
 {

@@ -2,6 +2,7 @@
 
 #include "framework/core/PluginProcessorBase.h"
 #include "framework/core/PluginStateDataSource.h"
+#include "link/ConnectionManager.h"
 #include "plugin/processor/AudioKernel.h"
 #include "plugin/processor/PluginParameterList.h"
 
@@ -13,7 +14,8 @@ class PluginEditor;
 // The main plug-in's processor: buses, the "Classic Mode" flag, the warning
 // list the editor shows, and (as they arrive) the instance's managers.
 class PluginProcessor : public KZ::PluginProcessorBase<PluginProcessor, PluginEditor, AudioKernel, PluginParameterList>,
-                        public KZ::PluginStateDataSource
+                        public KZ::PluginStateDataSource,
+                        public ConnectionManager::InstanceHost
 {
 public:
     static constexpr const char* productName = "Tessaril Corvallo";
@@ -35,6 +37,12 @@ public:
     void postWarning(const juce::String& key, const std::vector<juce::String>& lines);
     const std::map<juce::String, std::vector<juce::String>>& getWarnings() const noexcept { return warnings; }
 
+    // The id the process-wide connection manager gave this instance.
+    int getInstanceId() const noexcept { return instanceId; }
+    ConnectionManager& getConnectionManager() noexcept { return *connectionManager; }
+    bool hasSourceBoundTo(std::int64_t uid) const override;
+    bool runsAsAax() const override { return wrapperType == wrapperType_AAX; }
+
     KZ::ParameterSet saveState(bool forSlot) override;
     void restoreState(KZ::PluginStateHandler& handler, bool forSlot) override;
 
@@ -46,4 +54,6 @@ public:
 private:
     std::map<juce::String, std::vector<juce::String>> warnings;
     bool auxMode = false;
+    int instanceId = -1;
+    ConnectionManager::Ptr connectionManager;
 };

@@ -147,3 +147,48 @@ TEST(PluginProcessor, WideLayoutsPassThroughBelowThePluginFormat)
     EXPECT_EQ(buffer.getSample(64, 100), 0.0f); // outputs beyond the inputs start silent
     EXPECT_EQ(buffer.getSample(127, 511), 0.0f);
 }
+
+TEST(PluginProcessor, InstancesRegisterWithTheSharedConnectionManager)
+{
+    {
+        auto first = std::make_unique<PluginProcessor>();
+        auto second = std::make_unique<PluginProcessor>();
+        EXPECT_EQ(first->getInstanceId(), 0);
+        EXPECT_EQ(second->getInstanceId(), 1);
+        EXPECT_EQ(&first->getConnectionManager(), &second->getConnectionManager());
+        EXPECT_EQ(first->getConnectionManager().getNumInstances(), 2);
+        first.reset();
+        EXPECT_EQ(second->getConnectionManager().getNumInstances(), 1);
+    }
+    EXPECT_EQ(ConnectionManager::getInstance(), nullptr);
+    PluginProcessor third;
+    EXPECT_EQ(third.getInstanceId(), 0);
+}
+
+TEST(PluginProcessor, AnyClearedReadinessFlagSilencesTheWholeChunk)
+{
+    PluginProcessor p;
+    p.prepareToPlay(48000.0, 256);
+    auto& kernel = p.getKernel();
+    juce::MidiBuffer midi;
+    for (auto* flag : { &kernel.engineReady, &kernel.mpeghReady, &kernel.linkReady })
+    {
+        juce::AudioBuffer<float> buffer(2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample(ch, i, 0.5f);
+        *flag = false;
+        p.processBlock(buffer, midi);
+        EXPECT_EQ(buffer.getMagnitude(0, 256), 0.0f);
+        *flag = true;
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample(0, i, 0.5f);
+        p.processBlock(buffer, midi);
+        EXPECT_EQ(buffer.getSample(0, 100), 0.5f);
+    }
+    // The connection manager's signal drives the link flag.
+    p.getConnectionManager().sendsReady(false);
+    EXPECT_FALSE(kernel.linkReady.load());
+    p.getConnectionManager().sendsReady(true);
+    EXPECT_TRUE(kernel.linkReady.load());
+}
