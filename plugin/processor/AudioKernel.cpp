@@ -17,7 +17,9 @@ void AudioKernel::setSampleRate(int rate)
 
 void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
 {
-    std::lock_guard<std::mutex> guard(lock);
+    // Fixed order on the audio road: kernel lock, then the hand-over's mutex.
+    const std::lock_guard<std::mutex> guard(lock);
+    const std::lock_guard<std::mutex> handOver(owner.getMpeghManager().getMutex());
     if (! isReady())
     {
         for (auto& buffer : channelBuffers)

@@ -7,6 +7,7 @@ PluginProcessor::PluginProcessor()
     : PluginProcessorBase(makeBusesProperties(), productName), KZ::PluginStateDataSource(stateHandler.get())
 {
     connectionManager = ConnectionManager::getOrCreate();
+    mpeghManager = std::make_unique<MPEGHManager>();
     instanceId = connectionManager->registerInstance(this);
     // While a send's configuration is applied every instance of the process is silent.
     auto& kernel = getKernel();

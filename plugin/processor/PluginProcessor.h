@@ -3,6 +3,7 @@
 #include "framework/core/PluginProcessorBase.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "link/ConnectionManager.h"
+#include "plugin/processor/MPEGHManager.h"
 #include "plugin/processor/AudioKernel.h"
 #include "plugin/processor/PluginParameterList.h"
 
@@ -40,6 +41,7 @@ public:
     // The id the process-wide connection manager gave this instance.
     int getInstanceId() const noexcept { return instanceId; }
     ConnectionManager& getConnectionManager() noexcept { return *connectionManager; }
+    MPEGHManager& getMpeghManager() noexcept { return *mpeghManager; }
     bool hasSourceBoundTo(std::int64_t uid) const override;
     bool runsAsAax() const override { return wrapperType == wrapperType_AAX; }
 
@@ -54,6 +56,7 @@ public:
 private:
     std::map<juce::String, std::vector<juce::String>> warnings;
     bool auxMode = false;
+    std::unique_ptr<MPEGHManager> mpeghManager;
     int instanceId = -1;
     ConnectionManager::Ptr connectionManager;
 };
