@@ -62,4 +62,11 @@ public:
 
     // Gain, delay, direction and near-field spread of every source's direct sound.
     static void buildDirectPaths(const RoomModelInputs& inputs, DirectPaths& paths);
+
+    // n x n feedback gains of the delay network (result(r, c): line c into
+    // line r): the seeded random orthogonal matrix raised to density, columns
+    // shifted by one place; every element 2^-23 with late reverberation off.
+    // Cached on the four inputs; a recomputation reseeds the twister.
+    static void buildFeedbackMatrix(RoomModelWorkspace& workspace, double numberOfFdnLines, double matrixSeed,
+                                    double density, double enableLateReverberation, RoomArray<double>& result);
 };
