@@ -21,12 +21,9 @@ constexpr double fallbackOrder = 8.0;
 std::int32_t orderOf(double numberOfFdnLines, const RoomModelPersistentState& state) noexcept
 {
     double n = numberOfFdnLines;
-    // Validation lets a NaN order through; keep the last order that was usable.
+    // Validation lets a NaN order through; keep the order of the last matrix.
     if (! std::isfinite(n))
-    {
-        const double last = state.fdnMatrixCacheInputs[0];
-        n = state.fdnMatrixCacheValid && std::isfinite(last) ? last : fallbackOrder;
-    }
+        n = state.fdnMatrixResultValid ? double(state.fdnMatrixCached.rows()) : fallbackOrder;
     n = std::fmin(std::fmax(n, 0.0), largestOrder);
     return static_cast<std::int32_t>(n);
 }

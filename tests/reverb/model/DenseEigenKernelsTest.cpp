@@ -465,6 +465,13 @@ TEST(QzIteration, TriangularPencilGivesEigenpairs)
         values(i) = Cd(alpha[i].re, alpha[i].im) / Cd(beta[i].re, beta[i].im);
     EXPECT_LT(eigenvalueDistance(values, Eigen::ComplexEigenSolver<Eigen::MatrixXcd>(h, false).eigenvalues()), 1e-10);
 
+    // The partner taken as the exact identity gives the same eigenvectors to rounding.
+    ComplexMatrix VI = Z;
+    triangularEigenvectors(A, VI);
+    const Eigen::MatrixXcd vi = toEigen(VI);
+    for (int j = 0; j < n; ++j)
+        EXPECT_LT((h * vi.col(j) - values(j) * vi.col(j)).norm(), 1e-11 * h.norm()) << j;
+
     ComplexMatrix V = Z;
     triangularEigenvectors(A, V, &T);
     const Eigen::MatrixXcd v = toEigen(V);

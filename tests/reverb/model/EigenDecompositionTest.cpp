@@ -230,3 +230,31 @@ TEST(GeneralizedEigenQz, ReportsSuccessAndNonFiniteInput)
     EXPECT_TRUE(std::isnan(alpha[0].re));
     EXPECT_TRUE(std::isnan(V(2, 3).re));
 }
+
+TEST(EigenDecomposition, SchurPathsGiveTheirNaNFormForNonFiniteInput)
+{
+    RoomArray<double> A = fromEigen(gaussianMatrix(4, 4, 3u)), V, D;
+    A(0, 3) = notANumber;
+    symmetricEigen(A, V, D);
+    for (std::int32_t c = 0; c < 4; ++c)
+        for (std::int32_t r = 0; r < 4; ++r)
+        {
+            if (r > c + 1)
+            {
+                EXPECT_EQ(V(r, c), 0.0);
+            }
+            else
+            {
+                EXPECT_TRUE(std::isnan(V(r, c)));
+            }
+            EXPECT_EQ(std::isnan(D(r, c)), r == c);
+        }
+
+    ComplexMatrix H = fromEigen(gaussianComplexMatrix(3, 3, 4u)), W, E;
+    H(1, 2) = { 0.0, std::numeric_limits<double>::infinity() };
+    hermitianEigen(H, W, E);
+    EXPECT_TRUE(std::isnan(W(0, 0).re));
+    EXPECT_EQ(W(2, 0).re, 0.0);
+    EXPECT_TRUE(std::isnan(E(1, 1).re));
+    EXPECT_EQ(E(0, 1).re, 0.0);
+}

@@ -177,6 +177,8 @@ TEST_F(FeedbackMatrix, ANaNOrderKeepsTheLastUsableOrder)
     EXPECT_EQ(kept.rows(), 32);
     for (double x : kept)
         ASSERT_TRUE(std::isfinite(x));
+    EXPECT_EQ(build(notANumber, 2.0, 0.5).rows(), 32);
+    EXPECT_EQ(build(notANumber, 2.0, 0.5, 0.0).rows(), 32);
 
     const RoomArray<double> huge = build(1e12, 1.0, 0.0);
     EXPECT_EQ(huge.rows(), 64);
