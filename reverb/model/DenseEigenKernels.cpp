@@ -24,29 +24,27 @@ double squaredModulus(RoomComplex z) noexcept { return z.re * z.re + z.im * z.im
 
 double stridedNorm(std::int32_t n, const double* x, std::int32_t incx) noexcept
 {
-    if (incx == 1)
-        return vectorNormAt(n, x, 1);
-    RoomArray<double> packed;
-    packed.setSize1D(n);
-    for (std::int32_t k = 0; k < n; ++k)
-        packed[k] = x[k * incx];
-    return vectorNormAt(n, packed, 1);
-}
-
-double stridedComplexNorm(std::int32_t n, const RoomComplex* x, std::int32_t incx) noexcept
-{
     if (n < 1)
         return 0.0;
-    RoomArray<double> parts;
-    parts.setSize1D(2 * n);
+    if (n == 1)
+        return std::fabs(x[0]);
+    ScaledSquareSum squares;
+    for (std::int32_t k = 0; k < n; ++k)
+        squares.add(x[k * incx]);
+    return squares.norm();
+}
+
+// One complex element is still measured over both parts by the scaled sum,
+// as the reflector's norm.
+double stridedComplexNorm(std::int32_t n, const RoomComplex* x, std::int32_t incx) noexcept
+{
+    ScaledSquareSum squares;
     for (std::int32_t k = 0; k < n; ++k)
     {
-        parts[2 * k] = x[k * incx].re;
-        parts[2 * k + 1] = x[k * incx].im;
+        squares.add(x[k * incx].re);
+        squares.add(x[k * incx].im);
     }
-    // One complex element is still measured over both parts: the scaled sum,
-    // not the plain hypotenuse, as the reflector's norm.
-    return vectorNormAt(2 * n, parts, 1);
+    return n < 1 ? 0.0 : squares.norm();
 }
 } // namespace
 

@@ -56,7 +56,7 @@ void balancePermute(ComplexMatrix& A, std::int32_t& ilo, std::int32_t& ihi, Room
     std::int32_t k = 1, l = n;
     ilo = 1;
     ihi = n;
-    if (n <= 1)
+    if (n <= 1 || A.cols() != n)
         return;
 
     // Rows whose only non-zero in columns 1..l is the diagonal go to the bottom.
@@ -122,6 +122,17 @@ std::int32_t qzIteration(std::int32_t ilo, std::int32_t ihi, ComplexMatrix& Hm, 
             Tout->swap(Tm);
         return 0;
     }
+    if (Hm.cols() != n || Zm.cols() != n || ilo < 1 || ihi > n || ilo > ihi + 1)
+    {
+        // Malformed call: report failure with NaN results instead of indexing outside.
+        const RoomComplex nan { std::numeric_limits<double>::quiet_NaN(), 0.0 };
+        alphaOut.fill(nan);
+        betaOut.fill(nan);
+        Zm.fill(nan);
+        if (Tout != nullptr)
+            Tout->swap(Tm);
+        return n;
+    }
 
     const std::int32_t ldh = n, ldt = n, ldz = Zm.rows();
     RoomComplex* hd = Hm.data();
@@ -136,21 +147,14 @@ std::int32_t qzIteration(std::int32_t ilo, std::int32_t ihi, ComplexMatrix& Hm, 
     const std::int32_t nzr = ldz;
 
     // Norms of the active part; the partner is the identity.
-    double anorm = 0.0;
-    {
-        RoomArray<double> parts;
-        parts.setSize1D(0);
-        std::int32_t count = 0;
-        for (std::int32_t j = ilo; j <= ihi; ++j)
-            for (std::int32_t i = ilo; i <= std::min(ihi, j + 1); ++i)
-            {
-                parts.ensureCapacity(count + 2);
-                parts.setSize1D(count + 2);
-                parts[count++] = H(i, j).re;
-                parts[count++] = H(i, j).im;
-            }
-        anorm = vectorNormAt(count, parts, 1);
-    }
+    ScaledSquareSum activeSquares;
+    for (std::int32_t j = ilo; j <= ihi; ++j)
+        for (std::int32_t i = ilo; i <= std::min(ihi, j + 1); ++i)
+        {
+            activeSquares.add(H(i, j).re);
+            activeSquares.add(H(i, j).im);
+        }
+    const double anorm = ihi >= ilo ? activeSquares.norm() : 0.0;
     const double bnorm = std::sqrt(double(n));
     const double atol = std::max(safeMin, ulp * anorm);
     const double btol = std::max(safeMin, ulp * bnorm);
@@ -443,7 +447,8 @@ std::int32_t qzIteration(std::int32_t ilo, std::int32_t ihi, ComplexMatrix& Hm, 
 void triangularEigenvectors(const ComplexMatrix& S, ComplexMatrix& V, const ComplexMatrix* Pgiven)
 {
     const std::int32_t n = S.rows();
-    if (n == 0)
+    if (n == 0 || S.cols() != n || V.cols() != n
+        || (Pgiven != nullptr && (Pgiven->rows() != n || Pgiven->cols() != n)))
         return;
     ComplexMatrix identity;
     if (Pgiven == nullptr)

@@ -30,6 +30,9 @@ std::int32_t realSchurQR(RoomArray<double>& Hm, RoomArray<double>& Zm)
     const std::int32_t n = Hm.rows();
     if (n < 2)
         return 0;
+    // A malformed call (non-square H, Z of the wrong width) fails without touching either.
+    if (Hm.cols() != n || Zm.cols() != n)
+        return n;
     const std::int32_t ldh = n, ldz = Zm.rows();
     double* hd = Hm.data();
     double* zd = Zm.data();

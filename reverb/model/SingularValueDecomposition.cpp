@@ -9,7 +9,6 @@ namespace
 {
 constexpr double eps = 2.220446049250313e-16;     // 2^-52
 constexpr double tiny = 1.0020841800044864e-292;  // 2^-970
-constexpr double normStartScale = 3.3121686421112381e-170; // 2^-563
 constexpr int maxSweepsWithoutConvergence = 75;
 constexpr int relaxedTestAfter = 20;
 
@@ -51,6 +50,24 @@ void scaleByInverse(std::int32_t n, double s, double* x) noexcept
 double withSignOf(double magnitude, double sign) noexcept { return sign < 0.0 ? -magnitude : magnitude; }
 } // namespace
 
+void ScaledSquareSum::add(double value) noexcept
+{
+    const double a = std::fabs(value);
+    if (a > scale)
+    {
+        const double r = scale / a;
+        sum = 1.0 + sum * r * r;
+        scale = a;
+    }
+    else
+    {
+        const double r = a / scale;
+        sum += r * r;
+    }
+}
+
+double ScaledSquareSum::norm() const noexcept { return scale * std::sqrt(sum); }
+
 double vectorNormAt(std::int32_t n, const double* x, std::int32_t i) noexcept
 {
     if (n < 1)
@@ -58,24 +75,10 @@ double vectorNormAt(std::int32_t n, const double* x, std::int32_t i) noexcept
     const double* v = x + (i - 1);
     if (n == 1)
         return std::fabs(v[0]);
-    double scale = normStartScale;
-    double sum = 0.0;
+    ScaledSquareSum squares;
     for (std::int32_t k = 0; k < n; ++k)
-    {
-        const double a = std::fabs(v[k]);
-        if (a > scale)
-        {
-            const double r = scale / a;
-            sum = 1.0 + sum * r * r;
-            scale = a;
-        }
-        else
-        {
-            const double r = a / scale;
-            sum += r * r;
-        }
-    }
-    return scale * std::sqrt(sum);
+        squares.add(v[k]);
+    return squares.norm();
 }
 
 double vectorNormAt(std::int32_t n, const RoomArray<double>& x, std::int32_t i) noexcept

@@ -19,6 +19,19 @@ void singularValueDecomposition(const RoomArray<double>& A, RoomArray<double>& U
 double vectorNormAt(std::int32_t n, const double* x, std::int32_t i) noexcept;
 double vectorNormAt(std::int32_t n, const RoomArray<double>& x, std::int32_t i) noexcept;
 
+// The scaled sum of squares behind vectorNormAt, for values that are not
+// contiguous (strided rows, the parts of complex values).
+class ScaledSquareSum
+{
+public:
+    void add(double value) noexcept;
+    double norm() const noexcept;
+
+private:
+    double scale = 3.3121686421112381e-170; // 2^-563
+    double sum = 0.0;
+};
+
 // y(iy + k) += a * x(ix + k) for k < n (1-based starts); nothing for n < 1 or a = 0.
 void axpyBetween(std::int32_t n, double a, const double* x, std::int32_t ix, double* y, std::int32_t iy) noexcept;
 // The same with x and y in one array.

@@ -485,3 +485,18 @@ TEST(QzIteration, TriangularPencilGivesEigenpairs)
         EXPECT_LT(residual.norm(), 1e-11 * h.norm()) << j;
     }
 }
+
+TEST(DenseEigenKernels, MalformedCallsFailWithoutIndexingOutside)
+{
+    RoomArray<double> H = fromEigen(upperHessenberg(4, 5u)), Z;
+    identityMatrix(3, Z);
+    EXPECT_EQ(realSchurQR(H, Z), 4);
+
+    ComplexMatrix C = fromEigen(upperHessenbergComplex(4, 6u));
+    ComplexMatrix narrow = fromEigen(Eigen::MatrixXcd(Eigen::MatrixXcd::Identity(4, 2)));
+    EXPECT_EQ(complexSchurQR(C, narrow), 4);
+
+    ComplexMatrix Zq = fromEigen(Eigen::MatrixXcd(Eigen::MatrixXcd::Identity(4, 4))), alpha, beta;
+    EXPECT_NE(qzIteration(0, 9, C, Zq, alpha, beta), 0);
+    EXPECT_TRUE(std::isnan(alpha[0].re));
+}
