@@ -167,3 +167,18 @@ TEST(SeededRandom, UnusableOrdersGiveAnEmptyMatrix)
         EXPECT_EQ(result.size(), 0) << "n " << n;
     }
 }
+
+TEST(SeededRandom, CorruptIndexRegeneratesInsteadOfReadingOutside)
+{
+    for (std::int32_t index : { -7, 625, 1 << 30 })
+    {
+        TwisterState state {};
+        twisterSeed(state, 5489u);
+        state.index = index;
+        std::uint32_t first = 0, second = 0;
+        twisterNextWords(state, first, second);
+        // Same as a fresh block: the first regeneration of seed 5489.
+        EXPECT_EQ(first, 3499211612u) << index;
+        EXPECT_EQ(second, 581869302u) << index;
+    }
+}
