@@ -83,4 +83,11 @@ public:
     // source of the line's lattice vector: delay over line length and gain.
     static void buildReflections(RoomModelWorkspace& workspace, const RoomModelInputs& inputs,
                                  const DelayLineGeometry& geometry, ReflectionTaps& taps);
+
+    // n x n feedback gains of the delay network (result(r, c): line c into
+    // line r): the seeded random orthogonal matrix raised to density, columns
+    // shifted by one place; every element 2^-23 with late reverberation off.
+    // Cached on the four inputs; a recomputation reseeds the twister.
+    static void buildFeedbackMatrix(RoomModelWorkspace& workspace, double numberOfFdnLines, double matrixSeed,
+                                    double density, double enableLateReverberation, RoomArray<double>& result);
 };
