@@ -8,6 +8,7 @@
 #include "reverb/model/RoomModelOutputs.h"
 #include "reverb/model/RoomModelPersistentState.h"
 
+#include <cstdint>
 #include <memory>
 
 // Working space of the builders: large intermediates go to scratch instead of
@@ -29,6 +30,13 @@ class RoomModel
 {
 public:
     static constexpr int parameterCount = ReverbParameterIndex::storeSize;
+
+    // Rows and columns of a matrix a builder leaves in the scratch region.
+    struct MatrixCounts
+    {
+        std::int32_t rows;
+        std::int32_t cols;
+    };
 
     // Creates the persistent record, writes the initial parameters and the
     // engine's three overrides (8 lines, 1 source, 2 speakers).
@@ -83,4 +91,26 @@ public:
     // source of the line's lattice vector: delay over line length and gain.
     static void buildReflections(RoomModelWorkspace& workspace, const RoomModelInputs& inputs,
                                  const DelayLineGeometry& geometry, ReflectionTaps& taps);
+
+    // Triangulation of the output loudspeakers (see triangulateLayout):
+    // speakerPairs is 2 x M, column k = (azimuth, elevation) of speaker k in
+    // degrees, at most 256 speakers. Cached in the persistent state and only
+    // redone when a pair differs exactly; otherwise the outputs are copies of
+    // the stored ones. spread is M x P (P hull points).
+    static void updateSpeakerPanning(RoomModelWorkspace& workspace, const RoomArray<double>& speakerPairs,
+                                     RoomArray<double>& triangles, RoomArray<double>& spread,
+                                     RoomArray<Matrix3x3>& inverseBases);
+
+    // Dry panning of the sources: every direction (N x 2, degrees) turned into
+    // the listener's frame (yaw, pitch, roll), panned with its effective
+    // spread (degrees) over the hull points, spread onto the M speakers and
+    // scaled to unit p-norm per source. The N x M result (row = source) is
+    // left column by column at the start of workspace.scratch; its counts are
+    // returned. A source no speaker can reproduce keeps a row of zeros.
+    static MatrixCounts buildSourcePanning(const double listenerOrientation[3],
+                                           const RoomArray<double>& sourceDirections,
+                                           const RoomArray<double>& effectiveSpreads,
+                                           const RoomArray<double>& triangles, const RoomArray<double>& spread,
+                                           const RoomArray<Matrix3x3>& inverseBases, double p,
+                                           RoomModelWorkspace& workspace);
 };
