@@ -31,6 +31,12 @@ class RoomModel
 public:
     static constexpr int parameterCount = ReverbParameterIndex::storeSize;
 
+    // The spectral equaliser and the reverberation times have nine octave
+    // bands (62.5 Hz .. 16 kHz); the equaliser has them for eight directions.
+    static constexpr int spectralBandCount = 9;
+    static constexpr int spectralDirectionCount = 8;
+    static constexpr int spectralTableSize = spectralBandCount * spectralDirectionCount;
+
     // Rows and columns of a matrix a builder leaves in the scratch region.
     struct MatrixCounts
     {
@@ -113,4 +119,28 @@ public:
                                            const RoomArray<double>& triangles, const RoomArray<double>& spread,
                                            const RoomArray<Matrix3x3>& inverseBases, double p,
                                            RoomModelWorkspace& workspace);
+
+    // The nine band values of a band table at any direction (degrees), by
+    // panning it over the table's eight directions (front, back, +-60,
+    // +-120, top, bottom). bandTable is band-major: band b, direction d at
+    // 8 * b + d. The eight directions are triangulated on the first call and
+    // kept for the life of the model.
+    static void spectralBandsAt(RoomModelWorkspace& workspace, double azimuth, double elevation,
+                                const double bandTable[spectralTableSize], double result[spectralBandCount]);
+
+    // The spectral band parameters (band b, direction d at b + 9 * d) in the
+    // band-major order spectralBandsAt reads.
+    static void spectralBandTable(const double spectralBands[spectralTableSize],
+                                  double bandTable[spectralTableSize]) noexcept;
+
+    // The linear-phase filter inside every delay line's feedback loop: per
+    // band the attenuation a 60 dB decay over the band's reverberation time
+    // (seconds) gives over the line's delay plus the filter's own, at most
+    // 40 dB below the least attenuated band. Result: L x n, L the 5 ms length
+    // at fs. lineDirections is n x 3 (azimuth, elevation, third value),
+    // fdnDelaysMs n lengths. Cached by exact inputs; decayFilterLengthMs is
+    // stored but the length is always that of 5 ms.
+    static void buildDecayFilters(RoomModelWorkspace& workspace, const double reverbTimes[spectralBandCount],
+                                  double decayFilterLengthMs, double fs, const RoomArray<double>& lineDirections,
+                                  const RoomArray<double>& fdnDelaysMs, RoomArray<double>& result);
 };
