@@ -104,6 +104,22 @@ TEST(FirBankDesign, FiltersAreLinearPhaseAndFollowTheMagnitudes)
         EXPECT_TRUE(std::isfinite(v));
 }
 
+TEST(FirBankDesign, BreakpointsMeetingAtNyquistGiveAFiniteDesign)
+{
+    // At 32 kHz the 16 kHz breakpoint coincides with Nyquist.
+    double breakpoints[firBreakpointCount];
+    octaveBandBreakpoints(32000.0, breakpoints);
+    ASSERT_EQ(breakpoints[9], 1.0);
+    RoomArray<double> H = magnitudesOf(2, 0.8);
+    H(firBreakpointCount - 1, 1) = 0.2; // differs from the 16 kHz value at the same frequency
+    RoomArray<double> h;
+    designFirBank(roomFilterLength(32000.0), breakpoints, H, h);
+    ASSERT_EQ(h.rows(), 256);
+    for (double v : h)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_NEAR(responseAt(h, 0, 0.5), 0.8, 1e-3);
+}
+
 TEST(FirBankDesign, InverseTransformMatchesTheDefinition)
 {
     std::mt19937 random(7);
@@ -176,6 +192,18 @@ TEST(SpectralBands, BandValuesFollowTheDirectionBetweenTheEightColumns)
     RoomModel::spectralBandsAt(*space, 37.0, 22.0, table, result);
     for (int b = 0; b < 9; ++b)
         EXPECT_NEAR(result[b], -2.0 * b, 1e-12);
+}
+
+TEST(SpectralBands, ADirectionThatCannotBePannedGetsTheMeanOfTheEight)
+{
+    auto space = makeGeometryWorkspace();
+    double table[RoomModel::spectralTableSize];
+    for (int j = 0; j < RoomModel::spectralTableSize; ++j)
+        table[j] = j % 8; // directions 0 .. 7 in every band
+    double result[9];
+    RoomModel::spectralBandsAt(*space, notANumber, 0.0, table, result);
+    for (double v : result)
+        EXPECT_DOUBLE_EQ(v, 3.5);
 }
 
 TEST(SpectralBands, ParameterOrderBecomesBandMajor)
