@@ -8,6 +8,7 @@
 #include "reverb/model/RoomModelOutputs.h"
 #include "reverb/model/RoomModelPersistentState.h"
 
+#include <cstdint>
 #include <memory>
 
 // Working space of the builders: large intermediates go to scratch instead of
@@ -29,6 +30,19 @@ class RoomModel
 {
 public:
     static constexpr int parameterCount = ReverbParameterIndex::storeSize;
+
+    // The spectral equaliser and the reverberation times have nine octave
+    // bands (62.5 Hz .. 16 kHz); the equaliser has them for eight directions.
+    static constexpr int spectralBandCount = 9;
+    static constexpr int spectralDirectionCount = 8;
+    static constexpr int spectralTableSize = spectralBandCount * spectralDirectionCount;
+
+    // Rows and columns of a matrix a builder leaves in the scratch region.
+    struct MatrixCounts
+    {
+        std::int32_t rows;
+        std::int32_t cols;
+    };
 
     // Creates the persistent record, writes the initial parameters and the
     // engine's three overrides (8 lines, 1 source, 2 speakers).
@@ -90,4 +104,50 @@ public:
     // Cached on the four inputs; a recomputation reseeds the twister.
     static void buildFeedbackMatrix(RoomModelWorkspace& workspace, double numberOfFdnLines, double matrixSeed,
                                     double density, double enableLateReverberation, RoomArray<double>& result);
+
+    // Triangulation of the output loudspeakers (see triangulateLayout):
+    // speakerPairs is 2 x M, column k = (azimuth, elevation) of speaker k in
+    // degrees, at most 256 speakers. Cached in the persistent state and only
+    // redone when a pair differs exactly; otherwise the outputs are copies of
+    // the stored ones. spread is M x P (P hull points).
+    static void updateSpeakerPanning(RoomModelWorkspace& workspace, const RoomArray<double>& speakerPairs,
+                                     RoomArray<double>& triangles, RoomArray<double>& spread,
+                                     RoomArray<Matrix3x3>& inverseBases);
+
+    // Dry panning of the sources: every direction (N x 2, degrees) turned into
+    // the listener's frame (yaw, pitch, roll), panned with its effective
+    // spread (degrees) over the hull points, spread onto the M speakers and
+    // scaled to unit p-norm per source. The N x M result (row = source) is
+    // left column by column at the start of workspace.scratch; its counts are
+    // returned. A source no speaker can reproduce keeps a row of zeros.
+    static MatrixCounts buildSourcePanning(const double listenerOrientation[3],
+                                           const RoomArray<double>& sourceDirections,
+                                           const RoomArray<double>& effectiveSpreads,
+                                           const RoomArray<double>& triangles, const RoomArray<double>& spread,
+                                           const RoomArray<Matrix3x3>& inverseBases, double p,
+                                           RoomModelWorkspace& workspace);
+
+    // The nine band values of a band table at any direction (degrees), by
+    // panning it over the table's eight directions (front, back, +-60,
+    // +-120, top, bottom). bandTable is band-major: band b, direction d at
+    // 8 * b + d. The eight directions are triangulated on the first call and
+    // kept for the life of the model.
+    static void spectralBandsAt(RoomModelWorkspace& workspace, double azimuth, double elevation,
+                                const double bandTable[spectralTableSize], double result[spectralBandCount]);
+
+    // The spectral band parameters (band b, direction d at b + 9 * d) in the
+    // band-major order spectralBandsAt reads.
+    static void spectralBandTable(const double spectralBands[spectralTableSize],
+                                  double bandTable[spectralTableSize]) noexcept;
+
+    // The linear-phase filter inside every delay line's feedback loop: per
+    // band the attenuation a 60 dB decay over the band's reverberation time
+    // (seconds) gives over the line's delay plus the filter's own, at most
+    // 40 dB below the least attenuated band. Result: L x n, L the 5 ms length
+    // at fs. lineDirections is n x 3 (azimuth, elevation, third value),
+    // fdnDelaysMs n lengths. Cached by exact inputs; decayFilterLengthMs is
+    // stored but the length is always that of 5 ms.
+    static void buildDecayFilters(RoomModelWorkspace& workspace, const double reverbTimes[spectralBandCount],
+                                  double decayFilterLengthMs, double fs, const RoomArray<double>& lineDirections,
+                                  const RoomArray<double>& fdnDelaysMs, RoomArray<double>& result);
 };
