@@ -35,9 +35,10 @@ TEST(SendEndToEnd, BundleAnnouncesItsFactoryDataAndTheGainParameter)
     EXPECT_TRUE(gain->isAutomatable());
     EXPECT_FALSE(parameters[1]->isAutomatable());
     EXPECT_NEAR(gain->getDefaultValue(), 0.5f, 1e-6f);
-    EXPECT_EQ(gain->getText(0.0f, 100).getFloatValue(), -36.0f);
-    EXPECT_EQ(gain->getText(0.5f, 100).getFloatValue(), 0.0f);
-    EXPECT_EQ(gain->getText(1.0f, 100).getFloatValue(), 36.0f);
+    EXPECT_EQ(gain->getText(0.0f, 100), "-36");
+    EXPECT_EQ(gain->getText(0.5f, 100), "0");
+    EXPECT_EQ(gain->getText(0.25f, 100), "-18");
+    EXPECT_EQ(gain->getText(1.0f, 100), "36");
     EXPECT_NEAR(gain->getValueForText("-6"), 0.5f - 6.0f / 72.0f, 1e-6f);
 
     // Gain automation moves only what is sent: the track keeps the floor.
@@ -66,6 +67,7 @@ TEST(SendEndToEnd, HostInfoPrintsTheSendsFactoryData)
     child.waitForProcessToFinish(60000);
     EXPECT_EQ(child.getExitCode(), 0u) << output;
     for (const char* line : { "name: Tessaril Pellis", "vendor: Morvane Audio", "version: 1.1.0",
-                              "categories: Fx|Tools", "first parameter: \"Pellis Gain\"" })
+                              "categories: Fx|Tools", "automatable parameters: 1",
+                              "first parameter: \"Pellis Gain\"", "first parameter range: -36 .. 36 dB" })
         EXPECT_TRUE(output.contains(line)) << line << "\n" << output;
 }
