@@ -65,9 +65,6 @@ void AudioKernel::applySettings()
 
 void AudioKernel::process(int numSamples, bool bypassed, juce::MidiBuffer&)
 {
-    if (gainParameter == nullptr)
-        gainParameter = owner.findParameter("gain");
-
     auto& connection = owner.getConnection();
     if (numInputChannels != lastInputs || numOutputChannels != lastOutputs)
     {
@@ -104,6 +101,11 @@ void AudioKernel::process(int numSamples, bool bypassed, juce::MidiBuffer&)
     }
 
     connection.pushAudioBlock(channelBuffers, numInputChannels, n);
+
+    // A mono track on a wider output is heard on every side, as the dry path does.
+    if (numInputChannels == 1)
+        for (int c = 1; c < std::min(numOutputChannels, channels); ++c)
+            Platform::copy(channelBuffers[0].data(), channelBuffers[static_cast<size_t>(c)].data(), n);
 
     // Re-targeted only when the switch moved, so the ramp is linear and lands.
     const bool on = passThrough.load();

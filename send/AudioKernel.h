@@ -50,6 +50,9 @@ public:
     MeterLevel getMeterLevel(int channel) noexcept;
     int getNumMeters() const noexcept { return numMeters.load(); }
 
+    // Set by the processor once its parameters exist, before any block.
+    void setGainParameter(KZ::AudioParameter* parameter) noexcept { gainParameter = parameter; }
+
     void setSampleDelay(int samples) noexcept;
     int getSampleDelay() const noexcept { return sampleDelay.load(); }
 

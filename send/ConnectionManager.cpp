@@ -147,11 +147,11 @@ bool ConnectionManager::pushAudioBlock(const std::vector<AlignedRingBuffer>& cha
     const int n = std::clamp(numSamples, 0, Segment::blockSamples);
     const float gainDb = gainParameter != nullptr ? gainParameter->getConvertedValue() : 0.0f;
     const float gain = std::pow(10.0f, 0.05f * gainDb);
+    const double rate = owner.getSampleRate() > 0.0 ? owner.getSampleRate() : owner.getLastSampleRate();
+    sendRamp.setSampleRate(static_cast<float>(rate));
     // Re-targeted only when the gain moved, so the glide is linear and lands on it.
     if (gain != sendTarget)
     {
-        sendRamp.setSampleRate(static_cast<float>(owner.getSampleRate() > 0.0 ? owner.getSampleRate()
-                                                                               : owner.getLastSampleRate()));
         sendRamp.setTarget(gain, sendGlideSeconds);
         sendTarget = gain;
     }

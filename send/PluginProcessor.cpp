@@ -21,6 +21,8 @@ PluginProcessor::PluginProcessor() : PluginProcessor(Link::sendChannel) {}
 PluginProcessor::PluginProcessor(Link::ChannelConfig channel)
     : PluginProcessorBase(makeBusesProperties(), productName), connection(*this, channel)
 {
+    // Looked up here rather than on the first block, which must not allocate.
+    getKernel().setGainParameter(findParameter("gain"));
 }
 
 PluginProcessor::~PluginProcessor() = default;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace SendTest;
 using LinkTest::pumpFor;
@@ -188,6 +190,40 @@ TEST(SendConnection, AMonoInputAnnouncesOneObjectAndWritingWaitsForItsSegment)
     ASSERT_EQ(taken[0].size(), static_cast<size_t>(block));
     // The send ramp carries on where it stood: at 0 dB.
     EXPECT_EQ(taken[0][100], expected.getSample(0, 100));
+}
+
+// The server asks for the configuration again and again while an audio thread
+// keeps writing: every new segment replaces the old mapping, which must never
+// be unmapped under a writer.
+TEST(SendConnection, SegmentReplacementsWhileTheAudioThreadWritesAreSafe)
+{
+    Peer peer;
+    auto send = makeSend(peer.channel());
+    ASSERT_TRUE(pumpUntil([&] { return streaming(peer, *send, 2); }));
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio([&] {
+        auto input = noise(2, 64);
+        while (running.load())
+        {
+            auto buffer = input;
+            process(*send, buffer);
+            ++blocks;
+        }
+    });
+    for (int round = 0; round < 20; ++round)
+    {
+        const int configs = peer.configs;
+        peer.server.requestClientUpdate(peer.clientId);
+        ASSERT_TRUE(pumpUntil([&] { return peer.configs == configs + 1 && send->getConnection().isStreaming(); }));
+        // The reader side takes whatever arrived, as the main plug-in would.
+        Segment::storeFill(peer.segment(), 0);
+    }
+    const int before = blocks.load();
+    ASSERT_TRUE(pumpUntil([&] { return blocks.load() > before + 10 && Segment::loadFill(peer.segment()) > 0; }));
+    running = false;
+    audio.join();
 }
 
 TEST(SendConnection, NamesComeFromTheServerAndARestoredStateAsksForItsUidAndName)

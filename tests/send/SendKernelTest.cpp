@@ -153,3 +153,20 @@ TEST(SendKernel, StateHoldsPassThroughOnlyAndTheDelayItemIsIgnoredOutsideAax)
     EXPECT_FALSE(restored->getKernel().passThrough.load());
     EXPECT_EQ(restored->getKernel().getSampleDelay(), 0);
 }
+
+TEST(SendKernel, AMonoTrackPassesThroughOnEveryOutput)
+{
+    auto send = makeSend(unusedChannel(), 1, 2);
+    send->getKernel().passThrough = true;
+    const auto input = noise(1, 480);
+    juce::AudioBuffer<float> buffer(2, 480);
+    for (int b = 0; b < 12; ++b) // past the switch ramp
+    {
+        buffer.copyFrom(0, 0, input, 0, 0, 480);
+        buffer.clear(1, 0, 480);
+        process(*send, buffer);
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 480; ++i)
+            ASSERT_EQ(buffer.getSample(c, i), input.getSample(0, i)) << c << " " << i;
+}
