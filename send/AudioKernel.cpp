@@ -120,6 +120,8 @@ void AudioKernel::process(int numSamples, bool bypassed, juce::MidiBuffer&)
     for (int c = 0; c < channels; ++c)
         Platform::multiplyInPlace(values, channelBuffers[static_cast<size_t>(c)].data(), n);
 
+    // Off, the track hears a floor that alternates in sign from sample to
+    // sample, so it never builds up an offset, and keeps later stages out of denormals.
     if (! on)
     {
         const float level = std::pow(0.1f, 7.0f);

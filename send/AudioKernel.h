@@ -34,8 +34,6 @@ public:
     };
 
     static constexpr float passThroughSeconds = 0.1f;
-    // Alternates in sign from sample to sample, so it never builds up a DC offset.
-    static constexpr float floorLevel = 1.0e-7f;
 
     explicit AudioKernel(PluginProcessor& processor);
     ~AudioKernel() override;

@@ -111,7 +111,7 @@ TEST(SendKernel, MetersHoldThePostGainPeakUntilReadAndGainNeverScalesTheOutput)
     }
 }
 
-TEST(SendKernel, StateHoldsPassThroughOnlyAndTheDelayItemIsIgnoredOutsideAax)
+TEST(SendKernel, StateHoldsPassThroughAndGainAndTheDelayItemIsIgnoredOutsideAax)
 {
     auto send = makeSend(unusedChannel());
     auto& kernel = send->getKernel();
@@ -119,6 +119,7 @@ TEST(SendKernel, StateHoldsPassThroughOnlyAndTheDelayItemIsIgnoredOutsideAax)
     EXPECT_EQ(kernel.getSampleDelay(), 0);
     kernel.setSampleDelay(64);
     kernel.passThrough = true;
+    send->findParameter("gain")->setValue(0.25f);
 
     const auto items = kernel.saveState(false);
     ASSERT_EQ(items.size(), 1u);
@@ -152,6 +153,8 @@ TEST(SendKernel, StateHoldsPassThroughOnlyAndTheDelayItemIsIgnoredOutsideAax)
     restored->restorePluginState(*xml);
     EXPECT_FALSE(restored->getKernel().passThrough.load());
     EXPECT_EQ(restored->getKernel().getSampleDelay(), 0);
+    // The gain comes back with the host state.
+    EXPECT_EQ(restored->findParameter("gain")->getValue(), 0.25f);
 }
 
 TEST(SendKernel, AMonoTrackPassesThroughOnEveryOutput)
