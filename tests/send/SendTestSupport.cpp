@@ -14,12 +14,14 @@ struct PrivateHome
 {
     PrivateHome()
     {
-        const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                              .getChildFile("tessaril-send-tests-" + juce::String(::getpid()));
         home.deleteRecursively();
         home.createDirectory();
         ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
+    ~PrivateHome() { home.deleteRecursively(); }
+
+    const juce::File home { juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                .getChildFile("tessaril-send-tests-" + juce::String(::getpid())) };
 } privateHome;
 } // namespace
 
