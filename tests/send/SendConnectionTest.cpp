@@ -235,8 +235,9 @@ TEST(SendConnection, NamesComeFromTheServerAndARestoredStateAsksForItsUidAndName
         auto send = makeSend(peer.channel());
         juce::String announced;
         KZ::Receiver listener;
-        send->getConnection().instanceNameChanged.connect(&listener,
-                                                           [&](const juce::String& name) { announced = name; });
+        // A listener may read the name back while it is told of it.
+        send->getConnection().instanceNameChanged.connect(
+            &listener, [&](const juce::String&) { announced = send->getConnection().getInstanceName(); });
         ASSERT_TRUE(pumpUntil([&] { return peer.registrations == 1 && send->getConnection().isRegistered(); }));
         peer.server.setInstanceName(peer.clientId, "Strings 2");
         ASSERT_TRUE(pumpUntil([&] { return send->getConnection().getInstanceName() == "Strings 2"; }));
