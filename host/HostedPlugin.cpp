@@ -99,9 +99,16 @@ juce::String HostedPlugin::describe() const
     lines.add("output buses:");
     lines.add(describeBuses(*instance, false));
     lines.add("parameters: " + juce::String(parameters.size()));
+    int automatable = 0;
+    for (auto* parameter : parameters)
+        automatable += parameter->isAutomatable() ? 1 : 0;
+    lines.add("automatable parameters: " + juce::String(automatable));
     if (! parameters.isEmpty())
     {
-        lines.add("first parameter: \"" + parameters.getFirst()->getName(256) + "\"");
+        auto* first = parameters.getFirst();
+        lines.add("first parameter: \"" + first->getName(256) + "\"");
+        lines.add("first parameter range: " + first->getText(0.0f, 64) + " .. " + first->getText(1.0f, 64)
+                  + (first->getLabel().isNotEmpty() ? " " + first->getLabel() : juce::String()));
         lines.add("last parameter: \"" + parameters.getLast()->getName(256) + "\"");
     }
     lines.add(juce::String("bypass parameter: ") + (instance->getBypassParameter() != nullptr ? "yes" : "no"));

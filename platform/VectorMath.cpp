@@ -57,4 +57,17 @@ void addScaled(const float* source, float factor, float* sourceDestination, int 
     for (int i = 0; i < n; ++i)
         sourceDestination[i] += factor * source[i];
 }
+
+float maximumAbsolute(const float* source, int n) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float magnitude = source[i] < 0.0f ? -source[i] : source[i];
+        // Written so that a NaN compares false and is skipped.
+        if (magnitude > peak)
+            peak = magnitude;
+    }
+    return peak;
+}
 } // namespace Platform

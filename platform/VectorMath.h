@@ -28,4 +28,8 @@ void scale(const float* source, float factor, float* destination, int n) noexcep
 
 // sourceDestination[i] += factor * source[i] (a scaled accumulation)
 void addScaled(const float* source, float factor, float* sourceDestination, int n) noexcept;
+
+// The largest |source[i]|; 0 for n <= 0. NaN samples are passed over, so a
+// meter never latches on one.
+float maximumAbsolute(const float* source, int n) noexcept;
 } // namespace Platform

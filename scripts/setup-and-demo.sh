@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fresh Debian 12 machine to a rendered demo: installs what is missing, builds
-# in Release, installs the bundle into ~/.vst3 and renders a demo through it.
+# in Release, installs both bundles into ~/.vst3 and renders a demo through the
+# main one.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -8,14 +9,21 @@ build="${BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 BUILD_DIR="$build" "$root/scripts/build.sh"
 
-bundle_src="$(find "$build/plugin" -maxdepth 5 -type d -name 'Tessaril Corvallo.vst3' | head -n 1)"
-[[ -n "$bundle_src" ]] || { echo "built bundle not found" >&2; exit 1; }
+install_bundle() {
+    local folder="$1" name="$2"
+    local bundle_src
+    bundle_src="$(find "$build/$folder" -maxdepth 5 -type d -name "$name.vst3" | head -n 1)"
+    [[ -n "$bundle_src" ]] || { echo "built bundle $name not found" >&2; exit 1; }
+    rm -rf "$HOME/.vst3/$name.vst3"
+    cp -r "$bundle_src" "$HOME/.vst3/"
+    echo "Installed $HOME/.vst3/$name.vst3"
+}
 mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/Tessaril Corvallo.vst3"
-cp -r "$bundle_src" "$HOME/.vst3/"
-echo "Installed $HOME/.vst3/Tessaril Corvallo.vst3"
+install_bundle plugin "Tessaril Corvallo"
+install_bundle send "Tessaril Pellis"
 
 mkdir -p "$root/out"
+"$build/host/tessaril-host" info "$HOME/.vst3/Tessaril Pellis.vst3"
 "$build/host/tessaril-host" info "$HOME/.vst3/Tessaril Corvallo.vst3"
 "$build/host/tessaril-host" render "$HOME/.vst3/Tessaril Corvallo.vst3" \
     --noise 3 --rate 48000 --block 512 --channels 2:2 --bypass-at 2 \

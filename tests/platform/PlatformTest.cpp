@@ -49,6 +49,15 @@ TEST(VectorMath, ProductsAndSumsMatchScalarLoopsForOddLengthsAndInPlace)
     }
 }
 
+TEST(VectorMath, MaximumAbsoluteFindsTheLargestMagnitudeAndSkipsNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values { 0.25f, -0.75f, nan, 0.5f, -0.125f };
+    EXPECT_EQ(Platform::maximumAbsolute(values.data(), 5), 0.75f);
+    EXPECT_EQ(Platform::maximumAbsolute(values.data() + 2, 1), 0.0f);
+    EXPECT_EQ(Platform::maximumAbsolute(values.data(), 0), 0.0f);
+}
+
 TEST(FlushToZero, GuardFlushesDenormalsAndRestoresTheModeOnExit)
 {
     const bool before = Platform::isFlushToZeroEnabled();

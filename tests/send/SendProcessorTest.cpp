@@ -1,0 +1,95 @@
+#include "SendTestSupport.h"
+
+#include "framework/core/AudioParameter.h"
+
+#include <gtest/gtest.h>
+
+using namespace SendTest;
+
+TEST(SendProcessor, GainIsTheOneHostParameterBesideTheHiddenPlaceholder)
+{
+    auto send = makeSend(unusedChannel());
+    const auto& parameters = send->getParameters();
+    ASSERT_EQ(parameters.size(), 2);
+
+    auto* gain = send->findParameter("gain");
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain, parameters[0]);
+    EXPECT_EQ(gain->getIndex(), 0);
+    EXPECT_EQ(gain->getName(100), "Pellis Gain");
+    EXPECT_EQ(gain->getLabel(), "dB");
+    EXPECT_TRUE(gain->isAutomatable());
+    EXPECT_FALSE(gain->isDiscrete());
+    EXPECT_EQ(gain->getValue(), 0.5f);
+    EXPECT_EQ(send->findParameter("DO NOT USE"), parameters[1]);
+    EXPECT_EQ(send->findParameter("Gain"), nullptr);
+    EXPECT_EQ(send->findParameter("nothing"), nullptr);
+
+    struct Case
+    {
+        float normalised, gainDb;
+    };
+    for (const auto& c : { Case { 0.0f, -36.0f }, Case { 0.25f, -18.0f }, Case { 0.5f, 0.0f }, Case { 1.0f, 36.0f } })
+    {
+        EXPECT_FLOAT_EQ(gain->convertFromNormalised(c.normalised), c.gainDb) << c.normalised;
+        EXPECT_FLOAT_EQ(gain->convertToNormalised(c.gainDb), c.normalised) << c.gainDb;
+    }
+    float minimum = 0, maximum = 0;
+    gain->getRange(minimum, maximum);
+    EXPECT_EQ(minimum, -36.0f);
+    EXPECT_EQ(maximum, 36.0f);
+    // Outside the range the conversions hold the ends; NaN never becomes a value.
+    EXPECT_EQ(gain->convertToNormalised(50.0f), 1.0f);
+    EXPECT_EQ(gain->convertToNormalised(-80.0f), 0.0f);
+    EXPECT_EQ(gain->convertToNormalised(std::numeric_limits<float>::quiet_NaN()), 0.5f);
+    EXPECT_EQ(gain->convertFromNormalised(1.5f), 36.0f);
+}
+
+TEST(SendProcessor, DefaultGainFromTheSettingsFileSetsTheInitialValue)
+{
+    {
+        auto first = makeSend(unusedChannel());
+        first->getKernel().setDefaultGain(12.0f);
+    }
+    auto send = makeSend(unusedChannel());
+    EXPECT_FLOAT_EQ(send->getKernel().getDefaultGain(), 12.0f);
+    EXPECT_NEAR(send->findParameter("gain")->getValue(), 2.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(send->findParameter("gain")->getDefaultValue(), 2.0f / 3.0f, 1e-6f);
+
+    // A hand-edited file beyond the range is read as it is; the parameter holds its end.
+    juce::PropertiesFile settings(Pellis::AudioKernel::settingsOptions());
+    settings.setValue("defaultgain", 50.0);
+    settings.saveIfNeeded();
+    auto loud = makeSend(unusedChannel());
+    EXPECT_EQ(loud->getKernel().getDefaultGain(), 50.0f);
+    EXPECT_EQ(loud->findParameter("gain")->getValue(), 1.0f);
+
+    // setDefaultGain clamps before it stores and saves.
+    loud->getKernel().setDefaultGain(50.0f);
+    EXPECT_EQ(loud->getKernel().getDefaultGain(), 36.0f);
+    juce::PropertiesFile reread(Pellis::AudioKernel::settingsOptions());
+    EXPECT_EQ(reread.getDoubleValue("defaultgain", 0.0), 36.0);
+    settings.removeValue("defaultgain");
+    settings.saveIfNeeded();
+}
+
+TEST(SendProcessor, LayoutsNeedAnInputAndAnOutputOfAtMost256Channels)
+{
+    auto send = makeSend(unusedChannel());
+    auto layout = [](int in, int out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add(in > 0 ? juce::AudioChannelSet::discreteChannels(in) : juce::AudioChannelSet::disabled());
+        l.outputBuses.add(out > 0 ? juce::AudioChannelSet::discreteChannels(out) : juce::AudioChannelSet::disabled());
+        return l;
+    };
+    struct Case
+    {
+        int in, out;
+        bool ok;
+    };
+    const Case cases[] = { { 2, 2, true },   { 1, 2, true },   { 2, 1, true },    { 16, 16, true },
+                           { 256, 256, true }, { 0, 2, false }, { 2, 0, false }, { 257, 2, false },
+                           { 2, 300, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ(send->isBusesLayoutSupported(layout(c.in, c.out)), c.ok) << c.in << ":" << c.out;
+}
