@@ -57,4 +57,18 @@ void addScaled(const float* source, float factor, float* sourceDestination, int 
     for (int i = 0; i < n; ++i)
         sourceDestination[i] += factor * source[i];
 }
+
+float maxAbsolute(const float* source, int n) noexcept
+{
+    // x * 0 is 0 for finite x and NaN otherwise; the sum keeps the loop branch-free.
+    float peak = 0.0f;
+    float nonFinite = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = source[i] < 0.0f ? -source[i] : source[i];
+        peak = a > peak ? a : peak;
+        nonFinite += source[i] * 0.0f;
+    }
+    return nonFinite == 0.0f ? peak : nonFinite - nonFinite;
+}
 } // namespace Platform

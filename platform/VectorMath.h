@@ -28,4 +28,8 @@ void scale(const float* source, float factor, float* destination, int n) noexcep
 
 // sourceDestination[i] += factor * source[i] (a scaled accumulation)
 void addScaled(const float* source, float factor, float* sourceDestination, int n) noexcept;
+
+// The largest |source[i]|, 0 for n <= 0; NaN when any sample is NaN or
+// infinite, so that one check after the peak catches a broken signal.
+float maxAbsolute(const float* source, int n) noexcept;
 } // namespace Platform
