@@ -256,10 +256,7 @@ bool OutputChannelLayoutManager::loadSpeakerLayout(const juce::File& file)
         lastLayoutError = file.existsAsFile() ? "not a speaker layout file" : "file not found";
     loaded = loaded && ! layoutRefused;
     if (! loaded)
-    {
-        failedLayoutPath = file.getFullPathName();
-        speakerLayoutFailed(failedLayoutPath, lastLayoutError);
-    }
+        speakerLayoutLoadFailed(file.getFullPathName(), lastLayoutError);
     return loaded;
 }
 
@@ -421,7 +418,7 @@ void OutputChannelLayoutManager::restoreState(KZ::PluginStateHandler& handler, b
     if (loaded)
     {
         speakerLayoutPath = stored;
-        failedLayoutPath.clear();
+        failedSpeakerLayoutPath.clear();
         speakerLayoutLoaded();
     }
     else
@@ -429,9 +426,9 @@ void OutputChannelLayoutManager::restoreState(KZ::PluginStateHandler& handler, b
         speakerLayoutPath.clear();
         if (stored.isNotEmpty())
         {
-            failedLayoutPath = stored;
+            failedSpeakerLayoutPath = stored;
             lastLayoutError = failure;
-            speakerLayoutFailed(failedLayoutPath, failure);
+            speakerLayoutRestoreFailed();
         }
     }
 

@@ -94,7 +94,7 @@ public:
     Level getSpeakerLevel(int index);
     Level getBinauralLevel(int index);
 
-    // False (with speakerLayoutFailed) when the file was not loaded or was refused.
+    // False (with speakerLayoutLoadFailed) when the file was not loaded or was refused.
     bool loadSpeakerLayout(const juce::File& file);
     const juce::String& getLastLayoutError() const noexcept { return lastLayoutError; }
 
@@ -116,7 +116,6 @@ public:
     const std::vector<RendererSpeaker>& getRendererSpeakers() const noexcept { return rendererSpeakers; }
     int getNumRendererSpeakers() const noexcept { return static_cast<int>(rendererSpeakers.size()); }
     const juce::String& getSpeakerLayoutPath() const noexcept { return speakerLayoutPath; }
-    const juce::String& getFailedLayoutPath() const noexcept { return failedLayoutPath; }
     const juce::AudioBuffer<float>& getImpulseLeft() const noexcept { return impulseLeft; }
     const juce::AudioBuffer<float>& getImpulseRight() const noexcept { return impulseRight; }
     int getImpulseFrames() const noexcept { return impulseFrames; }
@@ -125,8 +124,14 @@ public:
 
     KZ::Sender<> speakerLayoutLoaded;
     KZ::Sender<int> outputModeChanged;
-    // (path, reason): a layout named by the host state or chosen by the user was not applied.
-    KZ::Sender<const juce::String&, const juce::String&> speakerLayoutFailed;
+    // The layout named by a restored host state was not applied; the current
+    // layout stays and failedSpeakerLayoutPath names what was asked for.
+    KZ::Sender<> speakerLayoutRestoreFailed;
+    // (path, reason): a layout file chosen through loadSpeakerLayout was not applied.
+    KZ::Sender<const juce::String&, const juce::String&> speakerLayoutLoadFailed;
+    // Message thread. Not empty while a failed restore waits to be shown; the
+    // editor clears it once it has told the user.
+    juce::String failedSpeakerLayoutPath;
 
 private:
     std::mutex& kernelLock();
@@ -152,7 +157,6 @@ private:
     std::atomic<int> outputMode { 0 };
     int renderedMode = 0; // audio thread
     juce::String speakerLayoutPath;
-    juce::String failedLayoutPath;
     juce::String currentLayoutFile; // full path of the layout last applied or saved
     juce::String lastLayoutError;
     bool layoutRefused = false;

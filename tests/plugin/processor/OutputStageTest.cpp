@@ -433,7 +433,7 @@ TEST_F(OutputFixture, MalformedLayoutFilesAreRefusedAndLeaveTheLayout)
     {
         int failures = 0;
         juce::String reported;
-        manager->speakerLayoutFailed.connect(manager.get(), [&](const juce::String& path, const juce::String& reason) {
+        manager->speakerLayoutLoadFailed.connect(manager.get(), [&](const juce::String& path, const juce::String& reason) {
             ++failures;
             reported = path;
             EXPECT_TRUE(reason.isNotEmpty());
@@ -445,7 +445,7 @@ TEST_F(OutputFixture, MalformedLayoutFilesAreRefusedAndLeaveTheLayout)
         EXPECT_FALSE(manager->getLastLayoutError().isEmpty()) << c.what;
         ASSERT_EQ(manager->getSpeakers().size(), 2u) << c.what;
         EXPECT_EQ(manager->getSpeakers()[1].azimuth, 10.0f) << c.what;
-        manager->speakerLayoutFailed.disconnect(manager.get(), true);
+        manager->speakerLayoutLoadFailed.disconnect(manager.get(), true);
     }
 }
 
@@ -507,12 +507,8 @@ TEST_F(OutputFixture, HostStateStoresALayoutNameAndResolvesItOnlyInTheSetupsFold
     };
 
     int loads = 0, failures = 0;
-    juce::String failedPath;
     manager->speakerLayoutLoaded.connect(manager.get(), [&] { ++loads; });
-    manager->speakerLayoutFailed.connect(manager.get(), [&](const juce::String& path, const juce::String&) {
-        ++failures;
-        failedPath = path;
-    });
+    manager->speakerLayoutRestoreFailed.connect(manager.get(), [&] { ++failures; });
 
     manager->setNumSpeakers(1);
     restoreWith("four.xml", nullptr);
@@ -532,8 +528,8 @@ TEST_F(OutputFixture, HostStateStoresALayoutNameAndResolvesItOnlyInTheSetupsFold
         restoreWith(path, "1");
         EXPECT_EQ(manager->getSpeakers().size(), 2u) << path;
         EXPECT_EQ(manager->getSpeakerLayoutPath(), "") << path;
-        EXPECT_EQ(manager->getFailedLayoutPath(), path);
-        EXPECT_EQ(failedPath, path);
+        EXPECT_EQ(manager->failedSpeakerLayoutPath, path);
+        EXPECT_TRUE(manager->getLastLayoutError().isNotEmpty());
         EXPECT_TRUE(manager->getPanLaw());
     }
     EXPECT_EQ(failures, 3);
@@ -543,6 +539,7 @@ TEST_F(OutputFixture, HostStateStoresALayoutNameAndResolvesItOnlyInTheSetupsFold
     restoreWith("C:\\Program Files\\Common Files\\Morvane Audio\\Common\\Speaker Setups\\four.xml", "1");
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(manager->getSpeakers().size(), 4u);
+    EXPECT_EQ(manager->failedSpeakerLayoutPath, "");
 }
 
 TEST_F(OutputFixture, RenderingAllocatesNothing)
@@ -571,4 +568,48 @@ TEST_F(OutputFixture, RenderingAllocatesNothing)
         }
         EXPECT_EQ(allocations, 0) << c.mode << " " << c.speakers;
     }
+}
+
+TEST_F(OutputFixture, EveryFactoryLayoutLoadsAndSavesAgainUnchanged)
+{
+    struct Case
+    {
+        const char* file;
+        int speakers;
+        int active;
+    };
+    const Case cases[] = { { "01 - Mono.xml", 1, 1 },     { "02 - Stereo.xml", 2, 2 },  { "03 - LCR.xml", 3, 3 },
+                           { "04 - Quad.xml", 4, 4 },     { "05 - 5.0.xml", 5, 5 },     { "06 - 5.1.xml", 6, 5 },
+                           { "07 - 7.1.xml", 8, 7 },      { "08 - 5.1.4.xml", 10, 9 },  { "09 - 7.1.4.xml", 12, 11 },
+                           { "10 - 9.1.6.xml", 16, 15 },  { "11 - 22.2.xml", 24, 22 } };
+    const juce::File factory(TESSARIL_SPEAKER_SETUPS_DIR);
+    for (const auto& c : cases)
+    {
+        const auto original = factory.getChildFile(c.file);
+        ASSERT_TRUE(manager->loadSpeakerLayout(original)) << c.file << ": " << manager->getLastLayoutError();
+        EXPECT_EQ(int(manager->getSpeakers().size()), c.speakers) << c.file;
+        EXPECT_EQ(engine.room(Manager::numberOfSpeakersParameter), c.active) << c.file;
+
+        const auto copy = layoutFolder.getChildFile(c.file);
+        ASSERT_TRUE(manager->getPresetHandler()->savePreset(copy));
+        const auto before = juce::parseXML(original);
+        const auto after = juce::parseXML(copy);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->getIntAttribute("numChannels"), c.speakers);
+        EXPECT_EQ(after->getIntAttribute("grid"), before->getIntAttribute("grid"));
+        for (int i = 0; i < c.speakers; ++i)
+        {
+            const auto tag = "C" + juce::String(i);
+            const auto* a = before->getChildByName(tag);
+            const auto* b = after->getChildByName(tag);
+            ASSERT_NE(b, nullptr) << c.file << " " << tag;
+            EXPECT_EQ(a->getStringAttribute("name"), b->getStringAttribute("name"));
+            EXPECT_EQ(a->getDoubleAttribute("azimuth"), b->getDoubleAttribute("azimuth"));
+            EXPECT_EQ(a->getDoubleAttribute("elevation"), b->getDoubleAttribute("elevation"));
+            EXPECT_EQ(a->getIntAttribute("active"), b->getIntAttribute("active"));
+        }
+    }
+    // Right-hand speakers have positive azimuths: the stereo default starts at the left.
+    ASSERT_TRUE(manager->loadSpeakerLayout(factory.getChildFile("02 - Stereo.xml")));
+    EXPECT_EQ(engine.speaker(0, Manager::speakerAzimuthKind), -30.0);
 }
