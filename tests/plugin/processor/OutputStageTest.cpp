@@ -613,3 +613,39 @@ TEST_F(OutputFixture, EveryFactoryLayoutLoadsAndSavesAgainUnchanged)
     ASSERT_TRUE(manager->loadSpeakerLayout(factory.getChildFile("02 - Stereo.xml")));
     EXPECT_EQ(engine.speaker(0, Manager::speakerAzimuthKind), -30.0);
 }
+
+TEST_F(OutputFixture, BinauralModeOneIsTheRendererTimesTwo)
+{
+    makeLayout({ true, false, true, true });
+    manager->setOutputFormat(1);
+    const int n = 256;
+    manager->renderOutputStage(wet, n); // takes the mode switch
+
+    // A second renderer with the manager's settings, fed the same speakers.
+    std::unique_ptr<Duvo::Lib> reference(Duvo::Lib::create());
+    for (int i = 0; i <= 18; ++i)
+        reference->setParameter(i, manager->getBinauralRenderer()->getParameter(i));
+    reference->setIntSetting(48000);
+    auto inputs = manager->getRendererSpeakers();
+    std::vector<float> audio(size_t(3 * n), 0.0f), left(size_t(n), 0.0f), right(size_t(n), 0.0f);
+    for (size_t j = 0; j < inputs.size(); ++j)
+        inputs[j].audio = audio.data() + j * size_t(n);
+    reference->process(inputs, left.data(), right.data(), n); // the silent block the mode switch rendered
+    uint32_t seed = 1;
+    for (int block = 0; block < 6; ++block)
+    {
+        for (auto& x : audio)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            x = float(seed >> 8) / float(1 << 24) - 0.5f;
+        }
+        std::copy(audio.begin(), audio.end(), wet.data());
+        manager->renderOutputStage(wet, n);
+        reference->process(inputs, left.data(), right.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_NEAR(channel(0, n)[i], 2.0f * left[size_t(i)], 1e-6f) << block << " " << i;
+            ASSERT_NEAR(channel(1, n)[i], 2.0f * right[size_t(i)], 1e-6f) << block << " " << i;
+        }
+    }
+}
