@@ -15,6 +15,14 @@ rm -rf "$HOME/.vst3/Tessaril Corvallo.vst3"
 cp -r "$bundle_src" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/Tessaril Corvallo.vst3"
 
+# Factory speaker layouts, where the plug-in looks for them; files the user
+# already has (perhaps edited) are kept.
+program="${TESSARIL_PROGRAM_FOLDER:-${XDG_DATA_HOME:-$HOME/.local/share}}"
+setups="$program/Common Files/Morvane Audio/Common/Speaker Setups"
+mkdir -p "$setups"
+cp -n "$root/resources/speaker-setups/"*.xml "$setups/"
+echo "Speaker layouts in $setups"
+
 mkdir -p "$root/out"
 "$build/host/tessaril-host" info "$HOME/.vst3/Tessaril Corvallo.vst3"
 "$build/host/tessaril-host" render "$HOME/.vst3/Tessaril Corvallo.vst3" \

@@ -544,6 +544,11 @@ TEST_F(OutputFixture, HostStateStoresALayoutNameAndResolvesItOnlyInTheSetupsFold
 
 TEST_F(OutputFixture, RenderingAllocatesNothing)
 {
+    {
+        CountAllocations counting;
+        auto probe = std::make_unique<std::vector<float>>(16);
+        ASSERT_GE(counting.count(), 1) << "the counter must see allocations";
+    }
     struct Case
     {
         int mode;
