@@ -619,38 +619,72 @@ TEST_F(OutputFixture, EveryFactoryLayoutLoadsAndSavesAgainUnchanged)
     EXPECT_EQ(engine.speaker(0, Manager::speakerAzimuthKind), -30.0);
 }
 
-TEST_F(OutputFixture, BinauralModeOneIsTheRendererTimesTwo)
+TEST_F(OutputFixture, BinauralOutputIsTheRendererEqualisedAndScaled)
 {
-    makeLayout({ true, false, true, true });
-    manager->setOutputFormat(1);
-    const int n = 256;
-    manager->renderOutputStage(wet, n); // takes the mode switch
-
-    // A second renderer with the manager's settings, fed the same speakers.
-    std::unique_ptr<Duvo::Lib> reference(Duvo::Lib::create());
-    for (int i = 0; i <= 18; ++i)
-        reference->setParameter(i, manager->getBinauralRenderer()->getParameter(i));
-    reference->setIntSetting(48000);
-    auto inputs = manager->getRendererSpeakers();
-    std::vector<float> audio(size_t(3 * n), 0.0f), left(size_t(n), 0.0f), right(size_t(n), 0.0f);
-    for (size_t j = 0; j < inputs.size(); ++j)
-        inputs[j].audio = audio.data() + j * size_t(n);
-    reference->process(inputs, left.data(), right.data(), n); // the silent block the mode switch rendered
-    uint32_t seed = 1;
-    for (int block = 0; block < 6; ++block)
+    struct Case
     {
-        for (auto& x : audio)
+        int mode;
+        double rate;
+    };
+    const Case cases[] = { { 1, 48000 }, { 2, 48000 }, { 3, 48000 }, { 2, 96000 } };
+    const int n = 256, blocks = 6;
+    for (const auto& c : cases)
+    {
+        // A fresh manager per case, so both renderers start from rest.
+        manager.reset();
+        processor.setRateAndBufferSizeDetails(c.rate, n);
+        manager = std::make_unique<Manager>(processor, engine);
+        manager->createParameters();
+        makeLayout({ true, false, true, true });
+        manager->setOutputFormat(c.mode);
+        manager->renderOutputStage(wet, n); // takes the mode switch
+
+        // A second renderer with the manager's settings, fed the same speakers.
+        std::unique_ptr<Duvo::Lib> reference(Duvo::Lib::create());
+        for (int i = 0; i <= 18; ++i)
+            reference->setParameter(i, manager->getBinauralRenderer()->getParameter(i));
+        reference->setIntSetting(int(c.rate));
+        auto inputs = manager->getRendererSpeakers();
+        std::vector<float> audio(size_t(3 * n), 0.0f), left(size_t(n), 0.0f), right(size_t(n), 0.0f);
+        for (size_t j = 0; j < inputs.size(); ++j)
+            inputs[j].audio = audio.data() + j * size_t(n);
+        reference->process(inputs, left.data(), right.data(), n); // the silent block of the switch
+
+        const bool equalised = c.mode >= 2;
+        const float gain = Manager::binauralOutputGain(c.mode, c.rate);
+        std::vector<float> history[2];
+        uint32_t seed = 1;
+        for (int block = 0; block < blocks; ++block)
         {
-            seed = seed * 1664525u + 1013904223u;
-            x = float(seed >> 8) / float(1 << 24) - 0.5f;
-        }
-        std::copy(audio.begin(), audio.end(), wet.data());
-        manager->renderOutputStage(wet, n);
-        reference->process(inputs, left.data(), right.data(), n);
-        for (int i = 0; i < n; ++i)
-        {
-            ASSERT_NEAR(channel(0, n)[i], 2.0f * left[size_t(i)], 1e-6f) << block << " " << i;
-            ASSERT_NEAR(channel(1, n)[i], 2.0f * right[size_t(i)], 1e-6f) << block << " " << i;
+            for (auto& x : audio)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                x = float(seed >> 8) / float(1 << 24) - 0.5f;
+            }
+            std::copy(audio.begin(), audio.end(), wet.data());
+            manager->renderOutputStage(wet, n);
+            reference->process(inputs, left.data(), right.data(), n);
+            history[0].insert(history[0].end(), left.begin(), left.end());
+            history[1].insert(history[1].end(), right.begin(), right.end());
+            for (int ear = 0; ear < 2; ++ear)
+            {
+                const auto& impulse = ear == 0 ? manager->getImpulseLeft() : manager->getImpulseRight();
+                const float* h = impulse.getReadPointer(0);
+                for (int i = 0; i < n; ++i)
+                {
+                    const int t = block * n + i;
+                    double expected = history[ear][size_t(t)];
+                    if (equalised)
+                    {
+                        expected = 0.0;
+                        for (int k = 0; k <= t && k < impulse.getNumSamples(); ++k)
+                            expected += double(h[k]) * history[ear][size_t(t - k)];
+                    }
+                    expected *= gain;
+                    ASSERT_NEAR(channel(ear, n)[i], expected, 2e-5 + 1e-4 * std::abs(expected))
+                        << "mode " << c.mode << " rate " << c.rate << " ear " << ear << " sample " << t;
+                }
+            }
         }
     }
 }
