@@ -70,4 +70,18 @@ float maximumAbsolute(const float* source, int n) noexcept
     }
     return peak;
 }
+
+float maximumAbsoluteOrNaN(const float* source, int n) noexcept
+{
+    // x * 0 is 0 for finite x and NaN otherwise; the sum keeps the loop branch-free.
+    float peak = 0.0f;
+    float nonFinite = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = source[i] < 0.0f ? -source[i] : source[i];
+        peak = a > peak ? a : peak;
+        nonFinite += source[i] * 0.0f;
+    }
+    return nonFinite == 0.0f ? peak : nonFinite - nonFinite;
+}
 } // namespace Platform

@@ -32,4 +32,8 @@ void addScaled(const float* source, float factor, float* sourceDestination, int 
 // The largest |source[i]|; 0 for n <= 0. NaN samples are passed over, so a
 // meter never latches on one.
 float maximumAbsolute(const float* source, int n) noexcept;
+
+// The largest |source[i]|, 0 for n <= 0; NaN when any sample is NaN or
+// infinite, so that one check after the peak catches a broken signal.
+float maximumAbsoluteOrNaN(const float* source, int n) noexcept;
 } // namespace Platform

@@ -22,6 +22,14 @@ mkdir -p "$HOME/.vst3"
 install_bundle plugin "Tessaril Corvallo"
 install_bundle send "Tessaril Pellis"
 
+# Factory speaker layouts, where the plug-in looks for them; files the user
+# already has (perhaps edited) are kept.
+program="${TESSARIL_PROGRAM_FOLDER:-${XDG_DATA_HOME:-$HOME/.local/share}}"
+setups="$program/Common Files/Morvane Audio/Common/Speaker Setups"
+mkdir -p "$setups"
+cp -n "$root/resources/speaker-setups/"*.xml "$setups/"
+echo "Speaker layouts in $setups"
+
 mkdir -p "$root/out"
 "$build/host/tessaril-host" info "$HOME/.vst3/Tessaril Pellis.vst3"
 "$build/host/tessaril-host" info "$HOME/.vst3/Tessaril Corvallo.vst3"

@@ -58,6 +58,22 @@ TEST(VectorMath, MaximumAbsoluteFindsTheLargestMagnitudeAndSkipsNaN)
     EXPECT_EQ(Platform::maximumAbsolute(values.data(), 0), 0.0f);
 }
 
+TEST(VectorMath, MaximumAbsoluteOrNaNFindsThePeakAndReportsAnyNonFiniteSampleAsNaN)
+{
+    std::vector<float> x(1031, 0.25f);
+    x[517] = -0.75f;
+    EXPECT_EQ(Platform::maximumAbsoluteOrNaN(x.data(), 1031), 0.75f);
+    EXPECT_EQ(Platform::maximumAbsoluteOrNaN(x.data(), 0), 0.0f);
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
+        for (size_t at : { size_t(0), size_t(518), size_t(1030) })
+        {
+            auto y = x;
+            y[at] = bad;
+            EXPECT_TRUE(std::isnan(Platform::maximumAbsoluteOrNaN(y.data(), 1031))) << bad << " at " << at;
+        }
+}
+
 TEST(FlushToZero, GuardFlushesDenormalsAndRestoresTheModeOnExit)
 {
     const bool before = Platform::isFlushToZeroEnabled();
