@@ -10,7 +10,9 @@ class PresetDataSource
 {
 public:
     virtual ~PresetDataSource() = default;
-    virtual void restoreFromPreset(juce::XmlElement& preset) = 0;
+    // False when the owner refuses the preset's content (the handler then
+    // keeps its current preset and reports the load as failed).
+    virtual bool restoreFromPreset(juce::XmlElement& preset) = 0;
     // Its tag must be the handler's root tag, so that the saved file loads again.
     virtual juce::XmlElement createPresetXml() = 0;
 };

@@ -74,10 +74,9 @@ bool PresetHandler::loadPreset(const juce::File& file)
     if (auto element = juce::parseXML(file))
     {
         element->setAttribute("presetPath", file.getFullPathName());
-        if (element->getTagName() == rootTag && source != nullptr)
+        if (element->getTagName() == rootTag && source != nullptr && source->restoreFromPreset(*element))
         {
             currentPreset = std::make_unique<juce::File>(file);
-            source->restoreFromPreset(*element);
             presetLoaded(presetNameOf(file.getFullPathName()), file.getFullPathName());
             loaded = true;
         }

@@ -71,9 +71,6 @@ void OutputChannelLayoutManager::createParameters()
         auto* kernel = processor.getAudioKernel();
         speakerLayoutPresets->beforeLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(0.0f, loadFadeSeconds); });
         speakerLayoutPresets->afterLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(1.0f, loadFadeSeconds); });
-        speakerLayoutPresets->presetSaved.connect(this, [this](const juce::String&, const juce::String& path) {
-            currentLayoutFile = path;
-        });
     }
     if (binauralRenderer == nullptr)
     {
@@ -277,12 +274,13 @@ juce::XmlElement OutputChannelLayoutManager::createPresetXml()
     return root;
 }
 
-void OutputChannelLayoutManager::restoreFromPreset(juce::XmlElement& preset)
+bool OutputChannelLayoutManager::restoreFromPreset(juce::XmlElement& preset)
 {
     // A file that fails any check leaves the layout as it is.
     auto refuse = [this](const juce::String& reason) {
         layoutRefused = true;
         lastLayoutError = reason;
+        return false;
     };
     layoutRefused = false;
     lastLayoutError.clear();
@@ -330,14 +328,16 @@ void OutputChannelLayoutManager::restoreFromPreset(juce::XmlElement& preset)
         engine.setRoomParameter(numberOfSpeakersParameter, static_cast<double>(active));
     }
     processor.markStateChanged();
-    currentLayoutFile = preset.getStringAttribute("presetPath");
+    return true;
 }
 
 juce::String OutputChannelLayoutManager::storedLayoutName() const
 {
-    if (currentLayoutFile.isEmpty())
+    // The handler's current preset is the layout last applied or saved.
+    const auto current = speakerLayoutPresets != nullptr ? speakerLayoutPresets->getCurrentPresetPath() : juce::String();
+    if (current.isEmpty())
         return {};
-    const juce::File file(currentLayoutFile);
+    const juce::File file(current);
     const auto* folder = speakerLayoutPresets != nullptr ? speakerLayoutPresets->getPresetFolder() : nullptr;
     if (folder != nullptr && file.isAChildOf(*folder))
         return file.getRelativePathFrom(*folder);

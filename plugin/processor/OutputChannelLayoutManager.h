@@ -99,7 +99,7 @@ public:
     const juce::String& getLastLayoutError() const noexcept { return lastLayoutError; }
 
     juce::XmlElement createPresetXml() override;
-    void restoreFromPreset(juce::XmlElement& preset) override;
+    bool restoreFromPreset(juce::XmlElement& preset) override;
 
     KZ::ParameterSet saveState(bool forSlot) override;
     void restoreState(KZ::PluginStateHandler& handler, bool forSlot) override;
@@ -157,7 +157,6 @@ private:
     std::atomic<int> outputMode { 0 };
     int renderedMode = 0; // audio thread
     juce::String speakerLayoutPath;
-    juce::String currentLayoutFile; // full path of the layout last applied or saved
     juce::String lastLayoutError;
     bool layoutRefused = false;
     Meter binauralMeters[2];

@@ -294,7 +294,10 @@ void ReverbManager::completeSetup()
     roomChanged();
 }
 
-void ReverbManager::restoreFromPreset(juce::XmlElement&) {}
+bool ReverbManager::restoreFromPreset(juce::XmlElement&)
+{
+    return true;
+}
 
 juce::XmlElement ReverbManager::createPresetXml()
 {

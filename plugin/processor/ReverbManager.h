@@ -44,7 +44,7 @@ public:
     KZ::PresetHandler* getPresetHandler() noexcept { return presetHandler.get(); }
 
     // The reverb preset file form belongs to the reverb state; a bare root for now.
-    void restoreFromPreset(juce::XmlElement& preset) override;
+    bool restoreFromPreset(juce::XmlElement& preset) override;
     juce::XmlElement createPresetXml() override;
 
     KZ::Sender<> roomChanged;

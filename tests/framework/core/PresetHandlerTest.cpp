@@ -12,10 +12,13 @@ constexpr const char* rootTag = "morvaneAudioTessarilPreset";
 
 struct RecordingSource : KZ::PresetDataSource
 {
-    void restoreFromPreset(juce::XmlElement& preset) override
+    bool restoreFromPreset(juce::XmlElement& preset) override
     {
+        if (preset.getBoolAttribute("refuse"))
+            return false;
         loaded.add(preset.getStringAttribute("name"));
         lastPath = preset.getStringAttribute("presetPath");
+        return true;
     }
     juce::XmlElement createPresetXml() override
     {
@@ -150,6 +153,21 @@ TEST_F(PresetFixture, WrongRootTagOrBrokenFileKeepsTheCurrentPresetButStillAnnou
     EXPECT_EQ(source.loaded.size(), 1);
     EXPECT_EQ(events, (std::vector<std::string> { "before", "loaded Good", "after", "before", "after", "before",
                                                   "after", "before", "after" }));
+}
+
+TEST_F(PresetFixture, ContentTheOwnerRefusesIsAFailedLoad)
+{
+    write("Good.xml");
+    const auto refused = folder.getChildFile("Refused.xml");
+    refused.replaceWithText("<morvaneAudioTessarilPreset refuse=\"1\"/>");
+    auto handler = makeHandler();
+    int loads = 0;
+    KZ::Receiver listener;
+    handler->presetLoaded.connect(&listener, [&](const juce::String&, const juce::String&) { ++loads; });
+    ASSERT_TRUE(handler->loadPreset(folder.getChildFile("Good.xml")));
+    EXPECT_FALSE(handler->loadPreset(refused));
+    EXPECT_EQ(handler->getCurrentPresetName(), "Good");
+    EXPECT_EQ(loads, 1);
 }
 
 TEST_F(PresetFixture, LoadingByNameTakesOnlyPlainNamesAndReportsTheRealResult)
