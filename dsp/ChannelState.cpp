@@ -21,6 +21,16 @@ float finiteOr(float value, float fallback) noexcept
 }
 } // namespace
 
+ChannelState::ChannelState()
+{
+    constexpr auto maxTicks = static_cast<size_t>((maxBlockSamples + samplesPerTick - 1) / samplesPerTick);
+    for (auto* v : { &azimuth, &elevation, &distance, &x, &y, &z, &azimuthDegrees, &elevationDegrees })
+        v->reserve(maxTicks);
+    triangle.reserve(maxTicks);
+    for (auto& g : gains)
+        g.reserve(maxTicks);
+}
+
 void ChannelState::prepare(float az, float el, float dist, int n)
 {
     if (n > maxBlockSamples)

@@ -12,12 +12,16 @@ class DirectionSet;
 // The panner's state of one input channel: its direction per control tick
 // (16 samples), the triangle of the direction set that holds it and three
 // amplitude panning gains onto the triangle's directions. Audio thread only;
-// prepare allocates, everything else does not.
+// only the constructor allocates.
 class ChannelState
 {
 public:
     static constexpr int samplesPerTick = 16;
     static constexpr int maxBlockSamples = 4096;
+
+    // Reserves the tick arrays for the longest block, so that a host changing
+    // its block size never makes prepare allocate on the audio thread.
+    ChannelState();
 
     // Sizes the tick arrays for blocks of n samples and fills the positions
     // with the given ones; the previous (glide) position is kept. Throws
