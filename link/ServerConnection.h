@@ -1,46 +1,20 @@
 #pragma once
 
-#include "framework/core/Signals.h"
-#include "link/LinkConnectionCore.h"
+#include "link/HandledConnection.h"
 
 namespace SNSDK
 {
 class Connection;
 
 // What a server connection hands its elements to; the server's handler implements it.
-class ConnectionHandlerBase
-{
-public:
-    virtual ~ConnectionHandlerBase() = default;
-    // The reply already has the request's tag and the reply attribute.
-    virtual void handleRequest(Connection* connection, const juce::XmlElement& request, juce::XmlElement& reply) = 0;
-    virtual void handleAck(Connection* connection, const juce::XmlElement& reply) = 0;
-    virtual void handleMessage(Connection* connection, const juce::XmlElement& message) = 0;
-};
+using ConnectionHandlerBase = Link::ConnectionHandlerOf<Connection>;
 
 // The server's end of a lobby connection or of a client's pipe.
-class Connection : public Link::ConnectionCore
+class Connection : public Link::HandledConnection<Connection>
 {
 public:
-    Connection(ConnectionHandlerBase* handler, std::uint32_t magic);
-    ~Connection() override;
+    using HandledConnection::HandledConnection;
 
     void sendXml(const juce::XmlElement& element, bool replyWanted) { sendXmlCore(element, replyWanted, false); }
-    void sendValue(const juce::String& tag, const juce::String& value, bool replyWanted)
-    {
-        sendValueCore(tag, value, replyWanted);
-    }
-
-    KZ::Sender<Connection*> connectionMadeSignal;
-    KZ::Sender<Connection*> connectionLostSignal;
-
-private:
-    void dispatchRequest(const juce::XmlElement& request, juce::XmlElement& reply) override;
-    void dispatchAck(const juce::XmlElement& reply) override;
-    void dispatchMessage(const juce::XmlElement& message) override;
-    void emitMade() override;
-    void emitLost() override;
-
-    ConnectionHandlerBase* handler;
 };
 } // namespace SNSDK
