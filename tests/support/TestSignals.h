@@ -1,15 +1,26 @@
 #pragma once
 
-#include <random>
+#include <cstdint>
 #include <vector>
 
-// Reproducible white noise in [-1, 1) for tests that compare against references.
+// Reproducible test signals, the same on every machine.
+namespace TestSignals
+{
+// Uniform values in [-1, 1) from a fixed 32-bit generator.
+inline std::vector<float> noise(std::size_t count, std::uint32_t seed)
+{
+    std::vector<float> values(count);
+    std::uint32_t state = seed * 2654435761u + 12345u;
+    for (auto& v : values)
+    {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(state >> 8) / static_cast<float>(1u << 23) - 1.0f;
+    }
+    return values;
+}
+} // namespace TestSignals
+
 inline std::vector<float> randomSignal(int n, unsigned seed)
 {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> x(static_cast<size_t>(n));
-    for (auto& v : x)
-        v = uniform(generator);
-    return x;
+    return TestSignals::noise(static_cast<std::size_t>(n < 0 ? 0 : n), seed);
 }

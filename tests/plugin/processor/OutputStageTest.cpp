@@ -1,9 +1,9 @@
 // The output layout, the output stage and speaker layout files. The audio path
-// must not allocate: a replaced global operator new counts allocations on this
-// thread while armed.
+// must not allocate (counted by tests/support/AllocationCounter).
 #include "plugin/processor/BinauralEqResources.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -12,37 +12,6 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
-
-namespace
-{
-thread_local bool countingArmed = false;
-thread_local long allocationCount = 0;
-
-struct CountAllocations
-{
-    CountAllocations() { countingArmed = true; allocationCount = 0; }
-    ~CountAllocations() { countingArmed = false; }
-    long count() const { return allocationCount; }
-};
-} // namespace
-
-void* operator new(std::size_t bytes)
-{
-    if (countingArmed)
-        ++allocationCount;
-    if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t bytes) { return operator new(bytes); }
-// Every replaced new ends in malloc, so every delete ends in free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace
 {

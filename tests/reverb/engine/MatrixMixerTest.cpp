@@ -1,6 +1,6 @@
 #include "reverb/engine/QRTMatrixMixer.h"
 
-#include "TestSignals.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

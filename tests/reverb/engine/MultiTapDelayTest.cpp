@@ -1,7 +1,7 @@
 #include "reverb/engine/QRTMultiTapDelay.h"
 #include "reverb/engine/QRTMultiTapDelaySet.h"
 
-#include "TestSignals.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
