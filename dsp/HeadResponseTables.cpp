@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-// Begin and end of each embedded WAV file (dsp/HeadResponseData.cpp.in).
+// Begin and end of each embedded WAV file (see tessaril_embed_files in dsp/CMakeLists.txt).
 extern "C" {
 extern const unsigned char tessaril_head_responses_44100[], tessaril_head_responses_44100_end[];
 extern const unsigned char tessaril_head_responses_48000[], tessaril_head_responses_48000_end[];
