@@ -2,36 +2,6 @@
 
 #include "plugin/processor/PluginProcessor.h"
 
-namespace
+PluginEditor::PluginEditor(PluginProcessor& processor) : KZ::PlaceholderEditor(processor, 800, 500)
 {
-constexpr int defaultWidth = 800;
-constexpr int defaultHeight = 500;
-}
-
-PluginEditor::PluginEditor(PluginProcessor& processor)
-    : juce::AudioProcessorEditor(processor), owner(processor)
-{
-}
-
-PluginEditor::~PluginEditor()
-{
-    // The next editor opens at the size this one had.
-    owner.editorBounds = { 0, 0, getWidth(), getHeight() };
-}
-
-void PluginEditor::initialiseEditor()
-{
-    const auto& bounds = owner.editorBounds;
-    if (bounds.getWidth() != 0)
-        setSize(bounds.getWidth(), bounds.getHeight());
-    else
-        setSize(defaultWidth, defaultHeight);
-}
-
-void PluginEditor::paint(juce::Graphics& g)
-{
-    g.fillAll(juce::Colour(0xff1c1f24));
-    g.setColour(juce::Colours::white);
-    g.setFont(20.0f);
-    g.drawText(owner.getName(), getLocalBounds(), juce::Justification::centred);
 }

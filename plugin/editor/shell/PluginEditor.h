@@ -1,21 +1,12 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/core/PlaceholderEditor.h"
 
 class PluginProcessor;
 
 // Stands in for the main editor until the editor shell exists.
-class PluginEditor : public juce::AudioProcessorEditor
+class PluginEditor : public KZ::PlaceholderEditor
 {
 public:
     explicit PluginEditor(PluginProcessor& processor);
-    ~PluginEditor() override;
-
-    // Called by the processor right after construction.
-    void initialiseEditor();
-
-    void paint(juce::Graphics& g) override;
-
-private:
-    PluginProcessor& owner;
 };
