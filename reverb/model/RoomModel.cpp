@@ -13,6 +13,7 @@ RoomModel::RoomModel()
     parameters[Index::numberOfFdnLines] = 8.0;
     parameters[Index::numberOfSources] = 1.0;
     parameters[Index::numberOfSpeakers] = 2.0;
+    build(workspace, parameters, outputs);
 }
 
 RoomModel::~RoomModel()
