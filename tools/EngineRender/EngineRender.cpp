@@ -192,25 +192,14 @@ int main(int argc, char** argv)
 
     // One silent block applies the settings; the crossfades from the first
     // build then settle before the signal starts.
+    // The channel counts change inside the first process call, so its buffers
+    // hold the most any setting can ask for.
     const int block = options.block;
-    const int sources = engine.getInputChannels();
-    std::vector<float> in(static_cast<std::size_t>(sources) * block, 0.0f);
-    std::vector<float> out, out2;
-    const auto sizeOutputs = [&] {
-        out.assign(static_cast<std::size_t>(engine.getDryChannels()) * block, 0.0f);
-        out2.assign(static_cast<std::size_t>(engine.getWetChannels()) * block, 0.0f);
-    };
+    const auto most = static_cast<std::size_t>(QRT3DReverb::getMaxChannels()) * static_cast<std::size_t>(block);
+    std::vector<float> in(most, 0.0f), out(most, 0.0f), out2(most, 0.0f);
     for (int settled = 0; settled < 2048; settled += block)
-    {
-        sizeOutputs();
         engine.process(block, in.data(), out.data(), out2.data());
-    }
-    const int applied = engine.getInputChannels();
-    if (applied != sources)
-    {
-        std::fprintf(stderr, "engine_render: the engine took %d sources instead of %d\n", applied, sources);
-        return 1;
-    }
+    const int sources = engine.getInputChannels();
     engine.reset();
 
     const double fs = engine.getSamplingFrequency();
