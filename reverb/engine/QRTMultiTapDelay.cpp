@@ -237,6 +237,14 @@ void QRTMultiTapDelay::writeJump(const float* x, int n, int tap, int sampleOffse
 void QRTMultiTapDelay::writeCrossfade(const float* x, int n, int tap, int sampleOffset) noexcept
 {
     const auto t = static_cast<std::size_t>(tap);
+    // Between equal taps the two halves of the crossfade add up to the plain
+    // write; the engine restarts a crossfade at every apply, so most taps are
+    // in this state and would otherwise cost twice.
+    if (current.delays[t] == previous.delays[t] && current.gains[t] == previous.gains[t])
+    {
+        writeJump(x, n, tap, sampleOffset);
+        return;
+    }
     const int pos = crossfadePosition + sampleOffset;
     // Samples 1..m are inside the crossfade, the rest past its end.
     const int m = std::max(0, std::min(crossfadeLength - pos, n) - 1);
