@@ -177,15 +177,19 @@ void buildWetPanning(const RoomModelInputs& in, const RoomArray<double>& lineDir
             G(q, l) = norm != 0.0 ? g[q] / norm : g[q];
     }
 
-    // W = (S G)^T: lines x speakers.
+    // W = (S G)^T: lines x speakers. A line feeds at most one triangle, so
+    // only three gains of each column of G are nonzero; a non-finite one
+    // cannot hide behind the skipping, since W is cleaned of those below.
     wet.setSize2D(lines, speakers);
+    wet.fill(0.0);
     for (std::int32_t l = 0; l < lines; ++l)
-        for (std::int32_t m = 0; m < speakers; ++m)
+        for (std::int32_t q = 0; q < points; ++q)
         {
-            double sum = 0.0;
-            for (std::int32_t q = 0; q < points; ++q)
-                sum += spread(m, q) * G(q, l);
-            wet(l, m) = sum;
+            const double g = G(q, l);
+            if (g == 0.0)
+                continue;
+            for (std::int32_t m = 0; m < speakers; ++m)
+                wet(l, m) += spread(m, q) * g;
         }
     zeroNonFinite(wet);
     normaliseRowsPNorm(wet, 2.0);
