@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace Index = ReverbParameterIndex;
 
@@ -259,4 +261,30 @@ TEST(ReverbEngine, EnhancementModeKeepsBothOutputsSilent)
     const EngineRendering r = EngineRendering::render(engine, { EngineRendering::impulse(4096) }, 4096, 512);
     EXPECT_EQ(energyOf(r.dry), 0.0);
     EXPECT_EQ(energyOf(r.wet), 0.0);
+}
+
+TEST(ReverbEngine, LineDirectionsReadDuringRebuildsAreNeverHalfConfigured)
+{
+    // The message thread changes the line count and reads the directions
+    // while the audio thread applies and processes: every read is a whole
+    // configuration (3 values for each of 8 or 16 lines).
+    QRT3DReverbImpl engine;
+    std::atomic<bool> done { false };
+    std::atomic<int> badReads { 0 };
+    std::thread reader([&] {
+        for (int i = 0; i < 120; ++i)
+        {
+            engine.setRoomParameter(14, i % 2 == 0 ? 16.0 : 8.0);
+            const std::size_t n = engine.getLineDirections().size();
+            if (n != 24 && n != 48)
+                ++badReads;
+        }
+        done = true;
+    });
+    std::vector<float> in(64, 0.1f), out(2 * 64), out2(2 * 64);
+    while (! done)
+        engine.process(64, in.data(), out.data(), out2.data());
+    reader.join();
+    EXPECT_EQ(badReads.load(), 0);
+    EXPECT_GT(engine.getRebuildCount(), 0);
 }
