@@ -108,8 +108,7 @@ void QRT3DReverbImpl::applyPendingParameters()
         // cost nothing on the audio thread.
         if (std::memcmp(values, roomModel->parameters, sizeof(roomModel->parameters)) == 0)
             return;
-        std::memcpy(roomModel->parameters, values, sizeof(roomModel->parameters));
-        RoomModel::build(roomModel->workspace, roomModel->parameters, roomModel->outputs);
+        roomModel->applyParameters(values);
         ++rebuilds;
         const std::lock_guard<std::mutex> lock(processMutex);
         core.configure(roomModel->outputs);

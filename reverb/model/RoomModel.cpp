@@ -26,6 +26,12 @@ void RoomModel::copyParametersTo(double* destination) const noexcept
     std::memcpy(destination, parameters, sizeof(parameters));
 }
 
+void RoomModel::applyParameters(const double* values)
+{
+    std::memcpy(parameters, values, sizeof(parameters));
+    build(workspace, parameters, outputs);
+}
+
 void RoomModel::clearPersistentState(RoomModelWorkspace& space)
 {
     space.persistentState = std::make_unique<RoomModelPersistentState>();

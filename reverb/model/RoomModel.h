@@ -58,6 +58,9 @@ public:
 
     void copyParametersTo(double* destination) const noexcept;
 
+    // Takes a whole store (parameterCount values) and rebuilds the outputs from it.
+    void applyParameters(const double* values);
+
     // Rebuilds every field of outputs from the parameter store, in a fixed
     // order of builders; the caching builders skip their work when their
     // inputs compare equal to the last build's. Allocates its intermediates.
