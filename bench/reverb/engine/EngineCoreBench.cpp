@@ -74,6 +74,42 @@ void BM_Engine(benchmark::State& state)
         audioSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One 512-sample block whose apply step meets a change that defeats a cache:
+// 0 the feedback matrix's seed, 1 one speaker's direction (a new
+// triangulation), 2 a reverberation time (new decay filters). This is the
+// time the audio thread is held once, not a steady cost.
+void BM_EngineBlockWithHeavyChange(benchmark::State& state)
+{
+    const int lines = 64, sources = 256, speakers = 256;
+    const int change = static_cast<int>(state.range(0));
+    QRT3DReverbImpl engine;
+    engine.setUpdateInterval(64);
+    engine.setup(1, 256);
+    engine.setRoomParameter(14, lines);
+    engine.setRoomParameter(29, sources);
+    engine.setRoomParameter(30, speakers);
+    spreadSpeakers(engine, speakers);
+    std::vector<float> in(static_cast<std::size_t>(sources) * blockSamples, 0.01f);
+    std::vector<float> out(static_cast<std::size_t>(speakers) * blockSamples);
+    std::vector<float> out2(static_cast<std::size_t>(speakers) * blockSamples);
+    for (int b = 0; b < 4; ++b)
+        engine.process(blockSamples, in.data(), out.data(), out2.data());
+
+    long k = 0;
+    for (auto _ : state)
+    {
+        ++k;
+        if (change == 0)
+            engine.setRoomParameter(28, 1 + k % 12); // matrixSeed
+        else if (change == 1)
+            engine.setSpeakerParameter(0, 0, -170.0 + static_cast<double>(k % 2));
+        else
+            engine.setReverbTime(3, 1.0 + 0.1 * static_cast<double>(k % 2));
+        engine.process(blockSamples, in.data(), out.data(), out2.data());
+        benchmark::DoNotOptimize(out2.data());
+    }
+}
+
 void engineShapes(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({ "lines", "sources", "speakers", "moving" });
@@ -88,5 +124,6 @@ void engineShapes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_Engine)->Apply(engineShapes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EngineBlockWithHeavyChange)->ArgName("change")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
