@@ -1,6 +1,7 @@
 #include "reverb/engine/QRT3DReverbImpl.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 std::unique_ptr<QRT3DReverb> QRT3DReverb::create()
@@ -117,7 +118,12 @@ void QRT3DReverbImpl::applyPendingParameters()
 
 void QRT3DReverbImpl::process(int numSamples, const float* in, float* out, float* out2)
 {
-    samplesSinceApply += numSamples;
+    // Saturates: with a huge update interval the count would otherwise
+    // overflow after some hours of audio.
+    if (numSamples > 0)
+        samplesSinceApply = numSamples > std::numeric_limits<int>::max() - samplesSinceApply
+                                ? std::numeric_limits<int>::max()
+                                : samplesSinceApply + numSamples;
     if (static_cast<double>(samplesSinceApply) >= updateInterval.load())
     {
         applyPendingParameters();
