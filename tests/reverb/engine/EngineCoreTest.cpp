@@ -288,3 +288,43 @@ TEST(ReverbEngine, LineDirectionsReadDuringRebuildsAreNeverHalfConfigured)
     EXPECT_EQ(badReads.load(), 0);
     EXPECT_GT(engine.getRebuildCount(), 0);
 }
+
+TEST(ReverbEngine, RandomParameterChangesKeepEveryOutputFinite)
+{
+    // Counts up and down, panning on and off, odd rates and block sizes,
+    // values past their ranges: the engine keeps producing finite audio.
+    QRT3DReverbImpl engine;
+    engine.setUpdateInterval(64);
+    engine.setup(1, 256);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int kinds[] = { Index::numberOfFdnLines, Index::numberOfSources, Index::numberOfSpeakers,
+                          Index::usePanning, Index::samplingFrequency, Index::dryWetRatio, Index::modulationType,
+                          Index::randomizeEarlyReflections, Index::spatialGrid, Index::roomSizeX, Index::sourceX,
+                          Index::speakerAzimuth + 1, Index::reverbTimeBand + 4, Index::spectralBand + 20,
+                          Index::reverberationEnhancementMode, Index::preDelay, Index::listenerOrientationYaw };
+    const int maxBlock = 700;
+    std::vector<float> in(256u * maxBlock), out(256u * maxBlock), out2(256u * maxBlock);
+    for (float& v : in)
+        v = static_cast<float>(unit(random) - 0.5);
+    for (int step = 0; step < 40; ++step)
+    {
+        const int index = kinds[random() % (sizeof(kinds) / sizeof(kinds[0]))];
+        const double low = QRT3DReverb::getParameterMinimum(index);
+        const double high = QRT3DReverb::getParameterMaximum(index);
+        double value = low + (high - low) * (1.4 * unit(random) - 0.2);
+        if (index == Index::numberOfSources || index == Index::numberOfSpeakers)
+            value = std::min(value, 24.0); // keep the test fast
+        if (index == Index::samplingFrequency)
+            value = std::max(value, 8000.0);
+        engine.setParameter(index, value);
+        const int n = 1 + static_cast<int>(random() % maxBlock);
+        engine.process(n, in.data(), out.data(), out2.data());
+        const long dry = static_cast<long>(engine.getDryChannels()) * n;
+        const long wet = static_cast<long>(engine.getWetChannels()) * n;
+        for (long i = 0; i < dry; ++i)
+            ASSERT_TRUE(std::isfinite(out[static_cast<std::size_t>(i)])) << step;
+        for (long i = 0; i < wet; ++i)
+            ASSERT_TRUE(std::isfinite(out2[static_cast<std::size_t>(i)])) << step;
+    }
+}
