@@ -20,14 +20,19 @@ ScopedFlushToZero::ScopedFlushToZero() noexcept
 {
 #if TESSARIL_HAS_MXCSR
     previousMode = _mm_getcsr();
-    _mm_setcsr(previousMode | bothBits);
+    // Writing the control register stalls the pipeline; nested guards (a
+    // block inside an engine call) find the modes set and leave it alone.
+    changed = (previousMode & bothBits) != bothBits;
+    if (changed)
+        _mm_setcsr(previousMode | bothBits);
 #endif
 }
 
 ScopedFlushToZero::~ScopedFlushToZero() noexcept
 {
 #if TESSARIL_HAS_MXCSR
-    _mm_setcsr(previousMode);
+    if (changed)
+        _mm_setcsr(previousMode);
 #endif
 }
 

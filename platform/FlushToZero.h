@@ -16,6 +16,7 @@ public:
 
 private:
     unsigned int previousMode = 0;
+    bool changed = false;
 };
 
 // Sets flush-to-zero and denormals-are-zero for the calling thread for good.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 // What the parameter table knows of one index. The name is a one-row
@@ -47,6 +48,11 @@ public:
     virtual std::vector<float> getLineDirections() = 0;
     virtual void noOperation() = 0;
     virtual ~QRT3DReverb() = default;
+
+    // A new engine, fully built: 8 delay lines, 1 source, 2 speakers at
+    // 48 kHz, parameters applied on every block until setUpdateInterval.
+    // Allocation failures propagate as std::bad_alloc.
+    static std::unique_ptr<QRT3DReverb> create();
 
     // Parameter coordinates (all 0-based) to store indices. Plain int
     // arithmetic; the store refuses what falls outside it.

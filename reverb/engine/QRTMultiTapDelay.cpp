@@ -122,11 +122,23 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
     }
 
     const auto taps = static_cast<std::size_t>(numTaps + 1);
+    const std::size_t existingTaps = written ? writeOffset.size() : 0;
     writeOffset.resize(taps, 0);
     lastInput.resize(taps, 0.0f);
     offsetChange.resize(taps, 0);
     writePhase.resize(taps, 0.0);
     smoothedDelay.resize(taps, 0.0);
+    // A tap with no audio behind it has nothing to glide or fade from: it
+    // starts at its delay. Otherwise a new line would sweep up from delay 0
+    // for a second, and a feedback tap would meanwhile be shorter than the
+    // chunk that reads it.
+    for (std::size_t t = existingTaps; t < taps; ++t)
+    {
+        writeOffset[t] = current.delays[t];
+        smoothedDelay[t] = static_cast<double>(current.delays[t]);
+    }
+    if (! written)
+        previous = current;
     crossfadePosition = 0;
     ensureScratch();
 }
@@ -193,6 +205,7 @@ void QRTMultiTapDelay::write(const float* x, int n, int tap) noexcept
     if (mode < 0 || mode > 3)
         return;
     const Platform::ScopedFlushToZero flushToZero;
+    written = true;
     offsetChange[static_cast<std::size_t>(tap)] = 0;
     for (int done = 0; done < n; done += writePieceLength)
         writePiece(x + done, std::min(writePieceLength, n - done), tap, done);
@@ -224,6 +237,14 @@ void QRTMultiTapDelay::writeJump(const float* x, int n, int tap, int sampleOffse
 void QRTMultiTapDelay::writeCrossfade(const float* x, int n, int tap, int sampleOffset) noexcept
 {
     const auto t = static_cast<std::size_t>(tap);
+    // Between equal taps the two halves of the crossfade add up to the plain
+    // write; the engine restarts a crossfade at every apply, so most taps are
+    // in this state and would otherwise cost twice.
+    if (current.delays[t] == previous.delays[t] && current.gains[t] == previous.gains[t])
+    {
+        writeJump(x, n, tap, sampleOffset);
+        return;
+    }
     const int pos = crossfadePosition + sampleOffset;
     // Samples 1..m are inside the crossfade, the rest past its end.
     const int m = std::max(0, std::min(crossfadeLength - pos, n) - 1);
@@ -338,4 +359,7 @@ void QRTMultiTapDelay::advance(int n) noexcept
 void QRTMultiTapDelay::clear() noexcept
 {
     std::fill(ring.begin(), ring.end(), 0.0f);
+    // The sample each tap holds back for its one-sample lag is audio too: left
+    // in place it would restart a cleared feedback loop.
+    std::fill(lastInput.begin(), lastInput.end(), 0.0f);
 }

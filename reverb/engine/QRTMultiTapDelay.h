@@ -32,7 +32,8 @@ public:
     // and gains (negative delays count as 0). The ring grows, never shrinks, to
     // at least 48000 samples and the longest delay plus max(block, 4096);
     // audio already written keeps the time it is due at. Every prepare starts
-    // a crossfade from the previous taps.
+    // a crossfade from the previous taps, except for new taps and the taps of
+    // a line that has written nothing yet: those start at their delay.
     void prepare(int block, int maxDelay, int numTaps = 0, const int* delays = nullptr,
                  const float* gains = nullptr);
 
@@ -52,7 +53,8 @@ public:
     // Moves the current position on by n samples and ends a finished crossfade.
     void advance(int n) noexcept;
 
-    // Silences the ring; taps, positions and tap state stay.
+    // Silences the ring and the samples the taps hold back; taps, positions
+    // and glide state stay.
     void clear() noexcept;
 
     // Modes of tap 0 and of the other taps (0..3), and the crossfade length.
@@ -106,4 +108,5 @@ private:
     int crossfadePosition = 0;
     int modeOfTap0 = 0;
     int modeOfOtherTaps = 0;
+    bool written = false; // any tap has written audio since construction
 };

@@ -13,6 +13,7 @@ RoomModel::RoomModel()
     parameters[Index::numberOfFdnLines] = 8.0;
     parameters[Index::numberOfSources] = 1.0;
     parameters[Index::numberOfSpeakers] = 2.0;
+    build(workspace, parameters, outputs);
 }
 
 RoomModel::~RoomModel()
@@ -23,6 +24,12 @@ RoomModel::~RoomModel()
 void RoomModel::copyParametersTo(double* destination) const noexcept
 {
     std::memcpy(destination, parameters, sizeof(parameters));
+}
+
+void RoomModel::applyParameters(const double* values)
+{
+    std::memcpy(parameters, values, sizeof(parameters));
+    build(workspace, parameters, outputs);
 }
 
 void RoomModel::clearPersistentState(RoomModelWorkspace& space)

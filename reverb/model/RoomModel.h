@@ -45,7 +45,8 @@ public:
     };
 
     // Creates the persistent record, writes the initial parameters and the
-    // engine's three overrides (8 lines, 1 source, 2 speakers).
+    // engine's three overrides (8 lines, 1 source, 2 speakers), and builds
+    // the outputs once.
     RoomModel();
     ~RoomModel();
     RoomModel(const RoomModel&) = delete;
@@ -56,6 +57,20 @@ public:
     RoomModelWorkspace workspace;
 
     void copyParametersTo(double* destination) const noexcept;
+
+    // Takes a whole store (parameterCount values) and rebuilds the outputs from it.
+    void applyParameters(const double* values);
+
+    // Rebuilds every field of outputs from the parameter store, in a fixed
+    // order of builders; the caching builders skip their work when their
+    // inputs compare equal to the last build's. Allocates its intermediates.
+    static void build(RoomModelWorkspace& workspace, const double* parameters, RoomModelOutputs& outputs);
+
+    // True when the spectral cache holds exactly these band values, rate,
+    // line lengths and line directions (NaN counts as different).
+    static bool spectralInputsUnchanged(const RoomModelPersistentState& cache, const RoomModelInputs& inputs,
+                                        const RoomArray<double>& fdnDelaysMs,
+                                        const RoomArray<double>& lineDirections) noexcept;
 
     // Set-up of a fresh record: every cache invalid, the twister seeded with 5489.
     static void initPersistentState(RoomModelWorkspace& workspace) noexcept;

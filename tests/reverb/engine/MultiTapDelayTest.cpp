@@ -154,7 +154,9 @@ TEST(MultiTapDelay, GlidingModesMoveSmoothlyAndEmitAtMostNineSamplesPerInput)
                 }
             }
         };
-        // The target jumps up by 10000 samples, then back to 0.
+        // Once the line has sounded, the target jumps up by 10000 samples,
+        // then back to 0.
+        runBlocks(2);
         line.prepare(block, 10000);
         runBlocks(1);
         EXPECT_GT(line.getWriteOffset(0), 0) << mode;
@@ -182,11 +184,16 @@ TEST(MultiTapDelay, GlidingTapFadesItsGainInWithoutSpikes)
     {
         QRTMultiTapDelay line;
         line.setModes(0, mode, 256);
+        line.prepare(64, 500);
+        const std::vector<float> ones(64, 1.0f);
+        std::vector<float> y(64);
+        // The line has sounded before the tap arrives.
+        line.write(ones.data(), 64, 0);
+        line.readAndClear(y.data(), 64);
+        line.advance(64);
         const int delays[] = { 0 };
         const float gains[] = { 1.0f };
         line.prepare(64, 500, 1, delays, gains);
-        const std::vector<float> ones(64, 1.0f);
-        std::vector<float> y(64);
         float last = 0.0f;
         for (int b = 0; b < 6; ++b)
         {
@@ -203,6 +210,37 @@ TEST(MultiTapDelay, GlidingTapFadesItsGainInWithoutSpikes)
         }
         EXPECT_NEAR(last, 1.0f, 1e-6f);
     }
+}
+
+TEST(MultiTapDelay, LineThatHasNotSoundedStartsAtItsDelayInEveryMode)
+{
+    // Nothing to glide or fade from: the first echo is where the delay says,
+    // whole, as a jumping tap puts it (a settled gliding tap has no lag).
+    for (int mode : { 0, 1, 2, 3 })
+    {
+        QRTMultiTapDelay line;
+        line.setModes(mode, mode, 256);
+        line.prepare(64, 700);
+        const auto y = runTap0(line, impulse(2000, 10), 64);
+        const std::size_t expected = 700 + 10 + (mode >= 2 ? 0 : 1);
+        EXPECT_EQ(peakIndex(y), expected) << mode;
+        EXPECT_NEAR(y[peakIndex(y)], 1.0f, 1e-6f) << mode;
+    }
+}
+
+TEST(MultiTapDelay, ClearAlsoDropsTheSampleHeldBackForTheLag)
+{
+    QRTMultiTapDelay line;
+    line.prepare(64, 5);
+    std::vector<float> x(64, 0.0f), y(64);
+    x[63] = 1.0f; // the block's last sample waits for the next write
+    line.write(x.data(), 64, 0);
+    line.readAndClear(y.data(), 64);
+    line.advance(64);
+    line.clear();
+    const auto after = runTap0(line, std::vector<float>(256, 0.0f), 64);
+    for (float v : after)
+        ASSERT_EQ(v, 0.0f);
 }
 
 TEST(MultiTapDelay, WritesAndReadsWrapAtTheRingEnd)

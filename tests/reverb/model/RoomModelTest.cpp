@@ -63,7 +63,7 @@ TEST(RoomModel, InitialParametersMatchTheFactoryRoom)
         EXPECT_DOUBLE_EQ(p[static_cast<std::size_t>(c.index)], c.value) << "index " << c.index;
 }
 
-TEST(RoomModel, ConstructionAppliesTheEngineOverridesAndStartsWithColdCaches)
+TEST(RoomModel, ConstructionAppliesTheEngineOverridesAndBuildsOnce)
 {
     auto model = std::make_unique<RoomModel>();
     EXPECT_EQ(model->parameters[Index::numberOfFdnLines], 8.0);
@@ -76,8 +76,25 @@ TEST(RoomModel, ConstructionAppliesTheEngineOverridesAndStartsWithColdCaches)
     EXPECT_EQ(copy[Index::roomSizeY], 7.42);
     EXPECT_EQ(copy[Index::numberOfSources], 1.0);
 
+    // The first build has run and filled the caches it uses.
+    EXPECT_EQ(model->outputs.fdnLineCount, 8.0);
+    EXPECT_EQ(model->outputs.dryInputCount, 1.0);
+    EXPECT_EQ(model->outputs.dryOutputCount, 2.0);
+    EXPECT_EQ(model->outputs.spectralFilterLength, 256.0);
     ASSERT_NE(model->workspace.persistentState, nullptr);
     const RoomModelPersistentState& state = *model->workspace.persistentState;
+    for (bool flag : { state.fdnMatrixCacheValid, state.spectralCacheValid, state.hasDirectionalFirBank,
+                       state.decayCacheValid, state.speakerPairsCached })
+        EXPECT_TRUE(flag);
+}
+
+TEST(RoomModel, FreshPersistentStateStartsWithColdCaches)
+{
+    auto space = std::make_unique<RoomModelWorkspace>();
+    RoomModel::clearPersistentState(*space);
+    RoomModel::initPersistentState(*space);
+    ASSERT_NE(space->persistentState, nullptr);
+    const RoomModelPersistentState& state = *space->persistentState;
     for (bool flag : { state.latticeCacheValid, state.latticeResultValid, state.fdnMatrixCacheValid,
                        state.fdnMatrixResultValid, state.spectralCacheValid, state.hasDirectionalFirBank,
                        state.spectralLayoutReady, state.decayCacheValid, state.decayFiltersValid,
@@ -89,8 +106,10 @@ TEST(RoomModel, ConstructionAppliesTheEngineOverridesAndStartsWithColdCaches)
 
 TEST(RoomModel, TwisterStartsFromTheReferenceSeed5489)
 {
-    auto model = std::make_unique<RoomModel>();
-    const TwisterState& twister = model->workspace.persistentState->twisterState;
+    auto space = std::make_unique<RoomModelWorkspace>();
+    RoomModel::clearPersistentState(*space);
+    RoomModel::initPersistentState(*space);
+    const TwisterState& twister = space->persistentState->twisterState;
 
     // The standard generator writes its 624 state words and then its index.
     std::stringstream reference;

@@ -57,10 +57,12 @@ TEST(SeededRandom, SeedFromValueFollowsTheSeedRules)
 
 TEST(SeededRandom, InitialisedStateEqualsSeed5489)
 {
-    auto model = std::make_unique<RoomModel>();
+    auto space = std::make_unique<RoomModelWorkspace>();
+    RoomModel::clearPersistentState(*space);
+    RoomModel::initPersistentState(*space);
     TwisterState seeded {};
     twisterSeed(seeded, 5489u);
-    const TwisterState& initial = model->workspace.persistentState->twisterState;
+    const TwisterState& initial = space->persistentState->twisterState;
     EXPECT_EQ(0, std::memcmp(initial.words, seeded.words, sizeof(seeded.words)));
     EXPECT_EQ(initial.index, seeded.index);
 }

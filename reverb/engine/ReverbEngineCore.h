@@ -1,0 +1,106 @@
+#pragma once
+
+#include "reverb/engine/QRTConvolutionArray.h"
+#include "reverb/engine/QRTFloatMatrix.h"
+#include "reverb/engine/QRTMatrixMixer.h"
+#include "reverb/engine/QRTMultiTapDelaySet.h"
+#include "reverb/engine/QRTPhaseModulator.h"
+
+#include <cstdint>
+#include <vector>
+
+struct RoomModelOutputs;
+
+// The signal flow of the 3D reverb engine: every source through its own
+// direct-path delay and the dry matrix onto `out`, and through the early
+// reflection taps into a feedback delay network whose filtered lines the wet
+// matrix mixes onto `out2`. All shaping numbers come from the room model
+// through configure. Audio thread, under the engine's process lock; process
+// allocates nothing once the chunk shapes have been seen.
+class ReverbEngineCore
+{
+public:
+    ReverbEngineCore();
+
+    // Takes over one build's outputs (control rate; may allocate when sizes grow).
+    void configure(const RoomModelOutputs& outputs);
+
+    // in: inputChannels x n, out: dryChannels x n, out2: wetChannels x n, planar
+    // with channel stride n. Within a chunk every out channel is written
+    // before the out2 channels.
+    void process(int n, const float* in, float* out, float* out2) noexcept;
+
+    void setup(int smoothing, int crossfadeSamples);
+
+    // Silences every delay line and filter tail; settings stay.
+    void reset() noexcept;
+
+    const std::vector<float>& getLineDirections() const noexcept { return lineDirections; }
+
+    // The largest power of two not above the shortest feedback delay, at most
+    // 256: a feedback tap then never writes into the chunk being read.
+    static int chunkLengthFor(int shortestDelay) noexcept;
+
+    // Calls fn(start, length) for consecutive chunks of at most chunk samples.
+    template <typename Fn>
+    static void forEachChunk(int n, int chunk, Fn&& fn)
+    {
+        if (chunk < 1)
+            chunk = 1;
+        for (int start = 0; start < n; start += chunk)
+            fn(start, n - start < chunk ? n - start : chunk);
+    }
+
+    static constexpr int maxChunkLength = 256;
+
+    int getLineCount() const noexcept { return lineCount; }
+    int getInputChannels() const noexcept { return inputChannels; }
+    int getDryChannels() const noexcept { return dryChannels; }
+    int getWetChannels() const noexcept { return wetChannels; }
+    int getBlockHint() const noexcept { return blockHint; }
+    const QRTMultiTapDelaySet& getDirectLines() const noexcept { return directLines; }
+    const QRTMultiTapDelaySet& getFeedbackLines() const noexcept { return feedbackLines; }
+
+private:
+    void processChunk(int start, int f, int n, const float* in, float* out, float* out2) noexcept;
+    void reverberationChunk(int f) noexcept;
+    void applySmoothingModes();
+
+    std::uint8_t smoothingOn = 1;
+    int crossfadeLength = 256;
+    int lineCount = 0;
+    int tapsPerLine = 0;
+    int inputChannels = 0;
+    int dryChannels = 0;
+    int wetChannels = 0;
+    int blockHint = 4;
+    int directOnly = 0;
+    float modulationRate = 0.0f;
+    float modulationDepth = 1.0f;
+    int modulationType = 0;
+    int tapAfterMatrix = 0;
+
+    std::vector<int> directDelays;
+    std::vector<int> reflectionDelays; // line-major: line * tapsPerLine + input
+    std::vector<float> reflectionGains;
+    std::vector<float> lineDirections;
+    std::vector<int> lineDelays;
+    QRTFloatMatrix wetMatrix;
+    QRTFloatMatrix dryMatrix;
+    QRTFloatMatrix feedbackMatrix;
+    int loopFilterLength = 0;
+    std::vector<float> loopFilterResponses;
+    int outputFilterLength = 0;
+    std::vector<float> outputFilterResponses;
+
+    QRTMultiTapDelaySet directLines;
+    QRTMultiTapDelaySet feedbackLines;
+    QRTConvolutionArray loopFilters;
+    QRTConvolutionArray outputFilters;
+    QRTMatrixMixer feedbackMixer;
+    QRTMatrixMixer dryMixer;
+    QRTMatrixMixer wetMixer;
+    QRTPhaseModulator modulator;
+
+    QRTFloatMatrix lineOut, loopIn, directOut, inMatrix, wetOut, dryOut;
+};
