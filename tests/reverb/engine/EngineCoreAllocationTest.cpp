@@ -1,104 +1,11 @@
 // The engine must not allocate on the audio thread once warmed up with steady
-// parameters. A replaced global operator new counts the allocations made on this
-// thread while armed, and so does malloc and its relatives, which the FFT and
-// matrix libraries call directly.
+// parameters (counted by tests/support/AllocationCounter).
 #include "reverb/engine/QRT3DReverbImpl.h"
 
-#include "TestSignals.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-thread_local bool countingArmed = false;
-thread_local long allocationCount = 0;
-
-struct CountAllocations
-{
-    CountAllocations() { countingArmed = true; allocationCount = 0; }
-    ~CountAllocations() { countingArmed = false; }
-    long count() const { return allocationCount; }
-};
-} // namespace
-
-extern "C"
-{
-void* __libc_malloc(std::size_t);
-void __libc_free(void*);
-void* __libc_calloc(std::size_t, std::size_t);
-void* __libc_realloc(void*, std::size_t);
-void* __libc_memalign(std::size_t, std::size_t);
-
-void* malloc(std::size_t bytes)
-{
-    if (countingArmed)
-        ++allocationCount;
-    return __libc_malloc(bytes);
-}
-
-void free(void* p)
-{
-    __libc_free(p);
-}
-
-void* calloc(std::size_t count, std::size_t bytes)
-{
-    if (countingArmed)
-        ++allocationCount;
-    return __libc_calloc(count, bytes);
-}
-
-void* realloc(void* p, std::size_t bytes)
-{
-    if (countingArmed)
-        ++allocationCount;
-    return __libc_realloc(p, bytes);
-}
-
-void* memalign(std::size_t alignment, std::size_t bytes)
-{
-    if (countingArmed)
-        ++allocationCount;
-    return __libc_memalign(alignment, bytes);
-}
-
-void* aligned_alloc(std::size_t alignment, std::size_t bytes)
-{
-    return memalign(alignment, bytes);
-}
-
-int posix_memalign(void** result, std::size_t alignment, std::size_t bytes)
-{
-    void* p = memalign(alignment, bytes);
-    if (p == nullptr)
-        return ENOMEM;
-    *result = p;
-    return 0;
-}
-}
-
-void* operator new(std::size_t bytes)
-{
-    if (countingArmed)
-        ++allocationCount;
-    if (void* p = std::malloc(bytes == 0 ? 1 : bytes))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
