@@ -3,6 +3,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace TestHost
 {
 HostedPlugin::HostedPlugin(std::unique_ptr<juce::AudioPluginInstance> newInstance,
@@ -288,6 +292,137 @@ bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce
     window.clearContentComponent();
     editor.reset();
     return ok;
+}
+
+bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, juce::String& error)
+{
+    // Pass-through and reverb tails of full-scale noise stay far below this.
+    constexpr float outputBound = 1.0e3f;
+    constexpr int blocksPerRound = 64;
+    const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
+    juce::Random random(static_cast<juce::int64>(settings.seed));
+    const auto parameters = getOwnParameters();
+    auto* bypass = instance->getBypassParameter();
+    const int inputs = instance->getTotalNumInputChannels();
+    const int outputs = instance->getTotalNumOutputChannels();
+    const int channels = std::max(inputs, outputs);
+    const int maxBlock = std::max(1, settings.maxBlockSize);
+    juce::AudioBuffer<float> block(channels, maxBlock);
+    juce::MidiBuffer midi;
+
+    std::atomic<bool> failed { false };
+    juce::String failure;
+    double rate = 48000.0;
+    // One round on an audio thread of its own, as a DAW runs it; the message
+    // thread keeps pumping meanwhile (state saves need it).
+    auto audioRound = [&] {
+        for (int b = 0; b < blocksPerRound && ! failed; ++b)
+        {
+            const int n = 1 + random.nextInt(maxBlock);
+            if (bypass != nullptr && random.nextInt(20) == 0)
+            {
+                bypass->setValueNotifyingHost(bypass->getValue() < 0.5f ? 1.0f : 0.0f);
+                ++report.bypassToggles;
+            }
+            for (int m = random.nextInt(8); m > 0 && ! parameters.isEmpty(); --m)
+            {
+                const int which = random.nextInt(parameters.size());
+                const float choices[] = { 0.0f, 1.0f, -0.5f, 1.5f, random.nextFloat() };
+                parameters[which]->setValueNotifyingHost(choices[random.nextInt(5)]);
+                ++report.parameterMoves;
+            }
+            const int kind = random.nextInt(3); // silence, full-scale noise, denormal range
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto* data = block.getWritePointer(ch);
+                for (int i = 0; i < n; ++i)
+                    data[i] = ch >= inputs ? 0.0f
+                              : kind == 0   ? 0.0f
+                              : kind == 1   ? 2.0f * random.nextFloat() - 1.0f
+                                            : 1.0e-40f * (random.nextBool() ? 1.0f : -1.0f);
+            }
+            juce::AudioBuffer<float> view(block.getArrayOfWritePointers(), channels, n);
+            instance->processBlock(view, midi);
+            midi.clear();
+            for (int ch = 0; ch < outputs && ! failed; ++ch)
+            {
+                const auto* data = view.getReadPointer(ch);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float a = std::abs(data[i]);
+                    if (! std::isfinite(data[i]) || a > outputBound)
+                    {
+                        failure = "output sample " + juce::String(data[i]) + " on channel " + juce::String(ch)
+                                  + " of block " + juce::String(report.blocks) + " at " + juce::String(rate) + " Hz";
+                        failed = true;
+                        break;
+                    }
+                    report.peak = std::max(report.peak, a);
+                }
+            }
+            ++report.blocks;
+            report.samples += n;
+        }
+    };
+
+    // Hosts save the state whenever they like, also during playback.
+    std::atomic<bool> saving { true };
+    std::atomic<juce::int64> saves { 0 };
+    std::thread saver([&] {
+        while (saving.load())
+        {
+            juce::MemoryBlock state;
+            instance->getStateInformation(state);
+            ++saves;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + settings.seconds * 1000.0;
+    while (! failed && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        rate = rates[random.nextInt(6)];
+        instance->prepareToPlay(rate, maxBlock);
+        ++report.reprepares;
+        std::atomic<bool> done { false };
+        std::thread audio([&] {
+            audioRound();
+            done = true;
+        });
+        while (! done)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        audio.join();
+        instance->releaseResources();
+    }
+    saving = false;
+    // The saver may be waiting for the message thread: keep pumping until it is out.
+    std::atomic<bool> saverDone { false };
+    std::thread joiner([&] {
+        saver.join();
+        saverDone = true;
+    });
+    while (! saverDone)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    joiner.join();
+    report.stateSaves = saves.load();
+    if (failed)
+    {
+        error = failure;
+        return false;
+    }
+
+    // The state saved at the end must restore.
+    juce::MemoryBlock last;
+    instance->getStateInformation(last);
+    instance->setStateInformation(last.getData(), static_cast<int>(last.getSize()));
+    juce::MemoryBlock again;
+    instance->getStateInformation(again);
+    if (again.getSize() == 0)
+    {
+        error = "the final state did not restore";
+        return false;
+    }
+    return true;
 }
 
 bool HostedPlugin::saveState(const juce::File& file, juce::String& error)

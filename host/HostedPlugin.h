@@ -30,6 +30,27 @@ struct RenderSettings
     double sweepHz = 0.5;
 };
 
+// A hostile host: random block sizes, sample rates, bypass, parameter values
+// (also outside 0..1), inputs from silence to full scale and denormals, and
+// state saved from another thread while the audio runs.
+struct StressSettings
+{
+    double seconds = 5.0;
+    unsigned seed = 1;
+    int maxBlockSize = 8192;
+};
+
+struct StressReport
+{
+    juce::int64 blocks = 0;
+    juce::int64 samples = 0;
+    juce::int64 stateSaves = 0;
+    juce::int64 parameterMoves = 0;
+    juce::int64 bypassToggles = 0;
+    int reprepares = 0;
+    float peak = 0.0f;
+};
+
 // One VST3 plug-in instance loaded from a bundle, driven the way a DAW would.
 // Must be used on the message thread.
 class HostedPlugin
@@ -63,6 +84,10 @@ public:
     // `seconds`, and writes what the screen shows of it to `screenshot` (PNG)
     // when one is given. Needs a display (Xvfb will do).
     bool showEditor(double seconds, const juce::File& screenshot, juce::String& error);
+
+    // Fails on the first non-finite or unbounded output sample, or when the
+    // state saved at the end does not restore.
+    bool stress(const StressSettings& settings, StressReport& report, juce::String& error);
 
     bool saveState(const juce::File& file, juce::String& error);
     bool restoreState(const juce::File& file, juce::String& error);

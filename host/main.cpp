@@ -12,6 +12,7 @@ const char* const usage =
     "usage:\n"
     "  tessaril-host info BUNDLE\n"
     "  tessaril-host editor BUNDLE [--seconds S] [--screenshot PNG] [--state-in FILE]\n"
+    "  tessaril-host stress BUNDLE [--seconds S] [--seed N] [--channels IN:OUT]\n"
     "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
     "                [--state-in FILE] [--state-out FILE]\n"
@@ -44,6 +45,8 @@ struct Options
     int inputs = 2, outputs = 2;
     double bypassAtSeconds = -1.0;
     double editorSeconds = 1.0;
+    bool secondsGiven = false;
+    unsigned seed = 1;
     juce::File screenshot;
     struct TimedChange
     {
@@ -116,7 +119,8 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
         else if (flag == "--rate") { if (! needNumber(1.0)) return false; options.sampleRate = number; }
         else if (flag == "--block") { if (! needNumber(1.0)) return false; options.blockSize = static_cast<int>(number); }
         else if (flag == "--screenshot") options.screenshot = file;
-        else if (flag == "--seconds") { if (! needNumber(0.0)) return false; options.editorSeconds = number; }
+        else if (flag == "--seconds") { if (! needNumber(0.0)) return false; options.editorSeconds = number; options.secondsGiven = true; }
+        else if (flag == "--seed") { if (! needNumber(0.0)) return false; options.seed = static_cast<unsigned>(number); }
         else if (flag == "--bypass-at") { if (! needNumber(0.0)) return false; options.bypassAtSeconds = number; }
         else if (flag == "--set" || flag == "--set-at")
         {
@@ -182,6 +186,25 @@ int runEditor(const Options& options)
         return fail(error);
     std::cout << "editor shown for " << options.editorSeconds << " s" << std::endl;
     return 0;
+}
+
+int runStress(const Options& options)
+{
+    juce::String error;
+    auto plugin = TestHost::HostedPlugin::load(options.bundle, 48000.0, 8192, error);
+    if (plugin == nullptr)
+        return fail(error);
+    if (! plugin->setChannelCounts(options.inputs, options.outputs, error))
+        return fail(error);
+    TestHost::StressSettings settings;
+    settings.seconds = options.secondsGiven ? options.editorSeconds : 5.0;
+    settings.seed = options.seed;
+    TestHost::StressReport report;
+    const bool ok = plugin->stress(settings, report, error);
+    std::cout << "stress: " << report.blocks << " blocks, " << report.samples << " samples, " << report.reprepares
+              << " re-prepares, " << report.parameterMoves << " parameter moves, " << report.bypassToggles
+              << " bypass toggles, " << report.stateSaves << " state saves, peak " << report.peak << std::endl;
+    return ok ? 0 : fail(error);
 }
 
 int runRender(const Options& options)
@@ -288,5 +311,7 @@ int main(int argc, char* argv[])
         return runRender(options);
     if (options.command == "editor")
         return runEditor(options);
+    if (options.command == "stress")
+        return runStress(options);
     return fail("unknown command " + options.command + "\n" + usage);
 }

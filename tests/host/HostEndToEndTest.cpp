@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <cstring>
 
 using TestHost::HostedPlugin;
@@ -303,6 +304,29 @@ TEST(HostEndToEnd, HostAutomationMovesParametersAtTheirSamples)
     settings.changes = { { 0, 600, 0.5f } };
     EXPECT_FALSE(plugin->render(testSignal(2, 480), 480, settings, output, error));
     EXPECT_TRUE(error.contains("no parameter 600"));
+}
+
+// A hostile host: random block sizes, rates, bypass, parameter values, denormal
+// and full-scale input, and state saved from another thread during playback.
+TEST(HostEndToEnd, StressThroughTheHostStaysFiniteAndTheFinalStateRestores)
+{
+    for (auto layout : { std::make_pair(2, 2), std::make_pair(1, 2), std::make_pair(16, 16) })
+    {
+        auto plugin = loadCorvallo(48000.0, 8192);
+        ASSERT_NE(plugin, nullptr);
+        juce::String error;
+        ASSERT_TRUE(plugin->setChannelCounts(layout.first, layout.second, error)) << error;
+        TestHost::StressSettings settings;
+        settings.seconds = 1.0;
+        settings.seed = static_cast<unsigned>(layout.first * 31 + layout.second);
+        TestHost::StressReport report;
+        EXPECT_TRUE(plugin->stress(settings, report, error)) << error;
+        std::cout << layout.first << ":" << layout.second << " " << report.blocks << " blocks, "
+                  << report.parameterMoves << " parameter moves, " << report.stateSaves << " state saves" << std::endl;
+        EXPECT_GT(report.blocks, 64);
+        EXPECT_GT(report.stateSaves, 0);
+        EXPECT_GT(report.parameterMoves, 0);
+    }
 }
 
 TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
