@@ -19,7 +19,7 @@ bool holdsNamedChannel(const juce::AudioChannelSet& set)
 PluginProcessor::PluginProcessor() : PluginProcessor(Link::sendChannel) {}
 
 PluginProcessor::PluginProcessor(Link::ChannelConfig channel)
-    : PluginProcessorBase(makeBusesProperties(), productName), connection(*this, channel)
+    : PluginProcessorBase(makeBusesProperties(), productName, *this), connection(*this, channel)
 {
     // Looked up here rather than on the first block, which must not allocate.
     getKernel().setGainParameter(findParameter("gain"));

@@ -18,11 +18,13 @@ public:
     static constexpr const char* placeholderId = "DO NOT USE";
     static constexpr const char* placeholderName = "DO_NOT_USE";
 
-    PluginProcessorBase(const BusesProperties& buses, const juce::String& productName)
-        : PluginProcessorCommons(buses, productName)
+    // `self` is the product's processor, passed as `*this` by its constructor:
+    // casting our own `this` down to it before it is built would be undefined.
+    PluginProcessorBase(const BusesProperties& buses, const juce::String& productName, ProcessorType& self)
+        : PluginProcessorCommons(buses, productName), product(self)
     {
-        // The kernel only keeps the reference here; the derived processor is not built yet.
-        kernel = std::make_unique<KernelType>(static_cast<ProcessorType&>(*this));
+        // The kernel and the parameter list only keep the reference here; the product is not built yet.
+        kernel = std::make_unique<KernelType>(product);
         kernel->setChannelCounts(getTotalNumInputChannels(), getTotalNumOutputChannels());
         createHostParameters();
     }
@@ -34,7 +36,7 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override
     {
-        auto* editor = new EditorType(static_cast<ProcessorType&>(*this));
+        auto* editor = new EditorType(product);
         editor->initialiseEditor();
         return editor;
     }
@@ -42,7 +44,7 @@ public:
 private:
     void createHostParameters()
     {
-        auto list = std::make_unique<ParameterListType>(static_cast<ProcessorType&>(*this));
+        auto list = std::make_unique<ParameterListType>(product);
         ParameterDescriptor placeholder;
         placeholder.defaultValue = 0.0f;
         placeholder.id = placeholderId;
@@ -62,6 +64,7 @@ private:
         }
     }
 
+    ProcessorType& product;
     std::unique_ptr<KernelType> kernel;
 };
 } // namespace KZ

@@ -4,7 +4,7 @@
 #include "plugin/editor/shell/PluginEditor.h"
 
 PluginProcessor::PluginProcessor()
-    : PluginProcessorBase(makeBusesProperties(), productName), KZ::PluginStateDataSource(stateHandler.get())
+    : PluginProcessorBase(makeBusesProperties(), productName, *this), KZ::PluginStateDataSource(stateHandler.get())
 {
     connectionManager = ConnectionManager::getOrCreate();
     mpeghManager = std::make_unique<MPEGHManager>();

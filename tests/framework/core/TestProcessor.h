@@ -76,7 +76,7 @@ public:
     TestProcessor(const juce::AudioChannelSet& in = juce::AudioChannelSet::stereo(),
                   const juce::AudioChannelSet& out = juce::AudioChannelSet::stereo())
         : PluginProcessorBase(BusesProperties().withInput("Input", in, true).withOutput("Output", out, true),
-                              "Test Product")
+                              "Test Product", *this)
     {
     }
     bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
