@@ -1,5 +1,7 @@
 #include "link/LinkWireFormat.h"
 
+#include "framework/core/UntrustedXml.h"
+
 #include <cstring>
 
 namespace Link
@@ -13,69 +15,6 @@ std::uint32_t readLittleEndian32(const std::uint8_t* source)
 {
     return static_cast<std::uint32_t>(source[0]) | (static_cast<std::uint32_t>(source[1]) << 8)
            | (static_cast<std::uint32_t>(source[2]) << 16) | (static_cast<std::uint32_t>(source[3]) << 24);
-}
-
-// The parser recurses per nesting level, and expands entities a DTD declares:
-// neither may be left to a peer. Link messages never carry DTDs, comments or CDATA.
-bool isSafeToParse(const char* text, std::size_t length)
-{
-    int depth = 0;
-    std::size_t i = 0;
-    while (i < length)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= length)
-            return false;
-
-        const char next = text[i + 1];
-        if (next == '!')
-            return false;
-        if (next == '?')
-        {
-            const char* end = static_cast<const char*>(std::memchr(text + i, '>', length - i));
-            if (end == nullptr)
-                return false;
-            i = static_cast<std::size_t>(end - text) + 1;
-            continue;
-        }
-
-        const bool closing = next == '/';
-        // Walk to the end of the tag, honouring quoted attribute values.
-        char quote = 0;
-        std::size_t j = i + 1;
-        for (; j < length; ++j)
-        {
-            const char c = text[j];
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-        }
-        if (j >= length)
-            return false;
-
-        const bool selfClosing = ! closing && text[j - 1] == '/';
-        if (closing)
-        {
-            if (--depth < 0)
-                return false;
-        }
-        else if (! selfClosing && ++depth > maxElementDepth)
-        {
-            return false;
-        }
-        i = j + 1;
-    }
-    return true;
 }
 
 juce::String makeAttribute(const char* prefix)
@@ -166,11 +105,11 @@ std::unique_ptr<juce::XmlElement> decodePayload(const void* data, std::size_t si
     const auto* text = reinterpret_cast<const char*>(bytes + 8);
     if (const void* zero = std::memchr(text, 0, available))
         available = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
-    if (available == 0 || ! juce::CharPointer_UTF8::isValidString(text, static_cast<int>(available))
-        || ! isSafeToParse(text, available))
-        return nullptr;
-
-    return juce::XmlDocument::parse(juce::String::fromUTF8(text, static_cast<int>(available)));
+    // Link messages never carry comments, DTDs or CDATA, and nest shallowly.
+    KZ::XmlLimits limits;
+    limits.maxDepth = maxElementDepth;
+    limits.allowComments = false;
+    return KZ::parseUntrustedXml(text, available, limits);
 }
 
 MessageKind classify(const juce::XmlElement& element)

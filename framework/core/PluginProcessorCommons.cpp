@@ -1,6 +1,7 @@
 #include "framework/core/PluginProcessorCommons.h"
 
 #include "framework/core/AudioParameter.h"
+#include "framework/core/UntrustedXml.h"
 #include "platform/FlushToZero.h"
 
 #include <algorithm>
@@ -222,8 +223,11 @@ void PluginProcessorCommons::setStateInformation(const void* data, int sizeInByt
     const int textBytes = std::min(static_cast<int>(count), sizeInBytes - stateHeaderBytes);
     if (textBytes < 1)
         return;
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes + stateHeaderBytes), textBytes);
-    auto parsed = juce::parseXML(text);
+    // The text ends at its terminating zero when the block has one.
+    const auto* text = reinterpret_cast<const char*>(bytes + stateHeaderBytes);
+    const auto* zero = static_cast<const char*>(std::memchr(text, 0, static_cast<size_t>(textBytes)));
+    const auto length = zero != nullptr ? static_cast<size_t>(zero - text) : static_cast<size_t>(textBytes);
+    auto parsed = parseUntrustedXml(text, length);
     if (parsed == nullptr)
         return;
 

@@ -1,6 +1,7 @@
 #include "framework/core/PresetHandler.h"
 
 #include "framework/core/PluginProcessorCommons.h"
+#include "framework/core/UntrustedXml.h"
 
 namespace KZ
 {
@@ -71,7 +72,7 @@ bool PresetHandler::loadPreset(const juce::File& file)
     }
 
     bool loaded = false;
-    if (auto element = juce::parseXML(file))
+    if (auto element = parseUntrustedXmlFile(file))
     {
         element->setAttribute("presetPath", file.getFullPathName());
         if (element->getTagName() == rootTag && source != nullptr && source->restoreFromPreset(*element))

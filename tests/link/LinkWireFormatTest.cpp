@@ -105,6 +105,8 @@ TEST(LinkWireFormat, DecodingAcceptsOnlyWellFormedPayloads)
         { "a DTD with entities", payloadOfText("<!DOCTYPE a [<!ENTITY x \"y\">]><a v=\"&x;\"/>"), false },
         { "two roots' worth of closing tags", payloadOfText("<a/></a></a>"), false },
         { "invalid UTF-8", payloadOfText("<a v=\"\xC3\x28\xFF\"/>"), false },
+        { "an instruction before text (the parser would never return)", payloadOfText("<a><?x?>t</a>"), false },
+        { "a comment", payloadOfText("<a><!-- x --></a>"), false },
     };
 
     for (const auto& c : cases)

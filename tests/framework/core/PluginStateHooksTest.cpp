@@ -33,6 +33,18 @@ juce::MemoryBlock blockFromText(const juce::String& xml)
     return block;
 }
 
+// A block in the binary XML form around any text, valid or not.
+juce::MemoryBlock rawBlock(const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt(static_cast<int>(text.size()));
+    out.write(text.data(), text.size());
+    out.writeByte(0);
+    return block;
+}
+
 void pumpMessages(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
@@ -78,6 +90,8 @@ TEST(PluginStateHooks, MalformedOrForeignBlocksChangeNothing)
         make({ 'V', 'C', '2', '!', 0xff, 0xff, 0xff, 0x7f, '<', 'x' }), // oversized count, bad text
         truncated,
         blockFromText("<testproduct_pluginstate><ParameterSet0/><ParameterSet1/></testproduct_pluginstate>"),
+        rawBlock("<TestProduct_pluginstate><?x?>t</TestProduct_pluginstate>"), // the parser would never return
+        rawBlock("<TestProduct_pluginstate a=\"\xFD"),                           // it would read past the end
         blockFromText("<OtherProduct_pluginstate/>"),
     };
     for (const auto& block : blocks)

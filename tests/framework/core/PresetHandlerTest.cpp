@@ -134,6 +134,11 @@ TEST_F(PresetFixture, WrongRootTagOrBrokenFileKeepsTheCurrentPresetButStillAnnou
     const auto layout = write("Layout.xml", "morvaneAudioSpeakerConfig");
     const auto broken = folder.getChildFile("Broken.xml");
     broken.replaceWithText("this is not XML <<<");
+    // Texts the toolkit's parser would loop on for ever or read past the end of.
+    const auto hanging = folder.getChildFile("Hanging.xml");
+    hanging.replaceWithText("<morvaneAudioTessarilPreset><?x?>t</morvaneAudioTessarilPreset>");
+    const auto truncated = folder.getChildFile("Truncated.xml");
+    truncated.replaceWithData("<morvaneAudioTessarilPreset a=\"\xFD", 32);
 
     auto handler = makeHandler(true);
     std::vector<std::string> events;
@@ -148,11 +153,13 @@ TEST_F(PresetFixture, WrongRootTagOrBrokenFileKeepsTheCurrentPresetButStillAnnou
     EXPECT_EQ(source.lastPath, good.getFullPathName());
     EXPECT_FALSE(handler->loadPreset(layout));
     EXPECT_FALSE(handler->loadPreset(broken));
+    EXPECT_FALSE(handler->loadPreset(hanging));
+    EXPECT_FALSE(handler->loadPreset(truncated));
     EXPECT_FALSE(handler->loadPreset(folder.getChildFile("missing.xml")));
     EXPECT_EQ(handler->getCurrentPresetName(), "Good");
     EXPECT_EQ(source.loaded.size(), 1);
     EXPECT_EQ(events, (std::vector<std::string> { "before", "loaded Good", "after", "before", "after", "before",
-                                                  "after", "before", "after" }));
+                                                  "after", "before", "after", "before", "after", "before", "after" }));
 }
 
 TEST_F(PresetFixture, ContentTheOwnerRefusesIsAFailedLoad)

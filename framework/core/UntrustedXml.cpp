@@ -1,0 +1,118 @@
+#include "framework/core/UntrustedXml.h"
+
+#include <cstring>
+
+namespace KZ
+{
+namespace
+{
+bool startsWith(const char* text, std::size_t length, std::size_t at, const char* prefix)
+{
+    const auto n = std::strlen(prefix);
+    return at + n <= length && std::memcmp(text + at, prefix, n) == 0;
+}
+
+std::size_t findFrom(const char* text, std::size_t length, std::size_t from, const char* what)
+{
+    const auto n = std::strlen(what);
+    for (std::size_t i = from; i + n <= length; ++i)
+        if (std::memcmp(text + i, what, n) == 0)
+            return i;
+    return length;
+}
+} // namespace
+
+bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits)
+{
+    if (text == nullptr || length == 0 || length > limits.maxBytes || length > 0x7fffffff)
+        return false;
+    if (std::memchr(text, 0, length) != nullptr
+        || ! juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+        return false;
+
+    // A leading declaration (after an optional byte-order mark and blanks) is the only "<?".
+    std::size_t i = startsWith(text, length, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    while (i < length && juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(text[i])))
+        ++i;
+    if (startsWith(text, length, i, "<?xml"))
+    {
+        const auto end = findFrom(text, length, i, "?>");
+        if (end == length)
+            return false;
+        i = end + 2;
+    }
+
+    int depth = 0;
+    while (i < length)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= length)
+            return false;
+        const char next = text[i + 1];
+        if (next == '?')
+            return false;
+        if (next == '!')
+        {
+            if (! limits.allowComments || ! startsWith(text, length, i, "<!--"))
+                return false;
+            const auto end = findFrom(text, length, i + 4, "-->");
+            if (end == length)
+                return false;
+            i = end + 3;
+            continue;
+        }
+
+        const bool closing = next == '/';
+        // Walk to the end of the tag, honouring quoted attribute values.
+        char quote = 0;
+        std::size_t j = i + 1;
+        for (; j < length; ++j)
+        {
+            const char c = text[j];
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+        }
+        if (j >= length)
+            return false;
+
+        const bool selfClosing = ! closing && text[j - 1] == '/';
+        if (closing)
+        {
+            if (--depth < 0)
+                return false;
+        }
+        else if (! selfClosing && ++depth > limits.maxDepth)
+            return false;
+        i = j + 1;
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml(const char* text, std::size_t length, const XmlLimits& limits)
+{
+    if (! isSafeXmlText(text, length, limits))
+        return nullptr;
+    return juce::parseXML(juce::String::fromUTF8(text, static_cast<int>(length)));
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file, const XmlLimits& limits)
+{
+    if (! file.existsAsFile() || file.getSize() > static_cast<juce::int64>(limits.maxBytes))
+        return nullptr;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData(bytes) || bytes.getSize() == 0)
+        return nullptr;
+    return parseUntrustedXml(static_cast<const char*>(bytes.getData()), bytes.getSize(), limits);
+}
+} // namespace KZ

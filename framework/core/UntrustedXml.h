@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace KZ
+{
+// Text from outside (state blocks, preset and layout files, link peers) is
+// checked before the toolkit's parser sees it. That parser reads past the end
+// of invalid UTF-8, never returns from a processing instruction followed by
+// text, recurses once per nesting level and expands entities a DTD declares.
+struct XmlLimits
+{
+    int maxDepth = 64;
+    std::size_t maxBytes = 16u << 20;
+    bool allowComments = true; // "<!--": files may carry them, peers never do
+};
+
+// Valid UTF-8 without NUL; no "<!" but comments (when allowed); no "<?" but
+// one leading declaration; balanced tags nested at most maxDepth deep.
+bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits = {});
+
+// Null when the text is not safe or does not parse.
+std::unique_ptr<juce::XmlElement> parseUntrustedXml(const char* text, std::size_t length,
+                                                    const XmlLimits& limits = {});
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file, const XmlLimits& limits = {});
+} // namespace KZ

@@ -1,0 +1,74 @@
+#include "framework/core/UntrustedXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+bool safe(const std::string& text, bool allowComments = true)
+{
+    KZ::XmlLimits limits;
+    limits.allowComments = allowComments;
+    return KZ::isSafeXmlText(text.data(), text.size(), limits);
+}
+} // namespace
+
+// Each refused text is one the toolkit's parser mishandles: it loops for ever,
+// reads past the end, recurses without bound or expands declared entities.
+TEST(UntrustedXml, RefusesWhatTheParserCannotTakeAndKeepsOrdinaryDocuments)
+{
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        const char* why;
+    };
+    std::string deep;
+    for (int i = 0; i < 65; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 65; ++i)
+        deep += "</a>";
+    std::string nested64;
+    for (int i = 0; i < 64; ++i)
+        nested64 += "<a>";
+    for (int i = 0; i < 64; ++i)
+        nested64 += "</a>";
+    const Case cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root a=\"1\"><c/></root>", true, "declaration" },
+        { "\xEF\xBB\xBF<root/>", true, "byte-order mark" },
+        { "<root><!-- a note --><c v=\"x>y\"/></root>", true, "comment and > in a value" },
+        { nested64, true, "64 levels" },
+        { "<a><?x?>t</a>", false, "instruction then text (parser never returns)" },
+        { "<?xml version=\"1.0\"?><a/><?pi?>", false, "second instruction" },
+        { "<yyy\xFD", false, "truncated UTF-8 (parser reads past the end)" },
+        { std::string("<a>\0</a>", 8), false, "embedded NUL" },
+        { "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false, "DTD" },
+        { "<a><![CDATA[x]]></a>", false, "CDATA" },
+        { deep, false, "65 levels" },
+        { "<a></b></c>", false, "more closings than openings" },
+        { "<a", false, "unterminated tag" },
+        { "", false, "empty" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(safe(c.text), c.ok) << c.why;
+    EXPECT_FALSE(safe("<a><!-- peers never send comments --></a>", false));
+}
+
+TEST(UntrustedXml, ParsesOnlySafeTextAndFilesWithinTheSizeLimit)
+{
+    const std::string good = "<root><c value=\"1\"/></root>";
+    auto element = KZ::parseUntrustedXml(good.data(), good.size());
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->getChildElement(0)->getIntAttribute("value"), 1);
+    const std::string hang = "<a><?x?>t</a>";
+    EXPECT_EQ(KZ::parseUntrustedXml(hang.data(), hang.size()), nullptr);
+
+    const juce::TemporaryFile file(".xml");
+    file.getFile().replaceWithText(good);
+    EXPECT_NE(KZ::parseUntrustedXmlFile(file.getFile()), nullptr);
+    KZ::XmlLimits small;
+    small.maxBytes = 10;
+    EXPECT_EQ(KZ::parseUntrustedXmlFile(file.getFile(), small), nullptr);
+    EXPECT_EQ(KZ::parseUntrustedXmlFile(juce::File("/nonexistent/x.xml")), nullptr);
+}
