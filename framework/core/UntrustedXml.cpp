@@ -73,6 +73,10 @@ bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits
         for (; j < length; ++j)
         {
             const char c = text[j];
+            // A raw '<' inside a tag (writers escape it even in values) is how
+            // a stray "<?" reaches the parser's endless loop.
+            if (c == '<')
+                return false;
             if (quote != 0)
             {
                 if (c == quote)

@@ -41,6 +41,8 @@ TEST(UntrustedXml, RefusesWhatTheParserCannotTakeAndKeepsOrdinaryDocuments)
         { nested64, true, "64 levels" },
         { "<a><?x?>t</a>", false, "instruction then text (parser never returns)" },
         { "<?xml version=\"1.0\"?><a/><?pi?>", false, "second instruction" },
+        { "<a><b valu%=<?xme c=\"1\"/>t</a>", false, "instruction inside a broken tag" },
+        { "<a v=\"<\"/>", false, "unescaped < in a value" },
         { "<yyy\xFD", false, "truncated UTF-8 (parser reads past the end)" },
         { std::string("<a>\0</a>", 8), false, "embedded NUL" },
         { "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false, "DTD" },
