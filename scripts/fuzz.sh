@@ -26,7 +26,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$findings" "$corpus"
     seeds="$root/tests/fuzz/seeds/$target"
     echo "== $target for ${seconds}s"
-    if ! ASAN_OPTIONS=detect_leaks=0 "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=65536 \
+    if ! ASAN_OPTIONS=detect_leaks=0 "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=65536 \
         -artifact_prefix="$findings/" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ); then
         status=1
     fi
