@@ -20,6 +20,30 @@ std::size_t findFrom(const char* text, std::size_t length, std::size_t from, con
             return i;
     return length;
 }
+// "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#123;" or "&#x1F;": the
+// parser steps past the end of the text on a reference that is cut short.
+bool isWellFormedReference(const char* text, std::size_t length, std::size_t at)
+{
+    for (auto* name : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+        if (startsWith(text, length, at, name))
+            return true;
+    std::size_t i = at + 1;
+    if (i >= length || text[i] != '#')
+        return false;
+    ++i;
+    const bool hex = i < length && (text[i] == 'x' || text[i] == 'X');
+    if (hex)
+        ++i;
+    std::size_t digits = 0;
+    while (i < length && digits <= 8
+           && (hex ? juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(text[i])) >= 0
+                   : (text[i] >= '0' && text[i] <= '9')))
+    {
+        ++i;
+        ++digits;
+    }
+    return digits >= 1 && digits <= 8 && i < length && text[i] == ';';
+}
 } // namespace
 
 bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits)
@@ -41,6 +65,10 @@ bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits
             return false;
         i = end + 2;
     }
+
+    for (std::size_t k = i; k < length; ++k)
+        if (text[k] == '&' && ! isWellFormedReference(text, length, k))
+            return false;
 
     int depth = 0;
     while (i < length)

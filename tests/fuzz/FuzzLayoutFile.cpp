@@ -1,5 +1,6 @@
 // Speaker layout files from disk: any text, parsed and handed to the output
 // layout as the preset handler would.
+#include "framework/core/UntrustedXml.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static auto& processor = *new PluginProcessor();
     static auto& engine = *new SilentEngine();
     static auto& layout = *new OutputChannelLayoutManager(processor, engine);
-    auto xml = juce::parseXML(juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+    // As the preset handler reads a file.
+    auto xml = KZ::parseUntrustedXml(reinterpret_cast<const char*>(data), size);
     if (xml != nullptr)
         layout.restoreFromPreset(*xml);
     return 0;
