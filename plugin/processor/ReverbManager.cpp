@@ -124,8 +124,7 @@ float plainValueOf(AutomatableParameter* p)
 }
 } // namespace
 
-ReverbManager::ReverbManager(AutomationManager& automationManager, std::unique_ptr<QRT3DReverb> reverbEngine)
-    : engine(std::move(reverbEngine)), automation(automationManager)
+ReverbManager::ReverbManager(std::unique_ptr<QRT3DReverb> reverbEngine) : engine(std::move(reverbEngine))
 {
 }
 
@@ -156,13 +155,13 @@ float ReverbManager::reverbTimeToNormalised(float seconds, float ratio)
     return std::pow(0.5f + 0.5f * signOf(w) * std::pow(std::abs(w), 2.0f / 3.0f), 2.5f);
 }
 
-void ReverbManager::createReverbParameters()
+void ReverbManager::createReverbParameters(AutomationManager& automation)
 {
-    createSingleParameters();
-    createBandedParameters();
+    createSingleParameters(automation);
+    createBandedParameters(automation);
 }
 
-void ReverbManager::createSingleParameters()
+void ReverbManager::createSingleParameters(AutomationManager& automation)
 {
     for (const auto& row : singleRows)
     {
@@ -219,7 +218,7 @@ void ReverbManager::createSingleParameters()
     }
 }
 
-void ReverbManager::createBandedParameters()
+void ReverbManager::createBandedParameters(AutomationManager& automation)
 {
     const auto ratio = static_cast<float>(QRT3DReverb::convertFrom0to1(reverbTimeIndex, 1.0)
                                           / QRT3DReverb::convertFrom0to1(reverbTimeIndex, 0.0));

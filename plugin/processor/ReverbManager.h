@@ -25,11 +25,12 @@ public:
     static constexpr int spatialEQIndex = 1801;    // engine index of cell (0, 0)
     static constexpr const char* presetRootTag = "morvaneAudioTessarilPreset";
 
-    ReverbManager(AutomationManager& automation, std::unique_ptr<QRT3DReverb> engine);
+    explicit ReverbManager(std::unique_ptr<QRT3DReverb> engine);
     ~ReverbManager() override;
 
     // Makes the 105 parameters and pushes every start value into the engine.
-    void createReverbParameters();
+    // The automation manager exists by then (it is made after this manager).
+    void createReverbParameters(AutomationManager& automation);
     // Creates the preset handler and gives the engine its start-up configuration.
     void completeSetup();
 
@@ -66,10 +67,9 @@ public:
     std::vector<std::vector<Parameter>> spatialEQParameters;
 
 private:
-    void createSingleParameters();
-    void createBandedParameters();
+    void createSingleParameters(AutomationManager& automation);
+    void createBandedParameters(AutomationManager& automation);
 
-    AutomationManager& automation;
     std::unique_ptr<KZ::PresetHandler> presetHandler;
     juce::String presetName;
 };

@@ -46,8 +46,8 @@ struct ReverbFixture : ::testing::Test
     {
         auto recording = std::make_unique<RecordingEngine>();
         engine = recording.get();
-        reverb = std::make_unique<ReverbManager>(automation, std::move(recording));
-        reverb->createReverbParameters();
+        reverb = std::make_unique<ReverbManager>(std::move(recording));
+        reverb->createReverbParameters(automation);
         reverb->completeSetup();
     }
     double room(int k) { return engine->store.at(QRT3DReverb::getRoomParameterIndex(k)); }
