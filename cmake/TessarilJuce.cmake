@@ -49,3 +49,10 @@ set_target_properties(juce_shared PROPERTIES CXX_VISIBILITY_PRESET default)
 # Warnings for our own code only.
 add_library(tessaril_warnings INTERFACE)
 target_compile_options(tessaril_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+# A plug-in's JUCE modules live in its shared-code archive, which the wrapper's
+# link line names before our libraries; name it once more after them so JUCE
+# code that only our libraries use (audio formats, say) resolves.
+function(tessaril_link_shared_code_last plugin_target)
+    target_link_libraries(${plugin_target} INTERFACE "$<TARGET_FILE:${plugin_target}>")
+endfunction()
