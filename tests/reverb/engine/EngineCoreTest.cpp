@@ -274,7 +274,7 @@ TEST(ReverbEngine, LineDirectionsReadDuringRebuildsAreNeverHalfConfigured)
     std::thread reader([&] {
         for (int i = 0; i < 120; ++i)
         {
-            engine.setRoomParameter(14, i % 2 == 0 ? 16.0 : 8.0);
+            engine.setRoomParameter(14, i % 2 == 0 ? 8.0 : 16.0);
             const std::size_t n = engine.getLineDirections().size();
             if (n != 24 && n != 48)
                 ++badReads;
@@ -285,6 +285,10 @@ TEST(ReverbEngine, LineDirectionsReadDuringRebuildsAreNeverHalfConfigured)
     while (! done)
         engine.process(64, in.data(), out.data(), out2.data());
     reader.join();
+    // On a loaded machine the reader can finish first; its last change (16
+    // lines, the default is 8) still has to be applied.
+    for (int k = 0; k < 4; ++k)
+        engine.process(64, in.data(), out.data(), out2.data());
     EXPECT_EQ(badReads.load(), 0);
     EXPECT_GT(engine.getRebuildCount(), 0);
 }
