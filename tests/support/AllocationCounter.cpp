@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-// Replacing the allocator is incompatible with sanitizers, which bring their own.
 namespace
 {
 thread_local bool countingArmed = false;
@@ -30,6 +29,25 @@ long count() noexcept
 }
 } // namespace AllocationCounter
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer brings its own allocator, which must not be replaced;
+// it reports every allocation to a hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                      void (*)(const volatile void*));
+
+namespace
+{
+void onAllocate(const volatile void*, std::size_t)
+{
+    if (countingArmed)
+        ++allocationCount;
+}
+
+void onFree(const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
+} // namespace
+#else
 extern "C"
 {
 void* __libc_malloc(std::size_t);
@@ -123,3 +141,4 @@ void operator delete[](void* p, std::size_t) noexcept
     std::free(p);
 }
 #pragma GCC diagnostic pop
+#endif
