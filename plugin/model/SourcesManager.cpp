@@ -1,0 +1,570 @@
+#include "plugin/model/SourcesManager.h"
+
+#include "plugin/model/AutomationManager.h"
+#include "reverb/engine/QRT3DReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int engineDryWetKind = 3;
+constexpr int engineSpreadKind = 4;
+constexpr int engineSourceCountParameter = 29;
+} // namespace
+
+SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb& reverbEngine, std::mutex& lock,
+                               ReverbManager* reverb)
+    : automation(automationManager), engine(reverbEngine), kernelLock(lock), model(automationManager, reverbEngine, reverb)
+{
+    model.objectParameterChanged.connect(this, [this](int s, int o) { objectParameterChanged(s, o); });
+    model.dryWetChanged.connect(this, [this](int s) { dryWetChanged(s); });
+    model.spreadChanged.connect(this, [this](int s) { spreadChanged(s); });
+
+    dryWetChanged.connect(this, [this](int s) { pushDryWet(s); });
+    spreadChanged.connect(this, [this](int s) { pushSpread(s); });
+    objectParameterChanged.connect(this, [this](int s, int o) { pushObjectPosition(s, o); });
+}
+
+SourcesManager::~SourcesManager() = default;
+
+void SourcesManager::setUpListenerParameters()
+{
+    model.createListenerParameters();
+    for (auto* p : { model.listenerYaw.get(), model.listenerPitch.get(), model.listenerRoll.get() })
+        p->parameterChanged.connect(this, [this](AutomatableParameter*) { listenerOrientationChanged(); });
+}
+
+void SourcesManager::notifyStateChanged()
+{
+    if (markStateChanged)
+        markStateChanged();
+}
+
+void SourcesManager::resendLayout()
+{
+    if (resendMpeghLayout)
+        resendMpeghLayout();
+}
+
+int SourcesManager::addSource()
+{
+    int index = -1;
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        if (getTotalNumObjects() + 1 > maxObjects)
+            return -1;
+        model.addSource()->setNumObjects(1);
+        index = getNumSources() - 1;
+    }
+    sourceAdded(index, 1, true);
+    refreshSourceRendering();
+    notifyStateChanged();
+    resendLayout();
+    return index;
+}
+
+bool SourcesManager::removeSource(int source)
+{
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        if (getSource(source) == nullptr)
+            return false;
+        automation.removeSourceFromLanes(source, true);
+        model.removeSource(source);
+        sourceRemoved(source);
+        refreshSourceRendering();
+    }
+    notifyStateChanged();
+    resendLayout();
+    return true;
+}
+
+bool SourcesManager::setNumObjects(int source, int count)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    auto* s = getSource(source);
+    if (s == nullptr || count < 0 || count > maxObjects - countObjectsExcept(source))
+        return false;
+    s->setNumObjects(count);
+    objectsChanged(false, source);
+    refreshSourceRendering();
+    resendLayout();
+    return true;
+}
+
+int SourcesManager::getNumObjects(int source) const
+{
+    if (source == -1)
+        return 1;
+    const auto* s = getSource(source);
+    return s != nullptr ? s->getNumObjects() : 0;
+}
+
+int SourcesManager::getTotalNumObjects() const { return countObjectsExcept(-1); }
+
+int SourcesManager::countObjectsExcept(int source) const
+{
+    int total = 0;
+    for (int i = 0; i < getNumSources(); ++i)
+        if (i != source)
+            total += getSource(i)->getNumObjects();
+    return total;
+}
+
+int SourcesManager::getGlobalObjectIndex(int source, int object) const
+{
+    const auto* s = getSource(source);
+    if (s == nullptr || ! s->isValidObject(object))
+        return -1;
+    return countObjectsBefore(source) + object;
+}
+
+int SourcesManager::countObjectsBefore(int source) const
+{
+    int total = 0;
+    for (int i = 0; i < source; ++i)
+        total += getSource(i)->getNumObjects();
+    return total;
+}
+
+bool SourcesManager::isValidObject(int source, int object) const
+{
+    const auto* s = getSource(source);
+    return s != nullptr && s->isValidObject(object);
+}
+
+int SourcesManager::inputCount() const
+{
+    return getNumInputChannels ? std::max(0, getNumInputChannels()) : 0;
+}
+
+bool SourcesManager::setObjectInputChannel(int source, int object, int channel)
+{
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        if (! isValidObject(source, object) || channel < -1 || channel >= inputCount())
+            return false;
+        getSource(source)->getObject(object).inputChannel = channel;
+    }
+    sourcesChanged();
+    refreshSourceRendering();
+    notifyStateChanged();
+    return true;
+}
+
+juce::BigInteger SourcesManager::getFreeInputChannels(int source)
+{
+    const int count = inputCount();
+    juce::BigInteger free;
+    if (count > 0)
+        free.setRange(0, count, true);
+    for (int i = 0; i < getNumSources(); ++i)
+    {
+        auto* s = getSource(i);
+        for (int j = 0; j < s->getNumObjects(); ++j)
+        {
+            int& c = s->getObject(j).inputChannel;
+            if (c >= count)
+                c = -1; // left over from a larger input layout
+            else if (c >= 0 && i != source)
+                free.clearBit(c);
+        }
+    }
+    return free;
+}
+
+void SourcesManager::autoAssignLocked(int source)
+{
+    auto* s = getSource(source);
+    if (s == nullptr || s->getNumObjects() == 0)
+        return;
+    int start = s->getObject(0).inputChannel;
+    for (int j = 0; j < s->getNumObjects(); ++j)
+        s->getObject(j).inputChannel = -1;
+    const auto free = getFreeInputChannels(source);
+    if (start < 0)
+    {
+        start = free.findNextSetBit(0);
+        if (start < 0)
+            return;
+    }
+    const int count = inputCount();
+    int skip = 0;
+    for (int j = 0; j < s->getNumObjects() && start + j < count && free[start + j]; ++j)
+    {
+        // With one input bus the LFE channels are passed over.
+        if (getInputChannelTypeName && getInputChannelTypeName(start + j + skip).contains("LFE"))
+            ++skip;
+        s->getObject(j).inputChannel = start + j + skip;
+    }
+}
+
+void SourcesManager::autoAssignInputChannels(int source)
+{
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        if (getSource(source) == nullptr)
+            return;
+        autoAssignLocked(source);
+    }
+    sourcesChanged();
+    notifyStateChanged();
+}
+
+void SourcesManager::reassignAllInputChannels()
+{
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        for (int i = 0; i < getNumSources(); ++i)
+            for (int j = 0; j < getSource(i)->getNumObjects(); ++j)
+                getSource(i)->getObject(j).inputChannel = -1;
+        for (int i = 0; i < getNumSources(); ++i)
+            autoAssignLocked(i);
+    }
+    sourcesChanged();
+    notifyStateChanged();
+}
+
+std::vector<int> SourcesManager::getObjectChannelList(int source) const
+{
+    std::vector<int> channels;
+    if (auto* s = getSource(source))
+        for (int j = 0; j < s->getNumObjects(); ++j)
+            channels.push_back(s->getObject(j).inputChannel);
+    return channels;
+}
+
+bool SourcesManager::anySourceToggleOn() const
+{
+    for (int i = 0; i < getNumSources(); ++i)
+        if (isSourceSoloed(i))
+            return true;
+    return false;
+}
+
+void SourcesManager::setSwitch(AutomatableParameter& parameter, bool on)
+{
+    parameter.setValue(on ? 1.0f : 0.0f, true, true, false);
+}
+
+void SourcesManager::resetSourceSwitchA()
+{
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        for (auto& s : model.sources)
+            setSwitch(*s->soloParameter, false);
+    }
+    sourcesChanged();
+}
+
+void SourcesManager::resetSourceSwitchB()
+{
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        for (auto& s : model.sources)
+            setSwitch(*s->muteParameter, false);
+    }
+    sourcesChanged();
+}
+
+void SourcesManager::setSourceSolo(int source, bool on)
+{
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        auto* s = getSource(source);
+        if (s == nullptr)
+            return;
+        setSwitch(*s->soloParameter, on);
+    }
+    sourcesChanged();
+}
+
+void SourcesManager::setSourceMute(int source, bool on)
+{
+    {
+        std::lock_guard<std::mutex> guard(kernelLock);
+        auto* s = getSource(source);
+        if (s == nullptr)
+            return;
+        setSwitch(*s->muteParameter, on);
+    }
+    sourcesChanged();
+}
+
+bool SourcesManager::isSourceSoloed(int source) const
+{
+    auto* s = getSource(source);
+    return s != nullptr && s->soloParameter->getRawValue() > 0.5f;
+}
+
+bool SourcesManager::isSourceMuted(int source) const
+{
+    auto* s = getSource(source);
+    return s != nullptr && s->muteParameter->getRawValue() > 0.5f;
+}
+
+juce::String SourcesManager::getSourceName(int source) const
+{
+    auto* s = getSource(source);
+    return s != nullptr ? s->getName() : juce::String();
+}
+
+void SourcesManager::setSourceName(int source, const juce::String& name)
+{
+    if (auto* s = getSource(source))
+    {
+        s->setName(name);
+        resendLayout();
+    }
+}
+
+bool SourcesManager::isSourceSphericalPositioning(int source) const
+{
+    auto* s = getSource(source);
+    return s != nullptr && s->isSphericalPositioning();
+}
+
+void SourcesManager::setSourceSphericalPositioning(int source, bool on)
+{
+    if (auto* s = getSource(source))
+    {
+        s->setSphericalPositioning(on);
+        notifyStateChanged();
+    }
+}
+
+bool SourcesManager::isSourceRelativePositioning(int source) const
+{
+    auto* s = getSource(source);
+    return s != nullptr && s->isRelativePositioning();
+}
+
+void SourcesManager::setSourceRelativePositioning(int source, bool on)
+{
+    if (auto* s = getSource(source))
+    {
+        s->setRelativePositioning(on);
+        notifyStateChanged();
+    }
+}
+
+void SourcesManager::setSourceSeparate(int source, int level, bool on)
+{
+    auto* s = getSource(source);
+    if (s == nullptr || level < 0 || level >= static_cast<int>(s->separate.size()))
+        return;
+    s->separate[static_cast<size_t>(level)] = on;
+    dryWetChanged(source);
+}
+
+bool SourcesManager::isSourceParameter(int source, const AutomatableParameter* parameter) const
+{
+    auto* s = getSource(source);
+    return s != nullptr && s->ownsParameter(parameter);
+}
+
+void SourcesManager::setSourceVolume(int source, float gainDb)
+{
+    if (auto* s = getSource(source))
+        s->volumeParameter->setChannelValue(0, gainDb, true, true);
+}
+
+void SourcesManager::setSourceSpread(int source, float degrees)
+{
+    if (auto* s = getSource(source))
+        s->spreadParameter->setChannelValue(0, degrees, true, true);
+}
+
+void SourcesManager::setSourceDryWet(int source, float percent)
+{
+    if (auto* s = getSource(source))
+        s->dryWetParameter->setChannelValue(0, percent, true, true);
+}
+
+std::vector<juce::String> SourcesManager::getObjectNames(int source) const
+{
+    std::vector<juce::String> names;
+    if (auto* s = getSource(source))
+        for (int j = 0; j < s->getNumObjects(); ++j)
+            names.push_back(s->getObjectName(j));
+    return names;
+}
+
+void SourcesManager::setObjectName(int source, int object, const juce::String& name)
+{
+    if (isValidObject(source, object))
+        getSource(source)->getObjectName(object) = name;
+}
+
+std::pair<bool, float> SourcesManager::readObjectPeak(int source, int object)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    if (! isValidObject(source, object))
+        return { true, 0.0f };
+    auto& o = getSource(source)->getObject(object);
+    const std::pair<bool, float> result { o.peakRead, o.peak };
+    o.peakRead = true;
+    return result;
+}
+
+AutomatableParameter* SourcesManager::positionParameter(int source, int axis) const
+{
+    if (source == -1)
+        return axis == 0 ? model.listenerX.get() : axis == 1 ? model.listenerY.get() : model.listenerZ.get();
+    auto* s = getSource(source);
+    if (s == nullptr)
+        return nullptr;
+    return axis == 0 ? s->xParameter.get() : axis == 1 ? s->yParameter.get() : s->zParameter.get();
+}
+
+void SourcesManager::setPosition(int source, int object, int axis, float value)
+{
+    if (! std::isfinite(value))
+        return;
+    if (source == -1)
+    {
+        if (auto* p = positionParameter(-1, axis))
+            p->setValue(value, true, true, false);
+        return;
+    }
+    if (! isValidObject(source, object))
+        return;
+    auto* s = getSource(source);
+    positionParameter(source, axis)->setChannelValue(object, value, false, true);
+    s->updateObjects(true);
+    objectParameterChanged(source, object);
+}
+
+void SourcesManager::setObjectPositionX(int source, int object, float value)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    setPosition(source, object, 0, value);
+}
+
+void SourcesManager::setObjectPositionY(int source, int object, float value)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    setPosition(source, object, 1, value);
+}
+
+void SourcesManager::setObjectParameter(int source, int object, float z)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    setPosition(source, object, 2, z);
+}
+
+void SourcesManager::setObjectPositionXY(int source, int object, float x, float y)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    setPosition(source, object, 0, x);
+    setPosition(source, object, 1, y);
+}
+
+float SourcesManager::positionValue(int source, int object, int axis, bool mapped, bool clamp) const
+{
+    auto* p = positionParameter(source, axis);
+    if (p == nullptr)
+        return 0.0f;
+    if (source == -1)
+        return p->getValue(mapped, clamp);
+    if (! isValidObject(source, object))
+        return 0.0f;
+    return p->getChannelValue(object, mapped, clamp);
+}
+
+float SourcesManager::getObjectPositionValue1(int source, int object, bool mapped, bool clamp) const
+{
+    return positionValue(source, object, 0, mapped, clamp);
+}
+
+float SourcesManager::getObjectPositionValue2(int source, int object, bool mapped, bool clamp) const
+{
+    return positionValue(source, object, 1, mapped, clamp);
+}
+
+float SourcesManager::getObjectPositionValue3(int source, int object, bool mapped, bool clamp) const
+{
+    return positionValue(source, object, 2, mapped, clamp);
+}
+
+void SourcesManager::refreshSourceRendering()
+{
+    for (int i = 0; i < getNumSources(); ++i)
+    {
+        dryWetChanged(i);
+        spreadChanged(i);
+    }
+}
+
+bool SourcesManager::isSeparated(SourceData& s)
+{
+    const int level = getSelectedRenderLevel ? getSelectedRenderLevel() : 0;
+    if (level < 1 || level > 3 || ! s.separate[static_cast<size_t>(level - 1)])
+        return false;
+    if (switchMpeghOn)
+        switchMpeghOn();
+    return true;
+}
+
+void SourcesManager::pushDryWet(int source)
+{
+    auto* s = getSource(source);
+    if (s == nullptr)
+        return;
+    const float d = isSeparated(*s) ? 1.0f : s->dryWetParameter->getChannelValue(0, false, true);
+    const int first = countObjectsBefore(source);
+    for (int j = 0; j < s->getNumObjects(); ++j)
+    {
+        const int g = first + j;
+        if (g >= QRT3DReverb::getMaxChannels())
+            return; // a larger index would land on another parameter kind
+        engine.setSourceParameter(g, engineDryWetKind,
+                                  QRT3DReverb::convertFrom0to1(QRT3DReverb::getSourceParameterIndex(engineDryWetKind, g), d));
+    }
+}
+
+void SourcesManager::pushSpread(int source)
+{
+    auto* s = getSource(source);
+    if (s == nullptr)
+        return;
+    const int first = countObjectsBefore(source);
+    const bool separated = isSeparated(*s);
+    const float v = s->spreadParameter->getChannelValue(0, false, true);
+    for (int j = 0; j < s->getNumObjects(); ++j)
+    {
+        const int g = first + j;
+        if (g >= QRT3DReverb::getMaxChannels())
+            return;
+        const double plain = separated
+                                 ? 0.0
+                                 : QRT3DReverb::convertFrom0to1(QRT3DReverb::getSourceParameterIndex(engineSpreadKind, g), v);
+        engine.setSourceParameter(g, engineSpreadKind, plain);
+    }
+}
+
+void SourcesManager::pushObjectPosition(int source, int object)
+{
+    if (source == -1)
+    {
+        if (model.listenerX == nullptr)
+            return;
+        engine.setListenerParameter(0, model.listenerX->getValue(false, true));
+        engine.setListenerParameter(1, model.listenerY->getValue(false, true));
+        engine.setListenerParameter(2, model.listenerZ->getValue(false, true));
+        for (int i = 0; i < getNumSources(); ++i)
+            if (getSource(i)->isSphericalPositioning())
+                for (int j = 0; j < getSource(i)->getNumObjects(); ++j)
+                    objectParameterChanged(i, j);
+        return;
+    }
+    const int g = getGlobalObjectIndex(source, object);
+    const double engineSources = engine.getRoomParameter(engineSourceCountParameter);
+    if (g < 0 || g >= QRT3DReverb::getMaxChannels() || ! std::isfinite(engineSources) || g >= engineSources)
+        return;
+    auto* s = getSource(source);
+    engine.setSourceParameter(g, 0, s->xParameter->getChannelValue(object, false, true));
+    engine.setSourceParameter(g, 1, s->yParameter->getChannelValue(object, false, true));
+    engine.setSourceParameter(g, 2, s->zParameter->getChannelValue(object, false, true));
+}

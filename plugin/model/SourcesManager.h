@@ -1,0 +1,129 @@
+#pragma once
+
+#include "framework/core/Signals.h"
+#include "plugin/model/SourcesModel.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class AutomationManager;
+class QRT3DReverb;
+class ReverbManager;
+
+// The one interface through which pages, panner and state read and edit the
+// sources, their objects and the listener. Structural changes take the audio
+// kernel's lock, which the audio thread holds while it reads the sources.
+// Sources are numbered from 0; source -1 is the listener (one object). The
+// global object index counts every object of source 0, then source 1, ...;
+// it is the engine's source index.
+class SourcesManager : public KZ::Receiver
+{
+public:
+    static constexpr int maxObjects = 256;
+
+    // reverb may be null (the engine's room parameters then give the room size).
+    SourcesManager(AutomationManager& automation, QRT3DReverb& engine, std::mutex& kernelLock,
+                   ReverbManager* reverb = nullptr);
+    ~SourcesManager() override;
+
+    void setUpListenerParameters();
+
+    // What the manager needs of the processor; all optional.
+    std::function<void()> markStateChanged;
+    std::function<int()> getNumInputChannels;                // all input buses together
+    std::function<juce::String(int)> getInputChannelTypeName; // empty unless there is exactly one input bus
+    std::function<void()> resendMpeghLayout;
+    std::function<int()> getSelectedRenderLevel;             // 0 = none, 1..3
+    std::function<void()> switchMpeghOn;
+
+    // Source list. Requests that would pass the object limit or name a
+    // missing source are refused (false or -1) and change nothing.
+    int addSource();
+    bool removeSource(int source);
+    int getNumSources() const noexcept { return model.getNumSources(); }
+    bool setNumObjects(int source, int count);
+    int getNumObjects(int source) const;
+    int getTotalNumObjects() const;
+    int countObjectsExcept(int source) const;
+    int getGlobalObjectIndex(int source, int object) const;
+
+    // Routing; channel -1 = none.
+    bool setObjectInputChannel(int source, int object, int channel);
+    void autoAssignInputChannels(int source);
+    void reassignAllInputChannels();
+    juce::BigInteger getFreeInputChannels(int source);
+    std::vector<int> getObjectChannelList(int source) const;
+
+    // Mute and solo.
+    bool anySourceToggleOn() const;
+    void resetSourceSwitchA();
+    void resetSourceSwitchB();
+    void setSourceSolo(int source, bool on);
+    void setSourceMute(int source, bool on);
+    bool isSourceSoloed(int source) const;
+    bool isSourceMuted(int source) const;
+
+    // Per-source properties (message thread, no lock).
+    juce::String getSourceName(int source) const;
+    void setSourceName(int source, const juce::String& name);
+    bool isSourceSphericalPositioning(int source) const;
+    void setSourceSphericalPositioning(int source, bool on);
+    bool isSourceRelativePositioning(int source) const;
+    void setSourceRelativePositioning(int source, bool on);
+    void setSourceSeparate(int source, int level, bool on);
+    bool isSourceParameter(int source, const AutomatableParameter* parameter) const;
+    void setSourceVolume(int source, float gainDb);
+    void setSourceSpread(int source, float degrees);
+    void setSourceDryWet(int source, float percent);
+    std::vector<juce::String> getObjectNames(int source) const;
+    void setObjectName(int source, int object, const juce::String& name);
+    // {already read, peak}; the next peak starts afresh.
+    std::pair<bool, float> readObjectPeak(int source, int object);
+
+    // Positions as normalised values; source -1 addresses the listener.
+    void setObjectPositionX(int source, int object, float value);
+    void setObjectPositionY(int source, int object, float value);
+    void setObjectParameter(int source, int object, float z);
+    void setObjectPositionXY(int source, int object, float x, float y);
+    float getObjectPositionValue1(int source, int object, bool mapped, bool clamp) const;
+    float getObjectPositionValue2(int source, int object, bool mapped, bool clamp) const;
+    float getObjectPositionValue3(int source, int object, bool mapped, bool clamp) const;
+
+    void refreshSourceRendering();
+
+    SourcesModel& getModel() noexcept { return model; }
+    SourceData* getSource(int source) const { return model.getSource(source); }
+
+    KZ::Sender<int, int, bool> sourceAdded;   // (new index, object count, lock flag)
+    KZ::Sender<bool, int> objectsChanged;     // (lock flag, source)
+    KZ::Sender<int> sourceRemoved;
+    KZ::Sender<> sourcesChanged;
+    KZ::Sender<int, int> objectParameterChanged;
+    KZ::Sender<> listenerOrientationChanged;
+    KZ::Sender<int> dryWetChanged;
+    KZ::Sender<int> spreadChanged;
+
+private:
+    bool isValidObject(int source, int object) const;
+    int countObjectsBefore(int source) const;
+    AutomatableParameter* positionParameter(int source, int axis) const;
+    void setPosition(int source, int object, int axis, float value);
+    float positionValue(int source, int object, int axis, bool mapped, bool clamp) const;
+    void setSwitch(AutomatableParameter& parameter, bool on);
+    void autoAssignLocked(int source);
+    int inputCount() const;
+    bool isSeparated(SourceData& source);
+    void pushDryWet(int source);
+    void pushSpread(int source);
+    void pushObjectPosition(int source, int object);
+    void notifyStateChanged();
+    void resendLayout();
+
+    AutomationManager& automation;
+    QRT3DReverb& engine;
+    std::mutex& kernelLock;
+    SourcesModel model;
+};
