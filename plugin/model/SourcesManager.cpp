@@ -1,6 +1,7 @@
 #include "plugin/model/SourcesManager.h"
 
 #include "plugin/model/AutomationManager.h"
+#include "plugin/processor/ReverbManager.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <algorithm>
@@ -24,6 +25,11 @@ SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb
     dryWetChanged.connect(this, [this](int s) { pushDryWet(s); });
     spreadChanged.connect(this, [this](int s) { pushSpread(s); });
     objectParameterChanged.connect(this, [this](int s, int o) { pushObjectPosition(s, o); });
+    if (reverb != nullptr)
+        reverb->roomChanged.connect(this, [this] {
+            for (auto& s : model.sources)
+                s->updateAllObjects();
+        });
 }
 
 SourcesManager::~SourcesManager() = default;
@@ -330,6 +336,8 @@ void SourcesManager::setSourceSphericalPositioning(int source, bool on)
     if (auto* s = getSource(source))
     {
         s->setSphericalPositioning(on);
+        if (refreshPanner)
+            refreshPanner();
         notifyStateChanged();
     }
 }
@@ -345,6 +353,8 @@ void SourcesManager::setSourceRelativePositioning(int source, bool on)
     if (auto* s = getSource(source))
     {
         s->setRelativePositioning(on);
+        if (refreshPanner)
+            refreshPanner();
         notifyStateChanged();
     }
 }
@@ -567,4 +577,177 @@ void SourcesManager::pushObjectPosition(int source, int object)
     engine.setSourceParameter(g, 0, s->xParameter->getChannelValue(object, false, true));
     engine.setSourceParameter(g, 1, s->yParameter->getChannelValue(object, false, true));
     engine.setSourceParameter(g, 2, s->zParameter->getChannelValue(object, false, true));
+}
+
+juce::Colour SourcesManager::getSourceColour(int source) const
+{
+    auto* s = getSource(source);
+    return s != nullptr ? s->colour : juce::Colour();
+}
+
+void SourcesManager::setSourceColour(int source, juce::Colour colour)
+{
+    if (auto* s = getSource(source))
+    {
+        s->colour = colour;
+        if (refreshPanner)
+            refreshPanner();
+    }
+}
+
+float SourcesManager::getSourceDisplayValue(int source) const
+{
+    auto* s = getSource(source);
+    return s != nullptr ? s->volumeParameter->getChannelValue(0, true, true) : 0.0f;
+}
+
+float SourcesManager::getObjectValueA(int source, bool mapped) const
+{
+    auto* s = getSource(source);
+    return s != nullptr ? s->spreadParameter->getChannelValue(0, mapped, true) : 0.0f;
+}
+
+float SourcesManager::getObjectValueB(int source, bool mapped) const
+{
+    auto* s = getSource(source);
+    return s != nullptr ? s->dryWetParameter->getChannelValue(0, mapped, true) : 0.0f;
+}
+
+namespace
+{
+enum class Rule
+{
+    clamp,
+    wrap,
+    free
+};
+
+float applyRule(float v, Rule rule)
+{
+    if (rule == Rule::clamp)
+        return std::clamp(v, 0.0f, 1.0f);
+    if (rule == Rule::wrap)
+    {
+        if (v > 1.0f)
+            v -= 1.0f;
+        else if (v < 0.0f)
+            v += 1.0f;
+    }
+    return v;
+}
+
+void moveComponent(SourceData& s, AutomatableParameter& p, int object, float delta, Rule rule)
+{
+    const float v = applyRule(p.getChannelValue(object, false, false) + delta, rule);
+    p.setChannelValue(object, v, false, true);
+    s.updateObject(object);
+}
+} // namespace
+
+void SourcesManager::setObjectPositionComponent(int source, int object, float delta)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    if (! isValidObject(source, object) || ! std::isfinite(delta))
+        return;
+    auto* s = getSource(source);
+    moveComponent(*s, *s->elevationParameter, object, delta, Rule::clamp);
+    objectParameterChanged(source, object);
+}
+
+void SourcesManager::moveObjectPositionComponent(int source, int object, float delta)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    if (! isValidObject(source, object) || ! std::isfinite(delta))
+        return;
+    auto* s = getSource(source);
+    moveComponent(*s, *s->azimuthParameter, object, delta, Rule::wrap);
+    objectParameterChanged(source, object);
+}
+
+void SourcesManager::moveObjectDistance(int source, int object, float delta)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    if (! isValidObject(source, object) || ! std::isfinite(delta))
+        return;
+    auto* s = getSource(source);
+    moveComponent(*s, *s->distanceParameter, object, delta, Rule::free);
+    objectParameterChanged(source, object);
+}
+
+float SourcesManager::getObjectAzimuthValue(int source, int object, bool clamp) const
+{
+    return isValidObject(source, object) ? getSource(source)->azimuthParameter->getChannelValue(object, false, clamp)
+                                         : 0.0f;
+}
+
+float SourcesManager::getObjectElevationValue(int source, int object, bool mapped) const
+{
+    return isValidObject(source, object)
+               ? getSource(source)->elevationParameter->getChannelValue(object, mapped, true)
+               : 0.0f;
+}
+
+float SourcesManager::getObjectDistanceValue(int source, int object) const
+{
+    return isValidObject(source, object) ? getSource(source)->distanceParameter->getChannelValue(object, false, true)
+                                         : 0.0f;
+}
+
+float SourcesManager::getListenerValue1(bool mapped) const
+{
+    return model.listenerYaw ? model.listenerYaw->getValue(mapped, true) : 0.0f;
+}
+
+float SourcesManager::getListenerValue2(bool mapped) const
+{
+    return model.listenerPitch ? model.listenerPitch->getValue(mapped, true) : 0.0f;
+}
+
+float SourcesManager::getListenerValue3() const
+{
+    return model.listenerRoll ? model.listenerRoll->getValue(true, true) : 0.0f;
+}
+
+void SourcesManager::setListenerValue1(float degrees)
+{
+    if (model.listenerYaw && std::isfinite(degrees))
+        model.listenerYaw->setValue(degrees, true, true, true);
+}
+
+void SourcesManager::setListenerValue2(float degrees)
+{
+    if (model.listenerPitch && std::isfinite(degrees))
+        model.listenerPitch->setValue(degrees, true, true, true);
+}
+
+void SourcesManager::setListenerValue3(float degrees)
+{
+    if (model.listenerRoll && std::isfinite(degrees))
+        model.listenerRoll->setValue(degrees, true, true, true);
+}
+
+void SourcesManager::toSphericalRelativeToListener(float x, float y, float z, float& azimuth, float& elevation,
+                                                   float& distance, bool negate, bool raw, float lx, float ly,
+                                                   float lz) const
+{
+    constexpr float pi = 3.1415926536f;
+    const float dx = x - lx, dy = y - ly, dz = z - lz;
+    distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (negate)
+        distance = -distance;
+    if (distance != 0.0f && std::isfinite(distance))
+    {
+        elevation = std::asin(std::clamp(dz / distance, -1.0f, 1.0f)) * 180.0f / pi;
+        azimuth = -std::atan2(dx, dy) * 180.0f / pi;
+        if (negate)
+            azimuth += 180.0f;
+        if (azimuth > 180.0f)
+            azimuth -= 360.0f;
+    }
+    if (raw)
+        return;
+    const float diagonal = model.getRoomDiagonal();
+    distance = diagonal > 0.0f ? distance / diagonal + 0.5f : 0.5f;
+    elevation = elevation / 180.0f + 0.5f;
+    azimuth = azimuth / 360.0f + 0.5f;
 }

@@ -38,6 +38,7 @@ public:
     std::function<void()> resendMpeghLayout;
     std::function<int()> getSelectedRenderLevel;             // 0 = none, 1..3
     std::function<void()> switchMpeghOn;
+    std::function<void()> refreshPanner; // the panner's refresh signal
 
     // Source list. Requests that would pass the object limit or name a
     // missing source are refused (false or -1) and change nothing.
@@ -74,6 +75,13 @@ public:
     bool isSourceRelativePositioning(int source) const;
     void setSourceRelativePositioning(int source, bool on);
     void setSourceSeparate(int source, int level, bool on);
+    juce::Colour getSourceColour(int source) const;
+    void setSourceColour(int source, juce::Colour colour);
+    // Volume in dB.
+    float getSourceDisplayValue(int source) const;
+    // Spread and dry/wet, normalised or mapped.
+    float getObjectValueA(int source, bool mapped) const;
+    float getObjectValueB(int source, bool mapped) const;
     bool isSourceParameter(int source, const AutomatableParameter* parameter) const;
     void setSourceVolume(int source, float gainDb);
     void setSourceSpread(int source, float degrees);
@@ -91,6 +99,30 @@ public:
     float getObjectPositionValue1(int source, int object, bool mapped, bool clamp) const;
     float getObjectPositionValue2(int source, int object, bool mapped, bool clamp) const;
     float getObjectPositionValue3(int source, int object, bool mapped, bool clamp) const;
+    // Spherical components of one object; the listener is ignored.
+    void setObjectPositionComponent(int source, int object, float elevationDelta); // clamped to [0, 1]
+    void moveObjectPositionComponent(int source, int object, float azimuthDelta);  // wrapped into [0, 1]
+    void moveObjectDistance(int source, int object, float distanceDelta);          // not clamped
+    float getObjectAzimuthValue(int source, int object, bool clamp) const;
+    float getObjectElevationValue(int source, int object, bool mapped) const;
+    float getObjectDistanceValue(int source, int object) const;
+    // Listener orientation: yaw, pitch (normalised or mapped) and roll (degrees).
+    float getListenerValue1(bool mapped) const;
+    float getListenerValue2(bool mapped) const;
+    float getListenerValue3() const;
+    void setListenerValue1(float degrees);
+    void setListenerValue2(float degrees);
+    void setListenerValue3(float degrees);
+
+    // From the listener's position (metres) to azimuth, elevation (degrees)
+    // and distance (metres), or normalised for display unless raw.
+    void toSphericalRelativeToListener(float x, float y, float z, float& azimuth, float& elevation,
+                                       float& distance, bool negate, bool raw, float lx, float ly, float lz) const;
+    void toCartesianRelativeToListener(float azimuth, float elevation, float distance, float& x, float& y,
+                                       float& z) const
+    {
+        model.toCartesianRelativeToListener(azimuth, elevation, distance, x, y, z);
+    }
 
     void refreshSourceRendering();
 

@@ -213,3 +213,46 @@ TEST_F(SourcesManagerFixture, PeaksAreReadOnceAndNamesStay)
     EXPECT_TRUE(sources.readObjectPeak(0, 0).first);
     EXPECT_TRUE(sources.readObjectPeak(0, 9).first);
 }
+
+TEST_F(SourcesManagerFixture, SphericalComponentsClampWrapAndMoveTheObject)
+{
+    sources.addSource();
+    sources.setNumObjects(0, 2);
+    sources.setSourceSphericalPositioning(0, true);
+    auto& s = *sources.getSource(0);
+    s.azimuthParameter->setChannelValue(1, 0.9f, false, false);
+    s.elevationParameter->setChannelValue(1, 0.5f, false, false);
+    s.distanceParameter->setChannelValue(1, 0.55f, false, false);
+
+    sources.moveObjectPositionComponent(1, 0, 0.2f); // no such source
+    sources.moveObjectPositionComponent(0, 1, 0.2f);
+    EXPECT_NEAR(sources.getObjectAzimuthValue(0, 1, false), 0.1f, 1e-5f);
+    sources.setObjectPositionComponent(0, 1, 0.4f);
+    sources.setObjectPositionComponent(0, 1, 0.2f);
+    EXPECT_NEAR(sources.getObjectElevationValue(0, 1, false), 1.0f, 1e-6f);
+    sources.setObjectPositionComponent(0, 1, std::numeric_limits<float>::infinity());
+    EXPECT_NEAR(sources.getObjectElevationValue(0, 1, false), 1.0f, 1e-6f);
+
+    // Elevation 1 reads as straight up; distance 0.55 is a tenth of the diagonal.
+    float lx, ly, lz;
+    sources.getModel().getListenerPosition(lx, ly, lz);
+    const float diagonal = sources.getModel().getRoomDiagonal();
+    EXPECT_NEAR(sources.getObjectPositionValue3(0, 1, true, false), std::min(lz + 0.1f * diagonal, 5.0f), 1e-3f);
+    sources.moveObjectDistance(0, 1, -0.1f);
+    EXPECT_NEAR(sources.getObjectDistanceValue(0, 1), 0.45f, 1e-5f);
+    EXPECT_NEAR(sources.getObjectPositionValue3(0, 1, true, false), lz - 0.1f * diagonal < 0 ? 0.0f : lz - 0.1f * diagonal,
+                1e-3f);
+
+    // Display conversion: a point 2 m ahead of the listener.
+    float az = 0, el = 0, d = 0;
+    sources.toSphericalRelativeToListener(lx, ly + 2.0f, lz, az, el, d, false, true, lx, ly, lz);
+    EXPECT_NEAR(az, 0.0f, 1e-4f);
+    EXPECT_NEAR(d, 2.0f, 1e-5f);
+    sources.toSphericalRelativeToListener(lx, ly + 2.0f, lz, az, el, d, false, false, lx, ly, lz);
+    EXPECT_NEAR(az, 0.5f, 1e-5f);
+    EXPECT_NEAR(d, 2.0f / diagonal + 0.5f, 1e-5f);
+
+    sources.setListenerValue1(-90.0f);
+    EXPECT_NEAR(sources.getListenerValue1(true), -90.0f, 1e-3f);
+    EXPECT_NEAR(engine->getListenerParameter(3), -90.0, 1e-3);
+}
