@@ -54,7 +54,12 @@ SourceObject& SourceObject::operator=(const SourceObject& other)
     return *this;
 }
 
-SourceData::SourceData(SourcesModel& owningModel) : model(owningModel) { createSourceParameters(); }
+SourceData::SourceData(SourcesModel& owningModel) : model(owningModel)
+{
+    // The objects' X, Y, Z follow a loaded layout.
+    formatHandler.layoutChanged.connect(this, [this] { updateAllObjects(); });
+    createSourceParameters();
+}
 
 SourceData::~SourceData()
 {

@@ -3,6 +3,7 @@
 #include "framework/core/AlignedRingBuffer.h"
 #include "framework/core/GainRamp.h"
 #include "framework/core/Signals.h"
+#include "plugin/model/FormatHandler.h"
 #include "plugin/model/AutomatableParameter.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -93,6 +94,9 @@ public:
 
     juce::Colour colour { 0xffffffff };
     juce::int64 inputUID = 0;
+    FormatHandler formatHandler { *this };
+
+    SourcesModel& getModel() noexcept { return model; }
 
 private:
     void createSourceParameters();

@@ -60,7 +60,12 @@ int SourcesManager::addSource()
         std::lock_guard<std::mutex> guard(kernelLock);
         if (getTotalNumObjects() + 1 > maxObjects)
             return -1;
-        model.addSource()->setNumObjects(1);
+        auto* added = model.addSource();
+        added->setNumObjects(1);
+        // A loaded layout file changes the count within the object limit.
+        added->formatHandler.applyObjectCount = [this, added](int count) {
+            return setNumObjects(model.indexOfSource(added), count);
+        };
         index = getNumSources() - 1;
     }
     sourceAdded(index, 1, true);
