@@ -756,3 +756,68 @@ void SourcesManager::toSphericalRelativeToListener(float x, float y, float z, fl
     elevation = elevation / 180.0f + 0.5f;
     azimuth = azimuth / 360.0f + 0.5f;
 }
+
+void SourcesManager::loadSourcesLayout(const juce::XmlElement* layout, bool lock)
+{
+    if (layout == nullptr)
+    {
+        auto* first = getSource(0);
+        auto* presets = first != nullptr ? first->formatHandler.getPresetHandler() : nullptr;
+        const juce::String path = presets != nullptr ? presets->getCurrentPresetPath() : juce::String();
+        reloadingLayout = ! lock;
+        if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
+            presets->loadPreset(juce::File(path));
+        reloadingLayout = false;
+        return;
+    }
+
+    {
+        std::unique_lock<std::mutex> guard(kernelLock, std::defer_lock);
+        if (lock)
+            guard.lock();
+        model.sources.clear();
+        auto* s = model.addSource();
+        s->formatHandler.applyObjectCount = [this, s](int count) {
+            return setNumObjects(model.indexOfSource(s), count);
+        };
+        for (auto* p : { model.listenerX.get(), model.listenerY.get(), model.listenerZ.get() })
+            if (p != nullptr)
+                p->setValue(0.45f, true, true, false);
+
+        // A damaged count reads as none, a huge one as the object limit.
+        const auto announced = layout->getStringAttribute("numChannels", "0").trim().getLargeIntValue();
+        const int n = static_cast<int>(std::clamp<juce::int64>(announced, 0, maxObjects));
+        const float distance = FormatHandler::distanceFactor
+                               * std::min({ model.getRoomWidth(), model.getRoomLength(), model.getRoomHeight() });
+        s->setNumObjects(n);
+        for (int t = 0; t < n; ++t)
+        {
+            const auto* child = layout->getChildByName("C" + juce::String(t));
+            const auto finite = [](double v) { return std::isfinite(v) ? static_cast<float>(v) : 0.0f; };
+            const float az = child != nullptr ? finite(child->getDoubleAttribute("azimuth")) : 0.0f;
+            const float el = child != nullptr ? finite(child->getDoubleAttribute("elevation")) : 0.0f;
+            s->azimuthParameter->setChannelValue(t, az, true, true);
+            s->elevationParameter->setChannelValue(t, el, true, true);
+            s->distanceParameter->setChannelValue(t, distance, true, true);
+            auto& object = s->getObject(t);
+            object.inputChannel = child != nullptr && child->getBoolAttribute("active") ? t : -1;
+            object.name = child != nullptr ? child->getStringAttribute("name") : juce::String();
+        }
+        s->updateAllObjects();
+    }
+    objectsChanged(false, -1);
+    refreshSourceRendering();
+    resendLayout();
+}
+
+bool SourcesManager::restoreFromPreset(juce::XmlElement& element)
+{
+    const auto announced = element.getStringAttribute("numChannels", "0").trim().getLargeIntValue();
+    if (announced == 0)
+        return true;
+    // A negative count can only be damage: the sources stay as they are.
+    if (announced < 0)
+        return false;
+    loadSourcesLayout(&element, ! reloadingLayout);
+    return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/PresetDataSource.h"
 #include "framework/core/Signals.h"
 #include "plugin/model/SourcesModel.h"
 
@@ -19,7 +20,7 @@ class ReverbManager;
 // Sources are numbered from 0; source -1 is the listener (one object). The
 // global object index counts every object of source 0, then source 1, ...;
 // it is the engine's source index.
-class SourcesManager : public KZ::Receiver
+class SourcesManager : public KZ::Receiver, public KZ::PresetDataSource
 {
 public:
     static constexpr int maxObjects = 256;
@@ -126,6 +127,16 @@ public:
 
     void refreshSourceRendering();
 
+    // Rebuilds the sources as one source with an object per layout channel
+    // (at most the object limit). Null reloads the first source's current
+    // layout file. lock: take the kernel lock (false while the caller holds it).
+    void loadSourcesLayout(const juce::XmlElement* layout, bool lock);
+    // A layout element with a positive "numChannels" is loaded; anything else
+    // is ignored (a negative count is refused).
+    bool restoreFromPreset(juce::XmlElement& element) override;
+    // Contributes nothing.
+    juce::XmlElement createPresetXml() override { return juce::XmlElement("_"); }
+
     SourcesModel& getModel() noexcept { return model; }
     SourceData* getSource(int source) const { return model.getSource(source); }
 
@@ -158,4 +169,5 @@ private:
     QRT3DReverb& engine;
     std::mutex& kernelLock;
     SourcesModel model;
+    bool reloadingLayout = false;
 };

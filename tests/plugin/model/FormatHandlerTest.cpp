@@ -127,3 +127,38 @@ TEST_F(FormatHandlerFixture, MalformedLayoutsAreRefusedAndLeaveTheSource)
     EXPECT_EQ(s.getNumObjects(), 3);
     EXPECT_EQ(sources.getTotalNumObjects(), 253);
 }
+
+TEST_F(FormatHandlerFixture, APresetLayoutRebuildsTheSourcesAsOne)
+{
+    sources.addSource();
+    sources.addSource();
+    sources.setNumObjects(1, 3);
+
+    auto none = parse(R"(<morvaneAudioSpeakerConfig numChannels="0"/>)");
+    sources.restoreFromPreset(*none);
+    EXPECT_EQ(sources.getNumSources(), 2);
+
+    auto five = parse(R"(<morvaneAudioSpeakerConfig numChannels="5">
+        <C0 name="L" azimuth="30" elevation="0" active="1"/>
+        <C1 name="R" azimuth="-30" elevation="0" active="1"/>
+        <C2 name="C" azimuth="0" elevation="0" active="0"/>
+        <C4 name="Rs" azimuth="-110" elevation="0" active="1"/>
+      </morvaneAudioSpeakerConfig>)");
+    sources.restoreFromPreset(*five);
+    ASSERT_EQ(sources.getNumSources(), 1);
+    EXPECT_EQ(sources.getNumObjects(0), 5);
+    EXPECT_EQ(sources.getObjectChannelList(0), (std::vector<int> { 0, 1, -1, -1, 4 }));
+    EXPECT_EQ(sources.getObjectNames(0)[4], "Rs");
+    EXPECT_NEAR(sources.getObjectPositionValue1(-1, 0, false, false), 0.45f, 1e-6f);
+    EXPECT_NEAR(sources.getObjectPositionValue3(-1, 0, false, false), 0.45f, 1e-6f);
+    EXPECT_NEAR(sources.getSource(0)->azimuthParameter->getChannelValue(4, true, false), -110.0f, 1e-3f);
+
+    // A hostile count is held to the object limit.
+    auto huge = parse(R"(<morvaneAudioSpeakerConfig numChannels="4000000000"/>)");
+    sources.restoreFromPreset(*huge);
+    EXPECT_EQ(sources.getTotalNumObjects(), SourcesManager::maxObjects);
+    auto negative = parse(R"(<morvaneAudioSpeakerConfig numChannels="-3"/>)");
+    EXPECT_FALSE(sources.restoreFromPreset(*negative));
+    EXPECT_EQ(sources.getNumSources(), 1);
+    EXPECT_EQ(sources.getNumObjects(0), SourcesManager::maxObjects);
+}
