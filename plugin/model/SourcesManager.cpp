@@ -1,5 +1,6 @@
 #include "plugin/model/SourcesManager.h"
 
+#include "link/ConnectionManager.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/processor/ReverbManager.h"
 #include "reverb/engine/QRT3DReverb.h"
@@ -820,4 +821,136 @@ bool SourcesManager::restoreFromPreset(juce::XmlElement& element)
         return false;
     loadSourcesLayout(&element, ! reloadingLayout);
     return true;
+}
+
+void SourcesManager::connectToLink(ConnectionManager& link)
+{
+    getSends = [&link] {
+        std::vector<SendInfo> sends;
+        for (const auto& c : link.getClients())
+            sends.push_back({ c.uid, c.instanceName,
+                              c.groups.empty() ? 0 : static_cast<int>(c.groups.front().objects.size()) });
+        return sends;
+    };
+    announceSendName = [&link](juce::int64 id, const juce::String& name) { link.instanceNameChanged(id, name); };
+    link.configurationChanged.connect(this, [this](int x) { handleSendConfigChanged(x); });
+    link.instanceNameChanged.connect(this,
+                                     [this](std::int64_t id, const juce::String& n) { handleSendNameChanged(id, n); });
+    link.clientRemoved.connect(this, [this](std::int64_t id) { handleSendRemoved(id); });
+}
+
+bool SourcesManager::setSourceSendConnection(int source, int sendIndex)
+{
+    auto* s = getSource(source);
+    if (s == nullptr)
+        return false;
+    bool bound = true;
+    if (sendIndex == 0)
+        s->inputUID = 0;
+    else
+    {
+        const auto sends = getSends ? getSends() : std::vector<SendInfo>();
+        if (sendIndex < 0 || sendIndex > static_cast<int>(sends.size())
+            || sends[static_cast<size_t>(sendIndex - 1)].numObjects > maxObjects - countObjectsExcept(source))
+        {
+            s->inputUID = 0;
+            bound = false;
+        }
+        else
+        {
+            const auto& send = sends[static_cast<size_t>(sendIndex - 1)];
+            s->inputUID = send.id;
+            if (send.id > 0)
+            {
+                {
+                    std::lock_guard<std::mutex> guard(kernelLock);
+                    for (int j = 0; j < s->getNumObjects(); ++j)
+                        s->getObject(j).inputChannel = -1;
+                }
+                if (s->getNumObjects() > 0)
+                    setObjectInputChannel(source, 0, -1);
+                // Before the send has announced a group its count is left as it is.
+                if (send.numObjects > 0)
+                    setNumObjects(source, send.numObjects);
+                s->setName(send.name);
+                resendLayout();
+                if (announceSendName)
+                    announceSendName(send.id, send.name);
+                else
+                    handleSendNameChanged(send.id, send.name);
+            }
+        }
+    }
+    sourceConnectionChanged(source);
+    notifyStateChanged();
+    return bound;
+}
+
+int SourcesManager::getSourceSendIndex(int source) const
+{
+    auto* s = getSource(source);
+    if (s == nullptr || s->inputUID == 0 || ! getSends)
+        return 0;
+    const auto sends = getSends();
+    for (size_t i = 0; i < sends.size(); ++i)
+        if (sends[i].id == s->inputUID)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+bool SourcesManager::isSendBound(juce::int64 sendId) const
+{
+    for (const auto& s : model.sources)
+        if (s->inputUID == sendId)
+            return true;
+    return false;
+}
+
+void SourcesManager::handleSendConfigChanged(int listIndex)
+{
+    const auto sends = getSends ? getSends() : std::vector<SendInfo>();
+    if (listIndex < 0 || listIndex >= static_cast<int>(sends.size()))
+        return;
+    const auto& send = sends[static_cast<size_t>(listIndex)];
+    bool over = false, any = false;
+    for (int i = 0; i < getNumSources(); ++i)
+    {
+        auto* s = getSource(i);
+        if (s->inputUID <= 0 || s->inputUID != send.id)
+            continue;
+        any = true;
+        const int total = send.numObjects + countObjectsExcept(i);
+        if (total <= maxObjects)
+            setSourceSendConnection(i, listIndex + 1);
+        else
+        {
+            setSourceSendConnection(i, 0);
+            over = true;
+        }
+    }
+    if (! any || ! postWarning)
+        return;
+    if (over)
+        postWarning("overChannels",
+                    juce::StringArray { "The channel count of at least one Send plugin has increased",
+                                        "causing the number of objects in this plugin to exceed",
+                                        "the maximum (" + juce::String(maxObjects) + "). Therefore the input",
+                                        "of at least one source has been changed to the plugins",
+                                        "audio input. Check your sources to see what has been changed." });
+    else
+        postWarning("overChannels", {});
+}
+
+void SourcesManager::handleSendNameChanged(juce::int64 sendId, const juce::String& name)
+{
+    for (auto& s : model.sources)
+        if (sendId != 0 && s->inputUID == sendId)
+            s->setName(name);
+}
+
+void SourcesManager::handleSendRemoved(juce::int64 sendId)
+{
+    for (auto& s : model.sources)
+        if (s->inputUID == sendId)
+            s->inputUID = 0;
 }

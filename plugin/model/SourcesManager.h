@@ -11,6 +11,7 @@
 #include <vector>
 
 class AutomationManager;
+class ConnectionManager;
 class QRT3DReverb;
 class ReverbManager;
 
@@ -127,6 +128,32 @@ public:
 
     void refreshSourceRendering();
 
+    // Sends: one entry per connected send plug-in, in the link's order.
+    struct SendInfo
+    {
+        juce::int64 id = 0;
+        juce::String name;
+        int numObjects = 0; // objects of the first group it announced
+    };
+    std::function<std::vector<SendInfo>()> getSends;
+    // Passes a send's name to every receiver (the link's name signal); without
+    // it only this manager renames.
+    std::function<void(juce::int64, const juce::String&)> announceSendName;
+    // Posts (non-empty lines) or removes (empty) a warning for the editor.
+    std::function<void(const juce::String&, const juce::StringArray&)> postWarning;
+    // Reads the sends from the link and follows its signals.
+    void connectToLink(ConnectionManager& link);
+
+    // sendIndex is the 1-based place in the send list, 0 unbinds. A place
+    // outside the list, or a send whose objects would pass the object limit,
+    // is refused and leaves the source unbound.
+    bool setSourceSendConnection(int source, int sendIndex);
+    int getSourceSendIndex(int source) const;
+    bool isSendBound(juce::int64 sendId) const;
+    void handleSendConfigChanged(int listIndex);
+    void handleSendNameChanged(juce::int64 sendId, const juce::String& name);
+    void handleSendRemoved(juce::int64 sendId);
+
     // Rebuilds the sources as one source with an object per layout channel
     // (at most the object limit). Null reloads the first source's current
     // layout file. lock: take the kernel lock (false while the caller holds it).
@@ -140,6 +167,7 @@ public:
     SourcesModel& getModel() noexcept { return model; }
     SourceData* getSource(int source) const { return model.getSource(source); }
 
+    KZ::Sender<int> sourceConnectionChanged;
     KZ::Sender<int, int, bool> sourceAdded;   // (new index, object count, lock flag)
     KZ::Sender<bool, int> objectsChanged;     // (lock flag, source)
     KZ::Sender<int> sourceRemoved;

@@ -256,3 +256,53 @@ TEST_F(SourcesManagerFixture, SphericalComponentsClampWrapAndMoveTheObject)
     EXPECT_NEAR(sources.getListenerValue1(true), -90.0f, 1e-3f);
     EXPECT_NEAR(engine->getListenerParameter(3), -90.0, 1e-3);
 }
+
+TEST_F(SourcesManagerFixture, SourcesBindToSendsWithinTheObjectLimit)
+{
+    std::vector<SourcesManager::SendInfo> sends { { 11, "Drums", 4 }, { 22, "Synth", 2 } };
+    std::vector<std::pair<juce::String, int>> warnings;
+    sources.getSends = [&sends] { return sends; };
+    sources.postWarning = [&warnings](const juce::String& key, const juce::StringArray& lines) {
+        warnings.emplace_back(key, lines.size());
+    };
+    sources.addSource();
+    sources.addSource();
+    sources.setObjectInputChannel(0, 0, 3);
+
+    EXPECT_TRUE(sources.setSourceSendConnection(0, 1));
+    EXPECT_EQ(sources.getNumObjects(0), 4);
+    EXPECT_EQ(sources.getObjectChannelList(0), (std::vector<int> { -1, -1, -1, -1 }));
+    EXPECT_EQ(sources.getSourceName(0), "Drums");
+    EXPECT_EQ(sources.getSourceSendIndex(0), 1);
+    EXPECT_TRUE(sources.isSendBound(11));
+    EXPECT_FALSE(sources.isSendBound(22));
+
+    // Hostile places are refused and leave the source unbound.
+    EXPECT_FALSE(sources.setSourceSendConnection(1, 3));
+    EXPECT_FALSE(sources.setSourceSendConnection(1, -1));
+    EXPECT_FALSE(sources.setSourceSendConnection(7, 1));
+    EXPECT_EQ(sources.getSourceSendIndex(1), 0);
+
+    // The send grows past the limit: its source is unbound and warned about.
+    sends[0].numObjects = 256;
+    sources.handleSendConfigChanged(0);
+    EXPECT_EQ(sources.getSourceSendIndex(0), 0);
+    EXPECT_EQ(sources.getNumObjects(0), 4);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], (std::pair<juce::String, int> { "overChannels", 5 }));
+
+    // Back within the limit: the binding follows the send and the warning goes.
+    sources.setSourceSendConnection(0, 2);
+    sends[1].numObjects = 6;
+    sources.handleSendConfigChanged(1);
+    EXPECT_EQ(sources.getNumObjects(0), 6);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1].second, 0);
+    sources.handleSendConfigChanged(9); // ignored
+
+    sources.handleSendNameChanged(22, "Pads");
+    EXPECT_EQ(sources.getSourceName(0), "Pads");
+    sources.handleSendRemoved(22);
+    EXPECT_FALSE(sources.isSendBound(22));
+    EXPECT_EQ(sources.getSourceSendIndex(0), 0);
+}
