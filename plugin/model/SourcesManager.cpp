@@ -954,3 +954,65 @@ void SourcesManager::handleSendRemoved(juce::int64 sendId)
         if (s->inputUID == sendId)
             s->inputUID = 0;
 }
+
+void SourcesManager::processObjects(const float* const* inputs, int numInputs, int n)
+{
+    n = std::clamp(n, 0, maxBlockSize);
+    const int total = std::min(getTotalNumObjects(), maxObjects);
+    std::fill(objectBlocks.begin(), objectBlocks.begin() + static_cast<std::ptrdiff_t>(n) * std::max(total, 1), 0.0f);
+    if (n == 0)
+        return;
+    const bool anySoloed = anySourceToggleOn();
+    float* gains = gainBlock.data();
+
+    int g = 0;
+    for (int k = 0; k < getNumSources() && g < total; ++k)
+    {
+        auto* s = getSource(k);
+        if (s->getNumObjects() == 0)
+            continue;
+        const bool audible = (! anySoloed || s->soloParameter->getRawValue() > 0.5f)
+                             && s->muteParameter->getRawValue() <= 0.5f;
+        const float volumeDb = s->volumeParameter->getChannelValue(0, true, true);
+        const float gain = audible ? std::pow(10.0f, volumeDb / 20.0f) : 0.0f;
+
+        // The first object's dry ramp is the whole source's gain ramp.
+        auto& ramp = s->getObjectDryRamp(0);
+        if (ramp.getSampleRate() != sampleRate)
+            ramp.setSampleRate(sampleRate);
+        if (ramp.getTarget() != gain)
+            ramp.setTarget(gain, rampSeconds);
+        ramp.fill(gains, n);
+
+        for (int j = 0; j < s->getNumObjects() && g < total; ++j, ++g)
+        {
+            float* block = objectBlocks.data() + static_cast<std::ptrdiff_t>(g) * n;
+            auto& object = s->getObject(j);
+            if (s->inputUID == 0)
+            {
+                const int c = object.inputChannel;
+                if (c < 0)
+                {
+                    object.peak = 0.0f;
+                    continue;
+                }
+                if (c < numInputs && inputs != nullptr && inputs[c] != nullptr)
+                    for (int i = 0; i < n; ++i)
+                        block[i] = inputs[c][i] * gains[i];
+            }
+            else if (readSendAudio)
+            {
+                readSendAudio(s->inputUID, j, block, n);
+                for (int i = 0; i < n; ++i)
+                    block[i] *= gains[i];
+            }
+
+            float peak = 0.0f;
+            for (int i = 0; i < n; ++i)
+                peak = std::max(peak, std::abs(block[i]));
+            const float start = object.peakRead ? 0.0f : object.peak;
+            object.peak = std::max(start, peak);
+            object.peakRead = false;
+        }
+    }
+}

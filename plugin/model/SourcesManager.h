@@ -164,6 +164,20 @@ public:
     // Contributes nothing.
     juce::XmlElement createPresetXml() override { return juce::XmlElement("_"); }
 
+    // Object stage, audio thread, kernel lock held: one block of n samples
+    // per object in global object order, scaled by the source's audible gain
+    // (mute, solo, volume) through a 30 ms ramp. inputs[c] is input channel c.
+    // Allocates nothing: the blocks are sized once for the largest case.
+    void processObjects(const float* const* inputs, int numInputs, int n);
+    const float* getObjectBlocks() const noexcept { return objectBlocks.data(); }
+    // Audio thread: n samples of a send's channel into destination; silence
+    // when the send or the channel is unknown. Without it sends are silent.
+    std::function<void(juce::int64, int, float*, int)> readSendAudio;
+    // Message thread, before processing starts.
+    void setSampleRate(double rate) noexcept { sampleRate = static_cast<float>(rate); }
+    static constexpr int maxBlockSize = 4096;
+    static constexpr float rampSeconds = 0.03f;
+
     SourcesModel& getModel() noexcept { return model; }
     SourceData* getSource(int source) const { return model.getSource(source); }
 
@@ -198,4 +212,7 @@ private:
     std::mutex& kernelLock;
     SourcesModel model;
     bool reloadingLayout = false;
+    std::vector<float> objectBlocks = std::vector<float>(static_cast<size_t>(maxObjects) * maxBlockSize, 0.0f);
+    std::vector<float> gainBlock = std::vector<float>(maxBlockSize, 0.0f);
+    float sampleRate = 44100.0f;
 };

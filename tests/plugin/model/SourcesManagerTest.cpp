@@ -306,3 +306,57 @@ TEST_F(SourcesManagerFixture, SourcesBindToSendsWithinTheObjectLimit)
     EXPECT_FALSE(sources.isSendBound(22));
     EXPECT_EQ(sources.getSourceSendIndex(0), 0);
 }
+
+#include "tests/support/AllocationCounter.h"
+
+TEST_F(SourcesManagerFixture, ObjectStageGainsRoutesAndMetersWithoutAllocating)
+{
+    sources.addSource();
+    sources.addSource();
+    sources.setNumObjects(0, 2);
+    sources.setObjectInputChannel(0, 0, 1);
+    sources.setObjectInputChannel(0, 1, 5); // beyond the block's inputs: silence
+    sources.setObjectInputChannel(1, 0, 0);
+    sources.setSourceVolume(1, -6.0f);
+    sources.setSampleRate(48000.0);
+
+    constexpr int n = 2048; // longer than the 30 ms ramp
+    std::vector<float> in0(n, 0.5f), in1(n, -1.0f);
+    const float* inputs[] = { in0.data(), in1.data() };
+    sources.readSendAudio = [](juce::int64, int, float* d, int count) { std::fill(d, d + count, 0.25f); };
+
+    long allocations = 0;
+    {
+        CountAllocations counter;
+        sources.processObjects(inputs, 2, n);
+        sources.processObjects(inputs, 2, n);
+        allocations = counter.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    const float* blocks = sources.getObjectBlocks();
+    EXPECT_FLOAT_EQ(blocks[n - 1], -1.0f);                    // source 0, object 0 from channel 1
+    EXPECT_FLOAT_EQ(blocks[2 * n - 1], 0.0f);                 // object 1, channel out of range
+    EXPECT_NEAR(blocks[3 * n - 1], 0.5f * 0.5011872f, 1e-5f); // source 1 at -6 dB from channel 0
+    EXPECT_NEAR(sources.readObjectPeak(0, 0).second, 1.0f, 1e-6f);
+
+    // Solo on source 1 silences source 0 after the ramp; mute silences source 1.
+    sources.setSourceSolo(1, true);
+    sources.processObjects(inputs, 2, n);
+    EXPECT_LT(std::abs(blocks[0]), 1.0f);                     // gliding down, no jump to 0
+    EXPECT_GT(std::abs(blocks[0]), 0.9f);
+    EXPECT_FLOAT_EQ(blocks[n - 1], 0.0f);
+    sources.setSourceMute(1, true);
+    sources.processObjects(inputs, 2, n);
+    EXPECT_FLOAT_EQ(blocks[3 * n - 1], 0.0f);
+
+    // A source fed by a send reads the send's channels; hostile block sizes are held.
+    sources.setSourceMute(1, false);
+    sources.resetSourceSwitchA();
+    sources.getSource(1)->inputUID = 42;
+    sources.processObjects(inputs, 2, n);
+    sources.processObjects(inputs, 2, n);
+    EXPECT_NEAR(blocks[3 * n - 1], 0.25f * 0.5011872f, 1e-5f);
+    sources.processObjects(inputs, 2, -5);
+    sources.processObjects(nullptr, 0, 100000);
+    EXPECT_FLOAT_EQ(blocks[0], 0.0f);
+}
