@@ -1,5 +1,6 @@
 #include "plugin/model/FormatHandler.h"
 
+#include "framework/core/UntrustedXml.h"
 #include "plugin/model/SourceData.h"
 #include "plugin/model/SourcesModel.h"
 
@@ -96,4 +97,15 @@ juce::XmlElement FormatHandler::createPresetXml()
         child->setAttribute("active", 1);
     }
     return root;
+}
+
+bool FormatHandler::loadFile(const juce::File& file)
+{
+    auto xml = KZ::parseUntrustedXmlFile(file);
+    if (xml == nullptr)
+    {
+        lastError = "the file " + file.getFileName() + " is not a readable layout";
+        return false;
+    }
+    return restoreFromPreset(*xml);
 }

@@ -32,6 +32,8 @@ public:
     bool restoreFromPreset(juce::XmlElement& preset) override;
     juce::XmlElement createPresetXml() override;
     const juce::String& getLastError() const noexcept { return lastError; }
+    // Reads a layout file (checked before parsing) into the source.
+    bool loadFile(const juce::File& file);
 
     // How a source fed by the plug-in inputs takes the file's object count
     // (the sources manager's setter, which keeps the object limit); without

@@ -1016,3 +1016,32 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, i
         }
     }
 }
+
+void SourcesManager::matchSourcesToInput(bool classicMode, const juce::File& outputLayoutFile)
+{
+    if (classicMode)
+    {
+        if (getNumSources() == 0)
+            addSource();
+        auto* first = getSource(0);
+        if (first == nullptr)
+            return;
+        first->inputUID = 0;
+        if (outputLayoutFile.existsAsFile())
+            first->formatHandler.loadFile(outputLayoutFile);
+        autoAssignInputChannels(0);
+    }
+    auto* first = getSource(0);
+    if (first == nullptr)
+        return;
+    const bool spherical = first->isSphericalPositioning();
+    for (auto* p : { first->azimuthParameter.get(), first->elevationParameter.get(), first->distanceParameter.get() })
+        automation.setParameterAutomatable(p, spherical);
+    for (auto* p : { first->muteParameter.get(), first->soloParameter.get(), first->spreadParameter.get(),
+                     first->dryWetParameter.get(), first->volumeParameter.get() })
+        automation.setParameterAutomatable(p, ! classicMode);
+    for (auto* p : { first->xParameter.get(), first->yParameter.get(), first->zParameter.get() })
+        automation.setParameterAutomatable(p, ! classicMode && ! spherical);
+    for (auto* p : { model.listenerX.get(), model.listenerY.get(), model.listenerZ.get() })
+        automation.setParameterAutomatable(p, ! classicMode);
+}

@@ -59,6 +59,10 @@ public:
     void reassignAllInputChannels();
     juce::BigInteger getFreeInputChannels(int source);
     std::vector<int> getObjectChannelList(int source) const;
+    // In Classic mode the first source takes the output layout's channels
+    // from its file and the plug-in inputs; in both modes the first source's
+    // automatable flags follow the mode.
+    void matchSourcesToInput(bool classicMode, const juce::File& outputLayoutFile);
 
     // Mute and solo.
     bool anySourceToggleOn() const;

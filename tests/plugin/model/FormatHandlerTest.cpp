@@ -162,3 +162,34 @@ TEST_F(FormatHandlerFixture, APresetLayoutRebuildsTheSourcesAsOne)
     EXPECT_EQ(sources.getNumSources(), 1);
     EXPECT_EQ(sources.getNumObjects(0), SourcesManager::maxObjects);
 }
+
+TEST_F(FormatHandlerFixture, ClassicModeGivesTheFirstSourceTheOutputLayout)
+{
+    sources.getNumInputChannels = [] { return 12; };
+    const juce::File layout = juce::File(TESSARIL_SPEAKER_SETUPS_DIR).getChildFile("09 - 7.1.4.xml");
+    auto xml = juce::XmlDocument::parse(layout);
+    ASSERT_NE(xml, nullptr);
+    int active = 0;
+    for (auto* c : xml->getChildIterator())
+        active += c->getIntAttribute("active") != 0 ? 1 : 0;
+
+    sources.matchSourcesToInput(true, layout);
+    ASSERT_EQ(sources.getNumSources(), 1);
+    EXPECT_EQ(sources.getNumObjects(0), active);
+    EXPECT_EQ(sources.getObjectChannelList(0).front(), 0);
+    EXPECT_FALSE(sources.getSource(0)->muteParameter->isAutomatable());
+    EXPECT_FALSE(sources.getSource(0)->xParameter->isAutomatable());
+
+    sources.matchSourcesToInput(false, {});
+    EXPECT_TRUE(sources.getSource(0)->muteParameter->isAutomatable());
+    EXPECT_TRUE(sources.getSource(0)->xParameter->isAutomatable());
+    EXPECT_FALSE(sources.getSource(0)->azimuthParameter->isAutomatable());
+
+    // An unreadable layout file is refused with a message.
+    const auto bad = juce::File::createTempFile(".xml");
+    bad.replaceWithText("<morvaneAudioSpeakerConfig numChannels=\"2\"><C0");
+    EXPECT_FALSE(sources.getSource(0)->formatHandler.loadFile(bad));
+    EXPECT_TRUE(sources.getSource(0)->formatHandler.getLastError().isNotEmpty());
+    EXPECT_EQ(sources.getNumObjects(0), active);
+    bad.deleteFile();
+}
