@@ -1,0 +1,50 @@
+#pragma once
+
+#include "framework/core/PresetDataSource.h"
+#include "framework/core/PresetHandler.h"
+#include "framework/core/Signals.h"
+
+#include <functional>
+#include <memory>
+
+class SourceData;
+
+// Reads and writes one source's objects as a speaker-layout file: one object
+// per active speaker direction. Message thread only.
+class FormatHandler : public KZ::PresetDataSource
+{
+public:
+    static constexpr const char* rootTag = "morvaneAudioSpeakerConfig";
+    static constexpr const char* subFolder = "Common\\Speaker Setups";
+    static constexpr int maxEntries = 256;
+    static constexpr float distanceFactor = 0.39f; // of the smallest room dimension
+
+    explicit FormatHandler(SourceData& owner);
+    ~FormatHandler() override;
+
+    // The layout files live in the machine's shared folder; created on demand
+    // so that a source costs no file-system work until it needs its files.
+    KZ::PresetHandler& createPresetHandler(const juce::String& makerName);
+    KZ::PresetHandler* getPresetHandler() noexcept { return presetHandler.get(); }
+
+    // Refuses a file without entries, with a negative count or with a missing
+    // entry, and leaves the source as it is; getLastError() says why.
+    bool restoreFromPreset(juce::XmlElement& preset) override;
+    juce::XmlElement createPresetXml() override;
+    const juce::String& getLastError() const noexcept { return lastError; }
+    // Reads a layout file (checked before parsing) into the source.
+    bool loadFile(const juce::File& file);
+
+    // How a source fed by the plug-in inputs takes the file's object count
+    // (the sources manager's setter, which keeps the object limit); without
+    // it the source sets the count itself.
+    std::function<bool(int)> applyObjectCount;
+
+    // After a layout has been loaded into the source's spherical values.
+    KZ::Sender<> layoutChanged;
+
+private:
+    std::unique_ptr<KZ::PresetHandler> presetHandler;
+    SourceData& source;
+    juce::String lastError;
+};
