@@ -4,6 +4,7 @@
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/StoreEngine.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -16,46 +17,6 @@
 namespace
 {
 using Manager = OutputChannelLayoutManager;
-
-// A flat parameter store; counts resets.
-struct FakeEngine : QRT3DReverb
-{
-    void reset() override { ++resets; }
-    void setSamplingFrequency(double v) override { rate = v; }
-    double getSamplingFrequency() override { return rate; }
-    void setListenerParameter(int i, double v) override { put(getListenerParameterIndex(i), v); }
-    double getListenerParameter(int i) override { return get(getListenerParameterIndex(i)); }
-    void setSourceParameter(int s, int k, double v) override { put(getSourceParameterIndex(k, s), v); }
-    double getSourceParameter(int s, int k) override { return get(getSourceParameterIndex(k, s)); }
-    void setReverbTime(int b, double v) override { put(getSpectralBandParameterIndex(0, b, true), v); }
-    double getReverbTime(int b) override { return get(getSpectralBandParameterIndex(0, b, true)); }
-    void setSpectralBand(int b, int d, double v) override { put(getSpectralBandParameterIndex(d, b, false), v); }
-    double getSpectralBand(int b, int d) override { return get(getSpectralBandParameterIndex(d, b, false)); }
-    void setSpeakerParameter(int s, int k, double v) override { put(getSpeakerParameterIndex(k, s), v); }
-    double getSpeakerParameter(int s, int k) override { return get(getSpeakerParameterIndex(k, s)); }
-    void setRoomParameter(int i, double v) override { put(getRoomParameterIndex(i), v); }
-    double getRoomParameter(int i) override { return get(getRoomParameterIndex(i)); }
-    void setParameter(int i, double v) override { put(i, v); }
-    double getParameter(int i) override { return get(i); }
-    void process(int, const float*, float*, float*) override {}
-    void setUpdateInterval(int) override {}
-    void setup(int, int) override {}
-    std::vector<float> getLineDirections() override { return {}; }
-    void noOperation() override {}
-
-    void put(int i, double v)
-    {
-        if (i >= 0 && i < int(store.size()) && std::isfinite(v))
-            store[size_t(i)] = v;
-    }
-    double get(int i) const { return i >= 0 && i < int(store.size()) ? store[size_t(i)] : 0.0; }
-    double room(int i) const { return get(getRoomParameterIndex(i)); }
-    double speaker(int s, int kind) const { return get(getSpeakerParameterIndex(kind, s)); }
-
-    std::vector<double> store = std::vector<double>(4096, 0.0);
-    double rate = 0.0;
-    int resets = 0;
-};
 
 constexpr int wetCapacity = 256 * 8192;
 
@@ -116,7 +77,7 @@ struct OutputFixture : ::testing::Test
     bool hadPrevious = false;
     juce::File programFolder, layoutFolder;
     PluginProcessor processor;
-    FakeEngine engine;
+    StoreEngine engine;
     std::unique_ptr<Manager> manager;
     AlignedRingBuffer wet { wetCapacity, 0.0f };
 };

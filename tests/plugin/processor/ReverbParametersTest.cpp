@@ -1,6 +1,7 @@
 #include "plugin/model/AutomationManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
+#include "tests/support/StoreEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -8,43 +9,11 @@
 
 namespace
 {
-// Keeps what the manager writes, by store index.
-struct RecordingEngine : QRT3DReverb
-{
-    void reset() override {}
-    void setSamplingFrequency(double v) override { sampleRate = v; }
-    double getSamplingFrequency() override { return sampleRate; }
-    void setListenerParameter(int i, double v) override { store[getListenerParameterIndex(i)] = v; }
-    double getListenerParameter(int i) override { return store[getListenerParameterIndex(i)]; }
-    void setSourceParameter(int s, int k, double v) override { store[getSourceParameterIndex(k, s)] = v; }
-    double getSourceParameter(int s, int k) override { return store[getSourceParameterIndex(k, s)]; }
-    void setReverbTime(int b, double v) override { store[getSpectralBandParameterIndex(0, b, true)] = v; }
-    double getReverbTime(int b) override { return store[getSpectralBandParameterIndex(0, b, true)]; }
-    void setSpectralBand(int b, int d, double v) override { store[getSpectralBandParameterIndex(d, b, false)] = v; }
-    double getSpectralBand(int b, int d) override { return store[getSpectralBandParameterIndex(d, b, false)]; }
-    void setSpeakerParameter(int s, int k, double v) override { store[getSpeakerParameterIndex(k, s)] = v; }
-    double getSpeakerParameter(int s, int k) override { return store[getSpeakerParameterIndex(k, s)]; }
-    void setRoomParameter(int i, double v) override { store[getRoomParameterIndex(i)] = v; }
-    double getRoomParameter(int i) override { return store[getRoomParameterIndex(i)]; }
-    void setParameter(int i, double v) override { store[i] = v; }
-    double getParameter(int i) override { return store[i]; }
-    void process(int, const float*, float*, float*) override {}
-    void setUpdateInterval(int samples) override { updateInterval = samples; }
-    void setup(int a, int b) override { setupArgs = { a, b }; }
-    std::vector<float> getLineDirections() override { return {}; }
-    void noOperation() override {}
-
-    std::map<int, double> store;
-    double sampleRate = 0;
-    int updateInterval = 0;
-    std::pair<int, int> setupArgs;
-};
-
 struct ReverbFixture : ::testing::Test
 {
     ReverbFixture()
     {
-        auto recording = std::make_unique<RecordingEngine>();
+        auto recording = std::make_unique<StoreEngine>();
         engine = recording.get();
         reverb = std::make_unique<ReverbManager>(std::move(recording));
         reverb->createReverbParameters(automation);
@@ -54,7 +23,7 @@ struct ReverbFixture : ::testing::Test
 
     PluginProcessor processor;
     AutomationManager automation { processor };
-    RecordingEngine* engine = nullptr;
+    StoreEngine* engine = nullptr;
     std::unique_ptr<ReverbManager> reverb;
 };
 } // namespace
