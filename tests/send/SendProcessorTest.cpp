@@ -2,6 +2,8 @@
 
 #include "framework/core/AudioParameter.h"
 
+#include "tests/support/TestLayouts.h"
+
 #include <gtest/gtest.h>
 
 using namespace SendTest;
@@ -76,12 +78,6 @@ TEST(SendProcessor, DefaultGainFromTheSettingsFileSetsTheInitialValue)
 TEST(SendProcessor, LayoutsNeedAnInputAndAnOutputOfAtMost256Channels)
 {
     auto send = makeSend(unusedChannel());
-    auto layout = [](int in, int out) {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add(in > 0 ? juce::AudioChannelSet::discreteChannels(in) : juce::AudioChannelSet::disabled());
-        l.outputBuses.add(out > 0 ? juce::AudioChannelSet::discreteChannels(out) : juce::AudioChannelSet::disabled());
-        return l;
-    };
     struct Case
     {
         int in, out;
@@ -91,5 +87,5 @@ TEST(SendProcessor, LayoutsNeedAnInputAndAnOutputOfAtMost256Channels)
                            { 256, 256, true }, { 0, 2, false }, { 2, 0, false }, { 257, 2, false },
                            { 2, 300, false } };
     for (const auto& c : cases)
-        EXPECT_EQ(send->isBusesLayoutSupported(layout(c.in, c.out)), c.ok) << c.in << ":" << c.out;
+        EXPECT_EQ(send->isBusesLayoutSupported(discreteLayout(c.in, c.out)), c.ok) << c.in << ":" << c.out;
 }

@@ -1,5 +1,7 @@
 #include "plugin/processor/PluginProcessor.h"
 
+#include "tests/support/TestLayouts.h"
+
 #include <gtest/gtest.h>
 
 TEST(PluginProcessor, HostParameterBankIs512UnnamedSlotsAndTheHiddenPlaceholder)
@@ -112,12 +114,6 @@ TEST(PluginProcessor, WarningsAreSetAnnouncedAndRemovedQuietly)
 TEST(PluginProcessor, AcceptsAnyBusUpTo256ChannelsButNeedsBothSides)
 {
     PluginProcessor p;
-    auto layout = [](int in, int out) {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add(in > 0 ? juce::AudioChannelSet::discreteChannels(in) : juce::AudioChannelSet::disabled());
-        l.outputBuses.add(out > 0 ? juce::AudioChannelSet::discreteChannels(out) : juce::AudioChannelSet::disabled());
-        return l;
-    };
     struct Case
     {
         int in, out;
@@ -126,7 +122,7 @@ TEST(PluginProcessor, AcceptsAnyBusUpTo256ChannelsButNeedsBothSides)
     const Case cases[] = { { 2, 2, true }, { 1, 2, true }, { 16, 256, true }, { 256, 256, true },
                            { 0, 2, false }, { 2, 0, false }, { 257, 2, false }, { 2, 300, false } };
     for (const auto& c : cases)
-        EXPECT_EQ(p.isBusesLayoutSupported(layout(c.in, c.out)), c.ok) << c.in << ":" << c.out;
+        EXPECT_EQ(p.isBusesLayoutSupported(discreteLayout(c.in, c.out)), c.ok) << c.in << ":" << c.out;
 }
 
 TEST(PluginProcessor, WideLayoutsPassThroughBelowThePluginFormat)
