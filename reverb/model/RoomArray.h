@@ -185,6 +185,17 @@ public:
     std::int32_t rows() const noexcept { return sizes[0]; }
     std::int32_t cols() const noexcept { return sizes[1]; }
 
+    // Same count, rows and values (NaN never matches, so a cache holding one rebuilds).
+    bool sameValuesAs(const RoomArray& other) const noexcept
+    {
+        if (count != other.count || sizes[0] != other.sizes[0])
+            return false;
+        for (std::int32_t i = 0; i < count; ++i)
+            if (! (storage[i] == other.storage[i]))
+                return false;
+        return true;
+    }
+
     T& operator[](std::int32_t i) noexcept { return storage[i]; }
     const T& operator[](std::int32_t i) const noexcept { return storage[i]; }
     T& operator()(std::int32_t r, std::int32_t c) noexcept { return storage[r + c * sizes[0]]; }

@@ -35,16 +35,6 @@ double levelOf(double x) noexcept
     return level;
 }
 
-bool sameArray(const RoomArray<double>& a, const RoomArray<double>& b) noexcept
-{
-    if (a.size() != b.size() || a.rows() != b.rows())
-        return false;
-    for (std::int32_t i = 0; i < a.size(); ++i)
-        if (! (a[i] == b[i]))
-            return false;
-    return true;
-}
-
 // A column-major matrix into a block stored column by column.
 template <int Capacity>
 void storeColumnMajor(const RoomArray<double>& m, RoomBlock<Capacity>& block) noexcept
@@ -230,9 +220,9 @@ bool RoomModel::spectralInputsUnchanged(const RoomModelPersistentState& cache, c
             return false;
     if (! (cache.cachedSampleRate == in.samplingFrequency))
         return false;
-    if (! sameArray(cache.cachedFdnDelaysMs, fdnDelaysMs))
+    if (! cache.cachedFdnDelaysMs.sameValuesAs(fdnDelaysMs))
         return false;
-    return sameArray(cache.cachedDirections, lineDirections);
+    return cache.cachedDirections.sameValuesAs(lineDirections);
 }
 
 void RoomModel::build(RoomModelWorkspace& workspace, const double* parameters, RoomModelOutputs& out)

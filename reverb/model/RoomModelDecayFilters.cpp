@@ -12,16 +12,6 @@ namespace
 constexpr double widestAttenuationRangeDb = 40.0;
 constexpr double shortestTimeShare = 0.1;
 
-bool sameArray(const RoomArray<double>& a, const RoomArray<double>& b) noexcept
-{
-    if (a.size() != b.size() || a.rows() != b.rows())
-        return false;
-    for (std::int32_t i = 0; i < a.size(); ++i)
-        if (! (a[i] == b[i]))
-            return false;
-    return true;
-}
-
 bool decayInputsUnchanged(const RoomModelPersistentState& state, const double reverbTimes[9], double fs,
                           const RoomArray<double>& lineDirections, const RoomArray<double>& fdnDelaysMs) noexcept
 {
@@ -30,9 +20,9 @@ bool decayInputsUnchanged(const RoomModelPersistentState& state, const double re
             return false;
     if (! (state.cachedDecaySampleRate == fs))
         return false;
-    if (! sameArray(state.cachedDecayDelaysMs, fdnDelaysMs))
+    if (! state.cachedDecayDelaysMs.sameValuesAs(fdnDelaysMs))
         return false;
-    return sameArray(state.cachedDecayDirections, lineDirections);
+    return state.cachedDecayDirections.sameValuesAs(lineDirections);
 }
 
 void storeDecayInputs(RoomModelPersistentState& state, const double reverbTimes[9], double lengthMs, double fs,
