@@ -197,7 +197,9 @@ void AutomationManager::setParameterAutomatable(AutomatableParameter* p, bool au
     if (p == nullptr)
         return;
     p->automatable = automatable;
-    if (automatable)
+    // Lanes change only on this thread, so the look needs no lock; source
+    // models set up their fresh parameters with the kernel lock held.
+    if (automatable || ! isOnAnyLane(p))
         return;
     if (eraseFirstLaneEntry(p))
         releaseFromLanes({ p });

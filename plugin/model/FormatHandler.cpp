@@ -107,5 +107,14 @@ bool FormatHandler::loadFile(const juce::File& file)
         lastError = "the file " + file.getFileName() + " is not a readable layout";
         return false;
     }
-    return restoreFromPreset(*xml);
+    if (! restoreFromPreset(*xml))
+        return false;
+    loadedFile = file;
+    return true;
+}
+
+juce::File FormatHandler::getCurrentFile() const
+{
+    const auto path = presetHandler != nullptr ? presetHandler->getCurrentPresetPath() : juce::String();
+    return juce::File::isAbsolutePath(path) ? juce::File(path) : loadedFile;
 }

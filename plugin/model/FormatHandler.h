@@ -34,6 +34,9 @@ public:
     const juce::String& getLastError() const noexcept { return lastError; }
     // Reads a layout file (checked before parsing) into the source.
     bool loadFile(const juce::File& file);
+    // The layout the source was last given: the preset handler's current
+    // file, else the last file loadFile applied (none: a default file).
+    juce::File getCurrentFile() const;
 
     // How a source fed by the plug-in inputs takes the file's object count
     // (the sources manager's setter, which keeps the object limit); without
@@ -47,4 +50,5 @@ private:
     std::unique_ptr<KZ::PresetHandler> presetHandler;
     SourceData& source;
     juce::String lastError;
+    juce::File loadedFile;
 };

@@ -763,11 +763,18 @@ void SourcesManager::loadSourcesLayout(const juce::XmlElement* layout, bool lock
     if (layout == nullptr)
     {
         auto* first = getSource(0);
-        auto* presets = first != nullptr ? first->formatHandler.getPresetHandler() : nullptr;
-        const juce::String path = presets != nullptr ? presets->getCurrentPresetPath() : juce::String();
+        if (first == nullptr)
+            return;
+        auto* presets = first->formatHandler.getPresetHandler();
+        const auto file = first->formatHandler.getCurrentFile();
         reloadingLayout = ! lock;
-        if (path.isNotEmpty() && juce::File::isAbsolutePath(path))
-            presets->loadPreset(juce::File(path));
+        if (file.existsAsFile())
+        {
+            if (presets != nullptr && file.getFullPathName() == presets->getCurrentPresetPath())
+                presets->loadPreset(file);
+            else
+                first->formatHandler.loadFile(file);
+        }
         reloadingLayout = false;
         return;
     }

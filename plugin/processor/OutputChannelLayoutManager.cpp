@@ -72,6 +72,24 @@ void OutputChannelLayoutManager::createParameters()
         speakerLayoutPresets->beforeLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(0.0f, loadFadeSeconds); });
         speakerLayoutPresets->afterLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(1.0f, loadFadeSeconds); });
     }
+    if (speakers.empty())
+    {
+        // No installed default layout: a plug-in without speakers would be
+        // silent, so start in stereo as the default file would.
+        juce::XmlElement stereo(presetRootTag);
+        stereo.setAttribute("numChannels", 2);
+        stereo.setAttribute("grid", 0);
+        const std::pair<const char*, double> channels[] = { { "L", -30.0 }, { "R", 30.0 } };
+        for (int i = 0; i < 2; ++i)
+        {
+            auto* c = stereo.createNewChildElement("C" + juce::String(i));
+            c->setAttribute("name", channels[i].first);
+            c->setAttribute("azimuth", channels[i].second);
+            c->setAttribute("elevation", 0.0);
+            c->setAttribute("active", 1);
+        }
+        restoreFromPreset(stereo);
+    }
     if (binauralRenderer == nullptr)
     {
         binauralRenderer.reset(Duvo::Lib::create());

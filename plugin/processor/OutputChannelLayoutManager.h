@@ -9,6 +9,7 @@
 #include "framework/core/PresetHandler.h"
 #include "framework/core/Signals.h"
 #include "plugin/processor/PartitionedConvolver.h"
+#include "reverb/model/ReverbParameterIndex.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -37,9 +38,11 @@ public:
     static constexpr const char* makerName = "Morvane Audio";
 
     // Engine room parameters this manager drives.
-    static constexpr int panningNormalisationParameter = 26; // "sourcePanningGainNormalization"
-    static constexpr int spatialGridParameter = 27;          // "spatialGrid"
-    static constexpr int numberOfSpeakersParameter = 29;     // "numberOfSpeakers"
+    static constexpr int panningNormalisationParameter =
+        ReverbParameterIndex::sourcePanningGainNormalization - ReverbParameterIndex::roomSizeX;
+    static constexpr int spatialGridParameter = ReverbParameterIndex::spatialGrid - ReverbParameterIndex::roomSizeX;
+    static constexpr int numberOfSpeakersParameter =
+        ReverbParameterIndex::numberOfSpeakers - ReverbParameterIndex::roomSizeX;
     static constexpr int speakerAzimuthKind = 0;
     static constexpr int speakerElevationKind = 1;
     static constexpr float newSpeakerDistance = 1.5f;

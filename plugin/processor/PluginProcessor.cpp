@@ -1,13 +1,21 @@
 #include "plugin/processor/PluginProcessor.h"
 
 #include "framework/core/PluginStateHandler.h"
+#include "plugin/editor/panner/PannerManager.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/model/AutomationManager.h"
+#include "plugin/model/SnapshotManager.h"
+#include "plugin/model/SourcesManager.h"
+#include "plugin/processor/MPEGHManager.h"
+#include "plugin/processor/OutputChannelLayoutManager.h"
+#include "plugin/processor/ReverbManager.h"
+
+#include <mutex>
 
 PluginProcessor::PluginProcessor()
     : PluginProcessorBase(makeBusesProperties(), productName, *this), KZ::PluginStateDataSource(stateHandler.get())
 {
     connectionManager = ConnectionManager::getOrCreate();
-    mpeghManager = std::make_unique<MPEGHManager>();
     instanceId = connectionManager->registerInstance(this);
     // While a send's configuration is applied every instance of the process is silent.
     auto& kernel = getKernel();
@@ -16,20 +24,149 @@ PluginProcessor::PluginProcessor()
         kernel.linkReady = ready;
     });
 
+    createManagers();
+    createDefaultScene();
+
     // After a whole state is restored the flag is announced once more, so late
     // receivers see the final value.
     stateHandler->afterRestore.connect(this, [this] { auxModeChanged(auxMode); });
+    // First receiver: the model follows the mode before any page hears of it.
+    auxModeChanged.connect(this, [this](bool on) { onAuxModeChanged(on); });
 }
 
 PluginProcessor::~PluginProcessor()
 {
     connectionManager->unregisterInstance(instanceId);
+    mpeghManager.reset();
+    snapshotManager.reset();
+    outputChannelLayoutManager.reset();
+    pannerManager.reset();
+    // The sources refer to the engine the reverb manager owns.
+    sourcesManager.reset();
+    reverbManager.reset();
+    automationManager.reset();
 }
 
-bool PluginProcessor::hasSourceBoundTo(std::int64_t) const
+void PluginProcessor::createManagers()
 {
-    // No source model yet: nothing takes a send's audio.
-    return false;
+    auto& kernel = getKernel();
+    // The automation manager comes first because every other manager registers
+    // its parameters with it; its state is moved behind theirs below, so lanes
+    // are restored after the parameters they name.
+    automationManager = std::make_unique<AutomationManager>(*this);
+    reverbManager = std::make_unique<ReverbManager>(QRT3DReverb::create());
+    sourcesManager = std::make_unique<SourcesManager>(*automationManager, reverbManager->getEngine(), kernel.getLock(),
+                                                      reverbManager.get());
+    outputChannelLayoutManager = std::make_unique<OutputChannelLayoutManager>(*this, reverbManager->getEngine());
+    stateHandler->removeSource(automationManager.get());
+    stateHandler->addSource(automationManager.get());
+    snapshotManager = std::make_unique<SnapshotManager>(*this, *automationManager);
+    mpeghManager = std::make_unique<MPEGHManager>();
+
+    reverbManager->createReverbParameters(*automationManager);
+    reverbManager->completeSetup();
+    reverbManager->roomChanged.connect(this, [this] { onRoomChanged(); });
+
+    pannerManager = std::make_unique<PannerManager>(*sourcesManager);
+    automationManager->setSourceSelection(pannerManager.get());
+    automationManager->readSourceAutomationMode = [this] { return connectionManager->getSourceAutomationMode(); };
+    automationManager->applySourceAutomationMode = [this](int mode) {
+        connectionManager->setSourceAutomationMode(mode);
+    };
+
+    outputChannelLayoutManager->createParameters();
+    sourcesManager->setUpListenerParameters();
+    connectSourcesManager();
+}
+
+void PluginProcessor::connectSourcesManager()
+{
+    auto& sources = *sourcesManager;
+    sources.markStateChanged = [this] { markStateChanged(); };
+    sources.getNumInputChannels = [this] { return getTotalNumInputChannels(); };
+    sources.getInputChannelTypeName = [this](int channel) {
+        if (getBusCount(true) != 1)
+            return juce::String();
+        const auto set = getChannelLayoutOfBus(true, 0);
+        if (channel < 0 || channel >= set.size())
+            return juce::String();
+        return juce::AudioChannelSet::getChannelTypeName(set.getTypeOfChannel(channel));
+    };
+    sources.refreshPanner = [this] { pannerManager->refresh(); };
+    sources.postWarning = [this](const juce::String& key, const juce::StringArray& lines) {
+        postWarning(key, std::vector<juce::String>(lines.begin(), lines.end()));
+    };
+    // Audio thread, connection manager's mutex held by the kernel.
+    sources.readSendAudio = [this](juce::int64 uid, int object, float* destination, int n) {
+        connectionManager->readInstanceAudio(instanceId, uid, object, destination, n);
+    };
+    sources.connectToLink(*connectionManager);
+}
+
+void PluginProcessor::createDefaultScene()
+{
+    auto& sources = *sourcesManager;
+    sources.addSource();
+    sources.setNumObjects(0, 2);
+    sources.setObjectInputChannel(0, 0, 0);
+    sources.setObjectInputChannel(0, 1, 1);
+    auto* source = sources.getSource(0);
+    source->azimuthParameter->setChannelValue(0, 30.0f, true, true);
+    source->azimuthParameter->setChannelValue(1, -30.0f, true, true);
+    source->updateAllObjects();
+    sources.setSourceColour(0, juce::Colour(0xFFFF6400));
+    {
+        const std::lock_guard<std::mutex> guard(getKernel().getLock());
+        source->zParameter->setChannelValue(0, 0.5f, false, true);
+        source->updateObjects(true);
+        sources.objectParameterChanged(0, 0);
+    }
+    sources.setObjectParameter(0, 1, 0.5f);
+}
+
+void PluginProcessor::onAuxModeChanged(bool on)
+{
+    auto& reverb = *reverbManager;
+    AutomatableParameter* distance[] = { reverb.distanceGainDryParameter.get(), reverb.distanceGainWetParameter.get(),
+                                         reverb.distanceSpreadRadiusParameter.get(),
+                                         reverb.distanceSpreadCurveParameter.get() };
+    for (auto* p : distance)
+        automationManager->setParameterAutomatable(p, ! on);
+    if (on)
+    {
+        while (sourcesManager->getNumSources() > 1)
+            if (! sourcesManager->removeSource(1))
+                break;
+        for (auto* p : distance)
+            p->setValue(0.0f, true, true, true);
+    }
+    sourcesManager->matchSourcesToInput(on, currentOutputLayoutFile());
+}
+
+void PluginProcessor::onRoomChanged()
+{
+    if (! auxMode)
+        return;
+    // The rebuild takes the kernel lock, which the emitter may hold; it also
+    // must not outlive the instance.
+    juce::WeakReference<PluginProcessor> self(this);
+    juce::MessageManager::callAsync([self] {
+        if (auto* p = self.get())
+            p->sourcesManager->loadSourcesLayout(nullptr, true);
+    });
+}
+
+juce::File PluginProcessor::currentOutputLayoutFile() const
+{
+    auto* presets = outputChannelLayoutManager->getPresetHandler();
+    const auto path = presets != nullptr ? presets->getCurrentPresetPath() : juce::String();
+    return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
+}
+
+bool PluginProcessor::hasSourceBoundTo(std::int64_t uid) const
+{
+    // Registration comes before the managers exist.
+    return sourcesManager != nullptr && sourcesManager->isSendBound(uid);
 }
 
 juce::AudioProcessor::BusesProperties PluginProcessor::makeBusesProperties()

@@ -3,17 +3,25 @@
 #include "framework/core/PluginProcessorBase.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "link/ConnectionManager.h"
-#include "plugin/processor/MPEGHManager.h"
 #include "plugin/processor/AudioKernel.h"
 #include "plugin/processor/PluginParameterList.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
+class AutomationManager;
+class MPEGHManager;
+class OutputChannelLayoutManager;
+class PannerManager;
 class PluginEditor;
+class ReverbManager;
+class SnapshotManager;
+class SourcesManager;
 
 // The main plug-in's processor: buses, the "Classic Mode" flag, the warning
-// list the editor shows, and (as they arrive) the instance's managers.
+// list the editor shows, and the instance's managers, which reach each other
+// through it. Everything here runs on the message thread unless it says so.
 class PluginProcessor : public KZ::PluginProcessorBase<PluginProcessor, PluginEditor, AudioKernel, PluginParameterList>,
                         public KZ::PluginStateDataSource,
                         public ConnectionManager::InstanceHost
@@ -41,7 +49,17 @@ public:
     // The id the process-wide connection manager gave this instance.
     int getInstanceId() const noexcept { return instanceId; }
     ConnectionManager& getConnectionManager() noexcept { return *connectionManager; }
+    AutomationManager& getAutomationManager() noexcept { return *automationManager; }
+    PannerManager& getPannerManager() noexcept { return *pannerManager; }
+    SourcesManager& getSourcesManager() noexcept { return *sourcesManager; }
+    ReverbManager& getReverbManager() noexcept { return *reverbManager; }
+    OutputChannelLayoutManager& getOutputChannelLayoutManager() noexcept { return *outputChannelLayoutManager; }
+    SnapshotManager& getSnapshotManager() noexcept { return *snapshotManager; }
     MPEGHManager& getMpeghManager() noexcept { return *mpeghManager; }
+    // False while the constructor is still making them.
+    bool hasManagers() const noexcept { return mpeghManager != nullptr; }
+
+    // Audio thread, connection manager's mutex held.
     bool hasSourceBoundTo(std::int64_t uid) const override;
     bool runsAsAax() const override { return wrapperType == wrapperType_AAX; }
 
@@ -54,9 +72,26 @@ public:
     KZ::Sender<const juce::String&> warningsChanged;
 
 private:
+    void createManagers();
+    void connectSourcesManager();
+    void createDefaultScene();
+    void onAuxModeChanged(bool on);
+    void onRoomChanged();
+    juce::File currentOutputLayoutFile() const;
+
     std::map<juce::String, std::vector<juce::String>> warnings;
-    bool auxMode = false;
+    // The destructor deletes them so that each goes before what it refers to
+    // (the sources hold the engine), the automation manager last.
+    std::unique_ptr<AutomationManager> automationManager;
+    std::unique_ptr<PannerManager> pannerManager;
+    std::unique_ptr<SourcesManager> sourcesManager;
+    std::unique_ptr<ReverbManager> reverbManager;
+    std::unique_ptr<OutputChannelLayoutManager> outputChannelLayoutManager;
+    std::unique_ptr<SnapshotManager> snapshotManager;
     std::unique_ptr<MPEGHManager> mpeghManager;
+    bool auxMode = false;
     int instanceId = -1;
     ConnectionManager::Ptr connectionManager;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(PluginProcessor)
 };

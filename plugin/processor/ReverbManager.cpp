@@ -1,7 +1,10 @@
 #include "plugin/processor/ReverbManager.h"
 
+#include "platform/VectorMath.h"
 #include "plugin/model/AutomationManager.h"
+#include "reverb/model/ReverbParameterIndex.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -124,8 +127,24 @@ float plainValueOf(AutomatableParameter* p)
 }
 } // namespace
 
-ReverbManager::ReverbManager(std::unique_ptr<QRT3DReverb> reverbEngine) : engine(std::move(reverbEngine))
+ReverbManager::ReverbManager(std::unique_ptr<QRT3DReverb> reverbEngine)
+    : engine(std::move(reverbEngine)), wetBuffer(std::make_unique<AlignedRingBuffer>(wetBufferSize, 0.0f))
 {
+}
+
+void ReverbManager::processReverb(const float* objectBlocks, int n) noexcept
+{
+    constexpr int speakerCountIndex = ReverbParameterIndex::numberOfSpeakers - ReverbParameterIndex::roomSizeX;
+    constexpr int usePanningIndex = ReverbParameterIndex::usePanning - ReverbParameterIndex::roomSizeX;
+    n = std::clamp(n, 0, maxChunkSamples);
+    const double announced = engine->getRoomParameter(speakerCountIndex);
+    // A damaged value must not move region B outside the buffer.
+    const int S = std::isfinite(announced) ? std::clamp(static_cast<int>(announced), 1, 256) : 1;
+    float* wet = wetBuffer->data();
+    float* regionB = wet + static_cast<size_t>(S) * static_cast<size_t>(n);
+    engine->process(n, objectBlocks, regionB, wet);
+    if (engine->getRoomParameter(usePanningIndex) != 0.0)
+        Platform::addInPlace(regionB, wet, S * n);
 }
 
 ReverbManager::~ReverbManager() = default;

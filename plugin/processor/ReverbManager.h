@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/AlignedRingBuffer.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/PresetHandler.h"
 #include "framework/core/Signals.h"
@@ -41,6 +42,15 @@ public:
     static float reverbTimeToNormalised(float seconds, float ratio);
 
     QRT3DReverb& getEngine() noexcept { return *engine; }
+
+    // Audio thread, kernel lock held: renders one chunk of n <= 4096 samples
+    // from the per-object blocks into the wet buffer, whose first S channels
+    // of n samples then hold the speakers' signals (S = the engine's speaker count).
+    void processReverb(const float* objectBlocks, int n) noexcept;
+    // Two regions of 256 channels x 4096 samples: the engine's two outputs.
+    static constexpr int maxChunkSamples = 4096;
+    static constexpr int wetBufferSize = 256 * 2 * maxChunkSamples;
+    AlignedRingBuffer& getWetBuffer() noexcept { return *wetBuffer; }
     const juce::String& getPresetName() const noexcept { return presetName; }
     KZ::PresetHandler* getPresetHandler() noexcept { return presetHandler.get(); }
 
@@ -58,6 +68,7 @@ public:
 
 private:
     std::unique_ptr<QRT3DReverb> engine;
+    std::unique_ptr<AlignedRingBuffer> wetBuffer;
 
 public:
     Parameter densityParameter, dryOnParameter, wetOnParameter, roomModesParameter, distanceDelayParameter,

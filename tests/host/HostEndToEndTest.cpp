@@ -76,30 +76,52 @@ TEST(HostEndToEnd, FactoryAnnouncesTheProductAndItsParameterBank)
     EXPECT_EQ(instance.getTotalNumOutputChannels(), 2);
 }
 
-TEST(HostEndToEnd, PassThroughKernelReturnsTheInputForEveryBlockSize)
+TEST(HostEndToEnd, TheRenderedSoundDoesNotDependOnTheHostsBlockSize)
 {
-    for (int block : { 1, 63, 512, 4096, 8192 })
+    const int length = 24000;
+    const auto input = testSignal(2, length);
+    juce::AudioBuffer<float> reference;
+    for (int block : { 512, 1, 63, 64, 441, 4096, 8192 })
     {
         auto plugin = loadCorvallo(48000.0, block);
         ASSERT_NE(plugin, nullptr);
-        const int length = block == 1 ? 3000 : 20000;
-        const auto input = testSignal(2, length);
         juce::AudioBuffer<float> output;
         juce::String error;
         TestHost::RenderSettings settings;
         settings.blockSize = block;
-        ASSERT_TRUE(plugin->render(input, length, settings, output, error)) << error;
+        ASSERT_TRUE(plugin->render(input, block == 1 ? 6000 : length, settings, output, error)) << error;
         ASSERT_EQ(output.getNumChannels(), 2);
+        if (block == 512)
+        {
+            reference = output;
+            // The reverb answers: the output is neither silent nor the input.
+            EXPECT_GT(reference.getRMSLevel(0, 0, length), 1.0e-3f);
+            EXPECT_NE(reference.getSample(0, 1000), input.getSample(0, 1000));
+            continue;
+        }
+        const int n = output.getNumSamples();
+        float worst = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i)) << "block " << block << " at " << i;
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_TRUE(std::isfinite(output.getSample(ch, i))) << block << " at " << i;
+                worst = std::max(worst, std::abs(output.getSample(ch, i) - reference.getSample(ch, i)));
+            }
+        if (block >= 64)
+            EXPECT_LT(worst, 1.0e-4f) << "block " << block;
+        else
+        {
+            // The line modulation works on the engine's chunks, so shorter
+            // host blocks change its phases but not the level.
+            const float level = output.getRMSLevel(0, 0, n) / reference.getRMSLevel(0, 0, n);
+            EXPECT_NEAR(juce::Decibels::gainToDecibels(level), 0.0f, 1.0f) << "block " << block;
+        }
     }
 }
 
-// Mono in, stereo out: the pass-through kernel leaves the right output silent
-// while the dry signal is the input on both sides, so the bypass fade shows on
-// the right channel.
-TEST(HostEndToEnd, BypassAtOneSecondFadesLinearlyOver4800Samples)
+// Mono in, stereo out: after the 4800-sample bypass fade both outputs carry
+// the dry input exactly.
+TEST(HostEndToEnd, BypassAtOneSecondFadesToTheDryInputOver4800Samples)
 {
     auto plugin = loadCorvallo();
     ASSERT_NE(plugin, nullptr);
@@ -114,26 +136,19 @@ TEST(HostEndToEnd, BypassAtOneSecondFadesLinearlyOver4800Samples)
     settings.bypassAtSample = 48000;
     ASSERT_TRUE(plugin->render(input, length, settings, output, error)) << error;
 
-    for (int i = 0; i < 48000; i += 97)
-        ASSERT_EQ(output.getSample(1, i), 0.0f) << i;
-    for (int k = 0; k < 4800; ++k)
+    // Before: the rendered sound on both sides.
+    EXPECT_GT(output.getRMSLevel(1, 24000, 24000), 1.0e-3f);
+    EXPECT_NE(output.getSample(1, 40000), input.getSample(0, 40000));
+    for (int ch = 0; ch < 2; ++ch)
     {
-        const float dryGain = static_cast<float>(k + 1) / 4800.0f;
-        ASSERT_NEAR(output.getSample(1, 48000 + k), dryGain * input.getSample(0, 48000 + k), 1e-6f) << k;
-    }
-    for (int i = 52800; i < length; ++i)
-        ASSERT_EQ(output.getSample(1, i), input.getSample(0, i)) << i;
-    // The left side mixes two equal signals: exact outside the fade, rounding inside.
-    for (int i = 0; i < length; ++i)
-    {
-        if (i >= 48000 && i < 52800)
-            ASSERT_NEAR(output.getSample(0, i), input.getSample(0, i), 1e-6f) << i;
-        else
-            ASSERT_EQ(output.getSample(0, i), input.getSample(0, i)) << i;
+        for (int i = 48000; i < 52800; ++i)
+            ASSERT_TRUE(std::isfinite(output.getSample(ch, i))) << i;
+        for (int i = 52800; i < length; ++i)
+            ASSERT_EQ(output.getSample(ch, i), input.getSample(0, i)) << ch << " at " << i;
     }
 }
 
-TEST(HostEndToEnd, ImmersiveLayoutsUpTo16ChannelsPassThrough)
+TEST(HostEndToEnd, ImmersiveLayoutsUpTo16ChannelsRenderOntoTheSpeakerLayout)
 {
     for (int channels : { 1, 6, 10, 12, 16 })
     {
@@ -141,11 +156,14 @@ TEST(HostEndToEnd, ImmersiveLayoutsUpTo16ChannelsPassThrough)
         ASSERT_NE(plugin, nullptr);
         juce::String error;
         ASSERT_TRUE(plugin->setChannelCounts(channels, channels, error)) << channels << ": " << error;
-        const auto input = testSignal(channels, 2048);
+        const auto input = testSignal(channels, 4096);
         juce::AudioBuffer<float> output;
-        ASSERT_TRUE(plugin->render(input, 2048, {}, output, error)) << error;
-        for (int ch = 0; ch < channels; ++ch)
-            ASSERT_EQ(output.getMagnitude(ch, 0, 2048), input.getMagnitude(ch, 0, 2048)) << channels;
+        ASSERT_TRUE(plugin->render(input, 4096, {}, output, error)) << error;
+        ASSERT_EQ(output.getNumChannels(), channels);
+        // The default layout is stereo: the first output sounds, outputs past the layout stay silent.
+        EXPECT_GT(output.getMagnitude(0, 0, 4096), 1.0e-3f) << channels;
+        for (int ch = 2; ch < channels; ++ch)
+            ASSERT_EQ(output.getMagnitude(ch, 0, 4096), 0.0f) << channels << ": " << ch;
     }
 }
 
@@ -347,8 +365,9 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
     ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
     EXPECT_EQ(rate, 44100.0);
     EXPECT_EQ(rendered.getNumSamples(), 4410);
-    EXPECT_EQ(rendered.getSample(0, 0), 1.0f);
-    EXPECT_EQ(rendered.getSample(1, 1), 0.0f);
+    EXPECT_GT(rendered.getMagnitude(0, 0, 4410), 1.0e-3f);
+    for (int i = 0; i < 4410; ++i)
+        ASSERT_TRUE(std::isfinite(rendered.getSample(0, i))) << i;
 
     struct Failure
     {

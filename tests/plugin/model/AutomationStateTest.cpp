@@ -2,7 +2,7 @@
 #include "framework/core/PluginStateHandler.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/StateText.h"
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ModelTestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ const juce::Identifier ownerKey { "Owner" };
 // before the automation manager as the real managers are.
 struct Owner : KZ::PluginStateDataSource
 {
-    explicit Owner(PluginProcessor& p) : PluginStateDataSource(&p.getStateHandler()) {}
+    explicit Owner(ModelTestProcessor& p) : PluginStateDataSource(&p.getStateHandler()) {}
 
     // Unique per parameter: the instance, then the id.
     static KZ::ParameterSet::Item anchorOf(const AutomatableParameter& p)
@@ -70,7 +70,7 @@ struct Instance
     std::vector<AutomatableParameter*> row(int source) { return { owned[size_t(source * 3)].get(), owned[size_t(source * 3 + 1)].get(), owned[size_t(source * 3 + 2)].get() }; }
     KZ::AudioParameter& host(int slot) { return *dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[slot]); }
 
-    PluginProcessor processor;
+    ModelTestProcessor processor;
     Owner owner { processor };
     AutomationManager manager { processor };
     std::vector<std::unique_ptr<AutomatableParameter>> owned;

@@ -1,5 +1,5 @@
 #include "plugin/model/AutomationManager.h"
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ModelTestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ struct AutomationFixture : ::testing::Test
 
     KZ::AudioParameter& host(int slot) { return *dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[slot]); }
 
-    PluginProcessor processor;
+    ModelTestProcessor processor;
     AutomationManager manager { processor };
     FakeSelection selection;
     std::vector<std::unique_ptr<AutomatableParameter>> owned;

@@ -2,7 +2,7 @@
 #include "framework/core/PluginStateHandler.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/SnapshotManager.h"
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ModelTestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ struct SlotValue : KZ::PluginStateDataSource
 
 struct SnapshotFixture : ::testing::Test
 {
-    PluginProcessor processor;
+    ModelTestProcessor processor;
     AutomationManager automation { processor };
     SnapshotManager snapshots { processor, automation };
     SlotValue live { processor.getStateHandler() };

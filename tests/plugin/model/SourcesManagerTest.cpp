@@ -1,6 +1,6 @@
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/SourcesManager.h"
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ModelTestProcessor.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +24,10 @@ struct SourcesManagerFixture : ::testing::Test
         sources.setUpListenerParameters();
     }
 
-    PluginProcessor processor;
+    ModelTestProcessor processor;
     AutomationManager automation { processor };
     std::unique_ptr<QRT3DReverb> engine = QRT3DReverb::create();
-    std::mutex kernelLock;
+    std::mutex& kernelLock = processor.getKernel().getLock();
     SourcesManager sources { automation, *engine, kernelLock };
     int stateChanges = 0;
     int numInputs = 8;

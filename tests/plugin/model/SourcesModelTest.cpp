@@ -1,6 +1,6 @@
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/SourcesModel.h"
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ModelTestProcessor.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +44,7 @@ struct SourcesModelFixture : ::testing::Test
         EXPECT_NEAR(s.zParameter->getChannelValue(i, true, false), z, 1e-3f);
     }
 
-    PluginProcessor processor;
+    ModelTestProcessor processor;
     AutomationManager automation { processor };
     std::unique_ptr<QRT3DReverb> engine = QRT3DReverb::create();
     SourcesModel model { automation, *engine };
@@ -246,7 +246,7 @@ TEST_F(SourcesModelFixture, ChangesEmitTheSourcesSignals)
 
 TEST(SourceParameterMaps, TextsAndPlainValues)
 {
-    PluginProcessor processor;
+    ModelTestProcessor processor;
     AutomationManager automation { processor };
     auto engine = QRT3DReverb::create();
     engine->setRoomParameter(0, 3.0f);

@@ -2,7 +2,7 @@
 // must not allocate (counted by tests/support/AllocationCounter).
 #include "plugin/processor/BinauralEqResources.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ModelTestProcessor.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/StoreEngine.h"
 
@@ -76,7 +76,7 @@ struct OutputFixture : ::testing::Test
     std::string previousFolder;
     bool hadPrevious = false;
     juce::File programFolder, layoutFolder;
-    PluginProcessor processor;
+    ModelTestProcessor processor;
     StoreEngine engine;
     std::unique_ptr<Manager> manager;
     AlignedRingBuffer wet { wetCapacity, 0.0f };

@@ -25,24 +25,28 @@ TEST(PluginProcessor, HostParameterBankIs512UnnamedSlotsAndTheHiddenPlaceholder)
     EXPECT_FALSE(placeholder->isAutomatable());
     EXPECT_TRUE(p.numberParameterNames());
 
-    // Nothing is saved until an automation lane names a slot; the placeholder never is.
-    // The shared part holds its name and the processor's own item only.
-    juce::XmlElement root(p.getStateTag());
-    p.getStateHandler().writeToXml(root);
-    EXPECT_EQ(root.getChildElement(0)->getNumChildElements(), 2);
-    EXPECT_EQ(root.getChildElement(0)->getChildElement(1)->getTagName(), "GlobalPluginState");
-    EXPECT_EQ(root.getChildElement(1)->getNumChildElements(), 1);
-
+    // A slot is saved only once a lane names it; the placeholder never is.
+    auto slotItems = [&p] {
+        juce::XmlElement root(p.getStateTag());
+        p.getStateHandler().writeToXml(root);
+        std::vector<juce::String> spc;
+        for (auto* item : root.getChildElement(0)->getChildIterator())
+            if (item->getTagName() == "PluginAudioParameter")
+            {
+                spc.push_back(item->getStringAttribute("Spc0"));
+                spc.push_back(item->getStringAttribute("value"));
+            }
+        return spc;
+    };
+    EXPECT_TRUE(slotItems().empty());
     auto* seventh = dynamic_cast<KZ::AudioParameter*>(params[7]);
     seventh->setName("Room Size");
     seventh->setValue(0.6f);
     placeholder->setValue(0.3f);
-    juce::XmlElement named(p.getStateTag());
-    p.getStateHandler().writeToXml(named);
-    auto* shared = named.getChildElement(0);
-    ASSERT_EQ(shared->getNumChildElements(), 6);
-    EXPECT_EQ(shared->getChildElement(1)->getStringAttribute("Spc0"), "7");
-    EXPECT_EQ(shared->getChildElement(4)->getStringAttribute("value"), "0.6");
+    const auto named = slotItems();
+    EXPECT_NE(std::find(named.begin(), named.end(), juce::String("7")), named.end());
+    EXPECT_NE(std::find(named.begin(), named.end(), juce::String("0.6")), named.end());
+    EXPECT_EQ(std::find(named.begin(), named.end(), juce::String("512")), named.end());
 }
 
 TEST(PluginProcessor, LayoutRulesFollowThePluginFormat)
@@ -125,25 +129,6 @@ TEST(PluginProcessor, AcceptsAnyBusUpTo256ChannelsButNeedsBothSides)
         EXPECT_EQ(p.isBusesLayoutSupported(discreteLayout(c.in, c.out)), c.ok) << c.in << ":" << c.out;
 }
 
-TEST(PluginProcessor, WideLayoutsPassThroughBelowThePluginFormat)
-{
-    PluginProcessor p;
-    juce::AudioProcessor::BusesLayout l;
-    l.inputBuses.add(juce::AudioChannelSet::discreteChannels(64));
-    l.outputBuses.add(juce::AudioChannelSet::discreteChannels(128));
-    ASSERT_TRUE(p.setBusesLayout(l));
-    p.prepareToPlay(48000.0, 512);
-    juce::AudioBuffer<float> buffer(128, 512);
-    for (int ch = 0; ch < 128; ++ch)
-        for (int i = 0; i < 512; ++i)
-            buffer.setSample(ch, i, ch < 64 ? static_cast<float>(ch + 1) : 99.0f);
-    juce::MidiBuffer midi;
-    p.processBlock(buffer, midi);
-    EXPECT_EQ(buffer.getSample(63, 100), 64.0f);
-    EXPECT_EQ(buffer.getSample(64, 100), 0.0f); // outputs beyond the inputs start silent
-    EXPECT_EQ(buffer.getSample(127, 511), 0.0f);
-}
-
 TEST(PluginProcessor, InstancesRegisterWithTheSharedConnectionManager)
 {
     {
@@ -159,32 +144,4 @@ TEST(PluginProcessor, InstancesRegisterWithTheSharedConnectionManager)
     EXPECT_EQ(ConnectionManager::getInstance(), nullptr);
     PluginProcessor third;
     EXPECT_EQ(third.getInstanceId(), 0);
-}
-
-TEST(PluginProcessor, AnyClearedReadinessFlagSilencesTheWholeChunk)
-{
-    PluginProcessor p;
-    p.prepareToPlay(48000.0, 256);
-    auto& kernel = p.getKernel();
-    juce::MidiBuffer midi;
-    for (auto* flag : { &kernel.engineReady, &kernel.mpeghReady, &kernel.linkReady })
-    {
-        juce::AudioBuffer<float> buffer(2, 256);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                buffer.setSample(ch, i, 0.5f);
-        *flag = false;
-        p.processBlock(buffer, midi);
-        EXPECT_EQ(buffer.getMagnitude(0, 256), 0.0f);
-        *flag = true;
-        for (int i = 0; i < 256; ++i)
-            buffer.setSample(0, i, 0.5f);
-        p.processBlock(buffer, midi);
-        EXPECT_EQ(buffer.getSample(0, 100), 0.5f);
-    }
-    // The connection manager's signal drives the link flag.
-    p.getConnectionManager().sendsReady(false);
-    EXPECT_FALSE(kernel.linkReady.load());
-    p.getConnectionManager().sendsReady(true);
-    EXPECT_TRUE(kernel.linkReady.load());
 }

@@ -1,5 +1,5 @@
 #include "plugin/model/AutomationManager.h"
-#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/ModelTestProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 #include "tests/support/StoreEngine.h"
 
@@ -21,7 +21,7 @@ struct ReverbFixture : ::testing::Test
     }
     double room(int k) { return engine->store.at(QRT3DReverb::getRoomParameterIndex(k)); }
 
-    PluginProcessor processor;
+    ModelTestProcessor processor;
     AutomationManager automation { processor };
     StoreEngine* engine = nullptr;
     std::unique_ptr<ReverbManager> reverb;

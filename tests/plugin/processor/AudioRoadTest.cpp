@@ -1,0 +1,221 @@
+// The whole instance: the processor's managers, its default scene, Classic
+// Mode, and one chunk's road from the inputs through the engine to the outputs.
+#include "plugin/model/AutomationManager.h"
+#include "plugin/model/SourcesManager.h"
+#include "plugin/processor/OutputChannelLayoutManager.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ReverbManager.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/TestLayouts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+struct AudioRoad : ::testing::Test
+{
+    AudioRoad()
+    {
+        // A private program folder: no installed layouts or presets of the user's.
+        programFolder = juce::File::createTempFile("audio-road");
+        programFolder.createDirectory();
+        setenv("TESSARIL_PROGRAM_FOLDER", programFolder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~AudioRoad() override
+    {
+        unsetenv("TESSARIL_PROGRAM_FOLDER");
+        programFolder.deleteRecursively();
+    }
+
+    static juce::File factoryLayout(const char* name)
+    {
+        return juce::File(TESSARIL_SPEAKER_SETUPS_DIR).getChildFile(name);
+    }
+
+    // Noise on every input for a few blocks; the peak of each output.
+    static std::vector<float> renderPeaks(PluginProcessor& p, int blocks = 8, int blockSize = 512)
+    {
+        const int channels = std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer(channels, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random(7);
+        std::vector<float> peaks(static_cast<size_t>(p.getTotalNumOutputChannels()), 0.0f);
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            for (int ch = 0; ch < p.getTotalNumInputChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample(ch, i, random.nextFloat() - 0.5f);
+            p.processBlock(buffer, midi);
+            for (int ch = 0; ch < p.getTotalNumOutputChannels(); ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float v = buffer.getSample(ch, i);
+                    EXPECT_TRUE(std::isfinite(v)) << ch;
+                    peaks[static_cast<size_t>(ch)] = std::max(peaks[static_cast<size_t>(ch)], std::abs(v));
+                }
+        }
+        return peaks;
+    }
+
+    juce::File programFolder;
+};
+} // namespace
+
+TEST_F(AudioRoad, ANewInstanceHasOneSourceWithTwoObjectsInFrontOfTheListener)
+{
+    PluginProcessor p;
+    auto& sources = p.getSourcesManager();
+    ASSERT_EQ(sources.getNumSources(), 1);
+    EXPECT_EQ(sources.getObjectChannelList(0), (std::vector<int> { 0, 1 }));
+    auto* source = sources.getSource(0);
+    EXPECT_NEAR(source->azimuthParameter->getChannelValue(0, true, false), 30.0f, 1e-3f);
+    EXPECT_NEAR(source->azimuthParameter->getChannelValue(1, true, false), -30.0f, 1e-3f);
+    for (int o = 0; o < 2; ++o)
+        EXPECT_NEAR(source->zParameter->getChannelValue(o, false, false), 0.5f, 1e-6f) << o;
+    EXPECT_EQ(sources.getSourceColour(0).getARGB(), 0xFFFF6400u);
+    EXPECT_FALSE(p.getMode());
+    // The engine hears both objects and renders onto the stereo pair.
+    auto& engine = p.getReverbManager().getEngine();
+    EXPECT_EQ(engine.getRoomParameter(OutputChannelLayoutManager::numberOfSpeakersParameter), 2.0);
+    EXPECT_EQ(p.getOutputChannelLayoutManager().getSpeakers().size(), 2u);
+}
+
+TEST_F(AudioRoad, ClassicModeKeepsOneSourceAndTakesTheDistanceControlsOffAutomation)
+{
+    PluginProcessor p;
+    auto& sources = p.getSourcesManager();
+    auto& reverb = p.getReverbManager();
+    auto& automation = p.getAutomationManager();
+    sources.addSource();
+    sources.addSource();
+    ASSERT_EQ(sources.getNumSources(), 3);
+    AutomatableParameter* distance[] = { reverb.distanceGainDryParameter.get(), reverb.distanceGainWetParameter.get(),
+                                         reverb.distanceSpreadRadiusParameter.get(),
+                                         reverb.distanceSpreadCurveParameter.get() };
+    for (auto* d : distance)
+    {
+        d->setValue(0.7f, true, true, false);
+        automation.automateParameter(d->getId());
+        ASSERT_TRUE(d->isAttached()) << d->getId();
+    }
+
+    p.setMode(true);
+    EXPECT_EQ(sources.getNumSources(), 1);
+    for (auto* d : distance)
+    {
+        EXPECT_NEAR(d->getValue(true, false), 0.0f, 1e-5f) << d->getId();
+        EXPECT_FALSE(d->isAutomatable()) << d->getId();
+        EXPECT_FALSE(d->isAttached()) << d->getId();
+    }
+
+    p.setMode(false);
+    for (auto* d : distance)
+    {
+        EXPECT_TRUE(d->isAutomatable()) << d->getId();
+        EXPECT_NEAR(d->getValue(true, false), 0.0f, 1e-5f) << d->getId();
+    }
+}
+
+TEST_F(AudioRoad, TheRoadRendersOntoTheLayoutsSpeakersAndSilencesTheRest)
+{
+    struct Case
+    {
+        const char* layout;
+        int outputs;
+        int binaural;
+        int speakers; // the engine's speaker count
+        int sounding; // outputs from here on are silent
+    };
+    const Case cases[] = {
+        { "02 - Stereo.xml", 2, 0, 2, 2 },
+        { "02 - Stereo.xml", 8, 0, 2, 2 },
+        { "06 - 5.1.xml", 2, 0, 5, 2 }, // the LFE entry is inactive
+        { "06 - 5.1.xml", 8, 0, 5, 6 },
+        { "06 - 5.1.xml", 8, 1, 5, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.layout) + " outputs " + juce::String(c.outputs) + " binaural " + juce::String(c.binaural));
+        PluginProcessor p;
+        ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, c.outputs)));
+        auto& output = p.getOutputChannelLayoutManager();
+        ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout(c.layout)));
+        output.setOutputFormat(c.binaural);
+        p.prepareToPlay(48000.0, 512);
+        const auto peaks = renderPeaks(p);
+        EXPECT_EQ(p.getReverbManager().getEngine().getRoomParameter(OutputChannelLayoutManager::numberOfSpeakersParameter),
+                  static_cast<double>(c.speakers));
+        EXPECT_GT(peaks[0], 1.0e-3f);
+        EXPECT_GT(peaks[1], 1.0e-3f);
+        for (int ch = c.sounding; ch < c.outputs; ++ch)
+            EXPECT_EQ(peaks[static_cast<size_t>(ch)], 0.0f) << ch;
+    }
+}
+
+TEST_F(AudioRoad, AnyClearedReadinessFlagSilencesTheWholeChunk)
+{
+    PluginProcessor p;
+    p.prepareToPlay(48000.0, 256);
+    auto& kernel = p.getKernel();
+    for (auto* flag : { &kernel.engineReady, &kernel.mpeghReady, &kernel.linkReady })
+    {
+        *flag = false;
+        const auto silent = renderPeaks(p, 2, 256);
+        EXPECT_EQ(silent[0], 0.0f);
+        EXPECT_EQ(silent[1], 0.0f);
+        *flag = true;
+        EXPECT_GT(renderPeaks(p, 2, 256)[0], 1.0e-3f);
+    }
+    // The connection manager's signal drives the link flag.
+    p.getConnectionManager().sendsReady(false);
+    EXPECT_FALSE(kernel.linkReady.load());
+    p.getConnectionManager().sendsReady(true);
+    EXPECT_TRUE(kernel.linkReady.load());
+}
+
+TEST_F(AudioRoad, TheAudioThreadAllocatesNothingAfterWarmUp)
+{
+    PluginProcessor p;
+    ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 6)));
+    ASSERT_TRUE(p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("06 - 5.1.xml")));
+    p.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(6, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 40; ++b)
+        p.processBlock(buffer, midi);
+    long allocations = 0;
+    {
+        CountAllocations counting;
+        for (int b = 0; b < 100; ++b)
+        {
+            buffer.setSample(0, 0, 1.0f);
+            p.processBlock(buffer, midi);
+        }
+        allocations = counting.count();
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(AudioRoad, ARoomChangeInClassicModeRebuildsTheSourcesLaterAndNeverAfterTheInstance)
+{
+    auto p = std::make_unique<PluginProcessor>();
+    ASSERT_TRUE(p->getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("06 - 5.1.xml")));
+    p->setMode(true);
+    auto& sources = p->getSourcesManager();
+    // The first source follows the output layout: one object per active channel.
+    ASSERT_EQ(sources.getNumObjects(0), 5);
+    sources.setNumObjects(0, 3);
+    p->getReverbManager().widthParameter->setValue(0.3f, true, true, false);
+    // Posted, not done inside the parameter change.
+    EXPECT_EQ(sources.getNumObjects(0), 3);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(sources.getNumObjects(0), 5);
+
+    p->getReverbManager().widthParameter->setValue(0.4f, true, true, false);
+    p.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100); // must not touch the dead instance
+}
