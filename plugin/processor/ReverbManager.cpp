@@ -538,19 +538,21 @@ juce::XmlElement ReverbManager::createPresetXml()
 bool ReverbManager::restoreFromPreset(juce::XmlElement& preset)
 {
     {
+        // Looked up once: a hostile file may hold very many children. A missing
+        // direction reads like missing attributes (0 dB), so a preset sounds
+        // the same whatever was loaded before it.
+        std::vector<const juce::XmlElement*> directions;
+        for (size_t d = 0; d < spatialEQParameters.size(); ++d)
+            directions.push_back(childIgnoringCase(preset, "Spc_Direction" + juce::String(static_cast<int>(d))));
+
         const auto lock = lockKernel();
         for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
         {
             const auto band = juce::String(static_cast<int>(b));
             setFromPlain(*reverbTimeParameters[b], presetValue(&preset, "RTBand" + band));
             for (size_t d = 0; d < spatialEQParameters.size(); ++d)
-            {
-                // A missing direction reads like missing attributes (0 dB), so a
-                // preset sounds the same whatever was loaded before it.
-                const auto* direction = childIgnoringCase(preset, "Spc_Direction" + juce::String(static_cast<int>(d)));
                 if (b < spatialEQParameters[d].size())
-                    setFromPlain(*spatialEQParameters[d][b], presetValue(direction, "Band" + band));
-            }
+                    setFromPlain(*spatialEQParameters[d][b], presetValue(directions[d], "Band" + band));
         }
         for (const auto& row : presetRows)
             if (row.member != nullptr)
