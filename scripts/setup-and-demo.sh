@@ -30,6 +30,12 @@ mkdir -p "$setups"
 cp -n "$root/resources/speaker-setups/"*.xml "$setups/"
 echo "Speaker layouts in $setups"
 
+# Factory reverb presets, likewise without replacing the user's files.
+presets="$program/Common Files/Morvane Audio/Tessaril/Presets/Factory Presets"
+mkdir -p "$presets"
+cp -n "$root/resources/reverb-presets/Factory Presets/"*.xml "$presets/"
+echo "Reverb presets in $presets"
+
 mkdir -p "$root/out"
 "$build/host/tessaril-host" info "$HOME/.vst3/Tessaril Pellis.vst3"
 "$build/host/tessaril-host" info "$HOME/.vst3/Tessaril Corvallo.vst3"

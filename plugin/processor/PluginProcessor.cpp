@@ -54,7 +54,7 @@ void PluginProcessor::createManagers()
     // its parameters with it; its state is moved behind theirs below, so lanes
     // are restored after the parameters they name.
     automationManager = std::make_unique<AutomationManager>(*this);
-    reverbManager = std::make_unique<ReverbManager>(QRT3DReverb::create());
+    reverbManager = std::make_unique<ReverbManager>(QRT3DReverb::create(), this);
     sourcesManager = std::make_unique<SourcesManager>(*automationManager, reverbManager->getEngine(), kernel.getLock(),
                                                       reverbManager.get());
     outputChannelLayoutManager = std::make_unique<OutputChannelLayoutManager>(*this, reverbManager->getEngine());

@@ -1,11 +1,18 @@
 #include "plugin/processor/ReverbManager.h"
 
+#include "framework/core/AudioKernelCommons.h"
+#include "framework/core/PluginProcessorCommons.h"
+#include "framework/core/PluginStateHandler.h"
+#include "framework/core/UntrustedXml.h"
 #include "platform/VectorMath.h"
 #include "plugin/model/AutomationManager.h"
+#include "plugin/model/StateText.h"
 #include "reverb/model/ReverbParameterIndex.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <filesystem>
 
 namespace
 {
@@ -75,6 +82,127 @@ const char* const bandLabels[ReverbManager::numBands] = { "62.5", "125", "250", 
 const char* const directionTexts[ReverbManager::numDirections] = { "Front", "Back", "Front Left", "Front Right",
                                                                    "Back Left", "Back Right", "Top", "Bottom" };
 
+const juce::Identifier& stateKey()
+{
+    static const juce::Identifier key { "Reverb" };
+    return key;
+}
+
+// The single controls in the state, each under one path word. "RoomLength"
+// holds the X size and "RoomWidth" the Y size: stored states rely on it.
+struct StateRow
+{
+    const char* word;
+    ReverbManager::Parameter ReverbManager::*member;
+};
+
+const StateRow stateRows[] = {
+    { "RoomLength", &RM::widthParameter },
+    { "RoomWidth", &RM::lengthParameter },
+    { "RoomHeight", &RM::heightParameter },
+    { "PreDelay", &RM::preDelayParameter },
+    { "Density", &RM::densityParameter },
+    { "DryWetRatio", &RM::dryWetParameter },
+    { "DryToggle", &RM::dryOnParameter },
+    { "WetToggle", &RM::wetOnParameter },
+    { "Volume", &RM::wetGainParameter },
+    { "RoomModes", &RM::roomModesParameter },
+    { "DirectDelay", &RM::distanceDelayParameter },
+    { "FallOffDry", &RM::distanceGainDryParameter },
+    { "FallOffWet", &RM::distanceGainWetParameter },
+    { "Complexity", &RM::complexityParameter },
+    { "DirectionFocus", &RM::directionFocusParameter },
+    { "ModulationFrequency", &RM::modulationFrequencyParameter },
+    { "ModulationAmplitude", &RM::modulationAmplitudeParameter },
+    { "UseModulation", &RM::modulationOnParameter },
+    { "randomizeEarlyReflections", &RM::diffuseEarliesParameter },
+    { "EnableLateReverberation", &RM::enableTailParameter },
+    { "DistanceSpreadRadius", &RM::distanceSpreadRadiusParameter },
+    { "DistanceSpreadExponent", &RM::distanceSpreadCurveParameter },
+    { "RatioOfMovingEarlyReflections", &RM::individualEarliesParameter },
+    { "matrixSeed", &RM::matrixSeedParameter },
+};
+
+// Root attributes of a preset file after the reverb times, with the room
+// parameter each holds. Diffusion has no control: it is written, never read.
+struct PresetRow
+{
+    const char* attribute;
+    int roomIndex;
+    ReverbManager::Parameter ReverbManager::*member; // null: not read back
+};
+
+constexpr int diffusionRoomIndex = 3;
+
+const PresetRow presetRows[] = {
+    { "RoomSizeX", 0, &RM::widthParameter },
+    { "RoomSizeY", 1, &RM::lengthParameter },
+    { "RoomSizeZ", 2, &RM::heightParameter },
+    { "Diffusion", diffusionRoomIndex, nullptr },
+    { "PreDelay", 4, &RM::preDelayParameter },
+    { "Density", 5, &RM::densityParameter },
+    { "Volume", 9, &RM::wetGainParameter },
+    { "RoomModes", 10, &RM::roomModesParameter },
+    { "Complexity", 14, &RM::complexityParameter },
+    { "ModulationFrequency", 16, &RM::modulationFrequencyParameter },
+    { "ModulationAmplitude", 17, &RM::modulationAmplitudeParameter },
+    { "UseModulation", 18, &RM::modulationOnParameter },
+    { "randomizeEarlyReflections", 19, &RM::diffuseEarliesParameter },
+    { "EnableLateReverberation", 20, &RM::enableTailParameter },
+    { "matrixSeed", 28, &RM::matrixSeedParameter },
+};
+
+juce::Identifier number(int n)
+{
+    return juce::Identifier(juce::String(n));
+}
+
+juce::String presetText(float plain)
+{
+    return StateText::fromFloat(static_cast<double>(plain));
+}
+
+// A preset value as a finite float: a missing attribute or text without a
+// number reads 0 (as does "nan", which the toolkit would parse); anything
+// beyond float's range stays at its edge, where the conversions clamp it.
+float presetValue(const juce::XmlElement* element, const juce::String& attribute)
+{
+    const double v = element != nullptr ? element->getDoubleAttribute(attribute, 0.0) : 0.0;
+    if (std::isnan(v))
+        return 0.0f;
+    return static_cast<float>(juce::jlimit(-static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX), v));
+}
+
+// The first child whose tag matches ignoring case (stored files vary in case).
+const juce::XmlElement* childIgnoringCase(const juce::XmlElement& parent, const juce::String& tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase(tag))
+            return child;
+    return nullptr;
+}
+
+float clampUnit(float x)
+{
+    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+}
+
+// Sets a control from a plain value the way the editor does, keeping the
+// stored value inside 0..1 so the next save writes what is heard.
+void setFromPlain(AutomatableParameter& p, float plain)
+{
+    p.setValue(clampUnit(p.toNormalised(plain)), true, true, false);
+}
+
+// A damaged state may hold values out of 0..1 or NaN; the engine already got
+// the clamped value through the change callback, so only the store is mended.
+void keepStoredValueInRange(AutomatableParameter& p)
+{
+    const float raw = p.getRawValue();
+    if (! (raw >= 0.0f && raw <= 1.0f))
+        p.setValue(clampUnit(raw), false, false, false);
+}
+
 float signOf(float u)
 {
     return u >= 0.0f ? 1.0f : -1.0f;
@@ -108,7 +236,11 @@ void installFamily(AutomatableParameter& p, Family family, int index)
             };
             break;
         case Family::complexity:
-            p.toNormalised = [](float v) { return static_cast<float>(static_cast<int>(v + 0.1f) - 1) / 3.0f; };
+            p.toNormalised = [](float v) {
+                // Converting a float beyond int (or NaN) to int is undefined; 1..4 is all there is.
+                v = std::isnan(v) ? 1.0f : juce::jlimit(1.0f, 4.0f, v);
+                return static_cast<float>(static_cast<int>(v + 0.1f) - 1) / 3.0f;
+            };
             p.fromNormalised = [](float x) { return static_cast<float>(static_cast<int>(x * 3.0f + 1.1f)); };
             break;
     }
@@ -127,8 +259,11 @@ float plainValueOf(AutomatableParameter* p)
 }
 } // namespace
 
-ReverbManager::ReverbManager(std::unique_ptr<QRT3DReverb> reverbEngine)
-    : engine(std::move(reverbEngine)), wetBuffer(std::make_unique<AlignedRingBuffer>(wetBufferSize, 0.0f))
+ReverbManager::ReverbManager(std::unique_ptr<QRT3DReverb> reverbEngine, KZ::PluginProcessorCommons* owner)
+    : KZ::PluginStateDataSource(owner != nullptr ? &owner->getStateHandler() : nullptr),
+      engine(std::move(reverbEngine)),
+      wetBuffer(std::make_unique<AlignedRingBuffer>(wetBufferSize, 0.0f)),
+      processor(owner)
 {
 }
 
@@ -286,14 +421,20 @@ void ReverbManager::createBandedParameters(AutomationManager& automation)
 
 void ReverbManager::completeSetup()
 {
-    presetHandler = std::make_unique<KZ::PresetHandler>(this, "Tessaril\\Presets", presetRootTag, true,
-                                                        "Factory Presets\\halls - Large Nice.xml", "Morvane Audio");
+    presetHandler = std::make_unique<KZ::PresetHandler>(this, presetSubFolder, presetRootTag, true, defaultPresetFile,
+                                                        makerName);
     auto onPreset = [this](const juce::String& name, const juce::String& path) {
         presetName = path;
         presetNameChanged(name);
     };
     presetHandler->presetLoaded.connect(this, onPreset);
     presetHandler->presetSaved.connect(this, onPreset);
+    if (auto* kernel = processor != nullptr ? processor->getAudioKernel() : nullptr)
+    {
+        // The handler waits 20 ms after beforeLoad, so the output is silent when the settings jump.
+        presetHandler->beforeLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(0.0f, loadFadeSeconds); });
+        presetHandler->afterLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(1.0f, loadFadeSeconds); });
+    }
     presetName = presetHandler->getCurrentPresetPath();
 
     engine->setUpdateInterval(64);
@@ -312,12 +453,235 @@ void ReverbManager::completeSetup()
     roomChanged();
 }
 
-bool ReverbManager::restoreFromPreset(juce::XmlElement&)
+std::unique_lock<std::mutex> ReverbManager::lockKernel()
 {
-    return true;
+    if (auto* kernel = processor != nullptr ? processor->getAudioKernel() : nullptr)
+        return std::unique_lock<std::mutex>(kernel->getLock());
+    return {};
+}
+
+void ReverbManager::markStateChanged()
+{
+    if (processor != nullptr)
+        processor->markStateChanged();
+}
+
+float ReverbManager::getParameterValue(int k) const
+{
+    for (const auto& row : singleRows)
+        if (row.roomIndex == k)
+        {
+            if (const auto& member = this->*(row.member))
+                return member->getValue(true, true);
+            break;
+        }
+    return static_cast<float>(engine->getRoomParameter(k));
+}
+
+KZ::ParameterSet ReverbManager::saveState(bool forSlot)
+{
+    KZ::ParameterSet items;
+    items.clear();
+    if (! forSlot)
+        return items;
+
+    auto save = [&](const Parameter& p, std::vector<juce::Identifier> path) {
+        if (p == nullptr)
+            return;
+        KZ::ParameterSet::Item anchor { stateKey(), std::move(path), {} };
+        p->saveState(anchor, items, true);
+    };
+    for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
+    {
+        save(reverbTimeParameters[b], { "RT", number(static_cast<int>(b)) });
+        for (size_t d = 0; d < spatialEQParameters.size(); ++d)
+            if (b < spatialEQParameters[d].size())
+                save(spatialEQParameters[d][b], { juce::Identifier("Spc" + juce::String(static_cast<int>(d))),
+                                                  number(static_cast<int>(b)) });
+    }
+    for (const auto& row : stateRows)
+        save(this->*(row.member), { row.word });
+    items.add(stateKey(), { "presetName" }, presetName);
+    return items;
+}
+
+void ReverbManager::restoreState(KZ::PluginStateHandler& handler, bool forSlot)
+{
+    if (! forSlot)
+        return;
+    const auto previousName = presetName;
+    {
+        const auto lock = lockKernel();
+        auto restore = [&](const Parameter& p, std::vector<juce::Identifier> path) {
+            if (p == nullptr)
+                return;
+            p->restoreState({ stateKey(), std::move(path), {} }, handler, true);
+            keepStoredValueInRange(*p);
+        };
+        for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
+        {
+            restore(reverbTimeParameters[b], { "RT", number(static_cast<int>(b)) });
+            for (size_t d = 0; d < spatialEQParameters.size(); ++d)
+                if (b < spatialEQParameters[d].size())
+                    restore(spatialEQParameters[d][b], { juce::Identifier("Spc" + juce::String(static_cast<int>(d))),
+                                                         number(static_cast<int>(b)) });
+        }
+        for (const auto& row : stateRows)
+            restore(this->*(row.member), { row.word });
+        presetName = handler.getStateValue(true, stateKey(), { "presetName" }).second;
+    }
+    roomChanged();
+    // The preset display follows the restored settings.
+    if (presetName != previousName)
+        presetNameChanged(KZ::PresetHandler::presetNameOf(presetName));
 }
 
 juce::XmlElement ReverbManager::createPresetXml()
 {
-    return juce::XmlElement(presetRootTag);
+    juce::XmlElement root(presetRootTag);
+    for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
+        root.setAttribute("RTBand" + juce::String(static_cast<int>(b)),
+                          presetText(reverbTimeParameters[b]->getValue(true, true)));
+    for (size_t d = 0; d < spatialEQParameters.size(); ++d)
+    {
+        auto* direction = root.createNewChildElement("Spc_Direction" + juce::String(static_cast<int>(d)));
+        for (size_t b = 0; b < spatialEQParameters[d].size(); ++b)
+            direction->setAttribute("Band" + juce::String(static_cast<int>(b)),
+                                    presetText(spatialEQParameters[d][b]->getValue(true, true)));
+    }
+    for (const auto& row : presetRows)
+        root.setAttribute(row.attribute, presetText(getParameterValue(row.roomIndex)));
+    return root;
+}
+
+bool ReverbManager::restoreFromPreset(juce::XmlElement& preset)
+{
+    {
+        // Looked up once: a hostile file may hold very many children. A missing
+        // direction reads like missing attributes (0 dB), so a preset sounds
+        // the same whatever was loaded before it.
+        std::vector<const juce::XmlElement*> directions;
+        for (size_t d = 0; d < spatialEQParameters.size(); ++d)
+            directions.push_back(childIgnoringCase(preset, "Spc_Direction" + juce::String(static_cast<int>(d))));
+
+        const auto lock = lockKernel();
+        for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
+        {
+            const auto band = juce::String(static_cast<int>(b));
+            setFromPlain(*reverbTimeParameters[b], presetValue(&preset, "RTBand" + band));
+            for (size_t d = 0; d < spatialEQParameters.size(); ++d)
+                if (b < spatialEQParameters[d].size())
+                    setFromPlain(*spatialEQParameters[d][b], presetValue(directions[d], "Band" + band));
+        }
+        for (const auto& row : presetRows)
+            if (row.member != nullptr)
+                if (const auto& p = this->*(row.member))
+                    setFromPlain(*p, presetValue(&preset, row.attribute));
+    }
+    roomChanged();
+    markStateChanged();
+    return true;
+}
+
+bool ReverbManager::loadPreset(const juce::File& file)
+{
+    lastPresetError.clear();
+    if (presetHandler != nullptr && presetHandler->loadPreset(file))
+        return true;
+    failPresetLoad(file);
+    return false;
+}
+
+bool ReverbManager::savePreset(const juce::File& file)
+{
+    lastPresetError.clear();
+    if (presetHandler != nullptr && presetHandler->savePreset(file))
+        return true;
+    lastPresetError = "cannot write " + file.getFullPathName();
+    return false;
+}
+
+void ReverbManager::failPresetLoad(const juce::File& file)
+{
+    // The handler only says no; find out why, for the editor's message.
+    if (presetHandler == nullptr)
+        lastPresetError = "the reverb is not set up yet";
+    else if (! file.existsAsFile())
+        lastPresetError = "file not found";
+    else if (const auto element = KZ::parseUntrustedXmlFile(file); element == nullptr)
+        lastPresetError = "not a readable XML file";
+    else if (element->getTagName() != presetRootTag)
+        lastPresetError = "not a reverb preset (root element \"" + element->getTagName() + "\")";
+    else
+        lastPresetError = "the preset was refused";
+    presetLoadFailed(file.getFullPathName(), lastPresetError);
+}
+
+bool ReverbManager::isInsidePresetFolder(const juce::String& path) const
+{
+    const auto* root = presetHandler != nullptr ? presetHandler->getPresetFolder() : nullptr;
+    if (root == nullptr || ! juce::File::isAbsolutePath(path))
+        return false;
+    // Compared after resolving links and "..", so a stored name cannot lead out.
+    std::error_code fileError, rootError;
+    const auto file = std::filesystem::weakly_canonical(std::filesystem::path(path.toStdString()), fileError);
+    const auto base = std::filesystem::weakly_canonical(std::filesystem::path(root->getFullPathName().toStdString()),
+                                                        rootError);
+    if (fileError || rootError)
+        return false;
+    const auto relative = file.lexically_relative(base);
+    return ! relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+std::pair<juce::File, juce::String> ReverbManager::stepStart() const
+{
+    const auto* root = presetHandler != nullptr ? presetHandler->getPresetFolder() : nullptr;
+    if (root == nullptr)
+        return {};
+    // The handler's preset was chosen by the user; a restored state's name is
+    // followed only inside the preset folder.
+    auto current = presetHandler->getCurrentPresetPath();
+    if (presetName != current && isInsidePresetFolder(presetName))
+        current = presetName;
+    if (current.isNotEmpty())
+        return { juce::File(current).getParentDirectory(), current };
+    const auto factory = root->getChildFile(factoryFolder);
+    return { factory.isDirectory() ? factory : *root, {} };
+}
+
+bool ReverbManager::stepPreset(bool forward)
+{
+    lastPresetError.clear();
+    const auto [folder, currentPath] = stepStart();
+    auto files = folder.isDirectory() ? folder.findChildFiles(juce::File::findFiles, false, "*.xml")
+                                      : juce::Array<juce::File>();
+    struct NaturalOrder
+    {
+        static int compareElements(const juce::File& a, const juce::File& b)
+        {
+            return a.getFullPathName().compareNatural(b.getFullPathName(), false);
+        }
+    } order;
+    files.sort(order);
+
+    const int n = files.size();
+    int current = -1;
+    for (int k = 0; k < n; ++k)
+        if (files[k].getFullPathName() == currentPath)
+            current = k;
+
+    // A damaged file in the folder must not stop the stepping there.
+    for (int tries = 1; tries <= n; ++tries)
+    {
+        const int position = current < 0 ? (forward ? tries - 1 : n - tries)
+                                          : ((current + (forward ? tries : -tries)) % n + n) % n;
+        if (position == current)
+            break;
+        if (presetHandler->loadPreset(files[position]))
+            return true;
+    }
+    lastPresetError = n == 0 ? juce::String("no presets in ") + folder.getFullPathName()
+                             : juce::String("no other preset in ") + folder.getFullPathName() + " loads";
+    presetLoadFailed(folder.getFullPathName(), lastPresetError);
+    return false;
 }

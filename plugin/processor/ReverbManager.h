@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/AlignedRingBuffer.h"
+#include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/PresetHandler.h"
 #include "framework/core/Signals.h"
@@ -8,14 +9,28 @@
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 class AutomationManager;
 
+namespace KZ
+{
+class PluginProcessorCommons;
+}
+
 // Owns the 3D reverb engine and the reverb's user controls: 24 single
 // parameters, 9 reverb-time bands and an 8 x 9 spatial equaliser. Every
-// control writes its plain value into the engine when it changes.
-class ReverbManager : public KZ::PresetDataSource, public KZ::Receiver
+// control writes its plain value into the engine when it changes. The
+// settings travel in the plug-in state (state slots only, so every snapshot
+// has its own reverb) and in reverb preset files.
+//
+// Threads: everything here runs on the message thread. State restores and
+// preset loads hold the kernel lock for their whole parameter pass, so the
+// audio road never renders a half-applied setting; they announce the room
+// change only after releasing it (the lock is not recursive).
+class ReverbManager : public KZ::PluginStateDataSource, public KZ::PresetDataSource, public KZ::Receiver
 {
 public:
     using Parameter = std::unique_ptr<AutomatableParameter>;
@@ -25,8 +40,16 @@ public:
     static constexpr int reverbTimeIndex = 1792;   // engine index of reverb-time band 0
     static constexpr int spatialEQIndex = 1801;    // engine index of cell (0, 0)
     static constexpr const char* presetRootTag = "morvaneAudioTessarilPreset";
+    static constexpr const char* presetSubFolder = "Tessaril\\Presets";
+    static constexpr const char* factoryFolder = "Factory Presets";
+    static constexpr const char* defaultPresetFile = "Factory Presets\\halls - Large Nice.xml";
+    static constexpr const char* makerName = "Morvane Audio";
+    static constexpr float loadFadeSeconds = 0.02f;
 
-    explicit ReverbManager(std::unique_ptr<QRT3DReverb> engine);
+    // With a processor the manager registers with its state handler, takes
+    // its kernel lock, fades its output around preset loads and marks its
+    // state changed; without one (engine tests) it does none of these.
+    explicit ReverbManager(std::unique_ptr<QRT3DReverb> engine, KZ::PluginProcessorCommons* processor = nullptr);
     ~ReverbManager() override;
 
     // Makes the 105 parameters and pushes every start value into the engine.
@@ -41,6 +64,10 @@ public:
     static float reverbTimeFromNormalised(float x, float ratio);
     static float reverbTimeToNormalised(float seconds, float ratio);
 
+    // The plain value of room parameter k's control, or the engine's value of
+    // k where k has no control (or the controls are not made yet).
+    float getParameterValue(int k) const;
+
     QRT3DReverb& getEngine() noexcept { return *engine; }
 
     // Audio thread, kernel lock held: renders one chunk of n <= 4096 samples
@@ -54,12 +81,30 @@ public:
     const juce::String& getPresetName() const noexcept { return presetName; }
     KZ::PresetHandler* getPresetHandler() noexcept { return presetHandler.get(); }
 
-    // The reverb preset file form belongs to the reverb state; a bare root for now.
+    // "Reverb" items of a state slot; the host-level part carries none.
+    KZ::ParameterSet saveState(bool forSlot) override;
+    void restoreState(KZ::PluginStateHandler& handler, bool forSlot) override;
+
+    // Preset content: reverb times, spatial equaliser, room size, pre-delay,
+    // wet volume and the room-character controls as plain values. The mixing
+    // and distance settings a preset does not carry keep their values.
     bool restoreFromPreset(juce::XmlElement& preset) override;
     juce::XmlElement createPresetXml() override;
 
+    // Preset operations for the editor: false (with presetLoadFailed and
+    // getLastPresetError) when nothing was loaded; the settings then stay.
+    bool loadPreset(const juce::File& file);
+    bool savePreset(const juce::File& file);
+    // The next or previous preset of the current preset's folder (the factory
+    // folder when there is none), wrapping around and passing over files that
+    // do not load.
+    bool stepPreset(bool forward);
+    const juce::String& getLastPresetError() const noexcept { return lastPresetError; }
+
     KZ::Sender<> roomChanged;
     KZ::Sender<const juce::String&> presetNameChanged;
+    // (path, reason): a preset chosen through loadPreset or stepPreset was not applied.
+    KZ::Sender<const juce::String&, const juce::String&> presetLoadFailed;
 
     Parameter widthParameter, lengthParameter, heightParameter;
     std::vector<Parameter> reverbTimeParameters;
@@ -80,7 +125,16 @@ public:
 private:
     void createSingleParameters(AutomationManager& automation);
     void createBandedParameters(AutomationManager& automation);
+    // Locked when there is a processor with a kernel, empty otherwise.
+    std::unique_lock<std::mutex> lockKernel();
+    void markStateChanged();
+    void failPresetLoad(const juce::File& file);
+    bool isInsidePresetFolder(const juce::String& path) const;
+    // The folder to step through and the preset to step from (empty: none).
+    std::pair<juce::File, juce::String> stepStart() const;
 
+    KZ::PluginProcessorCommons* processor = nullptr;
     std::unique_ptr<KZ::PresetHandler> presetHandler;
     juce::String presetName;
+    juce::String lastPresetError;
 };
