@@ -8,6 +8,7 @@
 #include "platform/SharedMemory.h"
 #include "plugin/processor/MPEGHManager.h"
 #include "tests/link/LinkTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 #include "tools/MpeghPeer/MpeghTestPeer.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,20 @@ TEST_F(MpeghFixture, WritePositionsOutsideTheBlockWriteNothing)
     EXPECT_EQ(speaker[200], 0.0f);
     EXPECT_EQ(peer->getConfig().groups[1].objects[0].distance[0], Segment::initialDistance);
     EXPECT_EQ(peer->getWritePosition(), 160);
+
+    // The audio thread's side allocates nothing.
+    std::vector<float> wet(5 * 512, 0.5f);
+    long allocations = -1;
+    {
+        const std::lock_guard<std::mutex> kernel(host.kernelLock);
+        const std::lock_guard<std::mutex> lock(manager->getMutex());
+        CountAllocations counting;
+        manager->sendToMpeghInstance(wet.data(), 5, 512);
+        manager->writeObjectBlock(1, 0, dry.data(), 1.0f, 2.0f, 3.0f, 128);
+        allocations = counting.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(peer->getWritePosition(), 672);
 }
 
 TEST_F(MpeghFixture, PendingAnnouncementSilencesAndARefusedOneGivesTheOutputBack)
