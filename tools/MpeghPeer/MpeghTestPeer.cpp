@@ -83,6 +83,12 @@ void TestPeer::sendRequest(const juce::XmlElement& request)
     server->sendMessage(clientId, request.getTagName().toStdString(), Link::toText(request).toStdString(), true);
 }
 
+void TestPeer::requestUpdate()
+{
+    if (clientId != 0)
+        server->requestClientUpdate(clientId);
+}
+
 void TestPeer::sendInstanceConnect(bool connect, const juce::String& setup)
 {
     juce::XmlElement request("InstanceConnect");

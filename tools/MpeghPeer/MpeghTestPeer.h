@@ -49,6 +49,8 @@ public:
     void sendLoadSpeakerSetup(const juce::String& setup);
     void sendSourceSeparate(int source, bool level1, bool level2, bool level3);
     void sendRequest(const juce::XmlElement& request);
+    // Asks the plug-in to announce its configuration again ("ClientUpdate").
+    void requestUpdate();
 
     // Configurations set up so far; the last one with its block pointers.
     int getNumConfigs() const noexcept { return numConfigs; }

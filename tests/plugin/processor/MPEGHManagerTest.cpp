@@ -42,6 +42,7 @@ struct FakeHost
     bool aax = false;
     std::mutex kernelLock;
     std::vector<std::tuple<int, int, bool>> separateCalls;
+    std::function<void()> activeWhenPaused;
 
     MPEGHManager::Host hooks()
     {
@@ -67,6 +68,8 @@ struct FakeHost
         host.setMpeghReady = [this](bool ready) {
             mpeghReady = ready;
             notReadyCount += ready ? 0 : 1;
+            if (! ready && activeWhenPaused)
+                activeWhenPaused();
         };
         host.getHostTimeInSamples = [this] { return hostTime; };
         host.runsAsAax = [this] { return aax; };
@@ -455,6 +458,18 @@ TEST_F(MpeghFixture, PendingAnnouncementSilencesAndARefusedOneGivesTheOutputBack
     EXPECT_TRUE(handOver(5, 64, 0));
     EXPECT_EQ(host.resets, resets + 1);
     ASSERT_TRUE(pumpUntil([&] { return manager->isLayoutReady() && host.mpeghReady; }));
+
+    // An announcement the client makes by itself replaces the segment: the audio
+    // thread keeps out of it from the start.
+    std::vector<bool> activeWhenPaused;
+    const int configs = peer->getNumConfigs();
+    const int paused = host.notReadyCount;
+    host.activeWhenPaused = [&] { activeWhenPaused.push_back(manager->isHandOverActive()); };
+    peer->requestUpdate();
+    ASSERT_TRUE(pumpUntil([&] { return peer->getNumConfigs() > configs && manager->isLayoutReady(); }));
+    EXPECT_EQ(host.notReadyCount, paused + 1);
+    EXPECT_EQ(activeWhenPaused, std::vector<bool> { false });
+    host.activeWhenPaused = nullptr;
 
     // A layout the program does not set up is not pending for ever.
     host.layout.sources[0].objectNames.assign(300, "x");
