@@ -43,11 +43,23 @@ const juce::String& replyAttribute()
     return name;
 }
 
+namespace
+{
+juce::String& hostPathStorage()
+{
+    static juce::String path = juce::File::getSpecialLocation(juce::File::hostApplicationPath).getFullPathName();
+    return path;
+}
+} // namespace
+
 const juce::String& hostPath()
 {
-    static const juce::String path =
-        juce::File::getSpecialLocation(juce::File::hostApplicationPath).getFullPathName();
-    return path;
+    return hostPathStorage();
+}
+
+void setHostPath(const juce::String& path)
+{
+    hostPathStorage() = path;
 }
 
 juce::String magicToDecimal(std::uint32_t magic)

@@ -26,6 +26,10 @@ const juce::String& replyAttribute();       // "ACKTOKEN_" + token: present on r
 
 // The full path of this process's host executable, as stamped on every message.
 const juce::String& hostPath();
+// For a peer that stands in for another program (the test peer of the MPEG-H
+// channel): it must stamp the host's path to be heard. Call before any link
+// object exists; reading threads take the path without a lock.
+void setHostPath(const juce::String& path);
 
 // Named objects are derived from the magic written as an unsigned decimal number.
 juce::String magicToDecimal(std::uint32_t magic);
