@@ -17,7 +17,10 @@ constexpr int engineSourceCountParameter = 29;
 
 SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb& reverbEngine, std::mutex& lock,
                                ReverbManager* reverb)
-    : automation(automationManager), engine(reverbEngine), kernelLock(lock), model(automationManager, reverbEngine, reverb)
+    : automation(automationManager),
+      engine(reverbEngine),
+      kernelLock(lock),
+      model(automationManager, reverbEngine, reverb)
 {
     model.objectParameterChanged.connect(this, [this](int s, int o) { objectParameterChanged(s, o); });
     model.dryWetChanged.connect(this, [this](int s) { dryWetChanged(s); });
@@ -54,19 +57,28 @@ void SourcesManager::resendLayout()
         resendMpeghLayout();
 }
 
+std::unique_ptr<SourceData> SourcesManager::makeSource(int place)
+{
+    auto made = model.createSource(place);
+    auto* source = made.get();
+    // A loaded layout file changes the count within the object limit.
+    source->formatHandler.applyObjectCount = [this, source](int count) {
+        return setNumObjects(model.indexOfSource(source), count);
+    };
+    return made;
+}
+
 int SourcesManager::addSource()
 {
+    // Only the message thread changes the list, so it can be read here unlocked.
+    if (getTotalNumObjects() + 1 > maxObjects || getNumSources() >= maxSources)
+        return -1;
+    auto made = makeSource(getNumSources());
+    made->setNumObjects(1);
     int index = -1;
     {
         std::lock_guard<std::mutex> guard(kernelLock);
-        if (getTotalNumObjects() + 1 > maxObjects)
-            return -1;
-        auto* added = model.addSource();
-        added->setNumObjects(1);
-        // A loaded layout file changes the count within the object limit.
-        added->formatHandler.applyObjectCount = [this, added](int count) {
-            return setNumObjects(model.indexOfSource(added), count);
-        };
+        model.appendSource(std::move(made));
         index = getNumSources() - 1;
     }
     sourceAdded(index, 1, true);
@@ -78,15 +90,18 @@ int SourcesManager::addSource()
 
 bool SourcesManager::removeSource(int source)
 {
+    std::unique_ptr<SourceData> removed;
     {
         std::lock_guard<std::mutex> guard(kernelLock);
         if (getSource(source) == nullptr)
             return false;
         automation.removeSourceFromLanes(source, true);
-        model.removeSource(source);
+        removed = model.takeSource(source);
         sourceRemoved(source);
         refreshSourceRendering();
     }
+    // Destroyed unlocked: its parameters take the kernel lock themselves to leave their lanes.
+    removed.reset();
     notifyStateChanged();
     resendLayout();
     return true;
@@ -772,15 +787,14 @@ void SourcesManager::loadSourcesLayout(const juce::XmlElement* layout, bool lock
         return;
     }
 
+    auto made = makeSource(0);
+    std::vector<std::unique_ptr<SourceData>> previous;
     {
         std::unique_lock<std::mutex> guard(kernelLock, std::defer_lock);
         if (lock)
             guard.lock();
-        model.sources.clear();
-        auto* s = model.addSource();
-        s->formatHandler.applyObjectCount = [this, s](int count) {
-            return setNumObjects(model.indexOfSource(s), count);
-        };
+        previous.swap(model.sources);
+        auto* s = model.appendSource(std::move(made));
         for (auto* p : { model.listenerX.get(), model.listenerY.get(), model.listenerZ.get() })
             if (p != nullptr)
                 p->setValue(0.45f, true, true, false);
@@ -806,6 +820,7 @@ void SourcesManager::loadSourcesLayout(const juce::XmlElement* layout, bool lock
         }
         s->updateAllObjects();
     }
+    previous.clear();
     objectsChanged(false, -1);
     refreshSourceRendering();
     resendLayout();

@@ -21,10 +21,15 @@ class ReverbManager;
 // Sources are numbered from 0; source -1 is the listener (one object). The
 // global object index counts every object of source 0, then source 1, ...;
 // it is the engine's source index.
+//
+// Everything here runs on the message thread except processObjects. Nothing
+// that takes the kernel lock (making or destroying a source's parameters
+// does, through the automation manager) is called while holding it.
 class SourcesManager : public KZ::Receiver, public KZ::PresetDataSource
 {
 public:
     static constexpr int maxObjects = 256;
+    static constexpr int maxSources = 256;
 
     // reverb may be null (the engine's room parameters then give the room size).
     SourcesManager(AutomationManager& automation, QRT3DReverb& engine, std::mutex& kernelLock,
@@ -196,6 +201,7 @@ public:
     KZ::Sender<int> spreadChanged;
 
 private:
+    std::unique_ptr<SourceData> makeSource(int place);
     bool isValidObject(int source, int object) const;
     int countObjectsBefore(int source) const;
     AutomatableParameter* positionParameter(int source, int axis) const;

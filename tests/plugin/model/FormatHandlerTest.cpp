@@ -25,7 +25,7 @@ struct FormatHandlerFixture : ::testing::Test
     PluginProcessor processor;
     AutomationManager automation { processor };
     std::unique_ptr<QRT3DReverb> engine = QRT3DReverb::create();
-    std::mutex kernelLock;
+    std::mutex& kernelLock = processor.getKernel().getLock();
     SourcesManager sources { automation, *engine, kernelLock };
 };
 } // namespace

@@ -27,7 +27,8 @@ struct SourcesManagerFixture : ::testing::Test
     PluginProcessor processor;
     AutomationManager automation { processor };
     std::unique_ptr<QRT3DReverb> engine = QRT3DReverb::create();
-    std::mutex kernelLock;
+    // The kernel's own lock, which the automation manager takes as well.
+    std::mutex& kernelLock = processor.getKernel().getLock();
     SourcesManager sources { automation, *engine, kernelLock };
     int stateChanges = 0;
     int numInputs = 8;
