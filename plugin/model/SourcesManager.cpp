@@ -29,10 +29,17 @@ SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb
     dryWetChanged.connect(this, [this](int s) { pushDryWet(s); });
     spreadChanged.connect(this, [this](int s) { pushSpread(s); });
     objectParameterChanged.connect(this, [this](int s, int o) { pushObjectPosition(s, o); });
+    // Global object indices move with every structural change.
+    sourceAdded.connect(this, [this](int, int, bool lockFlag) { updateEngineSourceLayout(lockFlag); });
+    sourceRemoved.connect(this, [this](int) { updateEngineSourceLayout(false); });
+    objectsChanged.connect(this, [this](bool lockFlag, int) { updateEngineSourceLayout(lockFlag); });
     if (reverb != nullptr)
         reverb->roomChanged.connect(this, [this] {
-            for (auto& s : model.sources)
-                s->updateAllObjects();
+            for (int i = 0; i < getNumSources(); ++i)
+            {
+                getSource(i)->updateAllObjects();
+                pushSourcePositions(i);
+            }
         });
 }
 
@@ -65,7 +72,18 @@ std::unique_ptr<SourceData> SourcesManager::makeSource(int place)
     source->formatHandler.applyObjectCount = [this, source](int count) {
         return setNumObjects(model.indexOfSource(source), count);
     };
+    // After the source's own reaction has moved the objects.
+    source->formatHandler.layoutChanged.connect(this, [this, source] {
+        pushSourcePositions(model.indexOfSource(source));
+    });
     return made;
+}
+
+void SourcesManager::pushSourcePositions(int source)
+{
+    if (auto* s = getSource(source))
+        for (int j = 0; j < s->getNumObjects(); ++j)
+            objectParameterChanged(source, j);
 }
 
 int SourcesManager::addSource()
@@ -526,6 +544,19 @@ void SourcesManager::refreshSourceRendering()
         dryWetChanged(i);
         spreadChanged(i);
     }
+}
+
+void SourcesManager::updateEngineSourceLayout(bool lock)
+{
+    std::unique_lock<std::mutex> guard(kernelLock, std::defer_lock);
+    if (lock)
+        guard.lock();
+    const int total = std::min(getTotalNumObjects(), QRT3DReverb::getMaxChannels());
+    // The count first: the position push skips objects beyond it.
+    engine.setRoomParameter(engineSourceCountParameter, static_cast<double>(std::max(total, 1)));
+    for (int i = 0; i < getNumSources(); ++i)
+        pushSourcePositions(i);
+    refreshSourceRendering();
 }
 
 bool SourcesManager::isSeparated(SourceData& s)

@@ -136,6 +136,10 @@ public:
     }
 
     void refreshSourceRendering();
+    // The engine's source count follows the objects (at least 1), then every
+    // object's position, dry/wet and spread is pushed at its global index.
+    // lock: take the kernel lock (false while the caller holds it).
+    void updateEngineSourceLayout(bool lock);
 
     // Sends: one entry per connected send plug-in, in the link's order.
     struct SendInfo
@@ -202,6 +206,7 @@ public:
 
 private:
     std::unique_ptr<SourceData> makeSource(int place);
+    void pushSourcePositions(int source);
     bool isValidObject(int source, int object) const;
     int countObjectsBefore(int source) const;
     AutomatableParameter* positionParameter(int source, int axis) const;
