@@ -16,8 +16,9 @@ constexpr int engineSourceCountParameter = 29;
 } // namespace
 
 SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb& reverbEngine, std::mutex& lock,
-                               ReverbManager* reverb)
-    : automation(automationManager),
+                               ReverbManager* reverb, KZ::PluginStateHandler* stateHandler)
+    : KZ::PluginStateDataSource(stateHandler),
+      automation(automationManager),
       engine(reverbEngine),
       kernelLock(lock),
       model(automationManager, reverbEngine, reverb)
@@ -30,7 +31,10 @@ SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb
     spreadChanged.connect(this, [this](int s) { pushSpread(s); });
     objectParameterChanged.connect(this, [this](int s, int o) { pushObjectPosition(s, o); });
     // Global object indices move with every structural change.
-    sourceAdded.connect(this, [this](int, int, bool lockFlag) { updateEngineSourceLayout(lockFlag); });
+    sourceAdded.connect(this, [this](int, int, bool lockFlag) {
+        if (! restoringState)
+            updateEngineSourceLayout(lockFlag);
+    });
     sourceRemoved.connect(this, [this](int) { updateEngineSourceLayout(false); });
     objectsChanged.connect(this, [this](bool lockFlag, int) { updateEngineSourceLayout(lockFlag); });
     if (reverb != nullptr)
