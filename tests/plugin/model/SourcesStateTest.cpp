@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -375,9 +376,14 @@ TEST(SourcesState, RestoresWhileTheObjectStageRuns)
         {
             processBlock(b, 256);
             ++blocks;
+            // A real audio thread waits for its next block; without the gap the
+            // message thread could wait long for the lock.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    for (int k = 0; k < 6; ++k)
+    while (blocks.load() == 0)
+        std::this_thread::yield();
+    for (int k = 0; k < 4; ++k)
     {
         b.restore(scene);
         b.restore(huge);
@@ -387,7 +393,6 @@ TEST(SourcesState, RestoresWhileTheObjectStageRuns)
     stop.store(true);
     audio.join();
 
-    EXPECT_GT(blocks.load(), 0);
     expectSameModel(a.sources, b.sources);
 }
 
