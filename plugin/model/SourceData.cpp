@@ -54,11 +54,12 @@ SourceObject& SourceObject::operator=(const SourceObject& other)
     return *this;
 }
 
-SourceData::SourceData(SourcesModel& owningModel) : model(owningModel)
+SourceData::SourceData(SourcesModel& owningModel, int place) : model(owningModel)
 {
     // The objects' X, Y, Z follow a loaded layout.
     formatHandler.layoutChanged.connect(this, [this] { updateAllObjects(); });
-    createSourceParameters();
+    const int number = (place >= 0 ? place : model.getNumSources()) + 1;
+    createSourceParameters(juce::String(number) + " - ");
 }
 
 SourceData::~SourceData()
@@ -80,7 +81,8 @@ SourceData::~SourceData()
 int SourceData::place() const { return model.indexOfSource(this); }
 
 SourceData::Parameter SourceData::makeParameter(const juce::String& id, const juce::String& unit,
-                                                float defaultValue, int steps, const juce::String& group)
+                                                float defaultValue, int steps, const juce::String& group,
+                                                const juce::String& instance)
 {
     KZ::ParameterDescriptor d;
     d.defaultValue = defaultValue;
@@ -91,29 +93,28 @@ SourceData::Parameter SourceData::makeParameter(const juce::String& id, const ju
     d.inSlotPart = false;
     d.savedInState = true;
     auto& automation = model.getAutomation();
-    const juce::String instance = juce::String(model.getNumSources() + 1) + " - ";
     return std::make_unique<AutomatableParameter>(&automation, d, instance, automation.takeNextIndex(), group,
                                                   group);
 }
 
-void SourceData::createSourceParameters()
+void SourceData::createSourceParameters(const juce::String& instance)
 {
     const juce::String degree = juce::String::charToString(juce::juce_wchar(0x00b0));
     auto& automation = model.getAutomation();
     SourcesModel* m = &model;
 
-    muteParameter = makeParameter("mute", {}, 0.0f, 1, "Source Mute");
+    muteParameter = makeParameter("mute", {}, 0.0f, 1, "Source Mute", instance);
     muteParameter->valueToText = [](float v) { return juce::String(v > 0.5f ? "muted" : "demuted"); };
     muteParameter->textToValue = [](const juce::String& t) { return t == "muted" ? 1.0f : 0.0f; };
     muteParameter->addChannel(muteParameter->getRawValue(), false);
 
-    soloParameter = makeParameter("solo", {}, 0.0f, 1, "Source Solo");
+    soloParameter = makeParameter("solo", {}, 0.0f, 1, "Source Solo", instance);
     soloParameter->valueToText = [](float v) { return juce::String(v > 0.5f ? "solo on" : "solo off"); };
     soloParameter->textToValue = [](const juce::String& t) { return t == "solo on" ? 1.0f : 0.0f; };
     soloParameter->addChannel(soloParameter->getRawValue(), false);
 
     const int spreadIndex = QRT3DReverb::getSourceParameterIndex(engineSpreadKind, 0);
-    spreadParameter = makeParameter("spread", degree, 0.0f, 0, "Source Spread");
+    spreadParameter = makeParameter("spread", degree, 0.0f, 0, "Source Spread", instance);
     spreadParameter->fromNormalised = [spreadIndex](float v) {
         return static_cast<float>(QRT3DReverb::convertFrom0to1(spreadIndex, v));
     };
@@ -127,7 +128,7 @@ void SourceData::createSourceParameters()
     spreadParameter->channelChanged.connect(spreadParameter.get(),
                                             [](AutomatableParameter* p, int) { p->parameterChanged(p); });
 
-    dryWetParameter = makeParameter("dry/wet", "%", 0.5f, 0, "Source Dry/Wet");
+    dryWetParameter = makeParameter("dry/wet", "%", 0.5f, 0, "Source Dry/Wet", instance);
     dryWetParameter->fromNormalised = [](float v) { return v * 200.0f - 100.0f; };
     dryWetParameter->toNormalised = [](float p) { return p / 200.0f + 0.5f; };
     dryWetParameter->addChannel(dryWetParameter->getRawValue(), false);
@@ -138,13 +139,13 @@ void SourceData::createSourceParameters()
                                             [](AutomatableParameter* p, int) { p->parameterChanged(p); });
 
     const juce::String cartesianGroup = "Position (X, Y, Z)";
-    xParameter = makeParameter("X", "m", 0.5f, 0, cartesianGroup);
+    xParameter = makeParameter("X", "m", 0.5f, 0, cartesianGroup, instance);
     xParameter->fromNormalised = [m](float v) { return v * m->getRoomWidth(); };
     xParameter->toNormalised = [m](float x) { return safeRatio(x, m->getRoomWidth()); };
-    yParameter = makeParameter("Y", "m", 0.6f, 0, cartesianGroup);
+    yParameter = makeParameter("Y", "m", 0.6f, 0, cartesianGroup, instance);
     yParameter->fromNormalised = [m](float v) { return v * m->getRoomLength(); };
     yParameter->toNormalised = [m](float y) { return safeRatio(y, m->getRoomLength()); };
-    zParameter = makeParameter("Z", "m", 0.5f, 0, cartesianGroup);
+    zParameter = makeParameter("Z", "m", 0.5f, 0, cartesianGroup, instance);
     zParameter->fromNormalised = [m](float v) { return v * m->getRoomHeight(); };
     zParameter->toNormalised = [m](float z) { return safeRatio(z, m->getRoomHeight()); };
     for (auto* p : { xParameter.get(), yParameter.get(), zParameter.get() })
@@ -156,13 +157,13 @@ void SourceData::createSourceParameters()
         });
 
     const juce::String sphericalGroup = "Position (Azi, Ele, Dist)";
-    azimuthParameter = makeParameter("Azi", degree, 0.0f, 0, sphericalGroup);
+    azimuthParameter = makeParameter("Azi", degree, 0.0f, 0, sphericalGroup, instance);
     azimuthParameter->fromNormalised = [](float v) { return 180.0f - v * 360.0f; };
     azimuthParameter->toNormalised = [](float a) { return 0.5f - a / 360.0f; };
-    elevationParameter = makeParameter("Ele", degree, 0.0f, 0, sphericalGroup);
+    elevationParameter = makeParameter("Ele", degree, 0.0f, 0, sphericalGroup, instance);
     elevationParameter->fromNormalised = [](float v) { return v * 360.0f - 180.0f; };
     elevationParameter->toNormalised = [](float e) { return e / 360.0f + 0.5f; };
-    distanceParameter = makeParameter("Dist", "m", 0.0f, 0, sphericalGroup);
+    distanceParameter = makeParameter("Dist", "m", 0.0f, 0, sphericalGroup, instance);
     distanceParameter->fromNormalised = [m](float v) { return m->getRoomDiagonal() * (2.0f * v - 1.0f); };
     distanceParameter->toNormalised = [m](float d) { return safeRatio(d, m->getRoomDiagonal()) * 0.5f + 0.5f; };
     for (auto* p : { azimuthParameter.get(), elevationParameter.get(), distanceParameter.get() })
@@ -176,7 +177,7 @@ void SourceData::createSourceParameters()
         automation.setParameterAutomatable(p, false);
     }
 
-    volumeParameter = makeParameter("volume", "dB", 0.6666667f, 0, "Source Volume");
+    volumeParameter = makeParameter("volume", "dB", 0.6666667f, 0, "Source Volume", instance);
     volumeParameter->fromNormalised = [](float v) { return v * 72.0f - 48.0f; };
     volumeParameter->toNormalised = [](float g) { return (g + 48.0f) / 72.0f; };
     volumeParameter->addChannel(0.0f, true);

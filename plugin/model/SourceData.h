@@ -43,7 +43,9 @@ public:
     using Parameter = std::unique_ptr<AutomatableParameter>;
     static constexpr int maxObjects = 256;
 
-    explicit SourceData(SourcesModel& model);
+    // place: the 0-based index the source will take in the model's list (its
+    // parameters' instance names and automation rows follow it); -1 = appended next.
+    explicit SourceData(SourcesModel& model, int place = -1);
     ~SourceData() override;
 
     SourceData(const SourceData&) = delete;
@@ -99,9 +101,9 @@ public:
     SourcesModel& getModel() noexcept { return model; }
 
 private:
-    void createSourceParameters();
+    void createSourceParameters(const juce::String& instance);
     Parameter makeParameter(const juce::String& id, const juce::String& unit, float defaultValue, int steps,
-                            const juce::String& group);
+                            const juce::String& group, const juce::String& instance);
     void emitForEveryObject();
     int place() const;
 

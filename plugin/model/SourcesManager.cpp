@@ -16,8 +16,12 @@ constexpr int engineSourceCountParameter = 29;
 } // namespace
 
 SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb& reverbEngine, std::mutex& lock,
-                               ReverbManager* reverb)
-    : automation(automationManager), engine(reverbEngine), kernelLock(lock), model(automationManager, reverbEngine, reverb)
+                               ReverbManager* reverb, KZ::PluginStateHandler* stateHandler)
+    : KZ::PluginStateDataSource(stateHandler),
+      automation(automationManager),
+      engine(reverbEngine),
+      kernelLock(lock),
+      model(automationManager, reverbEngine, reverb)
 {
     model.objectParameterChanged.connect(this, [this](int s, int o) { objectParameterChanged(s, o); });
     model.dryWetChanged.connect(this, [this](int s) { dryWetChanged(s); });
@@ -26,10 +30,20 @@ SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb
     dryWetChanged.connect(this, [this](int s) { pushDryWet(s); });
     spreadChanged.connect(this, [this](int s) { pushSpread(s); });
     objectParameterChanged.connect(this, [this](int s, int o) { pushObjectPosition(s, o); });
+    // Global object indices move with every structural change.
+    sourceAdded.connect(this, [this](int, int, bool lockFlag) {
+        if (! restoringState)
+            updateEngineSourceLayout(lockFlag);
+    });
+    sourceRemoved.connect(this, [this](int) { updateEngineSourceLayout(false); });
+    objectsChanged.connect(this, [this](bool lockFlag, int) { updateEngineSourceLayout(lockFlag); });
     if (reverb != nullptr)
         reverb->roomChanged.connect(this, [this] {
-            for (auto& s : model.sources)
-                s->updateAllObjects();
+            for (int i = 0; i < getNumSources(); ++i)
+            {
+                getSource(i)->updateAllObjects();
+                pushSourcePositions(i);
+            }
         });
 }
 
@@ -54,19 +68,39 @@ void SourcesManager::resendLayout()
         resendMpeghLayout();
 }
 
+std::unique_ptr<SourceData> SourcesManager::makeSource(int place)
+{
+    auto made = model.createSource(place);
+    auto* source = made.get();
+    // A loaded layout file changes the count within the object limit.
+    source->formatHandler.applyObjectCount = [this, source](int count) {
+        return setNumObjects(model.indexOfSource(source), count);
+    };
+    // After the source's own reaction has moved the objects.
+    source->formatHandler.layoutChanged.connect(this, [this, source] {
+        pushSourcePositions(model.indexOfSource(source));
+    });
+    return made;
+}
+
+void SourcesManager::pushSourcePositions(int source)
+{
+    if (auto* s = getSource(source))
+        for (int j = 0; j < s->getNumObjects(); ++j)
+            objectParameterChanged(source, j);
+}
+
 int SourcesManager::addSource()
 {
+    // Only the message thread changes the list, so it can be read here unlocked.
+    if (getTotalNumObjects() + 1 > maxObjects || getNumSources() >= maxSources)
+        return -1;
+    auto made = makeSource(getNumSources());
+    made->setNumObjects(1);
     int index = -1;
     {
         std::lock_guard<std::mutex> guard(kernelLock);
-        if (getTotalNumObjects() + 1 > maxObjects)
-            return -1;
-        auto* added = model.addSource();
-        added->setNumObjects(1);
-        // A loaded layout file changes the count within the object limit.
-        added->formatHandler.applyObjectCount = [this, added](int count) {
-            return setNumObjects(model.indexOfSource(added), count);
-        };
+        model.appendSource(std::move(made));
         index = getNumSources() - 1;
     }
     sourceAdded(index, 1, true);
@@ -78,15 +112,18 @@ int SourcesManager::addSource()
 
 bool SourcesManager::removeSource(int source)
 {
+    std::unique_ptr<SourceData> removed;
     {
         std::lock_guard<std::mutex> guard(kernelLock);
         if (getSource(source) == nullptr)
             return false;
         automation.removeSourceFromLanes(source, true);
-        model.removeSource(source);
+        removed = model.takeSource(source);
         sourceRemoved(source);
         refreshSourceRendering();
     }
+    // Destroyed unlocked: its parameters take the kernel lock themselves to leave their lanes.
+    removed.reset();
     notifyStateChanged();
     resendLayout();
     return true;
@@ -513,6 +550,19 @@ void SourcesManager::refreshSourceRendering()
     }
 }
 
+void SourcesManager::updateEngineSourceLayout(bool lock)
+{
+    std::unique_lock<std::mutex> guard(kernelLock, std::defer_lock);
+    if (lock)
+        guard.lock();
+    const int total = std::min(getTotalNumObjects(), QRT3DReverb::getMaxChannels());
+    // The count first: the position push skips objects beyond it.
+    engine.setRoomParameter(engineSourceCountParameter, static_cast<double>(std::max(total, 1)));
+    for (int i = 0; i < getNumSources(); ++i)
+        pushSourcePositions(i);
+    refreshSourceRendering();
+}
+
 bool SourcesManager::isSeparated(SourceData& s)
 {
     const int level = getSelectedRenderLevel ? getSelectedRenderLevel() : 0;
@@ -779,15 +829,14 @@ void SourcesManager::loadSourcesLayout(const juce::XmlElement* layout, bool lock
         return;
     }
 
+    auto made = makeSource(0);
+    std::vector<std::unique_ptr<SourceData>> previous;
     {
         std::unique_lock<std::mutex> guard(kernelLock, std::defer_lock);
         if (lock)
             guard.lock();
-        model.sources.clear();
-        auto* s = model.addSource();
-        s->formatHandler.applyObjectCount = [this, s](int count) {
-            return setNumObjects(model.indexOfSource(s), count);
-        };
+        previous.swap(model.sources);
+        auto* s = model.appendSource(std::move(made));
         for (auto* p : { model.listenerX.get(), model.listenerY.get(), model.listenerZ.get() })
             if (p != nullptr)
                 p->setValue(0.45f, true, true, false);
@@ -813,6 +862,7 @@ void SourcesManager::loadSourcesLayout(const juce::XmlElement* layout, bool lock
         }
         s->updateAllObjects();
     }
+    previous.clear();
     objectsChanged(false, -1);
     refreshSourceRendering();
     resendLayout();

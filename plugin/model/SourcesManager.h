@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/Signals.h"
 #include "plugin/model/SourcesModel.h"
@@ -21,14 +22,22 @@ class ReverbManager;
 // Sources are numbered from 0; source -1 is the listener (one object). The
 // global object index counts every object of source 0, then source 1, ...;
 // it is the engine's source index.
-class SourcesManager : public KZ::Receiver, public KZ::PresetDataSource
+//
+// Everything here runs on the message thread except processObjects. Nothing
+// that takes the kernel lock (making or destroying a source's parameters
+// does, through the automation manager) is called while holding it.
+class SourcesManager : public KZ::Receiver, public KZ::PluginStateDataSource, public KZ::PresetDataSource
 {
 public:
     static constexpr int maxObjects = 256;
+    static constexpr int maxSources = 256;
 
     // reverb may be null (the engine's room parameters then give the room size).
+    // With a state handler the manager contributes the "SourcesModel" items;
+    // it must restore after the reverb (room size) and before the automation
+    // lanes, which look the source parameters up.
     SourcesManager(AutomationManager& automation, QRT3DReverb& engine, std::mutex& kernelLock,
-                   ReverbManager* reverb = nullptr);
+                   ReverbManager* reverb = nullptr, KZ::PluginStateHandler* stateHandler = nullptr);
     ~SourcesManager() override;
 
     void setUpListenerParameters();
@@ -131,6 +140,18 @@ public:
     }
 
     void refreshSourceRendering();
+    // The engine's source count follows the objects (at least 1), then every
+    // object's position, dry/wet and spread is pushed at its global index.
+    // lock: take the kernel lock (false while the caller holds it).
+    void updateEngineSourceLayout(bool lock);
+
+    // Host state: the sources, objects, routing and listener ("SourcesModel"
+    // items; the parameter values travel in their own items). Nothing for a
+    // snapshot slot. A restore validates every count it reads, builds the new
+    // sources where the audio thread cannot see them and puts them in place
+    // under the kernel lock.
+    KZ::ParameterSet saveState(bool forSlot) override;
+    void restoreState(KZ::PluginStateHandler& handler, bool forSlot) override;
 
     // Sends: one entry per connected send plug-in, in the link's order.
     struct SendInfo
@@ -196,6 +217,8 @@ public:
     KZ::Sender<int> spreadChanged;
 
 private:
+    std::unique_ptr<SourceData> makeSource(int place);
+    void pushSourcePositions(int source);
     bool isValidObject(int source, int object) const;
     int countObjectsBefore(int source) const;
     AutomatableParameter* positionParameter(int source, int axis) const;
@@ -216,6 +239,7 @@ private:
     std::mutex& kernelLock;
     SourcesModel model;
     bool reloadingLayout = false;
+    bool restoringState = false; // message thread: a restore updates the engine's layout once, at its end
     std::vector<float> objectBlocks = std::vector<float>(static_cast<size_t>(maxObjects) * maxBlockSize, 0.0f);
     std::vector<float> gainBlock = std::vector<float>(maxBlockSize, 0.0f);
     float sampleRate = 44100.0f;

@@ -33,11 +33,29 @@ SourceData* SourcesModel::addSource()
 
 void SourcesModel::removeSource(int index)
 {
+    takeSource(index);
+}
+
+std::unique_ptr<SourceData> SourcesModel::createSource(int place)
+{
+    return std::make_unique<SourceData>(*this, place);
+}
+
+SourceData* SourcesModel::appendSource(std::unique_ptr<SourceData> source)
+{
+    sources.push_back(std::move(source));
+    return sources.back().get();
+}
+
+std::unique_ptr<SourceData> SourcesModel::takeSource(int index)
+{
     if (index < 0 || index >= getNumSources())
-        return;
+        return nullptr;
+    auto taken = std::move(sources[static_cast<size_t>(index)]);
     sources.erase(sources.begin() + index);
     for (auto& s : sources)
         s->setName(s->getName());
+    return taken;
 }
 
 int SourcesModel::indexOfSource(const SourceData* source) const

@@ -26,6 +26,15 @@ public:
     SourceData* addSource();
     // Invalid indices are ignored.
     void removeSource(int index);
+
+    // A source made outside the list for the place it will take, so it can be
+    // built where the audio thread cannot see it (making parameters takes the
+    // automation manager's use of the kernel lock).
+    std::unique_ptr<SourceData> createSource(int place);
+    SourceData* appendSource(std::unique_ptr<SourceData> source);
+    // Takes a source out of the list (later ones move down and follow their
+    // new numbers); the caller destroys it, after releasing the kernel lock.
+    std::unique_ptr<SourceData> takeSource(int index);
     int indexOfSource(const SourceData* source) const;
     int getNumSources() const noexcept { return static_cast<int>(sources.size()); }
     SourceData* getSource(int index) const

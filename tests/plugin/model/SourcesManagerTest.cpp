@@ -27,6 +27,7 @@ struct SourcesManagerFixture : ::testing::Test
     ModelTestProcessor processor;
     AutomationManager automation { processor };
     std::unique_ptr<QRT3DReverb> engine = QRT3DReverb::create();
+    // The kernel's own lock, which the automation manager takes as well.
     std::mutex& kernelLock = processor.getKernel().getLock();
     SourcesManager sources { automation, *engine, kernelLock };
     int stateChanges = 0;
