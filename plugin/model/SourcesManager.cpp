@@ -568,9 +568,8 @@ bool SourcesManager::isSeparated(SourceData& s)
     const int level = getSelectedRenderLevel ? getSelectedRenderLevel() : 0;
     if (level < 1 || level > 3 || ! s.separate[static_cast<size_t>(level - 1)])
         return false;
-    if (switchMpeghOn)
-        switchMpeghOn();
-    return true;
+    // Only a running hand-over takes the dry part; otherwise it would be lost.
+    return isMpeghSwitchedOn && isMpeghSwitchedOn();
 }
 
 void SourcesManager::pushDryWet(int source)

@@ -48,7 +48,7 @@ public:
     std::function<juce::String(int)> getInputChannelTypeName; // empty unless there is exactly one input bus
     std::function<void()> resendMpeghLayout;
     std::function<int()> getSelectedRenderLevel;             // 0 = none, 1..3
-    std::function<void()> switchMpeghOn;
+    std::function<bool()> isMpeghSwitchedOn;                // the hand-over takes separated sources
     std::function<void()> refreshPanner; // the panner's refresh signal
 
     // Source list. Requests that would pass the object limit or name a

@@ -5,7 +5,8 @@
 // How the model writes numbers into state items and reads them back.
 namespace StateText
 {
-// Six significant digits, general notation, always a dot (0.5, 0.333333, 1e-07).
+// General notation, always a dot: six significant digits (0.5, 1e-07) where
+// they give the same float back, else nine (0.123456701).
 juce::String fromFloat(double value);
 
 // Leading blanks, sign and digits as C's atoi reads them; anything else is 0.

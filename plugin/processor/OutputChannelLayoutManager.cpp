@@ -90,6 +90,9 @@ void OutputChannelLayoutManager::createParameters()
         }
         restoreFromPreset(stereo);
     }
+    // The engine starts with its own normalisation; it must follow the pan law
+    // from the start, as it does after every restore.
+    applyPanningNormalisation();
     if (binauralRenderer == nullptr)
     {
         binauralRenderer.reset(Duvo::Lib::create());

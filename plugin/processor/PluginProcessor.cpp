@@ -56,12 +56,12 @@ void PluginProcessor::createManagers()
     automationManager = std::make_unique<AutomationManager>(*this);
     reverbManager = std::make_unique<ReverbManager>(QRT3DReverb::create(), this);
     sourcesManager = std::make_unique<SourcesManager>(*automationManager, reverbManager->getEngine(), kernel.getLock(),
-                                                      reverbManager.get());
+                                                      reverbManager.get(), stateHandler.get());
     outputChannelLayoutManager = std::make_unique<OutputChannelLayoutManager>(*this, reverbManager->getEngine());
     stateHandler->removeSource(automationManager.get());
     stateHandler->addSource(automationManager.get());
     snapshotManager = std::make_unique<SnapshotManager>(*this, *automationManager);
-    mpeghManager = std::make_unique<MPEGHManager>();
+    mpeghManager = std::make_unique<MPEGHManager>(makeMpeghHost(), stateHandler.get());
 
     reverbManager->createReverbParameters(*automationManager);
     reverbManager->completeSetup();
@@ -100,7 +100,52 @@ void PluginProcessor::connectSourcesManager()
     sources.readSendAudio = [this](juce::int64 uid, int object, float* destination, int n) {
         connectionManager->readInstanceAudio(instanceId, uid, object, destination, n);
     };
+    sources.resendMpeghLayout = [this] { mpeghManager->sendSourceLayout(true); };
+    sources.getSelectedRenderLevel = [this] { return mpeghManager->getRenderLevel(); };
+    sources.isMpeghSwitchedOn = [this] { return mpeghManager->isHandOverActive(); };
     sources.connectToLink(*connectionManager);
+}
+
+MPEGHManager::Host PluginProcessor::makeMpeghHost()
+{
+    MPEGHManager::Host host;
+    // Reads the model only: the announcement may run with the hand-over's mutex held.
+    host.getSourceLayout = [this] {
+        MPEGHManager::SourceLayout layout;
+        auto& sources = *sourcesManager;
+        for (int s = 0; s < sources.getNumSources(); ++s)
+        {
+            MPEGHManager::SourceLayout::Source entry;
+            entry.name = sources.getSourceName(s);
+            const auto names = sources.getObjectNames(s);
+            entry.objectNames.assign(names.begin(), names.end());
+            entry.separate = sources.getSource(s)->separate;
+            layout.sources.push_back(std::move(entry));
+        }
+        layout.numSpeakers = static_cast<int>(outputChannelLayoutManager->getSpeakers().size());
+        return layout;
+    };
+    host.getSpeakerSetupsFolder = [] {
+        return KZ::PresetHandler::presetFolderFor(OutputChannelLayoutManager::makerName,
+                                                  OutputChannelLayoutManager::presetSubFolder);
+    };
+    host.loadSpeakerLayout = [this](const juce::File& file) {
+        return outputChannelLayoutManager->loadSpeakerLayout(file);
+    };
+    host.getOutputFormat = [this] { return outputChannelLayoutManager->getOutputFormat(); };
+    host.setOutputFormat = [this](int mode) { outputChannelLayoutManager->setOutputFormat(mode); };
+    host.isClassicMode = [this] { return auxMode; };
+    host.setClassicMode = [this](bool on) { setMode(on); };
+    host.setSourceSeparate = [this](int source, int level, bool on) {
+        sourcesManager->setSourceSeparate(source, level, on);
+    };
+    host.refreshSourceRendering = [this] { sourcesManager->refreshSourceRendering(); };
+    host.resetEngine = [this] { reverbManager->getEngine().reset(); };
+    host.getKernelLock = [this]() -> std::mutex& { return getKernel().getLock(); };
+    host.setMpeghReady = [this](bool ready) { getKernel().mpeghReady.store(ready); };
+    host.getHostTimeInSamples = [this] { return getKernel().getLastPosition(); };
+    host.runsAsAax = [this] { return runsAsAax(); };
+    return host;
 }
 
 void PluginProcessor::createDefaultScene()

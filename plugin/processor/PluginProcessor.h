@@ -4,6 +4,7 @@
 #include "framework/core/PluginStateDataSource.h"
 #include "link/ConnectionManager.h"
 #include "plugin/processor/AudioKernel.h"
+#include "plugin/processor/MPEGHManager.h"
 #include "plugin/processor/PluginParameterList.h"
 
 #include <map>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class AutomationManager;
-class MPEGHManager;
 class OutputChannelLayoutManager;
 class PannerManager;
 class PluginEditor;
@@ -73,6 +73,7 @@ public:
 
 private:
     void createManagers();
+    MPEGHManager::Host makeMpeghHost();
     void connectSourcesManager();
     void createDefaultScene();
     void onAuxModeChanged(bool on);

@@ -98,15 +98,20 @@ TEST(AutomationState, ParameterItemsCarryValueChannelsAndOffsets)
     EXPECT_EQ(itemValue(items, key, { "12", "numChannels" }), "3");
     EXPECT_EQ(itemValue(items, key, { "12", "0", "delta" }), "0");
     EXPECT_EQ(itemValue(items, key, { "12", "1", "delta" }), "0.25");
-    EXPECT_EQ(itemValue(items, key, { "12", "2", "delta" }), "-0.1");
+    // 0.4 - 0.5 in floats is not the float nearest -0.1: written in full.
+    EXPECT_EQ(StateText::toFloat(itemValue(items, key, { "12", "2", "delta" })), 0.4f - 0.5f);
 
     KZ::ParameterSet slotItems;
     slotItems.clear();
     p.saveState(anchor, slotItems, true); // a host-state parameter writes nothing into slots
     EXPECT_EQ(slotItems.size(), 0u);
 
-    EXPECT_EQ(StateText::fromFloat(0.1234567), "0.123457");
-    EXPECT_EQ(StateText::fromFloat(1e-7), "1e-07");
+    // Six digits where they give the float back, all a float needs elsewhere.
+    EXPECT_EQ(StateText::fromFloat(0.25f), "0.25");
+    EXPECT_EQ(StateText::fromFloat(1e-7f), "1e-07");
+    const float fine = 0.1234567f;
+    EXPECT_EQ(StateText::toFloat(StateText::fromFloat(fine)), fine);
+    EXPECT_NE(StateText::fromFloat(fine), "0.123457");
     EXPECT_EQ(StateText::toInt("  -42abc"), -42);
     EXPECT_EQ(StateText::toInt("abc"), 0);
     EXPECT_EQ(StateText::toInt("99999999999999"), 2147483647);
@@ -143,7 +148,7 @@ TEST(AutomationState, LanesAndValuesRoundTripThroughThePluginState)
     EXPECT_NEAR(b.manager.getLanes()[0].rows[1][1].delta, 0.3f, 1e-6f);
     EXPECT_TRUE(b.owned[5]->isAttached());
     EXPECT_FALSE(b.owned[6]->isAttached());
-    EXPECT_FLOAT_EQ(b.owned[0]->getRawValue(), 0.123457f);
+    EXPECT_EQ(b.owned[0]->getRawValue(), 0.1234567f);
     EXPECT_EQ(b.host(21).getName(100), "Front Y");
     EXPECT_EQ(b.manager.getLaneStart(1), -1);
 

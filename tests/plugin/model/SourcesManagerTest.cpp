@@ -168,8 +168,14 @@ TEST_F(SourcesManagerFixture, EngineReceivesPlainValuesAtTheGlobalObjectIndex)
     }
     EXPECT_NE(engine->getSourceParameter(0, 4), 90.0);
 
-    // A separated source at the selected render level renders fully wet and without spread.
+    // A separated source at the selected render level renders fully wet and
+    // without spread, but only while the hand-over takes its dry part.
     sources.getSelectedRenderLevel = [] { return 2; };
+    bool handOverOn = false;
+    sources.isMpeghSwitchedOn = [&handOverOn] { return handOverOn; };
+    sources.setSourceSeparate(1, 1, true);
+    EXPECT_NE(engine->getSourceParameter(3, 4), 0.0);
+    handOverOn = true;
     sources.setSourceSeparate(1, 1, true);
     sources.spreadChanged(1);
     EXPECT_NEAR(engine->getSourceParameter(3, 3),

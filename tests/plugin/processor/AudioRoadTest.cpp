@@ -1,6 +1,7 @@
 // The whole instance: the processor's managers, its default scene, Classic
 // Mode, and one chunk's road from the inputs through the engine to the outputs.
 #include "plugin/model/AutomationManager.h"
+#include "plugin/model/SnapshotManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -23,6 +24,17 @@ struct AudioRoad : ::testing::Test
         programFolder = juce::File::createTempFile("audio-road");
         programFolder.createDirectory();
         setenv("TESSARIL_PROGRAM_FOLDER", programFolder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    // The factory layouts, installed as the set-up command does.
+    static juce::File installedLayout(const char* name)
+    {
+        const auto folder = KZ::PresetHandler::presetFolderFor(OutputChannelLayoutManager::makerName,
+                                                               OutputChannelLayoutManager::presetSubFolder);
+        folder.createDirectory();
+        const auto target = folder.getChildFile(name);
+        factoryLayout(name).copyFileTo(target);
+        return target;
     }
     ~AudioRoad() override
     {
@@ -218,4 +230,78 @@ TEST_F(AudioRoad, ARoomChangeInClassicModeRebuildsTheSourcesLaterAndNeverAfterTh
     p->getReverbManager().widthParameter->setValue(0.4f, true, true, false);
     p.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100); // must not touch the dead instance
+}
+
+namespace
+{
+juce::MemoryBlock stateOf(PluginProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+juce::AudioBuffer<float> renderImpulses(PluginProcessor& p, int blocks)
+{
+    p.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> all(p.getTotalNumOutputChannels(), blocks * 512);
+    juce::AudioBuffer<float> buffer(std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        for (int ch = 0; ch < p.getTotalNumInputChannels(); ++ch)
+            buffer.setSample(ch, (37 * (ch + 1) * (b + 1)) % 512, 0.8f);
+        p.processBlock(buffer, midi);
+        for (int ch = 0; ch < all.getNumChannels(); ++ch)
+            all.copyFrom(ch, b * 512, buffer, ch, 0, 512);
+    }
+    return all;
+}
+} // namespace
+
+// Everything the user builds comes back from the host's state: the same state
+// bytes and, for a fixed input, the same audio.
+TEST_F(AudioRoad, AFullSceneSurvivesTheHostStateBitForBit)
+{
+    juce::MemoryBlock saved;
+    juce::AudioBuffer<float> original;
+    {
+        PluginProcessor a;
+        ASSERT_TRUE(a.setBusesLayout(discreteLayout(4, 6)));
+        ASSERT_TRUE(a.getOutputChannelLayoutManager().loadSpeakerLayout(installedLayout("06 - 5.1.xml")));
+        auto& sources = a.getSourcesManager();
+        ASSERT_EQ(sources.addSource(), 1);
+        sources.setNumObjects(1, 2);
+        sources.setObjectInputChannel(1, 0, 2);
+        sources.setObjectInputChannel(1, 1, 3);
+        sources.setObjectPositionXY(1, 0, 0.2f, 0.8f);
+        sources.setSourceVolume(1, -4.0f);
+        sources.setSourceName(1, "Choir");
+        auto& reverb = a.getReverbManager();
+        reverb.preDelayParameter->setValue(0.4f, true, true, false);
+        reverb.reverbTimeParameters[3]->setValue(0.7f, true, true, false);
+        a.getAutomationManager().automateParameter(reverb.wetGainParameter->getId());
+        auto& snapshots = a.getSnapshotManager();
+        snapshots.appendSnapshot();
+        snapshots.appendSnapshot();
+        snapshots.appendSnapshot();
+        ASSERT_EQ(snapshots.getNumSnapshots(), 4);
+        saved = stateOf(a);
+        original = renderImpulses(a, 20);
+    }
+
+    PluginProcessor b;
+    ASSERT_TRUE(b.setBusesLayout(discreteLayout(4, 6)));
+    b.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_EQ(b.getSourcesManager().getNumSources(), 2);
+    EXPECT_EQ(b.getSourcesManager().getSourceName(1), "Choir");
+    EXPECT_EQ(b.getSnapshotManager().getNumSnapshots(), 4);
+    EXPECT_TRUE(b.getReverbManager().wetGainParameter->isAttached());
+    EXPECT_EQ(stateOf(b), saved);
+    const auto restored = renderImpulses(b, 20);
+    EXPECT_GT(original.getMagnitude(0, 0, original.getNumSamples()), 1.0e-3f);
+    for (int ch = 0; ch < original.getNumChannels(); ++ch)
+        for (int i = 0; i < original.getNumSamples(); ++i)
+            ASSERT_EQ(restored.getSample(ch, i), original.getSample(ch, i)) << ch << " at " << i;
 }
