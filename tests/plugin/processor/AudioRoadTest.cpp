@@ -305,3 +305,143 @@ TEST_F(AudioRoad, AFullSceneSurvivesTheHostStateBitForBit)
         for (int i = 0; i < original.getNumSamples(); ++i)
             ASSERT_EQ(restored.getSample(ch, i), original.getSample(ch, i)) << ch << " at " << i;
 }
+
+namespace
+{
+// Puts the default scene's first object at an azimuth and leaves the second silent.
+void placeFirstObject(PluginProcessor& p, float azimuth)
+{
+    auto* source = p.getSourcesManager().getSource(0);
+    source->azimuthParameter->setChannelValue(0, azimuth, true, true);
+    source->updateAllObjects();
+    p.getSourcesManager().objectParameterChanged(0, 0);
+}
+
+// An impulse at sample 0 on input 0 only, then silence; every output.
+juce::AudioBuffer<float> renderImpulseOnFirstInput(PluginProcessor& p, int blocks)
+{
+    const int outputs = p.getTotalNumOutputChannels();
+    juce::AudioBuffer<float> all(outputs, blocks * 512);
+    juce::AudioBuffer<float> buffer(std::max(p.getTotalNumInputChannels(), outputs), 512);
+    juce::MidiBuffer midi;
+    // Let the engine apply its build before the impulse.
+    for (int b = 0; b < 4; ++b)
+    {
+        buffer.clear();
+        p.processBlock(buffer, midi);
+    }
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        if (b == 0)
+            buffer.setSample(0, 0, 1.0f);
+        p.processBlock(buffer, midi);
+        for (int ch = 0; ch < outputs; ++ch)
+            all.copyFrom(ch, b * 512, buffer, ch, 0, 512);
+    }
+    return all;
+}
+
+float energy(const juce::AudioBuffer<float>& b, int ch, int length)
+{
+    float sum = 0.0f;
+    for (int i = 0; i < length; ++i)
+        sum += b.getSample(ch, i) * b.getSample(ch, i);
+    return sum;
+}
+
+// The first sample of a channel past a common threshold.
+int onset(const juce::AudioBuffer<float>& b, int ch, float threshold)
+{
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        if (std::abs(b.getSample(ch, i)) > threshold)
+            return i;
+    return b.getNumSamples();
+}
+} // namespace
+
+TEST_F(AudioRoad, ASourceAtPlus90SoundsOnTheRightSpeakersAndInTheRightEarFirst)
+{
+    {
+        PluginProcessor p;
+        ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 12)));
+        auto& output = p.getOutputChannelLayoutManager();
+        ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout("09 - 7.1.4.xml")));
+        placeFirstObject(p, 90.0f);
+        p.prepareToPlay(48000.0, 512);
+        const auto out = renderImpulseOnFirstInput(p, 4);
+        float left = 0.0f, right = 0.0f;
+        const auto& speakers = output.getSpeakers();
+        for (size_t k = 0; k < speakers.size(); ++k)
+        {
+            const float e = energy(out, static_cast<int>(k), out.getNumSamples());
+            if (speakers[k].name.startsWith("L") && speakers[k].name != "LFE")
+                left += e;
+            else if (speakers[k].name.startsWith("R"))
+                right += e;
+        }
+        EXPECT_GT(right, 2.0f * left) << "left " << left << " right " << right;
+    }
+    {
+        PluginProcessor p;
+        ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 2)));
+        p.getOutputChannelLayoutManager().setOutputFormat(1);
+        placeFirstObject(p, 90.0f);
+        p.prepareToPlay(48000.0, 512);
+        const auto ears = renderImpulseOnFirstInput(p, 4);
+        EXPECT_GT(energy(ears, 1, ears.getNumSamples()), 1.5f * energy(ears, 0, ears.getNumSamples()));
+        const float threshold = 0.1f * ears.getMagnitude(0, ears.getNumSamples());
+        EXPECT_LT(onset(ears, 1, threshold), onset(ears, 0, threshold));
+    }
+}
+
+TEST_F(AudioRoad, SwitchingLayoutsWhilePlayingStaysFiniteAndFadesAroundTheChange)
+{
+    PluginProcessor p;
+    ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 12)));
+    auto& output = p.getOutputChannelLayoutManager();
+    p.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(12, 512);
+    juce::MidiBuffer midi;
+    juce::Random random(11);
+    const char* layouts[] = { "09 - 7.1.4.xml", "06 - 5.1.xml", "02 - Stereo.xml", "11 - 22.2.xml", "04 - Quad.xml" };
+    float previous = 0.0f;
+    float largestStep = 0.0f;
+    for (int b = 0; b < 60; ++b)
+    {
+        if (b % 12 == 6)
+            ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout(layouts[(b / 12) % 5])));
+        for (int ch = 0; ch < 12; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(ch, i, ch < 2 ? 0.25f * (random.nextFloat() - 0.5f) : 0.0f);
+        p.processBlock(buffer, midi);
+        for (int i = 0; i < 512; ++i)
+        {
+            const float v = buffer.getSample(0, i);
+            ASSERT_TRUE(std::isfinite(v)) << b << " at " << i;
+            largestStep = std::max(largestStep, std::abs(v - previous));
+            previous = v;
+        }
+        for (int ch = 0; ch < 12; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    }
+    // Noise of +-0.125 moves at most 0.25 a sample; a click would jump past that.
+    EXPECT_LT(largestStep, 1.0f);
+}
+
+TEST_F(AudioRoad, LayoutsWiderThanAHostBusRenderEverySpeakerBelowThePluginFormat)
+{
+    PluginProcessor p;
+    ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 24)));
+    auto& output = p.getOutputChannelLayoutManager();
+    ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout("11 - 22.2.xml")));
+    ASSERT_EQ(output.getSpeakers().size(), 24u);
+    p.prepareToPlay(48000.0, 512);
+    const auto peaks = renderPeaks(p, 12);
+    for (size_t k = 0; k < 24; ++k)
+        if (output.getSpeakers()[k].active)
+            EXPECT_GT(peaks[k], 1.0e-4f) << output.getSpeakers()[k].name;
+        else
+            EXPECT_EQ(peaks[k], 0.0f) << output.getSpeakers()[k].name;
+}
