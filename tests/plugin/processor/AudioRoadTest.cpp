@@ -445,3 +445,74 @@ TEST_F(AudioRoad, LayoutsWiderThanAHostBusRenderEverySpeakerBelowThePluginFormat
         else
             EXPECT_EQ(peaks[k], 0.0f) << output.getSpeakers()[k].name;
 }
+
+// A host slot moved on a lane reaches the engine's store as the plain value.
+TEST_F(AudioRoad, HostSlotsOnLanesDriveTheEnginesReverbParameters)
+{
+    PluginProcessor p;
+    auto& automation = p.getAutomationManager();
+    auto& engine = p.getReverbManager().getEngine();
+    struct Case
+    {
+        const char* id;
+        std::function<double()> stored;
+    };
+    const Case cases[] = {
+        { "Pre Delay", [&] { return engine.getRoomParameter(4); } },
+        { "1kHz", [&] { return engine.getReverbTime(4); } },
+        { "Front 4kHz", [&] { return engine.getSpectralBand(6, 0); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        auto* parameter = automation.findParameter(c.id, "");
+        ASSERT_NE(parameter, nullptr);
+        automation.automateParameter(c.id);
+        ASSERT_TRUE(parameter->isAttached());
+        // Each row of the lane drives the slot at its place from the lane's start.
+        const int lane = automation.getNumLanes() - 1;
+        const auto& rows = automation.getLanes()[static_cast<size_t>(lane)].rows;
+        int row = -1;
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (const auto& entry : rows[r])
+                if (entry.parameter == parameter)
+                    row = static_cast<int>(r);
+        ASSERT_GE(row, 0);
+        const int slot = automation.getLaneStart(lane) + row;
+        ASSERT_GE(slot, 0);
+        auto* host = p.getParameters()[slot];
+        for (float x : { 0.2f, 0.85f })
+        {
+            host->setValue(x);
+            EXPECT_NEAR(parameter->getRawValue(), x, 1e-6f);
+            EXPECT_NEAR(c.stored(), parameter->fromNormalised(x), 1e-4);
+        }
+    }
+}
+
+// The tail of an impulse through the whole instance follows the reverb time.
+TEST_F(AudioRoad, TheTailFollowsTheReverbTime)
+{
+    auto lateToEarly = [this](float seconds) {
+        PluginProcessor p;
+        for (auto& band : p.getReverbManager().reverbTimeParameters)
+            band->setValue(seconds, true, true, true);
+        p.prepareToPlay(48000.0, 512);
+        const auto out = renderImpulseOnFirstInput(p, 94); // about one second
+        float early = 0.0f, late = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+            {
+                const float e = out.getSample(ch, i) * out.getSample(ch, i);
+                if (i < 12000)
+                    early += e;
+                else if (i >= 24000)
+                    late += e;
+            }
+        return late / early;
+    };
+    const float shortTail = lateToEarly(0.4f);
+    const float longTail = lateToEarly(3.0f);
+    // From 0.4 s to 3 s the level half a second on falls by far less.
+    EXPECT_GT(longTail, 20.0f * shortTail) << shortTail << " " << longTail;
+}
