@@ -107,8 +107,9 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
     feedbackLines.prepareWithTaps(blockHint, lineDelays, tapsPerLine, reflectionDelays, reflectionGains);
     directLines.prepareEach(blockHint, directDelays);
 
-    loopFilters.setFilters(loopFilterLength, { lineCount }, loopFilterResponses);
-    outputFilters.setFilters(outputFilterLength, { lineCount }, outputFilterResponses);
+    filterChannelCounts.assign(1, lineCount);
+    loopFilters.setFilters(loopFilterLength, filterChannelCounts, loopFilterResponses);
+    outputFilters.setFilters(outputFilterLength, filterChannelCounts, outputFilterResponses);
 
     feedbackMixer.setMatrix(feedbackMatrix);
     dryMixer.setMatrix(dryMatrix);

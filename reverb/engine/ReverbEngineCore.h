@@ -92,6 +92,8 @@ private:
     std::vector<float> loopFilterResponses;
     int outputFilterLength = 0;
     std::vector<float> outputFilterResponses;
+    // The filters' channel counts, kept so that configure does not allocate them anew.
+    std::vector<int> filterChannelCounts;
 
     QRTMultiTapDelaySet directLines;
     QRTMultiTapDelaySet feedbackLines;
