@@ -297,14 +297,15 @@ void RoomModel::build(RoomModelWorkspace& workspace, const double* parameters, R
         RoomArray<Matrix3x3> inverses;
         updateSpeakerPanning(workspace, speakerPairs, triangles, spread, inverses);
 
-        const MatrixCounts c = buildSourcePanning(in.listenerOrientation, paths.directions, paths.effectiveSpreads,
-                                                  triangles, spread, inverses, in.sourcePanningGainNormalization,
-                                                  workspace);
+        // One moving source pans only its own row again.
+        RoomArray<double> rows;
+        cachedSourcePanning(workspace, in.listenerOrientation, paths.directions, paths.effectiveSpreads, triangles,
+                            spread, inverses, in.sourcePanningGainNormalization, rows);
         dryPanning.setSize2D(sources, speakers);
         dryPanning.fill(0.0);
-        for (std::int32_t m = 0; m < speakers && m < c.cols; ++m)
-            for (std::int32_t s = 0; s < sources && s < c.rows; ++s)
-                dryPanning(s, m) = workspace.scratch[s + m * c.rows];
+        for (std::int32_t m = 0; m < speakers && m < rows.cols(); ++m)
+            for (std::int32_t s = 0; s < sources && s < rows.rows(); ++s)
+                dryPanning(s, m) = rows(s, m);
 
         buildWetPanning(in, geometry.lineDirections, triangles, spread, inverses, wetPanning);
         out.wetOutputCount = in.numberOfSpeakers;
