@@ -15,18 +15,70 @@ void QRTMatrixMixer::setMatrix(const QRTFloatMatrix& m)
 {
     if (m.rows == current.rows && m.cols == current.cols)
     {
-        previous = current;
-        current = m;
+        if (m.data == current.data)
+            return;
+        // The old current becomes the fade's source; same sizes, so no allocation.
+        previous.data.swap(current.data);
+        previous.rows = current.rows;
+        previous.cols = current.cols;
+        current.data = m.data;
+        findChangedRows();
     }
     else
     {
         current = m;
         previous = m;
-        productCurrent.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * std::max(0, m.cols));
-        productPrevious.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * std::max(0, m.cols));
+        changedRowCount = -1;
+        const int inputs = std::max(0, m.rows), outputs = std::max(0, m.cols);
+        const int limit = sparseRowLimit(inputs);
+        changedRows.reserve(static_cast<std::size_t>(limit));
+        rowChanged.reserve(static_cast<std::size_t>(inputs));
+        changedDelta.data.reserve(static_cast<std::size_t>(limit) * outputs);
+        changedInputs.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * limit);
+        productCurrent.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * outputs);
+        productPrevious.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * outputs);
         multiplier.prepare(expectedMaxChunk, m.cols, m.rows);
     }
     crossfadePosition = 0;
+}
+
+void QRTMatrixMixer::findChangedRows()
+{
+    const int inputs = current.rows, outputs = current.cols;
+    const int limit = sparseRowLimit(inputs);
+    // Column by column, in storage order; rowChanged has one flag per input.
+    rowChanged.assign(static_cast<std::size_t>(inputs), 0);
+    const float* was = previous.data.data();
+    const float* now = current.data.data();
+    for (int j = 0; j < outputs; ++j)
+        for (int i = 0; i < inputs; ++i)
+        {
+            const std::size_t at = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * inputs;
+            if (! (was[at] == now[at]))
+                rowChanged[static_cast<std::size_t>(i)] = 1;
+        }
+    changedRows.clear();
+    for (int i = 0; i < inputs; ++i)
+    {
+        if (rowChanged[static_cast<std::size_t>(i)] == 0)
+            continue;
+        if (static_cast<int>(changedRows.size()) >= limit)
+        {
+            changedRowCount = -1;
+            return;
+        }
+        changedRows.push_back(i);
+    }
+    changedRowCount = static_cast<int>(changedRows.size());
+    changedDelta.resize(changedRowCount, outputs);
+    for (int r = 0; r < changedRowCount; ++r)
+        for (int j = 0; j < outputs; ++j)
+        {
+            const std::size_t at = static_cast<std::size_t>(changedRows[static_cast<std::size_t>(r)])
+                                   + static_cast<std::size_t>(j) * inputs;
+            changedDelta.data[static_cast<std::size_t>(r) + static_cast<std::size_t>(j) * changedRowCount]
+                = was[at] - now[at];
+        }
 }
 
 void QRTMatrixMixer::setCrossfade(int enabled, int length)
@@ -57,7 +109,32 @@ void QRTMatrixMixer::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept
 {
     const Platform::ScopedFlushToZero flushToZero;
     const int f = x.rows;
-    if (isFading())
+    if (isFading() && changedRowCount > 0 && x.cols == current.rows && f <= expectedMaxChunk)
+    {
+        // y = X current + fadeOut (X_R delta_R).
+        QRTFloatMatrix::multiply(y, x, current.data, multiplier);
+        changedInputs.resize(f, changedRowCount);
+        for (int r = 0; r < changedRowCount; ++r)
+            Platform::copy(x.column(changedRows[static_cast<std::size_t>(r)]), changedInputs.column(r), f);
+        productPrevious.resize(y.rows, y.cols);
+        QRTFloatMatrix::multiply(productPrevious, changedInputs, changedDelta.data, multiplier);
+
+        const int pos = crossfadePosition;
+        const int rows = y.rows;
+        const int remaining = crossfadeLength - pos;
+        rampB.resize(static_cast<std::size_t>(rows));
+        if (rows < remaining)
+            Platform::copy(fadeOut.data() + pos, rampB.data(), rows);
+        else
+        {
+            Platform::fill(0.0f, rampB.data(), rows);
+            Platform::copy(fadeOut.data() + pos, rampB.data(), remaining);
+        }
+        productPrevious.scaleRows(rampB);
+        const int count = static_cast<int>(std::min(y.data.size(), productPrevious.data.size()));
+        Platform::addInPlace(productPrevious.data.data(), y.data.data(), count);
+    }
+    else if (isFading())
     {
         productCurrent.resize(y.rows, y.cols);
         productPrevious.resize(y.rows, y.cols);

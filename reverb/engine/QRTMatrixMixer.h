@@ -15,8 +15,9 @@ public:
     QRTMatrixMixer();
 
     // Same size as the current matrix: the current one becomes the crossfade
-    // source. Another size switches at once. Either way the crossfade restarts.
-    // Allocates only when the matrix or the chunk length grows.
+    // source. Another size switches at once. Either way the crossfade restarts,
+    // except for a matrix equal to the current one, which changes nothing (a
+    // running crossfade goes on). Allocates only when the matrix grows.
     void setMatrix(const QRTFloatMatrix& m);
 
     // enabled nonzero: changes are crossfaded over length samples. Lengths
@@ -32,8 +33,14 @@ public:
     // Chunks up to this length never allocate (the engine's chunks are <= 256).
     static constexpr int expectedMaxChunk = 256;
 
+    // Rows (inputs) that differ between the crossfade's two matrices while
+    // only a few do, else -1 (the whole product is faded).
+    int getChangedRowCount() const noexcept { return changedRowCount; }
+
 private:
     bool isFading() const noexcept;
+    void findChangedRows();
+    static int sparseRowLimit(int inputs) noexcept { return inputs / 4; }
 
     QRTFloatMatrix current, previous;
     std::vector<float> fadeIn, fadeOut;
@@ -42,5 +49,13 @@ private:
     int crossfadeLength = 0;
     int crossfadePosition = 0;
     int crossfadeEnabled = 0;
+    // When a change touches few inputs (one moving source of many), the fade
+    // needs only X * current plus the fading-out X_R * (previous - current)_R
+    // over the changed rows R: one full product instead of two.
+    std::vector<int> changedRows;
+    std::vector<unsigned char> rowChanged;
+    int changedRowCount = -1;
+    QRTFloatMatrix changedDelta;   // |R| x outputs
+    QRTFloatMatrix changedInputs;  // chunk x |R|
     Platform::MatrixMultiplier multiplier;
 };
