@@ -17,6 +17,14 @@ namespace
 constexpr int sampleRate = 48000;
 constexpr int blockSamples = 512;
 
+// CPU time of the calling thread alone (the benchmark runs on Linux only).
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Layouts larger than the default 22 speakers: a spiral of nearly even
 // directions over the sphere, so the triangulation has real points.
 void spreadSpeakers(QRT3DReverb& engine, int speakers)
@@ -94,7 +102,8 @@ void BM_Engine(benchmark::State& state)
 // the block only takes the finished build over (the build thread's time is
 // left out: the wait for it is paused); offline it builds itself. This is
 // the time the audio thread is held once, not a steady cost; worst_ms is the
-// longest such block.
+// longest such block in wall time, worst_cpu_ms in the thread's own CPU time
+// (what is left when the machine's other load preempts the thread).
 void BM_EngineBlockWithHeavyChange(benchmark::State& state)
 {
     const int lines = 64, sources = 256, speakers = 256;
@@ -116,7 +125,7 @@ void BM_EngineBlockWithHeavyChange(benchmark::State& state)
         engine.process(blockSamples, in.data(), out.data(), out2.data());
 
     long k = 0;
-    double worstSeconds = 0.0;
+    double worstSeconds = 0.0, worstCpuSeconds = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -130,11 +139,14 @@ void BM_EngineBlockWithHeavyChange(benchmark::State& state)
         engine.waitUntilBuilt();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuSeconds();
         engine.process(blockSamples, in.data(), out.data(), out2.data());
+        worstCpuSeconds = std::max(worstCpuSeconds, threadCpuSeconds() - cpuStart);
         worstSeconds = std::max(worstSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         benchmark::DoNotOptimize(out2.data());
     }
     state.counters["worst_ms"] = 1000.0 * worstSeconds;
+    state.counters["worst_cpu_ms"] = 1000.0 * worstCpuSeconds;
 }
 
 void engineShapes(benchmark::internal::Benchmark* b)
