@@ -274,6 +274,7 @@ void RoomModel::build(RoomModelWorkspace& workspace, const double* parameters, R
     {
         storeSpectralInputs(state, in, geometry.fdnDelaysMs, geometry.lineDirections);
         designSpectralFilters(workspace, in, geometry.lineDirections, state.directionalFirBank);
+        ++state.spectralFiltersVersion;
         state.hasDirectionalFirBank = state.directionalFirBank.cols() >= 1 && state.directionalFirBank.size() > 0;
     }
 
@@ -364,6 +365,10 @@ void RoomModel::build(RoomModelWorkspace& workspace, const double* parameters, R
     storeColumnMajor(geometry.lineDirections, out.lineDirections);
     storeColumnMajor(state.directionalFirBank, out.spectralFilters);
     storeColumnMajor(decayFilters, out.decayFilters);
+
+    out.spectralFiltersVersion = state.spectralFiltersVersion;
+    out.decayFiltersVersion = state.decayFiltersVersion;
+    out.fdnMatrixVersion = state.fdnMatrixVersion;
 
     out.modulationRate = in.modulationFrequency / fs;
     out.modulationAmplitude = in.modulationAmplitude;

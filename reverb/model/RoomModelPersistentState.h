@@ -45,6 +45,12 @@ struct RoomModelPersistentState
     RoomArray<double> directionalFirBank;
     bool hasDirectionalFirBank = false;
 
+    // Advance whenever the filter banks or the feedback matrix are computed
+    // anew, so that a reader can skip taking over an unchanged one.
+    std::uint64_t spectralFiltersVersion = 0;
+    std::uint64_t decayFiltersVersion = 0;
+    std::uint64_t fdnMatrixVersion = 0;
+
     // Direction interpolation layout of the spectral bands.
     PanningLayout spectralLayout;
     bool spectralLayoutReady = false;
