@@ -22,6 +22,8 @@ void QRTMatrixMixer::setMatrix(const QRTFloatMatrix& m)
         previous.rows = current.rows;
         previous.cols = current.cols;
         current.data = m.data;
+        std::swap(previousSparse, currentSparse);
+        currentSparse.build(current);
         findChangedRows();
     }
     else
@@ -29,6 +31,10 @@ void QRTMatrixMixer::setMatrix(const QRTFloatMatrix& m)
         current = m;
         previous = m;
         changedRowCount = -1;
+        currentSparse.reserve(m.rows, m.cols);
+        previousSparse.reserve(m.rows, m.cols);
+        currentSparse.build(current);
+        previousSparse.build(previous);
         const int inputs = std::max(0, m.rows), outputs = std::max(0, m.cols);
         const int limit = sparseRowLimit(inputs);
         changedRows.reserve(static_cast<std::size_t>(limit));
@@ -99,6 +105,70 @@ void QRTMatrixMixer::setCrossfade(int enabled, int length)
     }
 }
 
+void QRTMatrixMixer::SparseColumns::reserve(int inputs, int outputCount)
+{
+    inputs = std::max(0, inputs);
+    const std::size_t room = static_cast<std::size_t>(inputs) * static_cast<std::size_t>(std::max(0, outputCount)) / 8;
+    starts.reserve(static_cast<std::size_t>(inputs) + 1);
+    outputs.reserve(room);
+    gains.reserve(room);
+}
+
+void QRTMatrixMixer::SparseColumns::build(const QRTFloatMatrix& m) noexcept
+{
+    usable = false;
+    const int inputs = m.rows, outputCount = m.cols;
+    if (inputs < 1 || outputCount < 1 || m.data.size() < static_cast<std::size_t>(inputs) * outputCount
+        || starts.capacity() < static_cast<std::size_t>(inputs) + 1)
+        return;
+    const std::size_t room = std::min(outputs.capacity(), static_cast<std::size_t>(inputs) * outputCount / 8);
+    // Within the reserved capacity none of these allocates.
+    starts.clear();
+    outputs.clear();
+    gains.clear();
+    for (int i = 0; i < inputs; ++i)
+    {
+        starts.push_back(static_cast<int>(outputs.size()));
+        for (int j = 0; j < outputCount; ++j)
+        {
+            const float g = m.data[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * inputs];
+            if (g == 0.0f)
+                continue;
+            if (outputs.size() >= room)
+                return;
+            outputs.push_back(j);
+            gains.push_back(g);
+        }
+    }
+    starts.push_back(static_cast<int>(outputs.size()));
+    usable = true;
+}
+
+void QRTMatrixMixer::SparseColumns::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) const noexcept
+{
+    std::fill(y.data.begin(), y.data.end(), 0.0f);
+    const int f = y.rows;
+    const int inputs = static_cast<int>(starts.size()) - 1;
+    for (int i = 0; i < inputs; ++i)
+        for (int e = starts[static_cast<std::size_t>(i)]; e < starts[static_cast<std::size_t>(i) + 1]; ++e)
+            Platform::addScaled(x.column(i), gains[static_cast<std::size_t>(e)],
+                                y.column(outputs[static_cast<std::size_t>(e)]), f);
+}
+
+void QRTMatrixMixer::product(const QRTFloatMatrix& x, QRTFloatMatrix& y, bool ofCurrent) noexcept
+{
+    const QRTFloatMatrix& m = ofCurrent ? current : previous;
+    const SparseColumns& sparse = ofCurrent ? currentSparse : previousSparse;
+    // The sparse form only where the shapes agree exactly; the dense product
+    // handles (and silences) every mismatch.
+    const bool fits = sparse.usable && x.cols == m.rows && y.cols == m.cols && x.rows >= y.rows
+                      && y.data.size() >= static_cast<std::size_t>(y.rows) * static_cast<std::size_t>(y.cols);
+    if (fits)
+        sparse.apply(x, y);
+    else
+        QRTFloatMatrix::multiply(y, x, m.data, multiplier);
+}
+
 bool QRTMatrixMixer::isFading() const noexcept
 {
     return crossfadeEnabled != 0 && crossfadeLength > 1 && crossfadePosition < crossfadeLength
@@ -112,7 +182,7 @@ void QRTMatrixMixer::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept
     if (isFading() && changedRowCount > 0 && x.cols == current.rows && f <= expectedMaxChunk)
     {
         // y = X current + fadeOut (X_R delta_R).
-        QRTFloatMatrix::multiply(y, x, current.data, multiplier);
+        product(x, y, true);
         changedInputs.resize(f, changedRowCount);
         for (int r = 0; r < changedRowCount; ++r)
             Platform::copy(x.column(changedRows[static_cast<std::size_t>(r)]), changedInputs.column(r), f);
@@ -140,8 +210,8 @@ void QRTMatrixMixer::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept
         productPrevious.resize(y.rows, y.cols);
         rampA.resize(static_cast<std::size_t>(y.rows));
         rampB.resize(static_cast<std::size_t>(y.rows));
-        QRTFloatMatrix::multiply(productCurrent, x, current.data, multiplier);
-        QRTFloatMatrix::multiply(productPrevious, x, previous.data, multiplier);
+        product(x, productCurrent, true);
+        product(x, productPrevious, false);
 
         const int pos = crossfadePosition;
         const int rows = y.rows;
@@ -165,7 +235,7 @@ void QRTMatrixMixer::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept
     }
     else
     {
-        QRTFloatMatrix::multiply(y, x, current.data, multiplier);
+        product(x, y, true);
     }
     crossfadePosition = std::min(crossfadePosition + std::max(0, f), std::max(0, crossfadeLength));
 }

@@ -37,7 +37,30 @@ public:
     // only a few do, else -1 (the whole product is faded).
     int getChangedRowCount() const noexcept { return changedRowCount; }
 
+    // True while the current matrix is applied as a sparse product.
+    bool isSparse() const noexcept { return currentSparse.usable; }
+
 private:
+    // The nonzero gains of a mixing matrix, input by input: panning matrices
+    // reach a few speakers per source or line, so adding those columns costs
+    // a small part of the dense product.
+    struct SparseColumns
+    {
+        std::vector<int> starts;  // inputs + 1 offsets into outputs and gains
+        std::vector<int> outputs;
+        std::vector<float> gains;
+        bool usable = false;
+
+        void reserve(int inputs, int outputs);
+        // Unusable when more than an eighth of the gains are nonzero (the dense
+        // product is then as fast) or they exceed the reserved room.
+        void build(const QRTFloatMatrix& m) noexcept;
+        // y = x * m for x: f x inputs, y: f x outputs.
+        void apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) const noexcept;
+    };
+
+    // y = x * (current or previous), sparse where it can be.
+    void product(const QRTFloatMatrix& x, QRTFloatMatrix& y, bool ofCurrent) noexcept;
     bool isFading() const noexcept;
     void findChangedRows();
     static int sparseRowLimit(int inputs) noexcept { return inputs / 4; }
@@ -57,5 +80,6 @@ private:
     int changedRowCount = -1;
     QRTFloatMatrix changedDelta;   // |R| x outputs
     QRTFloatMatrix changedInputs;  // chunk x |R|
+    SparseColumns currentSparse, previousSparse;
     Platform::MatrixMultiplier multiplier;
 };

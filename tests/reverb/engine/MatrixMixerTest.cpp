@@ -65,14 +65,25 @@ TEST(MatrixMixer, SameSizeChangeBlendsLinearlyOver256Samples)
 
 TEST(MatrixMixer, ChangesOfFewOrManyInputsBlendTheWholeProduct)
 {
-    // A change of a few rows (inputs) fades only their part of the product;
-    // the result must be the blend of the two whole products all the same.
-    constexpr int fade = 256, inputs = 16, outputs = 5, chunk = 100;
+    // A change of a few rows (inputs) fades only their part of the product,
+    // and a panning-like matrix (one gain per input) is applied as a sparse
+    // product; the result must be the blend of the two whole products all the same.
+    constexpr int fade = 256, inputs = 16, outputs = 12, chunk = 100;
+    for (const bool sparse : { false, true })
     for (int changed : { 1, 3, 16 })
     {
-        const auto a = randomMatrix(inputs, outputs, 1);
+        const auto panning = [&](std::uint32_t seed) {
+            auto m = randomMatrix(inputs, outputs, seed);
+            if (sparse)
+                for (int i = 0; i < inputs; ++i)
+                    for (int j = 0; j < outputs; ++j)
+                        if (j != (i + static_cast<int>(seed)) % outputs)
+                            m.data[static_cast<std::size_t>(i + j * inputs)] = 0.0f;
+            return m;
+        };
+        const auto a = panning(1);
         auto b = a;
-        const auto other = randomMatrix(inputs, outputs, 2);
+        const auto other = panning(2);
         for (int i = 0; i < changed; ++i)
             for (int j = 0; j < outputs; ++j)
             {
@@ -89,6 +100,7 @@ TEST(MatrixMixer, ChangesOfFewOrManyInputsBlendTheWholeProduct)
         mixer.apply(x, y);
 
         mixer.setMatrix(b);
+        EXPECT_EQ(mixer.isSparse(), sparse);
         EXPECT_EQ(mixer.getChangedRowCount(), changed <= inputs / 4 ? changed : -1);
         for (int c = 0; c < 4; ++c)
         {
@@ -104,7 +116,8 @@ TEST(MatrixMixer, ChangesOfFewOrManyInputsBlendTheWholeProduct)
                 {
                     const double expected = (1.0 - w) * naiveProduct(x, a, r, j) + w * naiveProduct(x, b, r, j);
                     ASSERT_NEAR(y.data[static_cast<std::size_t>(r + j * chunk)], expected, 1e-5)
-                        << changed << " rows changed, sample " << i << " output " << j;
+                        << (sparse ? "sparse, " : "dense, ") << changed << " rows changed, sample " << i
+                        << " output " << j;
                 }
             }
         }
