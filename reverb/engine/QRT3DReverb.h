@@ -56,7 +56,9 @@ public:
     virtual void setNonRealtime(bool /*isNonRealtime*/) {}
 
     // A new engine, fully built: 8 delay lines, 1 source, 2 speakers at
-    // 48 kHz, parameters applied on every block until setUpdateInterval.
+    // 48 kHz, parameters applied on every block until setUpdateInterval. It
+    // rebuilds its room model on a thread of its own (see setNonRealtime),
+    // started here and stopped when the engine is destroyed.
     // Allocation failures propagate as std::bad_alloc.
     static std::unique_ptr<QRT3DReverb> create();
 

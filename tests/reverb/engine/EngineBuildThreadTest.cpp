@@ -45,6 +45,17 @@ void setShape(QRT3DReverbImpl& engine, int lines, int sources, int speakers)
     engine.setRoomParameter(30, speakers);
 }
 
+// More speakers than the 22 of the default layout: a spiral over the sphere.
+void spreadSpeakers(QRT3DReverbImpl& engine, int speakers)
+{
+    for (int k = 0; k < speakers; ++k)
+    {
+        const double z = 1.0 - (k + 0.5) * 2.0 / speakers;
+        engine.setSpeakerParameter(k, 0, std::fmod(k * 137.50776405003785, 360.0) - 180.0);
+        engine.setSpeakerParameter(k, 1, std::asin(z) * 180.0 / M_PI);
+    }
+}
+
 // One step of a session: a change (or none) and how many blocks follow it.
 using Change = std::function<void(QRT3DReverbImpl&)>;
 
@@ -110,8 +121,11 @@ TEST(ReverbEngineBuildThread, SwitchingOfflineAndBackAppliesEveryValueOnce)
 
 TEST(ReverbEngineBuildThread, AudioThreadAllocatesNothingWhileBuildsAreHandedOver)
 {
+    // 48 speakers: the dry and wet matrices are sparse enough to be applied
+    // by their nonzero gains.
     QRT3DReverbImpl engine;
-    setShape(engine, 32, 16, 22);
+    setShape(engine, 32, 16, 48);
+    spreadSpeakers(engine, 48);
     engine.waitUntilBuilt();
     Buffers buffers(16);
     // Warm-up: every kind of change below once, so the core has seen its shapes.
