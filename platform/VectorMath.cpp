@@ -52,8 +52,36 @@ void scale(const float* source, float factor, float* destination, int n) noexcep
         destination[i] = source[i] * factor;
 }
 
+namespace
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+// The reverb's early-reflection taps spend most of the engine's time here, so
+// it gets eight lanes where the processor has them. Without FMA the products
+// are rounded before the sums, as in the plain loop: both give the same bits.
+__attribute__((target("avx2"))) void addScaledAvx2(const float* source, float factor, float* sourceDestination,
+                                                   int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sourceDestination[i] += factor * source[i];
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+#endif
+} // namespace
+
 void addScaled(const float* source, float factor, float* sourceDestination, int n) noexcept
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2())
+    {
+        addScaledAvx2(source, factor, sourceDestination, n);
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i)
         sourceDestination[i] += factor * source[i];
 }

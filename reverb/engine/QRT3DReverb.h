@@ -49,8 +49,16 @@ public:
     virtual void noOperation() = 0;
     virtual ~QRT3DReverb() = default;
 
+    // true while the host renders offline: room rebuilds then run inside the
+    // apply step of process, so a render does not depend on thread timing.
+    // In real time they run on the engine's build thread. Engines without a
+    // build thread ignore it.
+    virtual void setNonRealtime(bool /*isNonRealtime*/) {}
+
     // A new engine, fully built: 8 delay lines, 1 source, 2 speakers at
-    // 48 kHz, parameters applied on every block until setUpdateInterval.
+    // 48 kHz, parameters applied on every block until setUpdateInterval. It
+    // rebuilds its room model on a thread of its own (see setNonRealtime),
+    // started here and stopped when the engine is destroyed.
     // Allocation failures propagate as std::bad_alloc.
     static std::unique_ptr<QRT3DReverb> create();
 

@@ -1,5 +1,6 @@
 #include "reverb/engine/QRT3DReverbImpl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -10,14 +11,32 @@ std::unique_ptr<QRT3DReverb> QRT3DReverb::create()
 }
 
 QRT3DReverbImpl::QRT3DReverbImpl()
-    : roomModel(std::make_unique<RoomModel>())
+    : roomModel(std::make_unique<RoomModel>()),
+      buildingOutputs(std::make_unique<RoomModelOutputs>()),
+      handedOverOutputs(std::make_unique<RoomModelOutputs>()),
+      appliedOutputs(std::make_unique<RoomModelOutputs>(roomModel->outputs)),
+      snapshot(new double[QRTPendingParameters::size])
 {
-    core.configure(roomModel->outputs);
+    core.configure(*appliedOutputs);
     updateInterval.exchange(0.0);
     pendingParameters.assign(roomModel->parameters);
+    modelWriteCount = pendingParameters.getWriteCount();
+    completedWriteCount = modelWriteCount;
+    buildThread = std::thread([this] { runBuildThread(); });
 }
 
-QRT3DReverbImpl::~QRT3DReverbImpl() = default;
+QRT3DReverbImpl::~QRT3DReverbImpl()
+{
+    {
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    caughtUp.notify_all();
+    // A build in progress finishes first; nothing is handed over after this.
+    if (buildThread.joinable())
+        buildThread.join();
+}
 
 void QRT3DReverbImpl::setSamplingFrequency(double value)
 {
@@ -91,7 +110,8 @@ double QRT3DReverbImpl::getRoomParameter(int i)
 
 void QRT3DReverbImpl::setParameter(int index, double value)
 {
-    pendingParameters.writeParameter(index, value);
+    if (pendingParameters.writeParameter(index, value) && ! offline.load())
+        wakeBuildThread();
 }
 
 double QRT3DReverbImpl::getParameter(int index)
@@ -99,21 +119,162 @@ double QRT3DReverbImpl::getParameter(int index)
     return pendingParameters.readParameter(index);
 }
 
+void QRT3DReverbImpl::wakeBuildThread()
+{
+    {
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+        wakeRequested = true;
+    }
+    wake.notify_one();
+}
+
+void QRT3DReverbImpl::runBuildThread()
+{
+    for (;;)
+    {
+        {
+            std::unique_lock<std::mutex> lock(wakeMutex);
+            wake.wait(lock, [this] { return stopping || wakeRequested; });
+            if (stopping)
+                return;
+            wakeRequested = false;
+        }
+        // Offline the apply step builds; a wake meanwhile needs no work here.
+        if (! offline.load())
+            buildLatest();
+    }
+}
+
+void QRT3DReverbImpl::buildLatest()
+{
+    // The copy is taken before buildMutex: the parameter lock comes first.
+    const std::uint64_t count = pendingParameters.copyTo(snapshot.get());
+    {
+        const std::lock_guard<std::mutex> lock(buildMutex);
+        // An offline apply step may have built these values, or later ones, already.
+        if (count > modelWriteCount)
+        {
+            // The build and configure are deterministic functions of the
+            // store: an unchanged store would hand over the same outputs.
+            if (std::memcmp(snapshot.get(), roomModel->parameters, sizeof(roomModel->parameters)) != 0)
+            {
+                try
+                {
+                    RoomModel::build(roomModel->workspace, snapshot.get(), *buildingOutputs);
+                }
+                catch (...)
+                {
+                    // Out of memory: keep the last good record; the next change retries.
+                    const std::lock_guard<std::mutex> wakeLock(wakeMutex);
+                    completedWriteCount = std::max(completedWriteCount, count);
+                    caughtUp.notify_all();
+                    return;
+                }
+                std::memcpy(roomModel->parameters, snapshot.get(), sizeof(roomModel->parameters));
+                ++rebuilds;
+                const std::lock_guard<std::mutex> handOff(handOffMutex);
+                buildingOutputs.swap(handedOverOutputs);
+                handOffFresh = true;
+            }
+            modelWriteCount = count;
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+        completedWriteCount = std::max(completedWriteCount, count);
+    }
+    caughtUp.notify_all();
+}
+
+void QRT3DReverbImpl::waitUntilBuilt()
+{
+    if (offline.load())
+        return;
+    const std::uint64_t target = pendingParameters.getWriteCount();
+    wakeBuildThread();
+    std::unique_lock<std::mutex> lock(wakeMutex);
+    caughtUp.wait(lock, [&] { return completedWriteCount >= target || stopping || offline.load(); });
+}
+
+void QRT3DReverbImpl::setNonRealtime(bool isNonRealtime)
+{
+    offline.store(isNonRealtime);
+    if (! isNonRealtime)
+        wakeBuildThread(); // catch up with what was set while offline
+    {
+        // A waiter checks the flag under this mutex: passing through it here
+        // means the notification below cannot fall between its check and its wait.
+        const std::lock_guard<std::mutex> lock(wakeMutex);
+    }
+    caughtUp.notify_all();
+}
+
 void QRT3DReverbImpl::applyPendingParameters()
 {
-    pendingParameters.withValues([this](const double* values) {
-        ++applyPoints;
-        // The build and configure are deterministic functions of the store, so
-        // an unchanged store would rebuild the same outputs and start only
-        // crossfades between equal values: skip it, and steady parameters
-        // cost nothing on the audio thread.
-        if (std::memcmp(values, roomModel->parameters, sizeof(roomModel->parameters)) == 0)
-            return;
-        roomModel->applyParameters(values);
-        ++rebuilds;
-        const std::lock_guard<std::mutex> lock(processMutex);
-        core.configure(roomModel->outputs);
+    ++applyPoints;
+    if (offline.load())
+        applyWhileOffline();
+    else
+        takeHandedOverBuild();
+}
+
+void QRT3DReverbImpl::takeHandedOverBuild()
+{
+    // Never waits: a build thread holding the hand-off is met at the next apply point.
+    bool taken = false;
+    {
+        const std::unique_lock<std::mutex> lock(handOffMutex, std::try_to_lock);
+        if (lock.owns_lock() && handOffFresh)
+        {
+            handedOverOutputs.swap(appliedOutputs);
+            handOffFresh = false;
+            taken = true;
+        }
+    }
+    if (taken)
+        configureCore();
+}
+
+void QRT3DReverbImpl::applyWhileOffline()
+{
+    pendingParameters.withValuesAndWriteCount([this](const double* values, std::uint64_t count) {
+        bool configureNeeded = false;
+        {
+            const std::lock_guard<std::mutex> lock(buildMutex);
+            if (count > modelWriteCount
+                && std::memcmp(values, roomModel->parameters, sizeof(roomModel->parameters)) != 0)
+            {
+                RoomModel::build(roomModel->workspace, values, *buildingOutputs);
+                std::memcpy(roomModel->parameters, values, sizeof(roomModel->parameters));
+                ++rebuilds;
+                buildingOutputs.swap(appliedOutputs);
+                const std::lock_guard<std::mutex> handOff(handOffMutex);
+                handOffFresh = false; // older than this build
+                configureNeeded = true;
+            }
+            else
+            {
+                // The build thread may have finished these values before the switch.
+                const std::lock_guard<std::mutex> handOff(handOffMutex);
+                if (handOffFresh)
+                {
+                    handedOverOutputs.swap(appliedOutputs);
+                    handOffFresh = false;
+                    configureNeeded = true;
+                }
+            }
+            if (count > modelWriteCount)
+                modelWriteCount = count;
+        }
+        if (configureNeeded)
+            configureCore();
     });
+}
+
+void QRT3DReverbImpl::configureCore()
+{
+    const std::lock_guard<std::mutex> lock(processMutex);
+    core.configure(*appliedOutputs);
 }
 
 void QRT3DReverbImpl::process(int numSamples, const float* in, float* out, float* out2)

@@ -7,14 +7,27 @@
 #include "reverb/model/RoomModel.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
-// The engine behind QRT3DReverb. Two locks, never taken the other way round:
-// the pending store's mutex (the parameter lock) guards the pending values
-// and the whole apply step; processMutex guards the core. The apply step
-// takes processMutex inside the parameter lock while it reconfigures the
-// core, so no reader of the core sees it half configured.
+// The engine behind QRT3DReverb.
+//
+// In real time the room model is rebuilt on the engine's build thread: it
+// copies the pending store when a setter changed it, builds into a record of
+// its own and hands the finished record over; at each apply point the audio
+// thread only try-locks the hand-off, takes a fresh record by swapping
+// pointers and configures the core from it. Offline (setNonRealtime) the
+// apply step builds itself, inside the pending store's mutex, so a render is
+// the same whatever the timing.
+//
+// Locks, always taken in this order and never the other way round:
+// the pending store's mutex (parameter lock) -> buildMutex -> handOffMutex,
+// and parameter lock -> processMutex (configure in an offline apply step).
+// The audio thread takes handOffMutex only with try_lock and releases it
+// before processMutex; wakeMutex is a leaf.
 class QRT3DReverbImpl : public QRT3DReverb
 {
 public:
@@ -43,27 +56,72 @@ public:
     void setup(int smoothing, int crossfadeLength) override;
     std::vector<float> getLineDirections() override;
     void noOperation() override;
+    void setNonRealtime(bool isNonRealtime) override;
 
-    // Counters for tests and tools; read them from the audio thread or while
-    // no block runs. applyPoints: times the update interval was reached;
+    // Returns once the build thread has built and handed over every value set
+    // before the call (at once offline, where the next apply step builds).
+    // The next apply point then configures them: tests and tools use it to
+    // make the asynchronous build deterministic.
+    void waitUntilBuilt();
+
+    // Counters for tests and tools. applyPoints: times the update interval
+    // was reached (audio thread; read it there or while no block runs);
     // rebuilds: times the pending values differed and the model was rebuilt.
     long getApplyPointCount() const noexcept { return applyPoints; }
-    long getRebuildCount() const noexcept { return rebuilds; }
-    const RoomModelOutputs& getRoomModelOutputs() const noexcept { return roomModel->outputs; }
+    long getRebuildCount() const noexcept { return rebuilds.load(); }
+    // The record the core was last configured from (audio thread, or while no block runs).
+    const RoomModelOutputs& getRoomModelOutputs() const noexcept { return *appliedOutputs; }
     int getInputChannels();
     int getDryChannels();
     int getWetChannels();
 
 private:
     void applyPendingParameters();
+    void applyWhileOffline();
+    void takeHandedOverBuild();
+    void configureCore();
+    void wakeBuildThread();
+    void runBuildThread();
+    void buildLatest();
 
+    // Guarded by buildMutex: the model, the build target and modelWriteCount,
+    // the write count of the values roomModel->parameters holds. The record
+    // built last (the handed-over one while fresh, else the applied one) is
+    // always the build of roomModel->parameters.
     std::unique_ptr<RoomModel> roomModel;
+    std::unique_ptr<RoomModelOutputs> buildingOutputs;
+    std::uint64_t modelWriteCount = 0;
+    std::mutex buildMutex;
+
     ReverbEngineCore core;
     std::atomic<double> updateInterval { 0.0 };
     QRTPendingParameters pendingParameters;
     int samplesSinceApply = 0;
     std::mutex processMutex;
 
+    // Guarded by handOffMutex.
+    std::unique_ptr<RoomModelOutputs> handedOverOutputs;
+    bool handOffFresh = false;
+    std::mutex handOffMutex;
+
+    // Audio thread: the record the core was configured from.
+    std::unique_ptr<RoomModelOutputs> appliedOutputs;
+
+    // Build thread only: its copy of the pending values.
+    std::unique_ptr<double[]> snapshot;
+
+    // Guarded by wakeMutex.
+    bool wakeRequested = false;
+    bool stopping = false;
+    std::uint64_t completedWriteCount = 0;
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+    std::condition_variable caughtUp;
+
+    std::atomic<bool> offline { false };
     long applyPoints = 0;
-    long rebuilds = 0;
+    std::atomic<long> rebuilds { 0 };
+
+    // Last: it starts once everything above exists and is joined first.
+    std::thread buildThread;
 };

@@ -15,8 +15,9 @@ public:
     QRTMatrixMixer();
 
     // Same size as the current matrix: the current one becomes the crossfade
-    // source. Another size switches at once. Either way the crossfade restarts.
-    // Allocates only when the matrix or the chunk length grows.
+    // source. Another size switches at once. Either way the crossfade restarts,
+    // except for a matrix equal to the current one, which changes nothing (a
+    // running crossfade goes on). Allocates only when the matrix grows.
     void setMatrix(const QRTFloatMatrix& m);
 
     // enabled nonzero: changes are crossfaded over length samples. Lengths
@@ -32,8 +33,37 @@ public:
     // Chunks up to this length never allocate (the engine's chunks are <= 256).
     static constexpr int expectedMaxChunk = 256;
 
+    // Rows (inputs) that differ between the crossfade's two matrices while
+    // only a few do, else -1 (the whole product is faded).
+    int getChangedRowCount() const noexcept { return changedRowCount; }
+
+    // True while the current matrix is applied as a sparse product.
+    bool isSparse() const noexcept { return currentSparse.usable; }
+
 private:
+    // The nonzero gains of a mixing matrix, input by input: panning matrices
+    // reach a few speakers per source or line, so adding those columns costs
+    // a small part of the dense product.
+    struct SparseColumns
+    {
+        std::vector<int> starts;  // inputs + 1 offsets into outputs and gains
+        std::vector<int> outputs;
+        std::vector<float> gains;
+        bool usable = false;
+
+        void reserve(int inputs, int outputs);
+        // Unusable when more than an eighth of the gains are nonzero (the dense
+        // product is then as fast) or they exceed the reserved room.
+        void build(const QRTFloatMatrix& m) noexcept;
+        // y = x * m for x: f x inputs, y: f x outputs.
+        void apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) const noexcept;
+    };
+
+    // y = x * (current or previous), sparse where it can be.
+    void product(const QRTFloatMatrix& x, QRTFloatMatrix& y, bool ofCurrent) noexcept;
     bool isFading() const noexcept;
+    void findChangedRows();
+    static int sparseRowLimit(int inputs) noexcept { return inputs / 4; }
 
     QRTFloatMatrix current, previous;
     std::vector<float> fadeIn, fadeOut;
@@ -42,5 +72,14 @@ private:
     int crossfadeLength = 0;
     int crossfadePosition = 0;
     int crossfadeEnabled = 0;
+    // When a change touches few inputs (one moving source of many), the fade
+    // needs only X * current plus the fading-out X_R * (previous - current)_R
+    // over the changed rows R: one full product instead of two.
+    std::vector<int> changedRows;
+    std::vector<unsigned char> rowChanged;
+    int changedRowCount = -1;
+    QRTFloatMatrix changedDelta;   // |R| x outputs
+    QRTFloatMatrix changedInputs;  // chunk x |R|
+    SparseColumns currentSparse, previousSparse;
     Platform::MatrixMultiplier multiplier;
 };

@@ -199,12 +199,17 @@ void QRTMultiTapDelay::overlapAdd(const float* x, int len) noexcept
 
 void QRTMultiTapDelay::write(const float* x, int n, int tap) noexcept
 {
+    const Platform::ScopedFlushToZero flushToZero;
+    writeInGuard(x, n, tap);
+}
+
+void QRTMultiTapDelay::writeInGuard(const float* x, int n, int tap) noexcept
+{
     if (tap < 0 || tap >= current.size() || n < 1)
         return;
     const int mode = tap == 0 ? modeOfTap0 : modeOfOtherTaps;
     if (mode < 0 || mode > 3)
         return;
-    const Platform::ScopedFlushToZero flushToZero;
     written = true;
     offsetChange[static_cast<std::size_t>(tap)] = 0;
     for (int done = 0; done < n; done += writePieceLength)

@@ -39,6 +39,10 @@ public:
 
     // Adds n samples of x through tap `tap` according to its mode.
     void write(const float* x, int n, int tap) noexcept;
+    // As write, for a caller that holds a ScopedFlushToZero already: the
+    // engine writes thousands of taps per chunk, and reading the control
+    // register for each one costs more than the guard saves.
+    void writeInGuard(const float* x, int n, int tap) noexcept;
 
     // Copies n samples from the current position on into out and clears them.
     void readAndClear(float* out, int n) noexcept;

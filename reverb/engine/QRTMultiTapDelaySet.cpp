@@ -1,5 +1,7 @@
 #include "reverb/engine/QRTMultiTapDelaySet.h"
 
+#include "platform/FlushToZero.h"
+
 #include <algorithm>
 
 QRTMultiTapDelaySet::QRTMultiTapDelaySet() : lines(1)
@@ -62,8 +64,9 @@ void QRTMultiTapDelaySet::setModes(int modeOfTap0, int modeOfOtherTaps, int cros
 
 void QRTMultiTapDelaySet::writeTap0(const float* x, int n) noexcept
 {
+    const Platform::ScopedFlushToZero flushToZero;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        lines[i].write(x + i * static_cast<std::size_t>(std::max(0, n)), n, 0);
+        lines[i].writeInGuard(x + i * static_cast<std::size_t>(std::max(0, n)), n, 0);
 }
 
 void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColumns) noexcept
@@ -71,11 +74,12 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
     if (lines.empty() || n < 1)
         return;
     const int taps = std::min(lines.front().getNumTaps() - 1, numColumns);
+    const Platform::ScopedFlushToZero flushToZero;
     for (auto& line : lines)
     {
         const int lineTaps = std::min(taps, line.getNumTaps() - 1);
         for (int j = 1; j <= lineTaps; ++j)
-            line.write(x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n), n, j);
+            line.writeInGuard(x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n), n, j);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "reverb/engine/QRTPendingParameters.h"
 
 #include <cmath>
+#include <cstring>
 
 bool QRTPendingParameters::writeParameter(int index, double value)
 {
@@ -8,6 +9,7 @@ bool QRTPendingParameters::writeParameter(int index, double value)
         return false;
     std::lock_guard<std::mutex> lock(mutex);
     values[index] = value;
+    ++writeCount;
     return true;
 }
 
@@ -25,4 +27,18 @@ void QRTPendingParameters::assign(const double* newValues)
     for (int i = 0; i < size; ++i)
         if (std::isfinite(newValues[i]))
             values[i] = newValues[i];
+    ++writeCount;
+}
+
+std::uint64_t QRTPendingParameters::copyTo(double* destination) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::memcpy(destination, values, sizeof(values));
+    return writeCount;
+}
+
+std::uint64_t QRTPendingParameters::getWriteCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return writeCount;
 }

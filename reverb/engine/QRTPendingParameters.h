@@ -2,6 +2,7 @@
 
 #include "reverb/model/ReverbParameterIndex.h"
 
+#include <cstdint>
 #include <mutex>
 
 // The engine's pending copy of the 4096-value parameter store: setters on the
@@ -41,7 +42,20 @@ public:
         fn(static_cast<const double*>(values));
     }
 
+    // As withValues, with the write count of these values: fn(values, count).
+    template <typename Fn>
+    void withValuesAndWriteCount(Fn&& fn) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        fn(static_cast<const double*>(values), writeCount);
+    }
+
+    // Copies all size values and returns their write count.
+    std::uint64_t copyTo(double* destination) const;
+    std::uint64_t getWriteCount() const;
+
 private:
     mutable std::mutex mutex;
     double values[size] {};
+    std::uint64_t writeCount = 0;
 };

@@ -64,6 +64,14 @@ void zeroSignal(QRTFloatMatrix& m, int rows, int cols) noexcept
 
 ReverbEngineCore::ReverbEngineCore() = default;
 
+bool ReverbEngineCore::isNewVersion(std::uint64_t version, std::uint64_t& configured) noexcept
+{
+    // 0: the record does not know; take it over.
+    const bool isNew = version == 0 || version != configured;
+    configured = version;
+    return isNew;
+}
+
 int ReverbEngineCore::chunkLengthFor(int shortestDelay) noexcept
 {
     if (shortestDelay < 1)
@@ -84,7 +92,11 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
     directOnly = toInt(o.enhancementMode);
     blockHint = toInt(o.shortestFdnDelay);
 
-    copyToMatrix(o.fdnMatrix, feedbackMatrix);
+    const bool newFeedbackMatrix = isNewVersion(o.fdnMatrixVersion, feedbackMatrixVersion);
+    const bool newOutputFilters = isNewVersion(o.spectralFiltersVersion, outputFiltersVersion);
+    const bool newLoopFilters = isNewVersion(o.decayFiltersVersion, loopFiltersVersion);
+    if (newFeedbackMatrix)
+        copyToMatrix(o.fdnMatrix, feedbackMatrix);
 
     modulationRate = static_cast<float>(o.modulationRate);
     modulationDepth = static_cast<float>(o.modulationAmplitude);
@@ -96,8 +108,10 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
     copyToInts(o.reflectionDelays, reflectionDelays);
     copyToFloats(o.reflectionGains, reflectionGains);
     copyToFloats(o.lineDirections, lineDirections);
-    copyToFloats(o.spectralFilters, outputFilterResponses);
-    copyToFloats(o.decayFilters, loopFilterResponses);
+    if (newOutputFilters)
+        copyToFloats(o.spectralFilters, outputFilterResponses);
+    if (newLoopFilters)
+        copyToFloats(o.decayFilters, loopFilterResponses);
 
     copyToMatrix(o.wetMatrix, wetMatrix);
     copyToMatrix(o.dryMatrix, dryMatrix);
@@ -107,10 +121,14 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
     feedbackLines.prepareWithTaps(blockHint, lineDelays, tapsPerLine, reflectionDelays, reflectionGains);
     directLines.prepareEach(blockHint, directDelays);
 
-    loopFilters.setFilters(loopFilterLength, { lineCount }, loopFilterResponses);
-    outputFilters.setFilters(outputFilterLength, { lineCount }, outputFilterResponses);
+    filterChannelCounts.assign(1, lineCount);
+    if (newLoopFilters)
+        loopFilters.setFilters(loopFilterLength, filterChannelCounts, loopFilterResponses);
+    if (newOutputFilters)
+        outputFilters.setFilters(outputFilterLength, filterChannelCounts, outputFilterResponses);
 
-    feedbackMixer.setMatrix(feedbackMatrix);
+    if (newFeedbackMatrix)
+        feedbackMixer.setMatrix(feedbackMatrix);
     dryMixer.setMatrix(dryMatrix);
     wetMixer.setMatrix(wetMatrix);
 

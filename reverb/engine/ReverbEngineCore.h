@@ -22,7 +22,9 @@ class ReverbEngineCore
 public:
     ReverbEngineCore();
 
-    // Takes over one build's outputs (control rate; may allocate when sizes grow).
+    // Takes over one build's outputs (control rate; may allocate when sizes
+    // grow). All records must come from one room model: its filter banks and
+    // feedback matrix are taken over only when their version changed.
     void configure(const RoomModelOutputs& outputs);
 
     // in: inputChannels x n, out: dryChannels x n, out2: wetChannels x n, planar
@@ -65,6 +67,7 @@ private:
     void processChunk(int start, int f, int n, const float* in, float* out, float* out2) noexcept;
     void reverberationChunk(int f) noexcept;
     void applySmoothingModes();
+    static bool isNewVersion(std::uint64_t version, std::uint64_t& configured) noexcept;
 
     std::uint8_t smoothingOn = 1;
     int crossfadeLength = 256;
@@ -92,6 +95,14 @@ private:
     std::vector<float> loopFilterResponses;
     int outputFilterLength = 0;
     std::vector<float> outputFilterResponses;
+    // The filters' channel counts, kept so that configure does not allocate them anew.
+    std::vector<int> filterChannelCounts;
+    // Versions of the room model's filter banks and feedback matrix last taken
+    // over: an unchanged one (the usual case while sources move) is neither
+    // converted nor compared again.
+    std::uint64_t feedbackMatrixVersion = 0;
+    std::uint64_t outputFiltersVersion = 0;
+    std::uint64_t loopFiltersVersion = 0;
 
     QRTMultiTapDelaySet directLines;
     QRTMultiTapDelaySet feedbackLines;

@@ -65,6 +65,7 @@ void RoomModel::initPersistentState(RoomModelWorkspace& space) noexcept
     state.decayCacheValid = false;
     state.speakerPanningReady = false;
     state.speakerPairsCached = false;
+    state.sourcePanningValid = false;
 }
 
 void RoomModel::initParameters(double* p) noexcept

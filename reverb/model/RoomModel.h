@@ -142,6 +142,17 @@ public:
                                            const RoomArray<Matrix3x3>& inverseBases, double p,
                                            RoomModelWorkspace& workspace);
 
+    // buildSourcePanning with the rows kept in the persistent state: only the
+    // rows of sources whose direction or spread changed are panned again,
+    // unless the listener's orientation, p or the layout of the last
+    // updateSpeakerPanning changed (then all are). The same numbers as
+    // buildSourcePanning, as an N x M array (row = source).
+    static void cachedSourcePanning(RoomModelWorkspace& workspace, const double listenerOrientation[3],
+                                    const RoomArray<double>& sourceDirections,
+                                    const RoomArray<double>& effectiveSpreads, const RoomArray<double>& triangles,
+                                    const RoomArray<double>& spread, const RoomArray<Matrix3x3>& inverseBases,
+                                    double p, RoomArray<double>& result);
+
     // The nine band values of a band table at any direction (degrees), by
     // panning it over the table's eight directions (front, back, +-60,
     // +-120, top, bottom). bandTable is band-major: band b, direction d at

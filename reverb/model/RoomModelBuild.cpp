@@ -274,6 +274,7 @@ void RoomModel::build(RoomModelWorkspace& workspace, const double* parameters, R
     {
         storeSpectralInputs(state, in, geometry.fdnDelaysMs, geometry.lineDirections);
         designSpectralFilters(workspace, in, geometry.lineDirections, state.directionalFirBank);
+        ++state.spectralFiltersVersion;
         state.hasDirectionalFirBank = state.directionalFirBank.cols() >= 1 && state.directionalFirBank.size() > 0;
     }
 
@@ -297,14 +298,15 @@ void RoomModel::build(RoomModelWorkspace& workspace, const double* parameters, R
         RoomArray<Matrix3x3> inverses;
         updateSpeakerPanning(workspace, speakerPairs, triangles, spread, inverses);
 
-        const MatrixCounts c = buildSourcePanning(in.listenerOrientation, paths.directions, paths.effectiveSpreads,
-                                                  triangles, spread, inverses, in.sourcePanningGainNormalization,
-                                                  workspace);
+        // One moving source pans only its own row again.
+        RoomArray<double> rows;
+        cachedSourcePanning(workspace, in.listenerOrientation, paths.directions, paths.effectiveSpreads, triangles,
+                            spread, inverses, in.sourcePanningGainNormalization, rows);
         dryPanning.setSize2D(sources, speakers);
         dryPanning.fill(0.0);
-        for (std::int32_t m = 0; m < speakers && m < c.cols; ++m)
-            for (std::int32_t s = 0; s < sources && s < c.rows; ++s)
-                dryPanning(s, m) = workspace.scratch[s + m * c.rows];
+        for (std::int32_t m = 0; m < speakers && m < rows.cols(); ++m)
+            for (std::int32_t s = 0; s < sources && s < rows.rows(); ++s)
+                dryPanning(s, m) = rows(s, m);
 
         buildWetPanning(in, geometry.lineDirections, triangles, spread, inverses, wetPanning);
         out.wetOutputCount = in.numberOfSpeakers;
@@ -363,6 +365,10 @@ void RoomModel::build(RoomModelWorkspace& workspace, const double* parameters, R
     storeColumnMajor(geometry.lineDirections, out.lineDirections);
     storeColumnMajor(state.directionalFirBank, out.spectralFilters);
     storeColumnMajor(decayFilters, out.decayFilters);
+
+    out.spectralFiltersVersion = state.spectralFiltersVersion;
+    out.decayFiltersVersion = state.decayFiltersVersion;
+    out.fdnMatrixVersion = state.fdnMatrixVersion;
 
     out.modulationRate = in.modulationFrequency / fs;
     out.modulationAmplitude = in.modulationAmplitude;

@@ -103,4 +103,5 @@ void RoomModel::buildDecayFilters(RoomModelWorkspace& workspace, const double re
 
     state.decayFiltersCached = result;
     state.decayFiltersValid = result.cols() > 0;
+    ++state.decayFiltersVersion;
 }

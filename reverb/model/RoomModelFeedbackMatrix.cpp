@@ -114,5 +114,6 @@ void RoomModel::buildFeedbackMatrix(RoomModelWorkspace& workspace, double number
     }
 
     state.fdnMatrixCached = result;
+    ++state.fdnMatrixVersion;
     state.fdnMatrixResultValid = result.rows() != 0 && result.cols() != 0;
 }

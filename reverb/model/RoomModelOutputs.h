@@ -2,6 +2,8 @@
 
 #include "reverb/model/RoomBlock.h"
 
+#include <cstdint>
+
 // What one build of the room model hands to the engine core. Counts are
 // stored as doubles as the engine reads them. Blocks marked "row by row" keep
 // element (r, c) at r * columns + c with counts (columns, rows); all other
@@ -28,6 +30,13 @@ struct RoomModelOutputs
     RoomBlock<768> lineDirections;      // n x 3: azimuth, elevation (degrees), third value
     RoomBlock<131072> spectralFilters;  // column l: taps of line l's output filter (2048 taps x 64 lines)
     RoomBlock<131072> decayFilters;     // column l: taps of line l's feedback filter
+
+    // Versions of spectralFilters, decayFilters and fdnMatrix (see
+    // RoomModelPersistentState): equal versions from one model mean equal
+    // contents; 0 means unknown.
+    std::uint64_t spectralFiltersVersion;
+    std::uint64_t decayFiltersVersion;
+    std::uint64_t fdnMatrixVersion;
 
     double modulationRate;              // cycles per sample
     double modulationAmplitude;

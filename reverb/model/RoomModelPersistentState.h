@@ -45,6 +45,12 @@ struct RoomModelPersistentState
     RoomArray<double> directionalFirBank;
     bool hasDirectionalFirBank = false;
 
+    // Advance whenever the filter banks or the feedback matrix are computed
+    // anew, so that a reader can skip taking over an unchanged one.
+    std::uint64_t spectralFiltersVersion = 0;
+    std::uint64_t decayFiltersVersion = 0;
+    std::uint64_t fdnMatrixVersion = 0;
+
     // Direction interpolation layout of the spectral bands.
     PanningLayout spectralLayout;
     bool spectralLayoutReady = false;
@@ -69,4 +75,13 @@ struct RoomModelPersistentState
     RoomArray<double> speakerSpread;
     RoomArray<Matrix3x3> speakerInverses;
     bool speakerPanningReady = false;
+    std::uint64_t speakerLayoutVersion = 0; // advances with every new triangulation
+
+    // Dry panning rows, one per source, each valid for the direction and
+    // spread in its key row; all of them for one orientation, p and layout.
+    RoomArray<double> sourcePanningKeys;  // N x 3: azimuth, elevation, effective spread
+    RoomArray<double> sourcePanningRows;  // N x M, row = source
+    double sourcePanningContext[4] {};    // yaw, pitch, roll, p
+    std::uint64_t sourcePanningLayoutVersion = 0;
+    bool sourcePanningValid = false;
 };

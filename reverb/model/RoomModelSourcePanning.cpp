@@ -95,6 +95,48 @@ void sourceGains(double a, double e, double s, const RoomArray<double>& triangle
         scaleToUnitPNorm(w, p);
     }
 }
+// Sources with a direction, no more than the scratch region holds rows of
+// this many speakers (256 x 256 fits exactly).
+std::int32_t sourcePanningRowCount(const RoomArray<double>& sourceDirections, std::int32_t speakers) noexcept
+{
+    std::int32_t sources = sourceDirections.cols() >= 2 ? sourceDirections.rows() : 0;
+    if (speakers > 0)
+        sources = std::min(sources, RoomModelWorkspace::scratchSize / speakers);
+    return sources;
+}
+
+void rotatedDirections(const RoomArray<double>& sourceDirections, std::int32_t sources,
+                       const double listenerOrientation[3], RoomArray<double>& azimuths,
+                       RoomArray<double>& elevations)
+{
+    azimuths.setSize1D(sources);
+    elevations.setSize1D(sources);
+    for (std::int32_t i = 0; i < sources; ++i)
+    {
+        azimuths[i] = sourceDirections(i, 0);
+        elevations[i] = sourceDirections(i, 1);
+    }
+    rotateDirections(azimuths, elevations, listenerOrientation[0], listenerOrientation[1], listenerOrientation[2]);
+}
+
+// One source's speaker gains S w, into row[m * stride]. A source reaches a
+// few hull points only, and neither factor holds NaN, so the zero gains are
+// skipped.
+void spreadOntoSpeakers(const RoomArray<double>& w, const RoomArray<double>& spread, double* row,
+                        std::ptrdiff_t stride) noexcept
+{
+    const std::int32_t speakers = spread.rows();
+    const std::int32_t hullPoints = std::min(spread.cols(), w.size());
+    for (std::int32_t q = 0; q < hullPoints; ++q)
+    {
+        const double b = w[q];
+        if (b == 0.0)
+            continue;
+        const double* column = spread.data() + static_cast<std::ptrdiff_t>(q) * speakers;
+        for (std::int32_t m = 0; m < speakers; ++m)
+            row[m * stride] += column[m] * b;
+    }
+}
 } // namespace
 
 RoomModel::MatrixCounts RoomModel::buildSourcePanning(const double listenerOrientation[3],
@@ -106,48 +148,69 @@ RoomModel::MatrixCounts RoomModel::buildSourcePanning(const double listenerOrien
                                                       RoomModelWorkspace& workspace)
 {
     const std::int32_t speakers = spread.rows();
-    const std::int32_t hullPoints = spread.cols();
-    std::int32_t sources = sourceDirections.cols() >= 2 ? sourceDirections.rows() : 0;
-    // The result must fit the scratch region; 256 x 256 does exactly.
-    if (speakers > 0)
-        sources = std::min(sources, RoomModelWorkspace::scratchSize / speakers);
+    const std::int32_t sources = sourcePanningRowCount(sourceDirections, speakers);
 
     RoomArray<double> azimuths, elevations;
-    azimuths.setSize1D(sources);
-    elevations.setSize1D(sources);
-    for (std::int32_t i = 0; i < sources; ++i)
-    {
-        azimuths[i] = sourceDirections(i, 0);
-        elevations[i] = sourceDirections(i, 1);
-    }
-    rotateDirections(azimuths, elevations, listenerOrientation[0], listenerOrientation[1], listenerOrientation[2]);
+    rotatedDirections(sourceDirections, sources, listenerOrientation, azimuths, elevations);
 
-    // B: hull points x sources.
-    RoomArray<double> B, w, one;
-    B.setSize2D(hullPoints, sources);
+    double* X = workspace.scratch;
+    std::fill(X, X + static_cast<std::ptrdiff_t>(sources) * speakers, 0.0);
+    RoomArray<double> w, one;
     for (std::int32_t i = 0; i < sources; ++i)
     {
         const double s = i < effectiveSpreads.size() ? effectiveSpreads[i] : 0.0;
         sourceGains(azimuths[i], elevations[i], s, triangles, spread, inverseBases, p, w, one);
-        for (std::int32_t q = 0; q < hullPoints; ++q)
-            B(q, i) = w[q];
+        spreadOntoSpeakers(w, spread, X + i, sources);
     }
-
-    // D = S B (speakers x sources), written transposed (sources x speakers).
-    // A source reaches a few hull points only, and neither factor holds NaN,
-    // so the zero gains are skipped.
-    double* X = workspace.scratch;
-    std::fill(X, X + static_cast<std::ptrdiff_t>(sources) * speakers, 0.0);
-    for (std::int32_t i = 0; i < sources; ++i)
-        for (std::int32_t q = 0; q < hullPoints; ++q)
-        {
-            const double b = B(q, i);
-            if (b == 0.0)
-                continue;
-            const double* column = spread.data() + static_cast<std::ptrdiff_t>(q) * speakers;
-            for (std::int32_t m = 0; m < speakers; ++m)
-                X[i + static_cast<std::ptrdiff_t>(m) * sources] += column[m] * b;
-        }
     normaliseRowsPNorm(X, sources, speakers, p);
     return { sources, speakers };
+}
+
+void RoomModel::cachedSourcePanning(RoomModelWorkspace& workspace, const double listenerOrientation[3],
+                                    const RoomArray<double>& sourceDirections,
+                                    const RoomArray<double>& effectiveSpreads, const RoomArray<double>& triangles,
+                                    const RoomArray<double>& spread, const RoomArray<Matrix3x3>& inverseBases,
+                                    double p, RoomArray<double>& result)
+{
+    RoomModelPersistentState& state = *workspace.persistentState;
+    const std::int32_t speakers = spread.rows();
+    const std::int32_t sources = sourcePanningRowCount(sourceDirections, speakers);
+
+    // Exact comparisons: a NaN never matches, so it always pans again.
+    const double context[4] = { listenerOrientation[0], listenerOrientation[1], listenerOrientation[2], p };
+    bool allValid = state.sourcePanningValid && state.sourcePanningLayoutVersion == state.speakerLayoutVersion
+                    && state.sourcePanningRows.rows() == sources && state.sourcePanningRows.cols() == speakers;
+    for (int k = 0; k < 4 && allValid; ++k)
+        allValid = state.sourcePanningContext[k] == context[k];
+    if (! allValid)
+    {
+        state.sourcePanningKeys.setSize2D(sources, 3);
+        state.sourcePanningRows.setSize2D(sources, speakers);
+        std::copy(context, context + 4, state.sourcePanningContext);
+        state.sourcePanningLayoutVersion = state.speakerLayoutVersion;
+    }
+
+    RoomArray<double> azimuths, elevations;
+    rotatedDirections(sourceDirections, sources, listenerOrientation, azimuths, elevations);
+
+    RoomArray<double> w, one, row;
+    row.setSize2D(1, speakers);
+    for (std::int32_t i = 0; i < sources; ++i)
+    {
+        const double key[3] = { sourceDirections(i, 0), sourceDirections(i, 1),
+                                i < effectiveSpreads.size() ? effectiveSpreads[i] : 0.0 };
+        if (allValid && state.sourcePanningKeys(i, 0) == key[0] && state.sourcePanningKeys(i, 1) == key[1]
+            && state.sourcePanningKeys(i, 2) == key[2])
+            continue;
+        sourceGains(azimuths[i], elevations[i], key[2], triangles, spread, inverseBases, p, w, one);
+        row.fill(0.0);
+        spreadOntoSpeakers(w, spread, row.data(), 1);
+        normaliseRowsPNorm(row.data(), 1, speakers, p);
+        for (std::int32_t m = 0; m < speakers; ++m)
+            state.sourcePanningRows(i, m) = row[m];
+        for (int k = 0; k < 3; ++k)
+            state.sourcePanningKeys(i, k) = key[k];
+    }
+    state.sourcePanningValid = true;
+    result = state.sourcePanningRows;
 }

@@ -69,4 +69,5 @@ void RoomModel::updateSpeakerPanning(RoomModelWorkspace& workspace, const RoomAr
     state.speakerSpread = spread;
     state.speakerInverses = inverseBases;
     state.speakerPanningReady = true;
+    ++state.speakerLayoutVersion;
 }

@@ -182,6 +182,8 @@ int main(int argc, char** argv)
         return failed;
 
     QRT3DReverbImpl engine;
+    // A render builds in the apply step, so the same options give the same file.
+    engine.setNonRealtime(true);
     engine.setRoomParameter(14, options.lines);
     engine.setRoomParameter(29, options.sources);
     engine.setRoomParameter(30, options.speakers);

@@ -27,6 +27,7 @@ TEST(ReverbEngineAllocation, SteadyParametersProcessWithoutAllocating)
         engine.setRoomParameter(14, shape.lines);
         engine.setRoomParameter(29, shape.sources);
         engine.setRoomParameter(30, shape.speakers);
+        engine.waitUntilBuilt();
 
         const int block = 512;
         const std::vector<float> in = TestSignals::noise(static_cast<std::size_t>(shape.sources * block), 5);

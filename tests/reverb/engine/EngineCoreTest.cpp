@@ -132,23 +132,44 @@ TEST(ReverbEngine, UpdateIntervalOf64AppliesEverySecond32SampleBlock)
     EXPECT_EQ(engine.getApplyPointCount() - before, 3);
 }
 
-TEST(ReverbEngine, OnlyAChangedStoreRebuildsAndTheChangeReachesTheModel)
+class ReverbEngineApply : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(ReverbEngineApply, OnlyAChangedStoreRebuildsAndTheChangeArrivesAtTheNextApplyPoint)
+{
+    // Offline the apply step builds; in real time the build thread does and
+    // the apply point after waitUntilBuilt takes its record over.
+    const bool offline = GetParam();
     QRT3DReverbImpl engine;
+    engine.setNonRealtime(offline);
     std::vector<float> in(64, 0.0f), out(2 * 64), out2(2 * 64);
     engine.process(64, in.data(), out.data(), out2.data());
+    engine.waitUntilBuilt();
     engine.process(64, in.data(), out.data(), out2.data());
     EXPECT_EQ(engine.getRebuildCount(), 0);
 
     engine.setRoomParameter(14, 16.0);
-    EXPECT_EQ(engine.getRoomModelOutputs().fdnLineCount, 8.0); // not before the next block
+    engine.waitUntilBuilt();
+    EXPECT_EQ(engine.getRebuildCount(), offline ? 0 : 1);
+    EXPECT_EQ(engine.getRoomModelOutputs().fdnLineCount, 8.0); // not before the next apply point
+    EXPECT_EQ(engine.getLineDirections().size(), 24u);
     engine.process(64, in.data(), out.data(), out2.data());
     EXPECT_EQ(engine.getRebuildCount(), 1);
     EXPECT_EQ(engine.getRoomModelOutputs().fdnLineCount, 16.0);
     EXPECT_EQ(engine.getLineDirections().size(), 48u);
+    engine.waitUntilBuilt();
+    engine.process(64, in.data(), out.data(), out2.data());
+    EXPECT_EQ(engine.getRebuildCount(), 1);
+
+    // A value written back unchanged rebuilds nothing.
+    engine.setRoomParameter(14, 16.0);
+    engine.waitUntilBuilt();
     engine.process(64, in.data(), out.data(), out2.data());
     EXPECT_EQ(engine.getRebuildCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Offline, ReverbEngineApply, ::testing::Values(false, true));
 
 TEST(ReverbEngine, ResetSilencesTheTailAtOnce)
 {
@@ -237,6 +258,7 @@ TEST_P(ReverbEngineDecay, WetDecayTimesFollowTheBandReverbTimes)
     engine.setup(1, 256);
     for (int b = 0; b < 9; ++b)
         engine.setReverbTime(b, rt);
+    engine.waitUntilBuilt();
     // Settle the new settings, then start from empty lines.
     EngineRendering::render(engine, { std::vector<float>() }, 4096, 512);
     engine.reset();
@@ -258,6 +280,7 @@ TEST(ReverbEngine, EnhancementModeKeepsBothOutputsSilent)
 {
     QRT3DReverbImpl engine;
     engine.setParameter(Index::reverberationEnhancementMode, 1.0);
+    engine.waitUntilBuilt();
     const EngineRendering r = EngineRendering::render(engine, { EngineRendering::impulse(4096) }, 4096, 512);
     EXPECT_EQ(energyOf(r.dry), 0.0);
     EXPECT_EQ(energyOf(r.wet), 0.0);
@@ -287,6 +310,7 @@ TEST(ReverbEngine, LineDirectionsReadDuringRebuildsAreNeverHalfConfigured)
     reader.join();
     // On a loaded machine the reader can finish first; its last change (16
     // lines, the default is 8) still has to be applied.
+    engine.waitUntilBuilt();
     for (int k = 0; k < 4; ++k)
         engine.process(64, in.data(), out.data(), out2.data());
     EXPECT_EQ(badReads.load(), 0);

@@ -63,6 +63,67 @@ TEST(MatrixMixer, SameSizeChangeBlendsLinearlyOver256Samples)
     }
 }
 
+TEST(MatrixMixer, ChangesOfFewOrManyInputsBlendTheWholeProduct)
+{
+    // A change of a few rows (inputs) fades only their part of the product,
+    // and a panning-like matrix (one gain per input) is applied as a sparse
+    // product; the result must be the blend of the two whole products all the same.
+    constexpr int fade = 256, inputs = 16, outputs = 12, chunk = 100;
+    for (const bool sparse : { false, true })
+    for (int changed : { 1, 3, 16 })
+    {
+        const auto panning = [&](std::uint32_t seed) {
+            auto m = randomMatrix(inputs, outputs, seed);
+            if (sparse)
+                for (int i = 0; i < inputs; ++i)
+                    for (int j = 0; j < outputs; ++j)
+                        if (j != (i + static_cast<int>(seed)) % outputs)
+                            m.data[static_cast<std::size_t>(i + j * inputs)] = 0.0f;
+            return m;
+        };
+        const auto a = panning(1);
+        auto b = a;
+        const auto other = panning(2);
+        for (int i = 0; i < changed; ++i)
+            for (int j = 0; j < outputs; ++j)
+            {
+                const std::size_t at = static_cast<std::size_t>((5 * i) % inputs + j * inputs);
+                b.data[at] = other.data[at];
+            }
+        QRTMatrixMixer mixer;
+        mixer.setCrossfade(1, fade);
+        mixer.setMatrix(a);
+        QRTFloatMatrix x, y;
+        x.resize(chunk, inputs);
+        y.resize(chunk, outputs);
+        mixer.apply(x, y);
+        mixer.apply(x, y);
+
+        mixer.setMatrix(b);
+        EXPECT_EQ(mixer.isSparse(), sparse);
+        EXPECT_EQ(mixer.getChangedRowCount(), changed <= inputs / 4 ? changed : -1);
+        for (int c = 0; c < 4; ++c)
+        {
+            x.data = TestSignals::noise(x.data.size(), 20u + static_cast<std::uint32_t>(c));
+            mixer.apply(x, y);
+            if (c == 1)
+                mixer.setMatrix(b); // the same matrix again: the fade goes on
+            for (int r = 0; r < chunk; ++r)
+            {
+                const int i = c * chunk + r;
+                const double w = i < fade ? static_cast<double>(i) / (fade - 1) : 1.0;
+                for (int j = 0; j < outputs; ++j)
+                {
+                    const double expected = (1.0 - w) * naiveProduct(x, a, r, j) + w * naiveProduct(x, b, r, j);
+                    ASSERT_NEAR(y.data[static_cast<std::size_t>(r + j * chunk)], expected, 1e-5)
+                        << (sparse ? "sparse, " : "dense, ") << changed << " rows changed, sample " << i
+                        << " output " << j;
+                }
+            }
+        }
+    }
+}
+
 TEST(MatrixMixer, SizeChangeAndDisabledCrossfadeSwitchAtOnce)
 {
     const auto a = randomMatrix(3, 2, 1), bigger = randomMatrix(4, 2, 2), sameSize = randomMatrix(4, 2, 3);

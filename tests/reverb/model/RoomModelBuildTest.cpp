@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -184,5 +185,45 @@ TEST(RoomModelBuild, FractionalOrTooSmallCountsKeepListsAndCountsTogether)
         EXPECT_EQ(o.reflectionGains.counts[0], c.expected);
         EXPECT_TRUE(allFinite(o.dryMatrix));
         EXPECT_TRUE(allFinite(o.wetMatrix));
+    }
+}
+
+TEST(RoomModelBuild, CachedSourceRowsGiveTheDryMatrixOfAFreshBuild)
+{
+    // A model that has built every earlier state keeps most source rows from
+    // its cache; a fresh model pans every source. Their dry matrices must be
+    // the same to the bit after each kind of change.
+    BuiltModel cached;
+    cached[Index::numberOfSources] = 12;
+    cached[Index::numberOfSpeakers] = 22;
+    cached.rebuild();
+    struct Step
+    {
+        const char* what;
+        int index;
+        double value;
+    };
+    const Step steps[] = {
+        { "source 0 moves", Index::sourceX, 0.2 },
+        { "source 5 moves", Index::sourceY + 5, 0.8 },
+        { "source 3 spreads", Index::sourceSpread + 3, 120.0 },
+        { "listener turns", Index::listenerOrientationYaw, 30.0 },
+        { "a speaker moves", Index::speakerAzimuth + 4, -40.0 },
+        { "p changes", Index::sourcePanningGainNormalization, 1.0 },
+        { "source 11 moves", Index::sourceZ + 11, 0.9 },
+        { "NaN position", Index::sourceX + 2, std::nan("") },
+        { "more sources", Index::numberOfSources, 14.0 },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        cached[step.index] = step.value;
+        const std::vector<double> incremental = valuesOf(cached.rebuild().dryMatrix);
+        BuiltModel fresh;
+        std::copy(cached.model->parameters, cached.model->parameters + RoomModel::parameterCount,
+                  fresh.model->parameters);
+        const std::vector<double> full = valuesOf(fresh.rebuild().dryMatrix);
+        ASSERT_EQ(incremental.size(), full.size());
+        EXPECT_EQ(std::memcmp(incremental.data(), full.data(), sizeof(double) * full.size()), 0);
     }
 }
