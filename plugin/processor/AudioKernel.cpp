@@ -21,7 +21,9 @@ void AudioKernel::setSampleRate(int rate)
     // The processor's base makes the kernel before the managers exist.
     if (! owner.hasManagers())
         return;
-    owner.getReverbManager().getEngine().setSamplingFrequency(static_cast<double>(rate));
+    auto& engine = owner.getReverbManager().getEngine();
+    engine.setNonRealtime(owner.isNonRealtime());
+    engine.setSamplingFrequency(static_cast<double>(rate));
     owner.getOutputChannelLayoutManager().setOutputSampleRate(rate);
     owner.getSourcesManager().setSampleRate(static_cast<double>(rate));
 }

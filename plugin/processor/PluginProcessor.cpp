@@ -208,6 +208,13 @@ juce::File PluginProcessor::currentOutputLayoutFile() const
     return juce::File::isAbsolutePath(path) ? juce::File(path) : juce::File();
 }
 
+void PluginProcessor::setNonRealtime(bool isNonRealtime) noexcept
+{
+    PluginProcessorBase::setNonRealtime(isNonRealtime);
+    if (reverbManager != nullptr)
+        reverbManager->getEngine().setNonRealtime(isNonRealtime);
+}
+
 bool PluginProcessor::hasSourceBoundTo(std::int64_t uid) const
 {
     // Registration comes before the managers exist.

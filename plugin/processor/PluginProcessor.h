@@ -34,6 +34,9 @@ public:
     ~PluginProcessor() override;
 
     bool numberParameterNames() const override { return true; }
+    // Offline renders build the engine's room on the audio path, so they
+    // come out the same every time.
+    void setNonRealtime(bool isNonRealtime) noexcept override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
     // The rule of each plug-in format, so every branch can be checked.
     static bool isLayoutSupportedFor(WrapperType wrapper, const BusesLayout& layouts);

@@ -16,6 +16,13 @@
 
 namespace
 {
+// Offline, the engine builds its room on the audio path: every render is the same.
+void prepareOffline(PluginProcessor& p, double rate, int block)
+{
+    p.setNonRealtime(true);
+    p.prepareToPlay(rate, block);
+}
+
 struct AudioRoad : ::testing::Test
 {
     AudioRoad()
@@ -157,7 +164,7 @@ TEST_F(AudioRoad, TheRoadRendersOntoTheLayoutsSpeakersAndSilencesTheRest)
         auto& output = p.getOutputChannelLayoutManager();
         ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout(c.layout)));
         output.setOutputFormat(c.binaural);
-        p.prepareToPlay(48000.0, 512);
+        prepareOffline(p, 48000.0, 512);
         const auto peaks = renderPeaks(p);
         EXPECT_EQ(p.getReverbManager().getEngine().getRoomParameter(OutputChannelLayoutManager::numberOfSpeakersParameter),
                   static_cast<double>(c.speakers));
@@ -171,7 +178,7 @@ TEST_F(AudioRoad, TheRoadRendersOntoTheLayoutsSpeakersAndSilencesTheRest)
 TEST_F(AudioRoad, AnyClearedReadinessFlagSilencesTheWholeChunk)
 {
     PluginProcessor p;
-    p.prepareToPlay(48000.0, 256);
+    prepareOffline(p, 48000.0, 256);
     auto& kernel = p.getKernel();
     for (auto* flag : { &kernel.engineReady, &kernel.mpeghReady, &kernel.linkReady })
     {
@@ -243,7 +250,7 @@ juce::MemoryBlock stateOf(PluginProcessor& p)
 
 juce::AudioBuffer<float> renderImpulses(PluginProcessor& p, int blocks)
 {
-    p.prepareToPlay(48000.0, 512);
+    prepareOffline(p, 48000.0, 512);
     juce::AudioBuffer<float> all(p.getTotalNumOutputChannels(), blocks * 512);
     juce::AudioBuffer<float> buffer(std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), 512);
     juce::MidiBuffer midi;
@@ -368,7 +375,7 @@ TEST_F(AudioRoad, ASourceAtPlus90SoundsOnTheRightSpeakersAndInTheRightEarFirst)
         auto& output = p.getOutputChannelLayoutManager();
         ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout("09 - 7.1.4.xml")));
         placeFirstObject(p, 90.0f);
-        p.prepareToPlay(48000.0, 512);
+        prepareOffline(p, 48000.0, 512);
         const auto out = renderImpulseOnFirstInput(p, 4);
         float left = 0.0f, right = 0.0f;
         const auto& speakers = output.getSpeakers();
@@ -387,7 +394,7 @@ TEST_F(AudioRoad, ASourceAtPlus90SoundsOnTheRightSpeakersAndInTheRightEarFirst)
         ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 2)));
         p.getOutputChannelLayoutManager().setOutputFormat(1);
         placeFirstObject(p, 90.0f);
-        p.prepareToPlay(48000.0, 512);
+        prepareOffline(p, 48000.0, 512);
         const auto ears = renderImpulseOnFirstInput(p, 4);
         EXPECT_GT(energy(ears, 1, ears.getNumSamples()), 1.5f * energy(ears, 0, ears.getNumSamples()));
         const float threshold = 0.1f * ears.getMagnitude(0, ears.getNumSamples());
@@ -400,7 +407,7 @@ TEST_F(AudioRoad, SwitchingLayoutsWhilePlayingStaysFiniteAndFadesAroundTheChange
     PluginProcessor p;
     ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 12)));
     auto& output = p.getOutputChannelLayoutManager();
-    p.prepareToPlay(48000.0, 512);
+    prepareOffline(p, 48000.0, 512);
     juce::AudioBuffer<float> buffer(12, 512);
     juce::MidiBuffer midi;
     juce::Random random(11);
@@ -437,7 +444,7 @@ TEST_F(AudioRoad, LayoutsWiderThanAHostBusRenderEverySpeakerBelowThePluginFormat
     auto& output = p.getOutputChannelLayoutManager();
     ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout("11 - 22.2.xml")));
     ASSERT_EQ(output.getSpeakers().size(), 24u);
-    p.prepareToPlay(48000.0, 512);
+    prepareOffline(p, 48000.0, 512);
     const auto peaks = renderPeaks(p, 12);
     for (size_t k = 0; k < 24; ++k)
         if (output.getSpeakers()[k].active)
@@ -497,7 +504,7 @@ TEST_F(AudioRoad, TheTailFollowsTheReverbTime)
         PluginProcessor p;
         for (auto& band : p.getReverbManager().reverbTimeParameters)
             band->setValue(seconds, true, true, true);
-        p.prepareToPlay(48000.0, 512);
+        prepareOffline(p, 48000.0, 512);
         const auto out = renderImpulseOnFirstInput(p, 94); // about one second
         float early = 0.0f, late = 0.0f;
         for (int ch = 0; ch < 2; ++ch)
