@@ -72,6 +72,8 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
         const std::lock_guard<std::mutex> guard(mutex);
         client->uid = uid;
         refreshSegment(*client);
+        // The rings are found by uid.
+        rebuildAllRings();
     });
     server->configReady.connect(this, [this](std::int64_t clientId, const Link::InstanceConfig& config) {
         auto* client = clientById(clientId);
@@ -82,7 +84,7 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
             const std::lock_guard<std::mutex> guard(mutex);
             client->groups = config.groups;
             refreshSegment(*client);
-            emptyAllRings();
+            rebuildAllRings();
             position = indexOfClient(client->uid);
         }
         configurationChanged(position);
@@ -90,7 +92,7 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
     server->configChangeBegin.connect(this, [this] { sendsReady(false); });
     server->configChangeEnd.connect(this, [this] { sendsReady(true); });
     // Runs with the mutex held (the handlers emit it under the lock).
-    clientListChanged.connect(this, [this] { emptyAllRings(); });
+    clientListChanged.connect(this, [this] { rebuildAllRings(); });
 }
 
 ConnectionManager::~ConnectionManager()
@@ -109,6 +111,7 @@ int ConnectionManager::registerInstance(InstanceHost* host)
     auto record = std::make_unique<InstanceRecord>();
     record->index = nextInstanceIndex++;
     record->host = host;
+    rebuildRings(*record);
     instances.push_back(std::move(record));
     return instances.back()->index;
 }
@@ -166,10 +169,24 @@ void ConnectionManager::refreshSegment(SendClient& client)
     }
 }
 
-void ConnectionManager::emptyAllRings()
+void ConnectionManager::rebuildRings(InstanceRecord& record)
+{
+    // Message thread, mutex held: the audio threads only ever use what is here.
+    record.rings.clear();
+    for (const auto& client : clients)
+    {
+        auto& set = record.rings[client.uid];
+        const size_t objects = client.groups.empty() ? 0 : client.groups.front().objects.size();
+        for (size_t j = 0; j < objects; ++j)
+            set.rings.push_back(std::make_unique<AlignedRingBuffer>(ringSamples, 0.0f));
+        set.resyncCounter = 1;
+    }
+}
+
+void ConnectionManager::rebuildAllRings()
 {
     for (auto& record : instances)
-        record->rings.clear();
+        rebuildRings(*record);
 }
 
 ConnectionManager::InstanceRecord* ConnectionManager::instanceWith(int index)
@@ -200,12 +217,6 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
     auto* self = instanceWith(instanceIndex);
     if (self == nullptr)
         return;
-
-    // Maps emptied by a list or configuration change get a set per client again.
-    for (auto& record : instances)
-        if (record->rings.empty())
-            for (const auto& client : clients)
-                record->rings[client.uid];
 
     // A standing play head clears the rings once per stop.
     if (self->lastPosition == position)
@@ -253,15 +264,9 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
             if (found == record->rings.end())
                 continue;
             auto& set = found->second;
-            if (set.rings.size() != objects.size())
-            {
-                // Only after a list or configuration change: the rings are rebuilt once.
-                set.rings.clear();
-                for (size_t j = 0; j < objects.size(); ++j)
-                    set.rings.push_back(std::make_unique<AlignedRingBuffer>(ringSamples, 0.0f));
-                set.resyncCounter = 1;
-            }
-            for (size_t j = 0; j < objects.size(); ++j)
+            // The rings were made on the message thread with the configuration.
+            const size_t rings = std::min(set.rings.size(), objects.size());
+            for (size_t j = 0; j < rings; ++j)
                 if (objects[j].audio != nullptr)
                     set.rings[j]->write(objects[j].audio, count);
             set.resyncCounter = 0;

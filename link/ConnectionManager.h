@@ -111,7 +111,8 @@ private:
     explicit ConnectionManager(std::unique_ptr<SNSDK::Server> server);
     SendClient* clientById(std::int64_t clientId);
     void refreshSegment(SendClient& client);
-    void emptyAllRings();
+    void rebuildRings(InstanceRecord& record);
+    void rebuildAllRings();
     InstanceRecord* instanceWith(int index);
 
     std::mutex mutex;

@@ -5,6 +5,8 @@
 #include "link/ServerImplementation.h"
 #include "link/SharedSegmentLayout.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
 using namespace LinkTest;
@@ -145,7 +147,14 @@ TEST_F(ManagerFixture, IntakeAlignsEachSendToTheInstanceTimelineAndConsumesWhatI
     std::vector<float> out(744, -1.0f);
     {
         const std::lock_guard<std::mutex> guard(manager->getMutex());
-        manager->collectSendAudio(512, a); // main position 512: delay 488
+        long allocations = 0;
+        {
+            // The rings were made with the configuration, on this (message) thread.
+            CountAllocations counting;
+            manager->collectSendAudio(512, a); // main position 512: delay 488
+            allocations = counting.count();
+        }
+        EXPECT_EQ(allocations, 0);
         EXPECT_EQ(manager->getClients()[0].delay, 488);
         EXPECT_EQ(Segment::loadFill(base), 0);
         EXPECT_EQ(receiver.config.groups[0].objects[1].audio[5], 0.0f); // taken: the block is cleared
