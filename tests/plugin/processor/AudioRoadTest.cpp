@@ -523,3 +523,47 @@ TEST_F(AudioRoad, TheTailFollowsTheReverbTime)
     // From 0.4 s to 3 s the level half a second on falls by far less.
     EXPECT_GT(longTail, 20.0f * shortTail) << shortTail << " " << longTail;
 }
+
+// A damaged project never takes the instance down: it restores what it can
+// and keeps rendering.
+TEST_F(AudioRoad, DamagedStatesRestoreToAWorkingInstance)
+{
+    juce::MemoryBlock good;
+    {
+        PluginProcessor a;
+        a.getSourcesManager().addSource();
+        a.getStateInformation(good);
+    }
+    const juce::String text = juce::String::fromUTF8(static_cast<const char*>(good.getData()) + 8,
+                                                     static_cast<int>(std::strlen(static_cast<const char*>(good.getData()) + 8)));
+    auto binary = [](const juce::String& xml) {
+        // The host block: magic, length, then the text.
+        juce::MemoryOutputStream out;
+        out.writeInt(0x21324356);
+        out.writeInt(static_cast<int>(xml.getNumBytesAsUTF8() + 1));
+        out.write(xml.toRawUTF8(), xml.getNumBytesAsUTF8() + 1);
+        return out.getMemoryBlock();
+    };
+    const juce::MemoryBlock damaged[] = {
+        binary(text.replace("Spc0=\"numSources\" value=\"2\"", "Spc0=\"numSources\" value=\"100000\"")),
+        binary(text.replace("Spc0=\"numSources\" value=\"2\"", "Spc0=\"numSources\" value=\"-5\"")),
+        binary(text.replace("value=\"2\"", "value=\"-2147483648\"")),
+        binary(text.substring(0, text.length() / 2)),
+        binary("<TessarilCorvallo_pluginstate><ParameterSet0><SourcesModel Spc0=\"numSources\" value=\"1e9\"/>"),
+        juce::MemoryBlock(good.getData(), good.getSize() / 3),
+    };
+    for (const auto& block : damaged)
+    {
+        PluginProcessor p;
+        p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_LE(p.getSourcesManager().getNumSources(), 256);
+        EXPECT_LE(p.getSourcesManager().getTotalNumObjects(), 256);
+        prepareOffline(p, 48000.0, 512);
+        const auto peaks = renderPeaks(p, 4);
+        for (float peak : peaks)
+            EXPECT_TRUE(std::isfinite(peak));
+        juce::MemoryBlock again;
+        p.getStateInformation(again);
+        EXPECT_GT(again.getSize(), 16u);
+    }
+}
