@@ -198,6 +198,10 @@ public:
     // Audio thread: n samples of a send's channel into destination; silence
     // when the send or the channel is unknown. Without it sends are silent.
     std::function<void(juce::int64, int, float*, int)> readSendAudio;
+    // Audio thread, both kernel locks held: a separated source's dry object
+    // signal and its listener-relative position (degrees, metres) for the
+    // MPEG-H program, as (source, object, samples, azimuth, elevation, distance, n).
+    std::function<void(int, int, const float*, float, float, float, int)> writeMpeghObject;
     // Message thread, before processing starts.
     void setSampleRate(double rate) noexcept { sampleRate = static_cast<float>(rate); }
     static constexpr int maxBlockSize = 4096;
@@ -228,6 +232,11 @@ private:
     void autoAssignLocked(int source);
     int inputCount() const;
     bool isSeparated(SourceData& source);
+    static void updatePeak(SourceObject& object, float measured) noexcept;
+    // Returns the global object index after the source's objects.
+    int processSeparatedSource(int k, SourceData& s, int g, int total, float gain, const float* const* inputs,
+                               int numInputs, int n, float distanceGainDb, bool delayOn, float lx, float ly,
+                               float lz) noexcept;
     void pushDryWet(int source);
     void pushSpread(int source);
     void pushObjectPosition(int source, int object);
@@ -242,5 +251,6 @@ private:
     bool restoringState = false; // message thread: a restore updates the engine's layout once, at its end
     std::vector<float> objectBlocks = std::vector<float>(static_cast<size_t>(maxObjects) * maxBlockSize, 0.0f);
     std::vector<float> gainBlock = std::vector<float>(maxBlockSize, 0.0f);
+    std::vector<float> objectScratch = std::vector<float>(maxBlockSize, 0.0f);
     float sampleRate = 44100.0f;
 };

@@ -73,6 +73,8 @@ public:
     std::vector<std::unique_ptr<SourceData>> sources;
     Parameter listenerX, listenerY, listenerZ, listenerYaw, listenerPitch, listenerRoll;
 
+    ReverbManager* getReverb() const noexcept { return reverb; }
+
 private:
     float roomSize(int axis) const;
 

@@ -103,6 +103,11 @@ void PluginProcessor::connectSourcesManager()
     sources.resendMpeghLayout = [this] { mpeghManager->sendSourceLayout(true); };
     sources.getSelectedRenderLevel = [this] { return mpeghManager->getRenderLevel(); };
     sources.isMpeghSwitchedOn = [this] { return mpeghManager->isHandOverActive(); };
+    // Audio thread, the hand-over's mutex held by the kernel.
+    sources.writeMpeghObject = [this](int source, int object, const float* samples, float azimuth, float elevation,
+                                      float distance, int n) {
+        mpeghManager->writeObjectBlock(source, object, samples, azimuth, elevation, distance, n);
+    };
     sources.connectToLink(*connectionManager);
 }
 

@@ -367,3 +367,78 @@ TEST_F(SourcesManagerFixture, ObjectStageGainsRoutesAndMetersWithoutAllocating)
     sources.processObjects(nullptr, 0, 100000);
     EXPECT_FLOAT_EQ(blocks[0], 0.0f);
 }
+
+// A source handed to the MPEG-H program on its own: the wet part enters the
+// reverb, the dry part leaves with distance gain and delay.
+TEST_F(SourcesManagerFixture, SeparatedSourcesSendTheirDryPartWithDistanceGainAndDelay)
+{
+    sources.setSampleRate(48000.0);
+    ASSERT_EQ(sources.addSource(), 0);
+    sources.setObjectInputChannel(0, 0, 0);
+    engine->setRoomParameter(12, -6.0); // distance gain of the dry part, dB per doubling
+    engine->setRoomParameter(11, 1.0);  // distance delay on
+    float lx, ly, lz;
+    sources.getModel().getListenerPosition(lx, ly, lz);
+    // 3.43 m in front of the listener: 480 samples at 48 kHz.
+    sources.setObjectPositionXY(0, 0, lx / 10.0f, (ly + 3.43f) / 20.0f);
+    sources.setObjectParameter(0, 0, lz / 5.0f);
+
+    sources.getSelectedRenderLevel = [] { return 1; };
+    bool handOver = true;
+    sources.isMpeghSwitchedOn = [&handOver] { return handOver; };
+    std::vector<float> dry;
+    float distance = 0.0f;
+    sources.writeMpeghObject = [&](int source, int object, const float* samples, float, float, float d, int n) {
+        EXPECT_EQ(source, 0);
+        EXPECT_EQ(object, 0);
+        dry.assign(samples, samples + n);
+        distance = d;
+    };
+    sources.setSourceSeparate(0, 0, true);
+
+    const int n = 512;
+    std::vector<float> input(n, 1.0f);
+    const float* inputs[] = { input.data() };
+    auto run = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b)
+            sources.processObjects(inputs, 1, n);
+    };
+    const float distanceGain = std::pow(10.0f, -6.0f * std::log2(3.43f) / 20.0f);
+
+    struct Case
+    {
+        float dryWetPercent;
+        float dryGain, wetGain;
+    };
+    const Case cases[] = {
+        { 0.0f, 1.0f, 1.0f },
+        { 100.0f, 0.0f, 1.0f },
+        { 50.0f, std::pow(10.0f, -1.5f * (1.0f - 0.48f / 0.98f)), 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dryWetPercent);
+        sources.setSourceDryWet(0, c.dryWetPercent);
+        run(10); // past the 30 ms ramps
+        EXPECT_NEAR(sources.getObjectBlocks()[n - 1], c.wetGain, 1e-4f);
+        ASSERT_EQ(dry.size(), static_cast<size_t>(n));
+        EXPECT_NEAR(dry[n - 1], c.dryGain * distanceGain, 1e-4f);
+        EXPECT_NEAR(distance, 3.43f, 1e-3f);
+    }
+
+    // An impulse leaves the dry path 480 samples later.
+    sources.setSourceDryWet(0, 0.0f);
+    std::fill(input.begin(), input.end(), 0.0f);
+    run(10);
+    input[0] = 1.0f;
+    sources.processObjects(inputs, 1, n);
+    input[0] = 0.0f;
+    const auto peak = std::max_element(dry.begin(), dry.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
+    EXPECT_NEAR(static_cast<int>(peak - dry.begin()), 480, 1);
+
+    // Without a running hand-over the source takes the normal path: nothing leaves.
+    handOver = false;
+    dry.clear();
+    run(2);
+    EXPECT_TRUE(dry.empty());
+}
