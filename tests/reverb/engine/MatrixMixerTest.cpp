@@ -25,6 +25,27 @@ double naiveProduct(const QRTFloatMatrix& x, const QRTFloatMatrix& m, int r, int
                * m.data[static_cast<std::size_t>(i + j * m.rows)];
     return sum;
 }
+
+// Chunk c of a linear blend from (X * a) to (X * b) over `fade` samples.
+::testing::AssertionResult isBlendedChunk(const QRTFloatMatrix& x, const QRTFloatMatrix& y, const QRTFloatMatrix& a,
+                                          const QRTFloatMatrix& b, int c, int fade)
+{
+    const int chunk = x.rows;
+    for (int r = 0; r < chunk; ++r)
+    {
+        const int i = c * chunk + r;
+        const double w = i < fade ? static_cast<double>(i) / (fade - 1) : 1.0;
+        for (int j = 0; j < y.cols; ++j)
+        {
+            const double expected = (1.0 - w) * naiveProduct(x, a, r, j) + w * naiveProduct(x, b, r, j);
+            const double got = y.data[static_cast<std::size_t>(r + j * chunk)];
+            if (std::abs(got - expected) > 1e-5)
+                return ::testing::AssertionFailure() << "sample " << i << " output " << j << ": " << got << " vs "
+                                                     << expected;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 TEST(MatrixMixer, SameSizeChangeBlendsLinearlyOver256Samples)
@@ -48,17 +69,7 @@ TEST(MatrixMixer, SameSizeChangeBlendsLinearlyOver256Samples)
         {
             x.data = TestSignals::noise(x.data.size(), 10u + static_cast<std::uint32_t>(c));
             mixer.apply(x, y);
-            for (int r = 0; r < chunk; ++r)
-            {
-                const int i = c * chunk + r;
-                const double w = i < fade ? static_cast<double>(i) / (fade - 1) : 1.0;
-                for (int j = 0; j < outputs; ++j)
-                {
-                    const double expected = (1.0 - w) * naiveProduct(x, a, r, j) + w * naiveProduct(x, b, r, j);
-                    ASSERT_NEAR(y.data[static_cast<std::size_t>(r + j * chunk)], expected, 1e-5)
-                        << "chunk " << chunk << " sample " << i << " output " << j;
-                }
-            }
+            ASSERT_TRUE(isBlendedChunk(x, y, a, b, c, fade)) << "chunk " << chunk;
         }
     }
 }
@@ -108,18 +119,8 @@ TEST(MatrixMixer, ChangesOfFewOrManyInputsBlendTheWholeProduct)
             mixer.apply(x, y);
             if (c == 1)
                 mixer.setMatrix(b); // the same matrix again: the fade goes on
-            for (int r = 0; r < chunk; ++r)
-            {
-                const int i = c * chunk + r;
-                const double w = i < fade ? static_cast<double>(i) / (fade - 1) : 1.0;
-                for (int j = 0; j < outputs; ++j)
-                {
-                    const double expected = (1.0 - w) * naiveProduct(x, a, r, j) + w * naiveProduct(x, b, r, j);
-                    ASSERT_NEAR(y.data[static_cast<std::size_t>(r + j * chunk)], expected, 1e-5)
-                        << (sparse ? "sparse, " : "dense, ") << changed << " rows changed, sample " << i
-                        << " output " << j;
-                }
-            }
+            ASSERT_TRUE(isBlendedChunk(x, y, a, b, c, fade))
+                << (sparse ? "sparse, " : "dense, ") << changed << " rows changed";
         }
     }
 }
