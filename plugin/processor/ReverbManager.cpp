@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <filesystem>
 
 namespace
@@ -478,29 +479,36 @@ float ReverbManager::getParameterValue(int k) const
     return static_cast<float>(engine->getRoomParameter(k));
 }
 
+void ReverbManager::forEachStoredParameter(
+    const std::function<void(AutomatableParameter&, std::vector<juce::Identifier>)>& visit)
+{
+    // The order of the state items: per band its reverb time and the equaliser cells, then the singles.
+    auto each = [&visit](const Parameter& p, std::vector<juce::Identifier> path) {
+        if (p != nullptr)
+            visit(*p, std::move(path));
+    };
+    for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
+    {
+        each(reverbTimeParameters[b], { "RT", number(static_cast<int>(b)) });
+        for (size_t d = 0; d < spatialEQParameters.size(); ++d)
+            if (b < spatialEQParameters[d].size())
+                each(spatialEQParameters[d][b], { juce::Identifier("Spc" + juce::String(static_cast<int>(d))),
+                                                  number(static_cast<int>(b)) });
+    }
+    for (const auto& row : stateRows)
+        each(this->*(row.member), { row.word });
+}
+
 KZ::ParameterSet ReverbManager::saveState(bool forSlot)
 {
     KZ::ParameterSet items;
     items.clear();
     if (! forSlot)
         return items;
-
-    auto save = [&](const Parameter& p, std::vector<juce::Identifier> path) {
-        if (p == nullptr)
-            return;
+    forEachStoredParameter([&](AutomatableParameter& p, std::vector<juce::Identifier> path) {
         KZ::ParameterSet::Item anchor { stateKey(), std::move(path), {} };
-        p->saveState(anchor, items, true);
-    };
-    for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
-    {
-        save(reverbTimeParameters[b], { "RT", number(static_cast<int>(b)) });
-        for (size_t d = 0; d < spatialEQParameters.size(); ++d)
-            if (b < spatialEQParameters[d].size())
-                save(spatialEQParameters[d][b], { juce::Identifier("Spc" + juce::String(static_cast<int>(d))),
-                                                  number(static_cast<int>(b)) });
-    }
-    for (const auto& row : stateRows)
-        save(this->*(row.member), { row.word });
+        p.saveState(anchor, items, true);
+    });
     items.add(stateKey(), { "presetName" }, presetName);
     return items;
 }
@@ -512,22 +520,10 @@ void ReverbManager::restoreState(KZ::PluginStateHandler& handler, bool forSlot)
     const auto previousName = presetName;
     {
         const auto lock = lockKernel();
-        auto restore = [&](const Parameter& p, std::vector<juce::Identifier> path) {
-            if (p == nullptr)
-                return;
-            p->restoreState({ stateKey(), std::move(path), {} }, handler, true);
-            keepStoredValueInRange(*p);
-        };
-        for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
-        {
-            restore(reverbTimeParameters[b], { "RT", number(static_cast<int>(b)) });
-            for (size_t d = 0; d < spatialEQParameters.size(); ++d)
-                if (b < spatialEQParameters[d].size())
-                    restore(spatialEQParameters[d][b], { juce::Identifier("Spc" + juce::String(static_cast<int>(d))),
-                                                         number(static_cast<int>(b)) });
-        }
-        for (const auto& row : stateRows)
-            restore(this->*(row.member), { row.word });
+        forEachStoredParameter([&](AutomatableParameter& p, std::vector<juce::Identifier> path) {
+            p.restoreState({ stateKey(), std::move(path), {} }, handler, true);
+            keepStoredValueInRange(p);
+        });
         presetName = handler.getStateValue(true, stateKey(), { "presetName" }).second;
     }
     roomChanged();

@@ -8,6 +8,7 @@
 #include "plugin/model/AutomatableParameter.h"
 #include "reverb/engine/QRT3DReverb.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -127,6 +128,7 @@ private:
     void createBandedParameters(AutomationManager& automation);
     // Locked when there is a processor with a kernel, empty otherwise.
     std::unique_lock<std::mutex> lockKernel();
+    void forEachStoredParameter(const std::function<void(AutomatableParameter&, std::vector<juce::Identifier>)>& visit);
     void markStateChanged();
     void failPresetLoad(const juce::File& file);
     bool isInsidePresetFolder(const juce::String& path) const;

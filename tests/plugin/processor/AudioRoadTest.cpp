@@ -447,10 +447,12 @@ TEST_F(AudioRoad, LayoutsWiderThanAHostBusRenderEverySpeakerBelowThePluginFormat
     prepareOffline(p, 48000.0, 512);
     const auto peaks = renderPeaks(p, 12);
     for (size_t k = 0; k < 24; ++k)
+    {
         if (output.getSpeakers()[k].active)
             EXPECT_GT(peaks[k], 1.0e-4f) << output.getSpeakers()[k].name;
         else
             EXPECT_EQ(peaks[k], 0.0f) << output.getSpeakers()[k].name;
+    }
 }
 
 // A host slot moved on a lane reaches the engine's store as the plain value.
