@@ -417,7 +417,9 @@ TEST_F(AudioRoad, SwitchingLayoutsWhilePlayingStaysFiniteAndFadesAroundTheChange
     for (int b = 0; b < 60; ++b)
     {
         if (b % 12 == 6)
+        {
             ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout(layouts[(b / 12) % 5])));
+        }
         for (int ch = 0; ch < 12; ++ch)
             for (int i = 0; i < 512; ++i)
                 buffer.setSample(ch, i, ch < 2 ? 0.25f * (random.nextFloat() - 0.5f) : 0.0f);
