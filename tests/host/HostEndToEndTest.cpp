@@ -341,7 +341,8 @@ TEST(HostEndToEnd, StressThroughTheHostStaysFiniteAndTheFinalStateRestores)
         EXPECT_TRUE(plugin->stress(settings, report, error)) << error;
         std::cout << layout.first << ":" << layout.second << " " << report.blocks << " blocks, "
                   << report.parameterMoves << " parameter moves, " << report.stateSaves << " state saves" << std::endl;
-        EXPECT_GT(report.blocks, 64);
+        // At least one whole round of 64 blocks (a sanitizer build may manage no more in a second).
+        EXPECT_GE(report.blocks, 64);
         EXPECT_GT(report.stateSaves, 0);
         EXPECT_GT(report.parameterMoves, 0);
     }
