@@ -4,7 +4,7 @@
 # (default 60), starting from tests/fuzz/seeds/<target>/. Prints one line per
 # target with its number of executions; fails when any target finds something.
 # Crash and hang inputs land in build-fuzz/findings/<target>/ (keep them as seeds
-# once fixed). Targets may be named on the command line.
+# once fixed). Targets may be named on the command line; --build-only builds them.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-fuzz}"
@@ -19,12 +19,18 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DTESSARIL_BUILD_FUZZERS=ON -DTESSARIL_BUILD_TESTS=ON -DTESSARIL_BUILD_BENCH=OFF
+build_only=0
+if [[ "${1:-}" == "--build-only" ]]; then
+    build_only=1
+    shift
+fi
 if [[ $# -gt 0 ]]; then
     targets=("$@")
 else
     targets=(fuzz_state_block fuzz_link_payload fuzz_layout_file fuzz_link_server fuzz_link_client fuzz_segment_intake)
 fi
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}"
+[[ $build_only -eq 1 ]] && exit 0
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 pids=()

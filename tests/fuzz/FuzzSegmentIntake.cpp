@@ -63,9 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     auto owned = std::make_unique<SegmentServer>();
     server = owned.get();
-    auto* made = ConnectionManager::getOrCreate([&] { return std::unique_ptr<SNSDK::Server>(std::move(owned)); }).get();
+    const auto made = ConnectionManager::getOrCreate([&] { return std::unique_ptr<SNSDK::Server>(std::move(owned)); });
     made->incReferenceCount(); // lives for the whole run
-    manager = made;
+    manager = made.get();
     hosts[1].aax = true;
     instanceIndices[0] = manager->registerInstance(&hosts[0]);
     instanceIndices[1] = manager->registerInstance(&hosts[1]);

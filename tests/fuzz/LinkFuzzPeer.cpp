@@ -1,5 +1,6 @@
 #include "LinkFuzzPeer.h"
 
+#include "framework/core/UntrustedXml.h"
 #include "link/LinkWireFormat.h"
 
 #include <juce_events/juce_events.h>
@@ -132,8 +133,8 @@ bool Peer::play(const std::uint8_t* data, std::size_t size)
             sendRaw(framed.data(), framed.size());
             continue;
         }
-        const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes), static_cast<int>(length));
-        if (auto element = juce::parseXML(text))
+        // The toolkit's parser reads past malformed text: only what passes our checks becomes an element.
+        if (auto element = KZ::parseUntrustedXml(reinterpret_cast<const char*>(bytes), length))
             sendElement(*element, kind == 0, false);
     }
     return open;
