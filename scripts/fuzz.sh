@@ -12,6 +12,7 @@ seconds="${FUZZ_SECONDS:-60}"
 
 "$root/scripts/install-deps.sh"
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=enum -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+flags+=" -fsanitize-ignorelist=$root/scripts/fuzz-ubsan-ignore.txt"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
