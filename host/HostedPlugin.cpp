@@ -378,8 +378,12 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
         }
     });
 
+    // Two rounds at least, so a re-prepare at another rate is always part of the run,
+    // however slow the build (sanitizers) or the machine.
+    constexpr int minRounds = 2;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + settings.seconds * 1000.0;
-    while (! failed && juce::Time::getMillisecondCounterHiRes() < deadline)
+    for (int round = 0; ! failed && (round < minRounds || juce::Time::getMillisecondCounterHiRes() < deadline);
+         ++round)
     {
         rate = rates[random.nextInt(6)];
         instance->prepareToPlay(rate, maxBlock);

@@ -254,8 +254,11 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
         const std::int64_t d =
             aax ? maxDelay - static_cast<std::int32_t>(Link::Segment::loadInt64(client.segment, Link::Segment::delayOffset))
                 : 0;
-        // A delay past the ring would wrap onto samples still unread.
-        client.delay = std::clamp<std::int64_t>(headerPosition - position + d, 0, ringSamples - 2 * Link::Segment::blockSamples);
+        // A delay past the ring would wrap onto samples still unread. Another process
+        // wrote the header: any position must clamp, never overflow on the way there.
+        const auto wanted = static_cast<__int128>(headerPosition) - position + d;
+        client.delay = static_cast<std::int64_t>(
+            std::clamp<__int128>(wanted, 0, ringSamples - 2 * Link::Segment::blockSamples));
 
         const auto& objects = client.groups.front().objects;
         for (auto& record : instances)

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Builds the tests with the address and undefined-behaviour sanitizers into
-# build-sanitize/ (or $BUILD_DIR) and runs them through CTest.
+# Builds every test (and the bundles and host the end-to-end tests drive) with
+# the address and undefined-behaviour sanitizers into build-sanitize/ (or
+# $BUILD_DIR) and runs them through CTest. No benchmarks, no developer tools.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-sanitize}"
 jobs="${JOBS:-$(nproc)}"
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=ON -DTESSARIL_BUILD_BENCH=OFF
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=address -DTESSARIL_BUILD_BENCH=OFF
+mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\(tessaril_[a-z0-9_]*_tests\): phony$/\1/p')
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+
 # Leak checking is off: the GL and X libraries keep their allocations until exit.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1"
-cmake --build "$build" --parallel "$jobs"
-
 cd "$build"
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
     exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs"

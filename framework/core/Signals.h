@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <utility>
@@ -104,8 +105,10 @@ public:
 
     ~Sender() override
     {
-        if (destroyedFlag != nullptr)
-            *destroyedFlag = true;
+        // Emissions of this sender still running on this thread (it was destroyed by a callback).
+        for (auto* scope = EmitScope::innermost(); scope != nullptr; scope = scope->outer)
+            if (&scope->sender == this)
+                scope->flag = true;
         unregisterAll(entries);
         unregisterAll(pending);
     }
@@ -202,32 +205,36 @@ public:
     }
 
 private:
+    // Parameters emit from whichever thread the host calls them on, so several
+    // threads may emit one sender at once: the running emissions are kept per
+    // thread, and only the depth is shared. Connections still change on one
+    // thread while nobody emits.
     struct EmitScope
     {
-        EmitScope(Sender& s, bool& destroyed) : sender(s), flag(destroyed)
+        EmitScope(Sender& s, bool& destroyed) : sender(s), flag(destroyed), outer(innermost())
         {
-            previousFlag = sender.destroyedFlag;
-            sender.destroyedFlag = &flag;
-            ++sender.emitDepth;
+            innermost() = this;
+            sender.emitDepth.fetch_add(1, std::memory_order_acq_rel);
         }
 
         ~EmitScope()
         {
+            innermost() = outer;
             if (flag)
-            {
-                // The sender is gone; tell any outer emission of it too.
-                if (previousFlag != nullptr)
-                    *previousFlag = true;
-                return;
-            }
-            sender.destroyedFlag = previousFlag;
-            if (--sender.emitDepth == 0)
+                return; // the sender is gone
+            if (sender.emitDepth.fetch_sub(1, std::memory_order_acq_rel) == 1)
                 sender.tidyAfterEmission();
+        }
+
+        static EmitScope*& innermost() noexcept
+        {
+            static thread_local EmitScope* top = nullptr;
+            return top;
         }
 
         Sender& sender;
         bool& flag;
-        bool* previousFlag = nullptr;
+        EmitScope* const outer;
     };
 
     static void markDead(Entry& entry)
@@ -264,7 +271,6 @@ private:
 
     std::vector<Entry> entries;
     std::vector<Entry> pending;
-    int emitDepth = 0;
-    bool* destroyedFlag = nullptr; // points into the innermost running emission
+    std::atomic<int> emitDepth { 0 }; // running emissions on all threads
 };
 } // namespace KZ

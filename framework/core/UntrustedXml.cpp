@@ -1,5 +1,6 @@
 #include "framework/core/UntrustedXml.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace KZ
@@ -44,6 +45,57 @@ bool isWellFormedReference(const char* text, std::size_t length, std::size_t at)
     }
     return digits >= 1 && digits <= 8 && i < length && text[i] == ';';
 }
+// UTF-8 in its shortest form only: the parser decodes an overlong sequence
+// such as C0 BC as '<', which a byte-wise check of the markup never sees.
+bool isStrictUtf8(const char* text, std::size_t length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    std::size_t i = 0;
+    while (i < length)
+    {
+        const unsigned lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        std::uint32_t code = 0, least = 0;
+        if ((lead & 0xE0) == 0xC0)
+        {
+            extra = 1;
+            code = lead & 0x1F;
+            least = 0x80;
+        }
+        else if ((lead & 0xF0) == 0xE0)
+        {
+            extra = 2;
+            code = lead & 0x0F;
+            least = 0x800;
+        }
+        else if ((lead & 0xF8) == 0xF0)
+        {
+            extra = 3;
+            code = lead & 0x07;
+            least = 0x10000;
+        }
+        else
+            return false;
+        if (i + static_cast<std::size_t>(extra) >= length)
+            return false; // cut short
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned next = bytes[i + static_cast<std::size_t>(k)];
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
 } // namespace
 
 bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits)
@@ -51,7 +103,7 @@ bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits
     if (text == nullptr || length == 0 || length > limits.maxBytes || length > 0x7fffffff)
         return false;
     if (std::memchr(text, 0, length) != nullptr
-        || ! juce::CharPointer_UTF8::isValidString(text, static_cast<int>(length)))
+        || ! isStrictUtf8(text, length))
         return false;
 
     // A leading declaration (after an optional byte-order mark and blanks) is the only "<?".

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace LinkTest;
 namespace Segment = Link::Segment;
 
@@ -186,4 +188,37 @@ TEST_F(ManagerFixture, IntakeAlignsEachSendToTheInstanceTimelineAndConsumesWhatI
         manager->collectSendAudio(768, a);
     }
     EXPECT_EQ(Segment::loadFill(base), 10);
+}
+
+// Another process writes the segment header: positions at the ends of the range
+// clamp the alignment delay instead of wrapping it around.
+TEST_F(ManagerFixture, HostilePositionsInTheSegmentHeaderClampTheDelay)
+{
+    Host host;
+    const int index = manager->registerInstance(&host);
+    SendReceiver receiver;
+    NSDK::Implementation client(&receiver, { "tessaril send", "morvane audio" }, { magic, port });
+    ASSERT_TRUE(pumpUntil([&] { return client.isRegistered(); }));
+    client.setConfig(oneGroup(1));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 1 && ! manager->getClients().empty()
+                                       && ! manager->getClients()[0].groups.empty(); }));
+    host.boundUid = receiver.uid;
+    auto* base = client.getSharedMemoryBase();
+
+    constexpr auto maxDelay = ConnectionManager::ringSamples - 2 * Segment::blockSamples;
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    constexpr auto least = std::numeric_limits<std::int64_t>::min();
+    const struct
+    {
+        std::int64_t header, position, delay;
+    } cases[] = { { most, -1000, maxDelay }, { least, 1000, 0 }, { most, least, maxDelay }, { 5000, 1000, 4000 } };
+    for (const auto& c : cases)
+    {
+        Segment::storeInt64(base, Segment::positionOffset, c.header);
+        Segment::storeFill(base, 64);
+        const std::lock_guard<std::mutex> guard(manager->getMutex());
+        manager->collectSendAudio(c.position, index);
+        EXPECT_EQ(manager->getClients()[0].delay, c.delay) << c.header << " " << c.position;
+        EXPECT_EQ(Segment::loadFill(base), 0);
+    }
 }

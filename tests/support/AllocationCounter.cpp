@@ -29,8 +29,8 @@ long count() noexcept
 }
 } // namespace AllocationCounter
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer brings its own allocator, which must not be replaced;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The address and thread sanitizers bring their own allocator, which must not be replaced;
 // it reports every allocation to a hook instead.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
                                                       void (*)(const volatile void*));

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using KZ::Receiver;
@@ -215,4 +217,31 @@ TEST(Signals, CallbacksMayDisconnectDestroyOrConnectDuringEmission)
         EXPECT_TRUE(r.getSenders().empty());
         EXPECT_TRUE(behind.getSenders().empty());
     }
+}
+
+// A parameter's sender is emitted from the audio thread and from the host's
+// other threads at once. Afterwards no emission may count as still running: a
+// connection then must take part in the next emission at once.
+TEST(Signals, ConcurrentEmissionsLeaveTheSenderIdle)
+{
+    Sender<int> sender;
+    Receiver counting, late;
+    std::atomic<int> calls { 0 };
+    sender.connect(&counting, [&](int) { calls.fetch_add(1, std::memory_order_relaxed); });
+
+    constexpr int perThread = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < perThread; ++i)
+                sender(i);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(calls.load(), 4 * perThread);
+
+    int lateCalls = 0;
+    sender.connect(&late, [&](int) { ++lateCalls; });
+    sender(0);
+    EXPECT_EQ(lateCalls, 1);
 }
