@@ -28,7 +28,7 @@ fi
 if [[ $# -gt 0 ]]; then
     targets=("$@")
 else
-    targets=(fuzz_state_block fuzz_link_payload fuzz_layout_file fuzz_link_server fuzz_link_client fuzz_segment_intake)
+    targets=(fuzz_state_block fuzz_link_payload fuzz_layout_file fuzz_reverb_preset fuzz_link_server fuzz_link_client fuzz_segment_intake)
 fi
 cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}"
 [[ $build_only -eq 1 ]] && exit 0
@@ -41,7 +41,8 @@ for target in "${targets[@]}"; do
     rm -rf "$findings"
     mkdir -p "$findings" "$corpus"
     seeds="$root/tests/fuzz/seeds/$target"
-    "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len=65536 -print_final_stats=1 \
+    # A fixed seed explores the same inputs on every run, so CI is repeatable; FUZZ_SEED=0 picks one at random.
+    "$build/tests/fuzz/$target" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$findings/" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) \
         > "$build/$target.log" 2>&1 &
     pids+=($!)
