@@ -61,6 +61,8 @@ public:
 
     // Any thread: the plug-in state changed and the host should know.
     void markStateChanged() noexcept { stateChanged.exchange(true); }
+    // For the product's constructor: building its start-up state is no change to tell the host of.
+    void forgetStateChanged() noexcept { stateChanged.exchange(false); }
     bool isStateChangedPending() const noexcept { return stateChanged.load(); }
 
     // The XML tag of the plug-in state: the product name without blanks.

@@ -32,6 +32,7 @@ PluginProcessor::PluginProcessor()
     stateHandler->afterRestore.connect(this, [this] { auxModeChanged(auxMode); });
     // First receiver: the model follows the mode before any page hears of it.
     auxModeChanged.connect(this, [this](bool on) { onAuxModeChanged(on); });
+    forgetStateChanged();
 }
 
 PluginProcessor::~PluginProcessor()

@@ -97,6 +97,8 @@ TEST_F(AudioRoad, ANewInstanceHasOneSourceWithTwoObjectsInFrontOfTheListener)
         EXPECT_NEAR(source->zParameter->getChannelValue(o, false, false), 0.5f, 1e-6f) << o;
     EXPECT_EQ(sources.getSourceColour(0).getARGB(), 0xFFFF6400u);
     EXPECT_FALSE(p.getMode());
+    // Its start-up state is nothing the host must save.
+    EXPECT_FALSE(p.isStateChangedPending());
     // The engine hears both objects and renders onto the stereo pair.
     auto& engine = p.getReverbManager().getEngine();
     EXPECT_EQ(engine.getRoomParameter(OutputChannelLayoutManager::numberOfSpeakersParameter), 2.0);
