@@ -54,17 +54,6 @@ Platform::StreamSocket acceptWhilePumping(Platform::StreamListener& listener)
     });
     return socket;
 }
-// A step that did not come through (a pipe that would not open, an answer that
-// did not come in time on a loaded machine) ends that input. Only a run of them
-// means the side under test stopped working.
-int failuresInARow = 0;
-bool failed(const char* what)
-{
-    std::cerr << "link fuzz: " << what << std::endl;
-    if (++failuresInARow >= 20)
-        std::abort();
-    return false;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -89,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          Link::ChannelConfig { magic, lobbyListener->getPort() });
     LinkFuzz::Peer lobby(acceptWhilePumping(*lobbyListener), magic);
     if (! lobby.isOpen())
-        return failed("the client did not come to the lobby"), 0;
+        return LinkFuzz::failed("the client did not come to the lobby"), 0;
 
     if (inLobby)
     {
@@ -103,13 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto name = "fz" + std::to_string(::getpid()) + "x" + std::to_string(pipeCounter++);
     Platform::StreamListener pipeListener;
     if (! pipeListener.listenLocal(Platform::localSocketPath(name)))
-        return failed("no pipe socket"), 0;
+        return LinkFuzz::failed("no pipe socket"), 0;
     juce::XmlElement pipeId(Msg::pipeID);
     pipeId.setAttribute(Msg::value, juce::String(name));
     lobby.sendElement(pipeId, true, false);
     LinkFuzz::Peer pipe(acceptWhilePumping(pipeListener), magic);
     if (! pipe.isOpen())
-        return failed("the client did not follow the lobby to its pipe"), 0;
+        return LinkFuzz::failed("the client did not follow the lobby to its pipe"), 0;
     lobby.close();
 
     // Registered at once: the reply may come before the client's request leaves.
@@ -121,9 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pipe.play(data, size))
     {
         if (! pipe.sync() && pipe.isOpen())
-            failed("the pipe is up but the client did not answer");
+            LinkFuzz::failed("the pipe is up but the client did not answer");
         else
-            failuresInARow = 0;
+            LinkFuzz::failuresInARow = 0;
     }
     pipe.close();
     client.reset();

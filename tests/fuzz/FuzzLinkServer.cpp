@@ -39,17 +39,6 @@ void settle()
         return server->getHandler().getNumClients() <= 8 && server->getHandler().getNumLobbyConnections() == 0;
     });
 }
-// A step that did not come through (a pipe that would not open, an answer that
-// did not come in time on a loaded machine) ends that input. Only a run of them
-// means the side under test stopped working.
-int failuresInARow = 0;
-bool failed(const char* what)
-{
-    std::cerr << "link fuzz: " << what << std::endl;
-    if (++failuresInARow >= 20)
-        std::abort();
-    return false;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -94,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto pipeId = lobby.waitFor(Msg::pipeID);
     if (pipeId == nullptr)
-        return failed("the lobby named no pipe"), 0;
+        return LinkFuzz::failed("the lobby named no pipe"), 0;
     const auto name = pipeId->getStringAttribute(Msg::value).toStdString();
     LinkFuzz::Peer pipe(Platform::StreamSocket::connectLocal(Platform::localSocketPath(name), 1000), magic);
     lobby.close();
@@ -105,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pipe.sendElement(descriptor, true, true);
     if (pipe.waitFor(Msg::clientDescriptor) == nullptr)
     {
-        failed(pipe.isOpen() ? "registration went unanswered" : "the pipe did not open");
+        LinkFuzz::failed(pipe.isOpen() ? "registration went unanswered" : "the pipe did not open");
         pipe.close();
         settle();
         return 0;
@@ -114,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pipe.play(data, size))
     {
         if (! pipe.sync() && pipe.isOpen())
-            failed("the pipe is up but the server did not answer");
+            LinkFuzz::failed("the pipe is up but the server did not answer");
         else
-            failuresInARow = 0;
+            LinkFuzz::failuresInARow = 0;
     }
 
     // The intake runs over whatever configuration the input announced.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <iostream>
 
 namespace juce
 {
@@ -16,6 +17,16 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace LinkFuzz
 {
+int failuresInARow = 0;
+
+bool failed(const char* what)
+{
+    std::cerr << "link fuzz: " << what << std::endl;
+    if (++failuresInARow >= 20)
+        std::abort();
+    return false;
+}
+
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -22,6 +22,12 @@
 //   kind % 4 == 3  bytes written to the stream as they are; the input ends there
 namespace LinkFuzz
 {
+// A step that did not come through (a pipe that would not open, an answer that
+// did not come in time on a loaded machine) ends that input; only a run of them
+// means the side under test stopped working. Always false.
+bool failed(const char* what);
+extern int failuresInARow;
+
 class Peer
 {
 public:
