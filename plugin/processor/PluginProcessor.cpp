@@ -41,6 +41,7 @@ PluginProcessor::~PluginProcessor()
     mpeghManager.reset();
     snapshotManager.reset();
     outputChannelLayoutManager.reset();
+    automationManager->setSourceSelection(nullptr);
     pannerManager.reset();
     // The sources refer to the engine the reverb manager owns.
     sourcesManager.reset();
