@@ -16,8 +16,7 @@ SnapshotManager::SnapshotManager(KZ::PluginProcessorCommons& owner, AutomationMa
     d.defaultValue = 0.0f;
     d.inSlotPart = false; // a snapshot never stores which snapshot is selected
     d.savedInState = true;
-    snapshotParameter = std::make_unique<AutomatableParameter>(&automation, d, "", automation.takeNextIndex(),
-                                                               "Snapshot", "Snapshot");
+    snapshotParameter = automation.createParameter(d, "", "Snapshot", "Snapshot");
     snapshotParameter->fromNormalised = [](float v) { return v * 100.0f; };
     snapshotParameter->toNormalised = [](float v) { return v / 100.0f; };
     snapshotParameter->addChannel(0.0f, false);

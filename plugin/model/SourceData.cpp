@@ -92,9 +92,7 @@ SourceData::Parameter SourceData::makeParameter(const juce::String& id, const ju
     d.numberOfSteps = steps;
     d.inSlotPart = false;
     d.savedInState = true;
-    auto& automation = model.getAutomation();
-    return std::make_unique<AutomatableParameter>(&automation, d, instance, automation.takeNextIndex(), group,
-                                                  group);
+    return model.getAutomation().createParameter(d, instance, group, group);
 }
 
 void SourceData::createSourceParameters(const juce::String& instance)

@@ -147,8 +147,7 @@ void SourcesModel::createListenerParameters()
         d.unit = unit;
         d.inSlotPart = false;
         d.savedInState = true;
-        auto p = std::make_unique<AutomatableParameter>(&automation, d, "Listener", automation.takeNextIndex(),
-                                                        group, category);
+        auto p = automation.createParameter(d, "Listener", group, category);
         p->addChannel(p->getRawValue(), false);
         return p;
     };
