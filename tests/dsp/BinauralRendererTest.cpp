@@ -1,9 +1,13 @@
 #include "dsp/Implementation.h"
+#include "tests/support/OctaveBands.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using Duvo::Implementation;
@@ -166,6 +170,77 @@ TEST(BinauralRenderer, ImpulseFromTheRightArrivesEarlierAndLouderInTheRightEar)
         render(mirrored, sources, left2, right2, 512);
         EXPECT_GT(energy(left2), 4.0 * energy(right2)) << rate;
     }
+}
+
+namespace
+{
+// The lag in samples by which `late` follows `early` most closely, within maxLag.
+int crossCorrelationLag(const std::vector<float>& early, const std::vector<float>& late, int maxLag)
+{
+    int best = 0;
+    double bestSum = -1e300;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = std::max(0, -lag); i < static_cast<int>(early.size()) && i + lag < static_cast<int>(late.size()); ++i)
+            sum += double(early[static_cast<size_t>(i)]) * late[static_cast<size_t>(i + lag)];
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+// How much later `late` carries the frequency than `early`, in seconds (their
+// phase difference at that frequency over its angular frequency).
+double phaseDelay(const std::vector<float>& early, const std::vector<float>& late, double rate, double frequencyHz)
+{
+    std::complex<double> a, b;
+    for (size_t i = 0; i < early.size(); ++i)
+    {
+        const auto turn = std::polar(1.0, -2.0 * M_PI * frequencyHz * double(i) / rate);
+        a += double(early[i]) * turn;
+        b += double(late[i]) * turn;
+    }
+    return std::arg(a * std::conj(b)) / (2.0 * M_PI * frequencyHz);
+}
+} // namespace
+
+TEST(BinauralRenderer, SideSourcesKeepTheirInterauralTimeAndLevelDifferences)
+{
+    for (int rate : { 44100, 48000, 96000, 192000 })
+        for (float azimuth : { 90.0f, -90.0f })
+        {
+            Implementation lib;
+            setSystemParameters(lib);
+            lib.setIntSetting(rate);
+            std::vector<Source> sources = { { azimuth, 0.0f, 1.5f, impulse(16384) } };
+            std::vector<float> left(16384), right(16384);
+            render(lib, sources, left, right, 512);
+            const auto& nearEar = azimuth > 0 ? right : left;
+            const auto& farEar = azimuth > 0 ? left : right;
+
+            const double lagMs = 1000.0 * crossCorrelationLag(nearEar, farEar, rate / 500) / rate;
+            EXPECT_GE(lagMs, 0.5) << rate << " " << azimuth;
+            EXPECT_LE(lagMs, 0.8) << rate << " " << azimuth;
+            // Down to the lowest octaves, where the tables hold an extension of their own.
+            std::string lowDelays;
+            for (double f : { 60.0, 120.0, 250.0 })
+            {
+                const double ms = 1000.0 * phaseDelay(nearEar, farEar, rate, f);
+                EXPECT_GE(ms, 0.5) << rate << " " << azimuth << " " << f << " Hz";
+                EXPECT_LE(ms, 0.8) << rate << " " << azimuth << " " << f << " Hz";
+                lowDelays += " " + std::to_string(ms);
+            }
+            const double near = OctaveBands::powerBetween(nearEar.data(), 16384, rate, 2000.0, 16000.0);
+            const double far = OctaveBands::powerBetween(farEar.data(), 16384, rate, 2000.0, 16000.0);
+            EXPECT_GE(10.0 * std::log10(near / far), 6.0) << rate << " " << azimuth;
+            std::cout << rate << " Hz, azimuth " << azimuth << ": near ear " << lagMs << " ms ahead, "
+                      << 10.0 * std::log10(near / far) << " dB louder above 2 kHz; at 60, 120, 250 Hz"
+                      << lowDelays << " ms\n";
+        }
 }
 
 TEST(BinauralRenderer, SymmetricTablesMirrorPositiveAzimuthsWithEarsExchanged)

@@ -7,12 +7,14 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/OctaveBands.h"
 #include "tests/support/TestLayouts.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -402,6 +404,46 @@ TEST_F(AudioRoad, ASourceAtPlus90SoundsOnTheRightSpeakersAndInTheRightEarFirst)
         const float threshold = 0.1f * ears.getMagnitude(0, ears.getNumSamples());
         EXPECT_LT(onset(ears, 1, threshold), onset(ears, 0, threshold));
     }
+}
+
+TEST_F(AudioRoad, BinauralOutputHasTheSpeakersColour)
+{
+    // Octave bands relative to 1 kHz of the default scene, its source at each
+    // azimuth, on the stereo speakers (power summed) and at the ears (power
+    // averaged), then averaged over the azimuths in dB.
+    const auto& centres = OctaveBands::centres();
+    const size_t reference = 5; // 1 kHz
+    const float azimuths[] = { 0.0f, 30.0f, -30.0f, 110.0f, -110.0f };
+    std::vector<double> speakers(centres.size(), 0.0), ears(centres.size(), 0.0);
+    for (int format : { 0, 1 })
+        for (float azimuth : azimuths)
+        {
+            PluginProcessor p;
+            ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 2)));
+            p.getOutputChannelLayoutManager().setOutputFormat(format);
+            placeFirstObject(p, azimuth);
+            prepareOffline(p, 48000.0, 512);
+            const auto out = renderImpulseOnFirstInput(p, 16);
+            std::vector<double> bands(centres.size(), 0.0);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto e = OctaveBands::bandPowers(out.getReadPointer(ch), out.getNumSamples(), 48000.0);
+                for (size_t b = 0; b < bands.size(); ++b)
+                    bands[b] += e[b];
+            }
+            ASSERT_GT(bands[reference], 0.0) << format << " " << azimuth;
+            auto& sum = format == 0 ? speakers : ears;
+            for (size_t b = 0; b < bands.size(); ++b)
+                sum[b] += 10.0 * std::log10(bands[b] / bands[reference]) / std::size(azimuths);
+        }
+
+    std::string table = "band (Hz)   speakers  binaural (dB re 1 kHz)\n";
+    for (size_t b = 0; b < centres.size(); ++b)
+        table += juce::String::formatted("%9.1f %9.1f %9.1f\n", centres[b], speakers[b], ears[b]).toStdString();
+    std::cout << table;
+    // 63 Hz to 8 kHz: the bands a listener judges the colour by.
+    for (size_t b = 1; b + 1 < centres.size(); ++b)
+        EXPECT_NEAR(ears[b], speakers[b], 3.0) << centres[b] << " Hz\n" << table;
 }
 
 TEST_F(AudioRoad, SwitchingLayoutsWhilePlayingStaysFiniteAndFadesAroundTheChange)
