@@ -246,10 +246,13 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
         if (client.uid == 0 || client.groups.empty() || client.segment == nullptr || self->host == nullptr
             || ! self->host->hasSourceBoundTo(client.uid))
             continue;
-        const int count = Link::Segment::loadFill(client.segment);
+        std::int32_t word = Link::Segment::loadFillWord(client.segment);
+        int count = Link::Segment::fillOf(word);
         if (count == 0)
             continue;
 
+        // The header stays as it is while the fill is not 0: the send only
+        // rewrites it when it starts a new batch.
         const auto headerPosition = Link::Segment::loadInt64(client.segment, Link::Segment::positionOffset);
         const std::int64_t d =
             aax ? maxDelay - static_cast<std::int32_t>(Link::Segment::loadInt64(client.segment, Link::Segment::delayOffset))
@@ -260,19 +263,40 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
         client.delay = static_cast<std::int64_t>(
             std::clamp<__int128>(wanted, 0, ringSamples - 2 * Link::Segment::blockSamples));
 
+        // Takes exactly what the fill announced and empties the fill only if
+        // the send appended nothing meanwhile; what it appended is taken too.
+        // The fill grows on every retry, so at most one block's worth is read.
         const auto& objects = client.groups.front().objects;
-        for (auto& record : instances)
+        int taken = 0;
+        for (;;)
         {
-            auto found = record->rings.find(client.uid);
-            if (found == record->rings.end())
-                continue;
-            auto& set = found->second;
-            // The rings were made on the message thread with the configuration.
-            const size_t rings = std::min(set.rings.size(), objects.size());
-            for (size_t j = 0; j < rings; ++j)
-                if (objects[j].audio != nullptr)
-                    set.rings[j]->write(objects[j].audio, count);
-            set.resyncCounter = 0;
+            for (auto& record : instances)
+            {
+                auto found = record->rings.find(client.uid);
+                if (found == record->rings.end())
+                    continue;
+                auto& set = found->second;
+                // The rings were made on the message thread with the configuration.
+                const size_t rings = std::min(set.rings.size(), objects.size());
+                for (size_t j = 0; j < rings; ++j)
+                    if (objects[j].audio != nullptr)
+                        set.rings[j]->write(objects[j].audio + taken, count - taken);
+                set.resyncCounter = 0;
+            }
+            for (const auto& object : objects)
+                if (object.audio != nullptr)
+                    std::memset(object.audio + taken, 0, sizeof(float) * static_cast<size_t>(count - taken));
+            taken = count;
+            if (Link::Segment::exchangeFill(client.segment, word, 0))
+                break;
+            const int grown = Link::Segment::fillOf(word);
+            // An honest send never shrinks the fill; a damaged header ends the batch.
+            if (grown <= taken)
+            {
+                Link::Segment::storeFill(client.segment, 0);
+                break;
+            }
+            count = grown;
         }
 
         auto own = self->rings.find(client.uid);
@@ -282,14 +306,9 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
             if (set.resyncCounter == 0)
                 for (auto& ring : set.rings)
                     ring->setReadPosition(static_cast<int>(
-                        (ring->getWritePosition() - client.delay - count) % ringSamples));
+                        (ring->getWritePosition() - client.delay - taken) % ringSamples));
             ++set.resyncCounter;
         }
-
-        for (const auto& object : objects)
-            if (object.audio != nullptr)
-                std::memset(object.audio, 0, Link::Segment::blockBytes);
-        Link::Segment::storeFill(client.segment, 0);
     }
 }
 

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <random>
+#include <thread>
 
 using namespace LinkTest;
 namespace Segment = Link::Segment;
@@ -221,4 +225,108 @@ TEST_F(ManagerFixture, HostilePositionsInTheSegmentHeaderClampTheDelay)
         EXPECT_EQ(manager->getClients()[0].delay, c.delay) << c.header << " " << c.position;
         EXPECT_EQ(Segment::loadFill(base), 0);
     }
+}
+
+namespace
+{
+// Sample k of the counting signal: never 0, exact in float, wrapping long before
+// floats stop being whole numbers.
+constexpr std::int64_t countingPeriod = 1 << 22;
+float countingSample(std::int64_t k)
+{
+    return static_cast<float>(1 + k % countingPeriod);
+}
+
+void spinFor(std::mt19937& random, int maxMicroseconds)
+{
+    const auto until = std::chrono::steady_clock::now()
+                       + std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxMicroseconds)(random));
+    while (std::chrono::steady_clock::now() < until)
+    {
+    }
+}
+} // namespace
+
+// The send's audio thread and the main instance's run at any relative timing:
+// every sample the send handed over arrives once, in order, with no zeros
+// slipped in between, however the two steps interleave.
+TEST_F(ManagerFixture, ASendStreamingAgainstTheIntakeAtRandomTimingLosesAndInsertsNothing)
+{
+    Host host;
+    const int index = manager->registerInstance(&host);
+    SendReceiver receiver;
+    NSDK::Implementation client(&receiver, { "tessaril send", "morvane audio" }, { magic, port });
+    ASSERT_TRUE(pumpUntil([&] { return client.isRegistered(); }));
+    client.setConfig(oneGroup(1));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 1 && ! manager->getClients().empty()
+                                       && ! manager->getClients()[0].groups.empty(); }));
+    host.boundUid = receiver.uid;
+    auto* base = client.getSharedMemoryBase();
+    float* block = receiver.config.groups[0].objects[0].audio;
+    ASSERT_NE(block, nullptr);
+
+    constexpr auto duration = std::chrono::seconds(3);
+    std::atomic<bool> stop { false };
+    std::int64_t sent = 0;
+    std::thread send([&] {
+        std::mt19937 random(7);
+        std::vector<float> samples(512);
+        while (! stop.load())
+        {
+            const int n = std::uniform_int_distribution<int>(1, 512)(random);
+            for (int i = 0; i < n; ++i)
+                samples[static_cast<size_t>(i)] = countingSample(sent + i);
+            const int taken = Segment::appendBatch(
+                base, n, [&] { std::memset(block, 0, Segment::blockBytes); },
+                [&](int offset, int count) { std::copy_n(samples.data(), count, block + offset); });
+            sent += taken;
+            spinFor(random, 30);
+        }
+    });
+
+    std::int64_t received = 0;
+    std::int64_t steps = 0;
+    std::string fault;
+    std::vector<float> out(Segment::blockSamples);
+    std::mt19937 random(11);
+    const auto end = std::chrono::steady_clock::now() + duration;
+    std::int64_t position = 1;
+    auto step = [&] {
+        {
+            const std::lock_guard<std::mutex> guard(manager->getMutex());
+            // A moving play head far ahead of the send's: no alignment delay.
+            position += 4096;
+            manager->collectSendAudio(position, index);
+            manager->readInstanceAudio(index, receiver.uid, 0, out.data(), Segment::blockSamples);
+        }
+        ++steps;
+        // What this step took comes first, then silence; nothing after a zero.
+        bool silent = false;
+        for (int i = 0; i < Segment::blockSamples && fault.empty(); ++i)
+        {
+            const float v = out[static_cast<size_t>(i)];
+            if (v == 0.0f)
+                silent = true;
+            else if (silent)
+                fault = "a run of zeros inside the samples at sample " + std::to_string(received);
+            else if (v != countingSample(received))
+                fault = "sample " + std::to_string(received) + " is " + std::to_string(v);
+            else
+                ++received;
+        }
+    };
+    while (std::chrono::steady_clock::now() < end && fault.empty())
+    {
+        step();
+        spinFor(random, 40);
+    }
+    stop = true;
+    send.join();
+    while (fault.empty() && received < sent && Segment::loadFill(base) > 0)
+        step();
+
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(received, sent);
+    EXPECT_GT(steps, 1000);
+    EXPECT_GT(sent, 100000);
 }
