@@ -330,3 +330,130 @@ TEST_F(ManagerFixture, ASendStreamingAgainstTheIntakeAtRandomTimingLosesAndInser
     EXPECT_GT(steps, 1000);
     EXPECT_GT(sent, 100000);
 }
+
+// The audio threads take the manager's mutex every block: sends that register,
+// configure and leave must never keep it for the work of making their rings.
+TEST_F(ManagerFixture, TheAudioThreadNeverWaitsForRingsBeingMadeOrFreed)
+{
+    Host host;
+    const int index = manager->registerInstance(&host);
+    std::atomic<bool> stop { false };
+    std::atomic<long> worstWaitUs { 0 }, blocks { 0 };
+    std::thread audio([&] {
+        while (! stop.load())
+        {
+            const auto before = std::chrono::steady_clock::now();
+            {
+                const std::lock_guard<std::mutex> guard(manager->getMutex());
+                const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - before)
+                                        .count();
+                worstWaitUs = std::max<long>(worstWaitUs.load(), static_cast<long>(waited));
+                manager->collectSendAudio(blocks.load() * 512, index);
+            }
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+
+    // Each configuration of 128 objects is 256 MiB of rings to make and free.
+    for (int round = 0; round < 3; ++round)
+    {
+        SendReceiver receiver;
+        auto client = std::make_unique<NSDK::Implementation>(&receiver, NSDK::ClientInfo { "tessaril send", "morvane audio" },
+                                                             Link::ChannelConfig { magic, port });
+        ASSERT_TRUE(pumpUntil([&] { return client->isRegistered(); }));
+        client->setConfig(oneGroup(128));
+        ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 1 && ! manager->getClients().empty()
+                                           && ! manager->getClients()[0].groups.empty(); }, 10000));
+        host.boundUid = receiver.uid;
+        client.reset();
+        ASSERT_TRUE(pumpUntil([&] { return manager->getClients().empty(); }, 10000));
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_GT(blocks.load(), 10);
+    // Swapping prepared rings in takes microseconds; making 256 MiB takes tens of milliseconds.
+    EXPECT_LT(worstWaitUs.load(), 10000) << "worst wait on the manager's mutex, microseconds";
+    RecordProperty("worstWaitMicroseconds", std::to_string(worstWaitUs.load()));
+}
+
+// Every announced object costs a segment block and a 2 MiB ring per main
+// instance: all sends together get no more objects than the plug-in has slots.
+TEST_F(ManagerFixture, ConfigurationsBeyond256ObjectsForAllSendsTogetherAreRefused)
+{
+    SendReceiver first, second;
+    NSDK::Implementation a(&first, { "tessaril send", "morvane audio" }, { magic, port });
+    NSDK::Implementation b(&second, { "tessaril send", "morvane audio" }, { magic, port });
+    ASSERT_TRUE(pumpUntil([&] { return a.isRegistered() && b.isRegistered(); }));
+    auto groupsOf = [&](std::int64_t uid) {
+        const auto* client = manager->findClient(uid);
+        return client == nullptr || client->groups.empty() ? size_t(0) : client->groups[0].objects.size();
+    };
+
+    a.setConfig(oneGroup(250));
+    ASSERT_TRUE(pumpUntil([&] { return first.finished == 1; }));
+    EXPECT_NE(a.getSharedMemoryBase(), nullptr);
+    EXPECT_EQ(groupsOf(first.uid), 250u);
+
+    // What the second send announces, and the objects it then has.
+    const struct
+    {
+        int objects;
+        size_t held;
+    } cases[] = { { 7, 0 }, { 300, 0 }, { 6, 6 }, { 7, 6 } };
+    int finished = 0;
+    for (const auto& c : cases)
+    {
+        b.setConfig(oneGroup(c.objects));
+        ASSERT_TRUE(pumpUntil([&] { return second.finished == finished + 1; }));
+        ++finished;
+        EXPECT_EQ(groupsOf(second.uid), c.held) << c.objects;
+    }
+    // A refused change keeps the send's previous segment.
+    EXPECT_NE(b.getSharedMemoryBase(), nullptr);
+
+    // A send may grow into what it holds itself.
+    a.setConfig(oneGroup(249));
+    ASSERT_TRUE(pumpUntil([&] { return first.finished == 2; }));
+    b.setConfig(oneGroup(7));
+    ASSERT_TRUE(pumpUntil([&] { return second.finished == finished + 1; }));
+    EXPECT_EQ(groupsOf(first.uid), 249u);
+    EXPECT_EQ(groupsOf(second.uid), 7u);
+}
+
+// Hosts may build plug-in instances on several threads at once: they still share one manager.
+TEST(ConnectionManagerLifetime, InstancesMadeOnManyThreadsAtOnceShareOneManager)
+{
+    ASSERT_EQ(ConnectionManager::getInstance(), nullptr);
+    std::atomic<int> made { 0 };
+    std::atomic<bool> go { false };
+    std::vector<ConnectionManager::Ptr> references(8);
+    std::vector<std::thread> threads;
+    for (auto& reference : references)
+        threads.emplace_back([&] {
+            while (! go.load())
+                std::this_thread::yield();
+            reference = ConnectionManager::getOrCreate([&] {
+                ++made;
+                // A slow server start leaves time for the others to arrive.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return std::unique_ptr<SNSDK::Server>();
+            });
+        });
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const auto& reference : references)
+        EXPECT_EQ(reference.get(), references[0].get());
+
+    // References dropped on many threads at once free it exactly once.
+    threads.clear();
+    for (auto& reference : references)
+        threads.emplace_back([&reference] { reference = nullptr; });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(ConnectionManager::getInstance(), nullptr);
+}
