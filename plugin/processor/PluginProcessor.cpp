@@ -60,6 +60,7 @@ void PluginProcessor::createManagers()
     reverbManager->setEngineReady = [&kernel](bool ready) { kernel.engineReady = ready; };
     sourcesManager = std::make_unique<SourcesManager>(*automationManager, reverbManager->getEngine(), kernel.getLock(),
                                                       reverbManager.get(), stateHandler.get());
+    sourcesManager->getModel().outputGain = &kernel.getOutputGain();
     outputChannelLayoutManager = std::make_unique<OutputChannelLayoutManager>(*this, reverbManager->getEngine());
     stateHandler->removeSource(automationManager.get());
     stateHandler->addSource(automationManager.get());
