@@ -366,7 +366,6 @@ TEST_F(ManagerFixture, TheAudioThreadNeverWaitsForRingsBeingMadeOrFreed)
         client->setConfig(oneGroup(128));
         ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 1 && ! manager->getClients().empty()
                                            && ! manager->getClients()[0].groups.empty(); }, 10000));
-        host.boundUid = receiver.uid;
         client.reset();
         ASSERT_TRUE(pumpUntil([&] { return manager->getClients().empty(); }, 10000));
     }
