@@ -8,10 +8,34 @@
 
 namespace
 {
-// The manager of the process while it lives. Processors are built and
-// destroyed on the message thread, so creation needs no guard.
+// The manager of the process while it lives, and the lock that serialises its
+// creation with every reference taken or dropped.
+std::mutex lifetimeMutex;
 ConnectionManager* current = nullptr;
 } // namespace
+
+void ConnectionManager::Ptr::retain(ConnectionManager* manager)
+{
+    if (manager == nullptr)
+        return;
+    const std::lock_guard<std::mutex> guard(lifetimeMutex);
+    manager->incReferenceCount();
+}
+
+void ConnectionManager::Ptr::release(ConnectionManager* manager)
+{
+    if (manager == nullptr)
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(lifetimeMutex);
+        if (! manager->decReferenceCountWithoutDeleting())
+            return;
+        if (current == manager)
+            current = nullptr;
+    }
+    // Unlocked: the server's shutdown talks to its clients.
+    delete manager;
+}
 
 ConnectionManager::Ptr ConnectionManager::getOrCreate()
 {
@@ -20,13 +44,18 @@ ConnectionManager::Ptr ConnectionManager::getOrCreate()
 
 ConnectionManager::Ptr ConnectionManager::getOrCreate(const std::function<std::unique_ptr<SNSDK::Server>()>& makeServer)
 {
+    const std::lock_guard<std::mutex> guard(lifetimeMutex);
     if (current == nullptr)
         current = new ConnectionManager(makeServer());
-    return Ptr(current);
+    Ptr reference;
+    reference.object = current;
+    current->incReferenceCount();
+    return reference;
 }
 
 ConnectionManager* ConnectionManager::getInstance() noexcept
 {
+    const std::lock_guard<std::mutex> guard(lifetimeMutex);
     return current;
 }
 
@@ -36,23 +65,34 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
     if (! serverValid)
         return;
 
+    // Every handler makes the rings of the changed list first, without the
+    // mutex, swaps them in under it and frees the old ones after it.
     server->clientRegistered.connect(this, [this](std::int64_t clientId, const SNSDK::ClientData& data) {
-        const std::lock_guard<std::mutex> guard(mutex);
         SendClient client;
         client.uid = data.uid;
         client.clientId = clientId;
+        refreshSegment(client);
+        auto changed = clients;
+        changed.push_back(client);
+        auto prepared = prepareRings(changed);
+        const std::lock_guard<std::mutex> guard(mutex);
         clients.push_back(client);
-        refreshSegment(clients.back());
+        swapInRings(prepared);
         clientListChanged();
     });
     server->clientShutdown.connect(this, [this](std::int64_t clientId) {
         if (clientById(clientId) == nullptr)
             return;
+        auto changed = clients;
+        changed.erase(std::find_if(changed.begin(), changed.end(),
+                                   [clientId](const SendClient& c) { return c.clientId == clientId; }));
+        auto prepared = prepareRings(changed);
         const std::lock_guard<std::mutex> guard(mutex);
         const auto it = std::find_if(clients.begin(), clients.end(),
                                      [clientId](const SendClient& c) { return c.clientId == clientId; });
         const auto uid = it->uid;
         clients.erase(it);
+        swapInRings(prepared);
         clientListChanged();
         clientRemoved(uid);
     });
@@ -69,36 +109,44 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
         auto* client = clientById(clientId);
         if (client == nullptr)
             return;
+        // The rings are found by uid.
+        auto changed = clients;
+        changed[static_cast<size_t>(client - clients.data())].uid = uid;
+        auto prepared = prepareRings(changed);
         const std::lock_guard<std::mutex> guard(mutex);
         client->uid = uid;
         refreshSegment(*client);
-        // The rings are found by uid.
-        rebuildAllRings();
+        swapInRings(prepared);
     });
     server->configReady.connect(this, [this](std::int64_t clientId, const Link::InstanceConfig& config) {
         auto* client = clientById(clientId);
         if (client == nullptr)
             return;
+        auto changed = clients;
+        changed[static_cast<size_t>(client - clients.data())].groups = config.groups;
+        auto prepared = prepareRings(changed);
         int position = 0;
         {
             const std::lock_guard<std::mutex> guard(mutex);
             client->groups = config.groups;
             refreshSegment(*client);
-            rebuildAllRings();
+            swapInRings(prepared);
             position = indexOfClient(client->uid);
         }
+        prepared.clear();
         configurationChanged(position);
     });
     server->configChangeBegin.connect(this, [this] { sendsReady(false); });
     server->configChangeEnd.connect(this, [this] { sendsReady(true); });
-    // Runs with the mutex held (the handlers emit it under the lock).
-    clientListChanged.connect(this, [this] { rebuildAllRings(); });
 }
 
 ConnectionManager::~ConnectionManager()
 {
-    if (current == this)
-        current = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(lifetimeMutex);
+        if (current == this)
+            current = nullptr;
+    }
     instances.clear();
     clients.clear();
     disconnectAll();
@@ -107,21 +155,26 @@ ConnectionManager::~ConnectionManager()
 
 int ConnectionManager::registerInstance(InstanceHost* host)
 {
-    const std::lock_guard<std::mutex> guard(mutex);
     auto record = std::make_unique<InstanceRecord>();
-    record->index = nextInstanceIndex++;
     record->host = host;
-    rebuildRings(*record);
+    record->rings = makeRings(clients);
+    const std::lock_guard<std::mutex> guard(mutex);
+    record->index = nextInstanceIndex++;
     instances.push_back(std::move(record));
     return instances.back()->index;
 }
 
 void ConnectionManager::unregisterInstance(int index)
 {
+    std::unique_ptr<InstanceRecord> gone;
     const std::lock_guard<std::mutex> guard(mutex);
-    instances.erase(std::remove_if(instances.begin(), instances.end(),
-                                   [index](const std::unique_ptr<InstanceRecord>& r) { return r->index == index; }),
-                    instances.end());
+    const auto it = std::find_if(instances.begin(), instances.end(),
+                                 [index](const std::unique_ptr<InstanceRecord>& r) { return r->index == index; });
+    if (it == instances.end())
+        return;
+    gone = std::move(*it);
+    instances.erase(it);
+    // `gone` is declared before the guard: its rings are freed after unlocking.
 }
 
 int ConnectionManager::getNumInstances()
@@ -169,24 +222,38 @@ void ConnectionManager::refreshSegment(SendClient& client)
     }
 }
 
-void ConnectionManager::rebuildRings(InstanceRecord& record)
+ConnectionManager::RingMap ConnectionManager::makeRings(const std::vector<SendClient>& list)
 {
-    // Message thread, mutex held: the audio threads only ever use what is here.
-    record.rings.clear();
-    for (const auto& client : clients)
+    // The 2 MiB rings are made and zeroed here, never with the mutex held.
+    RingMap rings;
+    int objectsLeft = maxIntakeObjects;
+    for (const auto& client : list)
     {
-        auto& set = record.rings[client.uid];
-        const size_t objects = client.groups.empty() ? 0 : client.groups.front().objects.size();
-        for (size_t j = 0; j < objects; ++j)
+        auto& set = rings[client.uid];
+        const int objects = client.groups.empty() ? 0 : static_cast<int>(client.groups.front().objects.size());
+        const int made = std::clamp(objects, 0, objectsLeft);
+        objectsLeft -= made;
+        for (int j = 0; j < made; ++j)
             set.rings.push_back(std::make_unique<AlignedRingBuffer>(ringSamples, 0.0f));
         set.resyncCounter = 1;
     }
+    return rings;
 }
 
-void ConnectionManager::rebuildAllRings()
+ConnectionManager::PreparedRings ConnectionManager::prepareRings(const std::vector<SendClient>& list) const
 {
-    for (auto& record : instances)
-        rebuildRings(*record);
+    // Only the message thread changes `instances`, so it is read here unlocked.
+    PreparedRings prepared;
+    for (const auto& record : instances)
+        prepared.emplace_back(record->index, makeRings(list));
+    return prepared;
+}
+
+void ConnectionManager::swapInRings(PreparedRings& prepared)
+{
+    for (auto& [index, rings] : prepared)
+        if (auto* record = instanceWith(index))
+            std::swap(record->rings, rings);
 }
 
 ConnectionManager::InstanceRecord* ConnectionManager::instanceWith(int index)
@@ -199,14 +266,25 @@ ConnectionManager::InstanceRecord* ConnectionManager::instanceWith(int index)
 
 void ConnectionManager::setSourceAutomationMode(int mode)
 {
-    const std::lock_guard<std::mutex> guard(mutex);
     automationMode = mode;
     juce::XmlElement message("automationMode");
     message.setAttribute("automationMode", mode == automatedBySends ? "pellis" : "tessaril");
     const auto text = message.toString().toStdString();
+    // Sockets may block for seconds: never with the mutex the audio threads take.
+    // The client list only changes on this (the message) thread.
     if (serverValid)
-        for (const auto& client : clients)
-            server->sendMessage(client.clientId, "automationMode", text, false);
+        for (const auto& client : std::vector<SendClient>(clients))
+        {
+            try
+            {
+                server->sendMessage(client.clientId, "automationMode", text, false);
+            }
+            catch (const std::out_of_range&)
+            {
+                // The client went away meanwhile: nothing to tell it.
+            }
+        }
+    const std::lock_guard<std::mutex> guard(mutex);
     sourceAutomationModeChanged(mode == automatedBySends ? automatedBySends : automatedByMain);
 }
 
@@ -246,10 +324,13 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
         if (client.uid == 0 || client.groups.empty() || client.segment == nullptr || self->host == nullptr
             || ! self->host->hasSourceBoundTo(client.uid))
             continue;
-        const int count = Link::Segment::loadFill(client.segment);
+        std::int32_t word = Link::Segment::loadFillWord(client.segment);
+        int count = Link::Segment::fillOf(word);
         if (count == 0)
             continue;
 
+        // The header stays as it is while the fill is not 0: the send only
+        // rewrites it when it starts a new batch.
         const auto headerPosition = Link::Segment::loadInt64(client.segment, Link::Segment::positionOffset);
         const std::int64_t d =
             aax ? maxDelay - static_cast<std::int32_t>(Link::Segment::loadInt64(client.segment, Link::Segment::delayOffset))
@@ -260,19 +341,40 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
         client.delay = static_cast<std::int64_t>(
             std::clamp<__int128>(wanted, 0, ringSamples - 2 * Link::Segment::blockSamples));
 
+        // Takes exactly what the fill announced and empties the fill only if
+        // the send appended nothing meanwhile; what it appended is taken too.
+        // The fill grows on every retry, so at most one block's worth is read.
         const auto& objects = client.groups.front().objects;
-        for (auto& record : instances)
+        int taken = 0;
+        for (;;)
         {
-            auto found = record->rings.find(client.uid);
-            if (found == record->rings.end())
-                continue;
-            auto& set = found->second;
-            // The rings were made on the message thread with the configuration.
-            const size_t rings = std::min(set.rings.size(), objects.size());
-            for (size_t j = 0; j < rings; ++j)
-                if (objects[j].audio != nullptr)
-                    set.rings[j]->write(objects[j].audio, count);
-            set.resyncCounter = 0;
+            for (auto& record : instances)
+            {
+                auto found = record->rings.find(client.uid);
+                if (found == record->rings.end())
+                    continue;
+                auto& set = found->second;
+                // The rings were made on the message thread with the configuration.
+                const size_t rings = std::min(set.rings.size(), objects.size());
+                for (size_t j = 0; j < rings; ++j)
+                    if (objects[j].audio != nullptr)
+                        set.rings[j]->write(objects[j].audio + taken, count - taken);
+                set.resyncCounter = 0;
+            }
+            for (const auto& object : objects)
+                if (object.audio != nullptr)
+                    std::memset(object.audio + taken, 0, sizeof(float) * static_cast<size_t>(count - taken));
+            taken = count;
+            if (Link::Segment::exchangeFill(client.segment, word, 0))
+                break;
+            const int grown = Link::Segment::fillOf(word);
+            // An honest send never shrinks the fill; a damaged header ends the batch.
+            if (grown <= taken)
+            {
+                Link::Segment::storeFill(client.segment, 0);
+                break;
+            }
+            count = grown;
         }
 
         auto own = self->rings.find(client.uid);
@@ -282,14 +384,9 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
             if (set.resyncCounter == 0)
                 for (auto& ring : set.rings)
                     ring->setReadPosition(static_cast<int>(
-                        (ring->getWritePosition() - client.delay - count) % ringSamples));
+                        (ring->getWritePosition() - client.delay - taken) % ringSamples));
             ++set.resyncCounter;
         }
-
-        for (const auto& object : objects)
-            if (object.audio != nullptr)
-                std::memset(object.audio, 0, Link::Segment::blockBytes);
-        Link::Segment::storeFill(client.segment, 0);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // The main plug-in's process-wide registry of connected send plug-ins. One
@@ -21,11 +22,42 @@
 //
 // Threads: construction, destruction, registration and every server handler
 // run on the message thread. The audio threads' intake runs with `mutex`
-// held, which also guards the records against the handlers' changes.
+// held, which also guards the records against the handlers' changes. The
+// handlers make new rings and talk to sockets without that mutex, and take
+// it only to swap prepared records in, so an audio block never waits for them.
 class ConnectionManager : public KZ::Receiver, public juce::ReferenceCountedObject
 {
 public:
-    using Ptr = juce::ReferenceCountedObjectPtr<ConnectionManager>;
+    // A counted reference. Taking and dropping references is serialised with
+    // the manager's creation, so a reference is never taken to a manager that
+    // is being destroyed, and no two managers are made at once.
+    class Ptr
+    {
+    public:
+        Ptr() noexcept = default;
+        Ptr(std::nullptr_t) noexcept {}
+        Ptr(const Ptr& other) : object(other.object) { retain(object); }
+        Ptr(Ptr&& other) noexcept : object(other.object) { other.object = nullptr; }
+        Ptr& operator=(Ptr other) noexcept
+        {
+            std::swap(object, other.object);
+            return *this;
+        }
+        ~Ptr() { release(object); }
+
+        ConnectionManager* get() const noexcept { return object; }
+        ConnectionManager* operator->() const noexcept { return object; }
+        ConnectionManager& operator*() const noexcept { return *object; }
+        explicit operator bool() const noexcept { return object != nullptr; }
+        bool operator==(std::nullptr_t) const noexcept { return object == nullptr; }
+        bool operator!=(std::nullptr_t) const noexcept { return object != nullptr; }
+
+    private:
+        friend class ConnectionManager;
+        static void retain(ConnectionManager* manager);
+        static void release(ConnectionManager* manager);
+        ConnectionManager* object = nullptr;
+    };
 
     enum SourceAutomationMode
     {
@@ -83,6 +115,9 @@ public:
     std::mutex& getMutex() noexcept { return mutex; }
 
     static constexpr int ringSamples = 1 << 19;
+    // The main plug-in has no more object slots: no instance takes in more
+    // objects than this from all sends together.
+    static constexpr int maxIntakeObjects = 256;
 
     KZ::Sender<int> configurationChanged;
     KZ::Sender<> clientListChanged;
@@ -108,11 +143,18 @@ private:
         bool cleared = false;
     };
 
+    using RingMap = std::map<std::int64_t, SendRingSet>;
+    // New rings for every instance, made for a client list without the mutex.
+    using PreparedRings = std::vector<std::pair<int, RingMap>>;
+
     explicit ConnectionManager(std::unique_ptr<SNSDK::Server> server);
     SendClient* clientById(std::int64_t clientId);
     void refreshSegment(SendClient& client);
-    void rebuildRings(InstanceRecord& record);
-    void rebuildAllRings();
+    static RingMap makeRings(const std::vector<SendClient>& clients);
+    PreparedRings prepareRings(const std::vector<SendClient>& clients) const;
+    // Mutex held: puts the prepared rings in place; the old ones go back in
+    // `prepared`, for the caller to free after unlocking.
+    void swapInRings(PreparedRings& prepared);
     InstanceRecord* instanceWith(int index);
 
     std::mutex mutex;

@@ -260,6 +260,23 @@ void ConnectionHandler::handleRequest(Connection* connection, const juce::XmlEle
     }
 }
 
+std::size_t ConnectionHandler::objectCount(const InstanceConfig& config)
+{
+    std::size_t count = 0;
+    for (const auto& group : config.groups)
+        count += group.objects.size();
+    return count;
+}
+
+std::size_t ConnectionHandler::objectsHeldExcept(const ClientEntry& entry) const
+{
+    std::size_t count = 0;
+    for (const auto& [connection, other] : clients)
+        if (&other != &entry && other.sharedMemory != nullptr)
+            count += objectCount(other.sharedMemory->getConfig());
+    return count;
+}
+
 void ConnectionHandler::handleConfigChange(ClientEntry& entry, const juce::XmlElement& request,
                                            juce::XmlElement& reply)
 {
@@ -269,7 +286,9 @@ void ConnectionHandler::handleConfigChange(ClientEntry& entry, const juce::XmlEl
 
     std::unique_ptr<SharedMemoryBlock> block;
     const auto config = Msg::readConfigChange(request);
-    if (config)
+    // All sends together get no more objects than the main plug-in has slots.
+    const bool tooMany = config && objectsHeldExcept(entry) + objectCount(*config) > Msg::maxConfigObjects;
+    if (config && ! tooMany)
     {
         // A fresh object for the new layout; mappings of the old one stay valid.
         if (entry.sharedMemory != nullptr)
@@ -282,7 +301,9 @@ void ConnectionHandler::handleConfigChange(ClientEntry& entry, const juce::XmlEl
     if (block == nullptr)
     {
         // Not a success: the client must not map, and the user keeps the previous segment.
-        reply.setAttribute(Msg::error, config ? "segment set-up failed" : "invalid configuration");
+        reply.setAttribute(Msg::error, tooMany  ? "too many objects for all sends together"
+                                       : config ? "segment set-up failed"
+                                                : "invalid configuration");
         owner.configChangeEnd();
         return;
     }

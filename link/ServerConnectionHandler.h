@@ -80,6 +80,9 @@ private:
     void timerCallback() override;
 
     void handleConfigChange(ClientEntry& entry, const juce::XmlElement& request, juce::XmlElement& reply);
+    static std::size_t objectCount(const InstanceConfig& config);
+    // Objects of the segments all other clients hold.
+    std::size_t objectsHeldExcept(const ClientEntry& entry) const;
     std::int64_t nextClientUid();
     bool isUidHeld(std::int64_t uid) const;
     void removeClient(Connection* connection, bool announce);

@@ -43,6 +43,52 @@ inline void storeFill(void* base, int fill) noexcept
     __atomic_store_n(static_cast<std::int32_t*>(base), std::clamp(fill, 0, blockSamples), __ATOMIC_RELEASE);
 }
 
+// The fill word as stored, for the compare-exchange of either side.
+inline std::int32_t loadFillWord(const void* base) noexcept
+{
+    return __atomic_load_n(static_cast<const std::int32_t*>(base), __ATOMIC_ACQUIRE);
+}
+
+inline int fillOf(std::int32_t word) noexcept
+{
+    return std::clamp<std::int32_t>(word, 0, blockSamples);
+}
+
+// Replaces the fill word only when it still holds `expected`; otherwise
+// `expected` receives the word now stored. Writer and reader both change the
+// fill this way, so neither ever overwrites what the other published.
+inline bool exchangeFill(void* base, std::int32_t& expected, std::int32_t desired) noexcept
+{
+    return __atomic_compare_exchange_n(static_cast<std::int32_t*>(base), &expected, desired, false, __ATOMIC_ACQ_REL,
+                                       __ATOMIC_ACQUIRE);
+}
+
+// The writer's step: appends up to n samples to every object's block behind
+// the fill and publishes them. beginBatch() runs when the reader has taken
+// everything (the header and the blocks are then the writer's); write(offset,
+// count) copies count samples to offset of every object's audio block.
+// Returns how many samples were taken; the rest did not fit and is dropped.
+// When the reader takes the batch while the samples are being written, they
+// are written again as the start of a new batch.
+template <typename BeginBatch, typename Write>
+int appendBatch(void* base, int n, BeginBatch&& beginBatch, Write&& write) noexcept
+{
+    std::int32_t word = loadFillWord(base);
+    // The reader only ever empties the fill, so a second try starts from 0 and
+    // cannot fail against an honest reader.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        const int fill = fillOf(word);
+        if (fill == 0)
+            beginBatch();
+        const int count = std::clamp(n, 0, blockSamples - fill);
+        write(fill, count);
+        if (exchangeFill(base, word, fill + count))
+            return count;
+    }
+    return 0;
+}
+
 inline std::int64_t loadInt64(const void* base, std::size_t offset) noexcept
 {
     return __atomic_load_n(reinterpret_cast<const std::int64_t*>(static_cast<const char*>(base) + offset),

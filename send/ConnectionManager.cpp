@@ -158,10 +158,8 @@ bool ConnectionManager::pushAudioBlock(const std::vector<AlignedRingBuffer>& cha
     float* ramp = rampBuffer.data();
     sendRamp.fill(ramp, n);
 
-    // The fill comes from the reader's process too: loadFill keeps it inside a block.
-    writePosition = Segment::loadFill(segmentBase);
-    if (writePosition == 0)
-    {
+    // The fill comes from the reader's process too: appendBatch keeps it inside a block.
+    const auto beginBatch = [this] {
         juce::int64 blockStart = 0;
         if (owner.wrapperType != juce::AudioProcessor::wrapperType_AAX)
             if (auto* playHead = owner.getPlayHead())
@@ -171,15 +169,14 @@ bool ConnectionManager::pushAudioBlock(const std::vector<AlignedRingBuffer>& cha
         Segment::storeInt64(segmentBase, Segment::delayOffset, owner.getKernel().getSampleDelay());
         for (int c = 0; c < numObjects; ++c)
             std::memset(objectAudio[static_cast<size_t>(c)], 0, Segment::blockBytes);
-    }
-
+    };
     // Samples beyond the end of a block are dropped until the reader takes the block.
-    const int count = std::min(n, Segment::blockSamples - writePosition);
-    for (int c = 0; c < numObjects; ++c)
-        Platform::multiply(channels[static_cast<size_t>(c)].data(), ramp,
-                           objectAudio[static_cast<size_t>(c)] + writePosition, count);
-    writePosition += count;
-    Segment::storeFill(segmentBase, writePosition);
+    const auto write = [&](int offset, int count) {
+        for (int c = 0; c < numObjects; ++c)
+            Platform::multiply(channels[static_cast<size_t>(c)].data(), ramp,
+                               objectAudio[static_cast<size_t>(c)] + offset, count);
+    };
+    Segment::appendBatch(segmentBase, n, beginBatch, write);
     return true;
 }
 
@@ -252,7 +249,6 @@ void ConnectionManager::onConfigMapped(const NSDK::InstanceConfig& config)
     segmentBase = base;
     numObjects = static_cast<int>(objects.size());
     streamingObjects = numObjects;
-    writePosition = 0;
     Segment::storeFill(segmentBase, 0);
 }
 

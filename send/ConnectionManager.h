@@ -115,7 +115,6 @@ private:
     GainRamp sendRamp;
     float sendTarget = 0.0f;
     KZ::AudioParameter* gainParameter = nullptr;
-    int writePosition = 0;
 
     std::unique_ptr<NSDK::Client> client;
 };

@@ -1,5 +1,8 @@
 // Link costs: the audio threads' segment hand-over per second of audio at 48 kHz,
-// and the message thread's framing of a typical message.
+// the message thread's framing of a typical message, and how long an audio
+// block waits for the connection manager's mutex while sends come and go.
+#include "link/ClientImplementation.h"
+#include "link/ConnectionManager.h"
 #include "link/LinkMessages.h"
 #include "link/LinkWireFormat.h"
 #include "link/SharedMemoryBlock.h"
@@ -7,10 +10,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include "link/ServerImplementation.h"
+
+#include <juce_events/juce_events.h>
+
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace juce
+{
+// The toolkit's own step of its dispatch loop; modal loops are off in our builds.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -71,6 +89,143 @@ void BM_ConfigChangeEncodeDecode(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ConfigChangeEncodeDecode)->Arg(2)->Arg(64);
+
+bool pumpUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue(true))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// An audio thread that takes the mutex once per 512-sample block (about 10 ms
+// at 48 kHz, here every 0.5 ms) and keeps its longest and its total wait.
+struct AudioThread
+{
+    explicit AudioThread(std::mutex& m, std::function<void()> block = {}) : mutex(m), work(std::move(block))
+    {
+        thread = std::thread([this] {
+            while (! stop.load())
+            {
+                const auto before = std::chrono::steady_clock::now();
+                {
+                    const std::lock_guard<std::mutex> guard(mutex);
+                    const double waited =
+                        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count();
+                    worstUs = std::max(worstUs.load(), waited);
+                    totalUs = totalUs.load() + waited;
+                    if (work)
+                        work();
+                }
+                ++blocks;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+    void report(benchmark::State& state) const
+    {
+        state.counters["worst_wait_us"] = worstUs.load();
+        state.counters["mean_wait_us"] = blocks.load() > 0 ? totalUs.load() / double(blocks.load()) : 0.0;
+    }
+
+    std::mutex& mutex;
+    std::function<void()> work;
+    std::atomic<bool> stop { false };
+    std::atomic<double> worstUs { 0.0 }, totalUs { 0.0 };
+    std::atomic<long> blocks { 0 };
+    std::thread thread;
+};
+
+struct ManagerHost : ConnectionManager::InstanceHost
+{
+    bool hasSourceBoundTo(std::int64_t) const override { return true; }
+    bool runsAsAax() const override { return false; }
+};
+
+// One send per iteration registers, announces range(0) objects and leaves,
+// against a main instance whose audio thread runs the intake meanwhile.
+void BM_AudioWaitWhileSendsComeAndGo(benchmark::State& state)
+{
+    static const juce::ScopedJuceInitialiser_GUI juce;
+    const auto magic = 0x50000000u | (static_cast<std::uint32_t>(::getpid()) & 0xfffffu);
+    int port = 0;
+    auto manager = ConnectionManager::getOrCreate([&] {
+        auto server = std::make_unique<SNSDK::SImplementation>(SNSDK::ConnectionHandler::Options { magic, 0, 3000 });
+        port = server->getPort();
+        return server;
+    });
+    ManagerHost host;
+    const int index = manager->registerInstance(&host);
+    {
+        std::int64_t position = 0;
+        AudioThread audio(manager->getMutex(), [&] { manager->collectSendAudio(position += 512, index); });
+        for (auto _ : state)
+        {
+            struct Receiver : NSDK::MessageReceiver
+            {
+                void onRegistered(std::int64_t) override {}
+                void onDisconnected() override {}
+                void onUidGranted(std::int64_t) override {}
+                void onInstanceNameConfirmed() override {}
+                void onInstanceNameAssigned(const std::string&) override {}
+                void onConfigMapped(const NSDK::InstanceConfig&) override {}
+                void onConfigChangeStarted() override {}
+                void onConfigChangeFinished() override { ++finished; }
+                void onMessage(const std::string&, const std::string&) override {}
+                void onAck(const std::string&, const std::string&) override {}
+                void onRequest(const std::string&, const std::string&, std::string&) override {}
+                void onConfigChangeText(std::string&) override {}
+                int finished = 0;
+            } receiver;
+            auto client = std::make_unique<NSDK::Implementation>(&receiver, NSDK::ClientInfo { "bench send", "bench" },
+                                                                 Link::ChannelConfig { magic, port });
+            if (! pumpUntil([&] { return client->isRegistered(); }))
+            {
+                state.SkipWithError("the send did not register");
+                break;
+            }
+            client->setConfig(objects(static_cast<int>(state.range(0))));
+            pumpUntil([&] { return receiver.finished == 1; });
+            client.reset();
+            pumpUntil([&] { return manager->getClients().empty(); });
+        }
+        audio.report(state);
+    }
+    manager->unregisterInstance(index);
+}
+BENCHMARK(BM_AudioWaitWhileSendsComeAndGo)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// For comparison: the same audio thread while the rings of range(0) objects are
+// made and freed with the mutex held, as a manager that rebuilds under its lock would.
+void BM_AudioWaitWhileRingsAreMadeUnderTheMutex(benchmark::State& state)
+{
+    std::mutex mutex;
+    AudioThread audio(mutex);
+    for (auto _ : state)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            std::vector<std::unique_ptr<AlignedRingBuffer>> rings;
+            for (int j = 0; j < state.range(0); ++j)
+                rings.push_back(std::make_unique<AlignedRingBuffer>(ConnectionManager::ringSamples, 0.0f));
+            benchmark::DoNotOptimize(rings.data());
+        }
+        // The message thread does other work between two list changes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    audio.report(state);
+}
+BENCHMARK(BM_AudioWaitWhileRingsAreMadeUnderTheMutex)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 BENCHMARK_MAIN();

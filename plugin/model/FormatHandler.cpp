@@ -13,16 +13,23 @@ namespace
 float finiteOrZero(double value) { return std::isfinite(value) ? static_cast<float>(value) : 0.0f; }
 } // namespace
 
-FormatHandler::FormatHandler(SourceData& owner) : source(owner) {}
+FormatHandler::FormatHandler(SourceData& owner)
+    : presetHandler(std::make_unique<KZ::PresetHandler>(this, subFolder, rootTag, true, juce::String(), makerName)),
+      source(owner)
+{
+    // The handler waits 20 ms after beforeLoad, so the output is silent when the objects jump.
+    // The model is read when a load runs: the source is not complete yet here.
+    presetHandler->beforeLoad.connect(this, [this] {
+        if (auto* ramp = source.getModel().outputGain)
+            ramp->setTarget(0.0f, loadFadeSeconds);
+    });
+    presetHandler->afterLoad.connect(this, [this] {
+        if (auto* ramp = source.getModel().outputGain)
+            ramp->setTarget(1.0f, loadFadeSeconds);
+    });
+}
 
 FormatHandler::~FormatHandler() = default;
-
-KZ::PresetHandler& FormatHandler::createPresetHandler(const juce::String& makerName)
-{
-    if (presetHandler == nullptr)
-        presetHandler = std::make_unique<KZ::PresetHandler>(this, subFolder, rootTag, true, juce::String(), makerName);
-    return *presetHandler;
-}
 
 bool FormatHandler::restoreFromPreset(juce::XmlElement& preset)
 {
@@ -101,14 +108,14 @@ juce::XmlElement FormatHandler::createPresetXml()
 
 bool FormatHandler::loadFile(const juce::File& file)
 {
-    auto xml = KZ::parseUntrustedXmlFile(file);
-    if (xml == nullptr)
+    lastError.clear();
+    if (! presetHandler->loadPreset(file))
     {
-        lastError = "the file " + file.getFileName() + " is not a readable layout";
+        // restoreFromPreset says why it refused; otherwise the file did not parse.
+        if (lastError.isEmpty())
+            lastError = "the file " + file.getFileName() + " is not a readable layout";
         return false;
     }
-    if (! restoreFromPreset(*xml))
-        return false;
     loadedFile = file;
     return true;
 }

@@ -4,6 +4,8 @@
 #include "framework/core/PluginStateHandler.h"
 #include "plugin/model/AutomationManager.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 
 SnapshotManager::SnapshotManager(KZ::PluginProcessorCommons& owner, AutomationManager& automation)
@@ -21,9 +23,27 @@ SnapshotManager::SnapshotManager(KZ::PluginProcessorCommons& owner, AutomationMa
     snapshotParameter->toNormalised = [](float v) { return v / 100.0f; };
     snapshotParameter->addChannel(0.0f, false);
     snapshotParameter->parameterChanged.connect(this, [this](AutomatableParameter*) { onParameterChanged(); });
+    // A restore makes slot 0 current whatever the parameter said before.
+    handler.afterRestore.connect(this, [this] { followCurrentSlot(); });
 }
 
-SnapshotManager::~SnapshotManager() = default;
+SnapshotManager::~SnapshotManager()
+{
+    alive->store(false);
+}
+
+void SnapshotManager::followCurrentSlot()
+{
+    const int current = handler.getCurrentSlot();
+    // Set first, so the parameter's reaction sees nothing to switch to.
+    selectedSnapshot = current;
+    // The parameter's own number, not limited to the snapshots there are: one
+    // left beyond the last would pick a snapshot stored later.
+    const float value = snapshotParameter->getValue(false, false);
+    const float clamped = juce::jlimit(0.0f, 1.0f, std::isnan(value) ? 0.0f : value);
+    if (static_cast<int>(snapshotParameter->fromNormalised(clamped) + 0.1f) != current)
+        snapshotParameter->setValue(static_cast<float>(current), true, true, true);
+}
 
 int SnapshotManager::indexForValue(float normalised) const
 {
@@ -44,8 +64,13 @@ void SnapshotManager::onParameterChanged()
     if (index == selectedSnapshot)
         return;
     selectedSnapshot = index;
-    // The host may move the parameter on its audio thread; the switch waits and fades.
-    handler.switchToSlot(index, true);
+    // The host may move the parameter on its audio thread; the switch waits and
+    // fades. It goes to the selection as it stands when it runs, so a restore
+    // or a later selection in between is not undone by it.
+    juce::MessageManager::callAsync([this, flag = alive] {
+        if (flag->load() && selectedSnapshot.load() != handler.getCurrentSlot())
+            handler.switchToSlot(selectedSnapshot.load(), false);
+    });
     selectedSnapshotChanged();
 }
 
@@ -54,6 +79,7 @@ void SnapshotManager::storeSnapshot(int index)
     if (getNumSnapshots() >= maxSnapshots)
         return;
     handler.insertSlot(std::max(0, index));
+    followCurrentSlot();
     snapshotsChanged();
     processor.markStateChanged();
 }
@@ -63,6 +89,7 @@ void SnapshotManager::appendSnapshot()
     if (getNumSnapshots() < maxSnapshots)
     {
         handler.insertSlot(getNumSnapshots());
+        followCurrentSlot();
         snapshotsChanged();
     }
     processor.markStateChanged();
@@ -75,12 +102,7 @@ void SnapshotManager::deleteSnapshot(int index)
     if (! handler.removeSlot(index))
         return;
     // Keep the parameter on the slot that is live now, without another switch.
-    const int current = handler.getCurrentSlot();
-    if (current != selectedSnapshot || index >= getNumSnapshots())
-    {
-        selectedSnapshot = current;
-        snapshotParameter->setValue(static_cast<float>(current), true, true, true);
-    }
+    followCurrentSlot();
     snapshotsChanged();
     processor.markStateChanged();
 }

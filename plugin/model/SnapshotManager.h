@@ -3,6 +3,7 @@
 #include "framework/core/Signals.h"
 #include "plugin/model/AutomatableParameter.h"
 
+#include <atomic>
 #include <memory>
 
 namespace KZ
@@ -42,9 +43,15 @@ public:
 private:
     int indexForValue(float normalised) const;
     void onParameterChanged();
+    // After the handler's current slot moved (restore, insert, delete): the
+    // selection and the parameter name that slot again, without a switch.
+    void followCurrentSlot();
 
     KZ::PluginProcessorCommons& processor;
     KZ::PluginStateHandler& handler;
-    int selectedSnapshot = 0;
+    // Written by whichever thread moves the parameter; the posted switch reads it.
+    std::atomic<int> selectedSnapshot { 0 };
     std::unique_ptr<AutomatableParameter> snapshotParameter;
+    // Lets a switch posted to the message thread notice that the manager is gone.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };

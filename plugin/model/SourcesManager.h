@@ -3,6 +3,7 @@
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/Signals.h"
+#include "platform/AlignedMemory.h"
 #include "plugin/model/SourcesModel.h"
 
 #include <juce_core/juce_core.h>
@@ -249,7 +250,9 @@ private:
     SourcesModel model;
     bool reloadingLayout = false;
     bool restoringState = false; // message thread: a restore updates the engine's layout once, at its end
-    std::vector<float> objectBlocks = std::vector<float>(static_cast<size_t>(maxObjects) * maxBlockSize, 0.0f);
+    // 64-byte aligned: the engine reads it with aligned vector loads.
+    Platform::AlignedVector<float> objectBlocks =
+        Platform::AlignedVector<float>(static_cast<size_t>(maxObjects) * maxBlockSize, 0.0f);
     std::vector<float> gainBlock = std::vector<float>(maxBlockSize, 0.0f);
     std::vector<float> objectScratch = std::vector<float>(maxBlockSize, 0.0f);
     float sampleRate = 44100.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/GainRamp.h"
 #include "framework/core/Signals.h"
 #include "plugin/model/AutomatableParameter.h"
 #include "plugin/model/SourceData.h"
@@ -65,6 +66,8 @@ public:
     // True while the MPEG-H hand-over is connected and registered: the
     // listener's orientation then reaches neither the engine nor the sources.
     std::function<bool()> isOrientationHandedOver;
+    // The output gain that layout loads fade (the processor's kernel); none in model tests.
+    GainRamp* outputGain = nullptr;
 
     KZ::Sender<int, int> objectParameterChanged; // (source or -1 for the listener, object)
     KZ::Sender<int> dryWetChanged;

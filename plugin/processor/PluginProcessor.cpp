@@ -57,8 +57,10 @@ void PluginProcessor::createManagers()
     // are restored after the parameters they name.
     automationManager = std::make_unique<AutomationManager>(*this);
     reverbManager = std::make_unique<ReverbManager>(QRT3DReverb::create(), this);
+    reverbManager->setEngineReady = [&kernel](bool ready) { kernel.engineReady = ready; };
     sourcesManager = std::make_unique<SourcesManager>(*automationManager, reverbManager->getEngine(), kernel.getLock(),
                                                       reverbManager.get(), stateHandler.get());
+    sourcesManager->getModel().outputGain = &kernel.getOutputGain();
     outputChannelLayoutManager = std::make_unique<OutputChannelLayoutManager>(*this, reverbManager->getEngine());
     stateHandler->removeSource(automationManager.get());
     stateHandler->addSource(automationManager.get());

@@ -253,6 +253,9 @@ void installOnOffText(AutomatableParameter& p)
     p.textToValue = [](const juce::String& text) { return text == "on" ? 1.0f : 0.0f; };
 }
 
+// Room parameters 0 .. 31 (engine indices 1879 ..).
+constexpr int numRoomParameters = 32;
+
 // A stored value out of 0..1 (a damaged state) reads as the nearest end.
 float plainValueOf(AutomatableParameter* p)
 {
@@ -497,6 +500,181 @@ void ReverbManager::forEachStoredParameter(
     }
     for (const auto& row : stateRows)
         each(this->*(row.member), { row.word });
+}
+
+ReverbManager::Parameter* ReverbManager::memberFor(int k) const
+{
+    for (const auto& row : singleRows)
+        if (row.roomIndex == k)
+        {
+            auto& member = const_cast<ReverbManager*>(this)->*(row.member);
+            return member != nullptr ? &member : nullptr;
+        }
+    return nullptr;
+}
+
+void ReverbManager::setPlainValue(AutomatableParameter& parameter, float plain)
+{
+    parameter.setValue(plain, true, true, true);
+    if (! parameter.isAttached())
+        markStateChanged();
+}
+
+void ReverbManager::setParameterValue(int k, float plain)
+{
+    if (k < 0 || k >= numRoomParameters)
+        return;
+    if (k == complexityRoomParameter && complexityParameter != nullptr)
+    {
+        setComplexity(plain);
+        return;
+    }
+    const auto guard = lockKernel();
+    if (auto* member = memberFor(k))
+        setPlainValue(**member, plain);
+    else
+    {
+        engine->setRoomParameter(k, plain);
+        markStateChanged();
+    }
+}
+
+void ReverbManager::setComplexity(float plain)
+{
+    {
+        const auto guard = lockKernel();
+        // Under the lock: no chunk is inside the engine when the silence starts.
+        if (setEngineReady)
+            setEngineReady(false);
+        complexityParameter->beginChangeGesture();
+        complexityParameter->setValue(plain, true, true, true);
+        complexityParameter->endChangeGesture();
+        if (! complexityParameter->isAttached())
+            markStateChanged();
+    }
+    // Silent input, so the flush leaves nothing in the network; two separate
+    // output regions of the engine's largest channel count.
+    constexpr size_t region = static_cast<size_t>(flushSamples) * 256;
+    engineScratch.resize(3 * region, 0.0f);
+    std::fill(engineScratch.begin(), engineScratch.begin() + static_cast<std::ptrdiff_t>(region), 0.0f);
+    engine->process(flushSamples, engineScratch.data(), engineScratch.data() + region,
+                    engineScratch.data() + 2 * region);
+    if (setEngineReady)
+        setEngineReady(true);
+}
+
+float ReverbManager::getReverbTimeValue(int band) const
+{
+    if (band < 0 || band > numBands || reverbTimeParameters.size() != static_cast<size_t>(numBands))
+        return 0.0f;
+    if (band < numBands)
+        return plainValueOf(reverbTimeParameters[static_cast<size_t>(band)].get());
+    float product = 1.0f;
+    for (const auto& p : reverbTimeParameters)
+        product *= plainValueOf(p.get());
+    return std::pow(product, 1.0f / 9.0f);
+}
+
+void ReverbManager::setReverbTimeValue(int band, float seconds)
+{
+    if (band < 0 || band > numBands || reverbTimeParameters.size() != static_cast<size_t>(numBands))
+        return;
+    const auto guard = lockKernel();
+    if (band < numBands)
+    {
+        setPlainValue(*reverbTimeParameters[static_cast<size_t>(band)], seconds);
+        return;
+    }
+    // Every band keeps its ratio to the others; one at a limit of the range stops there.
+    const float mean = getReverbTimeValue(numBands);
+    const float factor = mean > 0.0f ? seconds / mean : 1.0f;
+    for (auto& p : reverbTimeParameters)
+        setPlainValue(*p, plainValueOf(p.get()) * factor);
+}
+
+float ReverbManager::getSpatialEQValue(int direction, int band) const
+{
+    if (direction < 0 || direction > numDirections || band < 0 || band > numBands)
+        return 0.0f;
+    const auto& grid = spatialEQParameters;
+    auto cell = [&grid](int d, int b) { return plainValueOf(grid[static_cast<size_t>(d)][static_cast<size_t>(b)].get()); };
+    if (direction < numDirections && static_cast<size_t>(direction) >= grid.size())
+        return 0.0f;
+    if (direction < numDirections && band < numBands)
+        return cell(direction, band);
+    if (direction < numDirections)
+    {
+        float sum = 0.0f;
+        for (int b = 0; b < numBands; ++b)
+            sum += cell(direction, b);
+        return sum / static_cast<float>(numBands);
+    }
+    if (grid.empty())
+        return 0.0f;
+    float sum = 0.0f;
+    for (int d = 0; d < static_cast<int>(grid.size()); ++d)
+        for (int b = 0; b < numBands; ++b)
+            if (band == numBands || b == band)
+                sum += cell(d, b);
+    return band == numBands ? sum / 72.0f : sum * 0.125f;
+}
+
+void ReverbManager::setSpatialEQValue(int direction, int band, float dB)
+{
+    if (direction < 0 || direction > numDirections || band < 0 || band > numBands)
+        return;
+    auto& grid = spatialEQParameters;
+    if (direction < numDirections && static_cast<size_t>(direction) >= grid.size())
+        return;
+    const auto guard = lockKernel();
+    if (direction < numDirections && band < numBands)
+    {
+        setPlainValue(*grid[static_cast<size_t>(direction)][static_cast<size_t>(band)], dB);
+        return;
+    }
+    // Read once, before any covered cell moves.
+    const float before = getSpatialEQValue(direction, band);
+    for (int d = 0; d < static_cast<int>(grid.size()); ++d)
+        for (int b = 0; b < numBands; ++b)
+        {
+            const bool covered = (direction == numDirections || d == direction) && (band == numBands || b == band);
+            if (! covered)
+                continue;
+            auto& cell = *grid[static_cast<size_t>(d)][static_cast<size_t>(b)];
+            setPlainValue(cell, spatialEQOverwrite ? dB : plainValueOf(&cell) + (dB - before));
+        }
+}
+
+void ReverbManager::resetSpatialEQ()
+{
+    for (int d = 0; d < numDirections; ++d)
+        for (int b = 0; b < numBands; ++b)
+            setSpatialEQValue(d, b, 0.0f);
+}
+
+void ReverbManager::setSampleRate(int hertz)
+{
+    engine->setSamplingFrequency(static_cast<double>(hertz));
+}
+
+void ReverbManager::setSourceParameter(int source, int kind, float value)
+{
+    engine->setSourceParameter(source, kind, static_cast<double>(value));
+}
+
+void ReverbManager::setListenerParameter(int kind, float value)
+{
+    engine->setListenerParameter(kind, static_cast<double>(value));
+}
+
+void ReverbManager::setSpeakerParameter(int speaker, int kind, float value)
+{
+    engine->setSpeakerParameter(speaker, kind, static_cast<double>(value));
+}
+
+float ReverbManager::getSpeakerParameter(int speaker, int kind) const
+{
+    return static_cast<float>(engine->getSpeakerParameter(speaker, kind));
 }
 
 KZ::ParameterSet ReverbManager::saveState(bool forSlot)

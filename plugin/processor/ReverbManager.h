@@ -68,6 +68,38 @@ public:
     // The plain value of room parameter k's control, or the engine's value of
     // k where k has no control (or the controls are not made yet).
     float getParameterValue(int k) const;
+    // Sets room parameter k from a plain value: its control, or the engine
+    // where k has none. The complexity (k = 14) rebuilds the delay network:
+    // the audio road is silent until the engine has applied it.
+    void setParameterValue(int k, float plain);
+
+    // Band 0..8 in seconds; band 9 is the geometric mean of all nine, and
+    // setting it scales every band by the same factor.
+    float getReverbTimeValue(int band) const;
+    void setReverbTimeValue(int band, float seconds);
+    // Direction 0..7 and band 0..8 name one cell in dB; direction 8 stands
+    // for all directions, band 9 for all bands (means over the cells). Setting
+    // an aggregate moves the covered cells by the same amount, or with
+    // spatialEQOverwrite puts them all at the value.
+    float getSpatialEQValue(int direction, int band) const;
+    void setSpatialEQValue(int direction, int band, float dB);
+    // Every cell to 0 dB.
+    void resetSpatialEQ();
+
+    // Straight to the engine, without lock or signals.
+    void setSampleRate(int hertz);
+    void setSourceParameter(int source, int kind, float value);
+    void setListenerParameter(int kind, float value);
+    void setSpeakerParameter(int speaker, int kind, float value);
+    float getSpeakerParameter(int speaker, int kind) const;
+
+    // The kernel's engine readiness (the processor wires it): false pauses the audio road.
+    std::function<void(bool)> setEngineReady;
+
+    static constexpr int complexityRoomParameter = 14;
+    // The flush of a complexity change: one sample more than the update
+    // interval, so the engine applies the new line count before audio resumes.
+    static constexpr int flushSamples = 65;
 
     QRT3DReverb& getEngine() noexcept { return *engine; }
 
@@ -122,6 +154,10 @@ public:
         diffuseEarliesParameter, enableTailParameter, distanceSpreadRadiusParameter, distanceSpreadCurveParameter,
         individualEarliesParameter, matrixSeedParameter;
     std::vector<std::vector<Parameter>> spatialEQParameters;
+    // The reverb page's state: the band its spatial equaliser shows (0..8,
+    // 9 all) and whether aggregate settings overwrite the cells.
+    int spatialEQBandSelection = 0;
+    bool spatialEQOverwrite = false;
 
 private:
     void createSingleParameters(AutomationManager& automation);
@@ -130,6 +166,10 @@ private:
     std::unique_lock<std::mutex> lockKernel();
     void forEachStoredParameter(const std::function<void(AutomatableParameter&, std::vector<juce::Identifier>)>& visit);
     void markStateChanged();
+    Parameter* memberFor(int k) const;
+    // Sets a control from a plain value and marks the state changed unless a lane drives it.
+    void setPlainValue(AutomatableParameter& parameter, float plain);
+    void setComplexity(float plain);
     void failPresetLoad(const juce::File& file);
     bool isInsidePresetFolder(const juce::String& path) const;
     // The folder to step through and the preset to step from (empty: none).
@@ -139,4 +179,6 @@ private:
     std::unique_ptr<KZ::PresetHandler> presetHandler;
     juce::String presetName;
     juce::String lastPresetError;
+    // Silent input and both outputs of the complexity flush, made on first use.
+    std::vector<float> engineScratch;
 };

@@ -47,6 +47,36 @@ void copyToMatrix(const RoomBlock<Capacity>& block, QRTFloatMatrix& matrix)
         matrix.data[static_cast<std::size_t>(i)] = static_cast<float>(block.values[i]);
 }
 
+bool allFinite(const QRTFloatMatrix& m) noexcept
+{
+    for (float v : m.data)
+        if (! std::isfinite(v))
+            return false;
+    return true;
+}
+
+// Takes a build's mixing matrix over only when every gain is a number (a room
+// model kernel that did not converge fills its results with NaN, and one NaN
+// gain silences or blows up the whole network). Otherwise the last good
+// matrix of that size stays; without one, the bad gains count as 0.
+template <int Capacity>
+void takeFiniteMatrix(const RoomBlock<Capacity>& block, QRTFloatMatrix& matrix, QRTFloatMatrix& incoming)
+{
+    copyToMatrix(block, incoming);
+    if (! allFinite(incoming))
+    {
+        if (matrix.rows == incoming.rows && matrix.cols == incoming.cols)
+            return;
+        for (float& v : incoming.data)
+            if (! std::isfinite(v))
+                v = 0.0f;
+    }
+    // Copied, not swapped: both keep their capacity, so steady builds allocate nothing.
+    matrix.rows = incoming.rows;
+    matrix.cols = incoming.cols;
+    matrix.data.assign(incoming.data.begin(), incoming.data.end());
+}
+
 // A working signal of the largest chunk for this many channels, so that the
 // per-chunk resizes only move within the capacity.
 void reserveSignal(QRTFloatMatrix& m, int channels)
@@ -96,7 +126,7 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
     const bool newOutputFilters = isNewVersion(o.spectralFiltersVersion, outputFiltersVersion);
     const bool newLoopFilters = isNewVersion(o.decayFiltersVersion, loopFiltersVersion);
     if (newFeedbackMatrix)
-        copyToMatrix(o.fdnMatrix, feedbackMatrix);
+        takeFiniteMatrix(o.fdnMatrix, feedbackMatrix, incomingMatrix);
 
     modulationRate = static_cast<float>(o.modulationRate);
     modulationDepth = static_cast<float>(o.modulationAmplitude);
@@ -113,8 +143,8 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
     if (newLoopFilters)
         copyToFloats(o.decayFilters, loopFilterResponses);
 
-    copyToMatrix(o.wetMatrix, wetMatrix);
-    copyToMatrix(o.dryMatrix, dryMatrix);
+    takeFiniteMatrix(o.wetMatrix, wetMatrix, incomingMatrix);
+    takeFiniteMatrix(o.dryMatrix, dryMatrix, incomingMatrix);
 
     directLines.resize(inputChannels);
     feedbackLines.resize(lineCount);

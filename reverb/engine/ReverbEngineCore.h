@@ -62,6 +62,10 @@ public:
     int getBlockHint() const noexcept { return blockHint; }
     const QRTMultiTapDelaySet& getDirectLines() const noexcept { return directLines; }
     const QRTMultiTapDelaySet& getFeedbackLines() const noexcept { return feedbackLines; }
+    // The matrices the mixers were last given.
+    const QRTFloatMatrix& getFeedbackMatrix() const noexcept { return feedbackMatrix; }
+    const QRTFloatMatrix& getWetMatrix() const noexcept { return wetMatrix; }
+    const QRTFloatMatrix& getDryMatrix() const noexcept { return dryMatrix; }
 
 private:
     void processChunk(int start, int f, int n, const float* in, float* out, float* out2) noexcept;
@@ -91,6 +95,8 @@ private:
     QRTFloatMatrix wetMatrix;
     QRTFloatMatrix dryMatrix;
     QRTFloatMatrix feedbackMatrix;
+    // A build's matrix while it is checked.
+    QRTFloatMatrix incomingMatrix;
     int loopFilterLength = 0;
     std::vector<float> loopFilterResponses;
     int outputFilterLength = 0;

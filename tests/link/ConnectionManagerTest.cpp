@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <random>
+#include <thread>
 
 using namespace LinkTest;
 namespace Segment = Link::Segment;
@@ -221,4 +225,234 @@ TEST_F(ManagerFixture, HostilePositionsInTheSegmentHeaderClampTheDelay)
         EXPECT_EQ(manager->getClients()[0].delay, c.delay) << c.header << " " << c.position;
         EXPECT_EQ(Segment::loadFill(base), 0);
     }
+}
+
+namespace
+{
+// Sample k of the counting signal: never 0, exact in float, wrapping long before
+// floats stop being whole numbers.
+constexpr std::int64_t countingPeriod = 1 << 22;
+float countingSample(std::int64_t k)
+{
+    return static_cast<float>(1 + k % countingPeriod);
+}
+
+void spinFor(std::mt19937& random, int maxMicroseconds)
+{
+    const auto until = std::chrono::steady_clock::now()
+                       + std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxMicroseconds)(random));
+    while (std::chrono::steady_clock::now() < until)
+    {
+    }
+}
+} // namespace
+
+// The send's audio thread and the main instance's run at any relative timing:
+// every sample the send handed over arrives once, in order, with no zeros
+// slipped in between, however the two steps interleave.
+TEST_F(ManagerFixture, ASendStreamingAgainstTheIntakeAtRandomTimingLosesAndInsertsNothing)
+{
+    Host host;
+    const int index = manager->registerInstance(&host);
+    SendReceiver receiver;
+    NSDK::Implementation client(&receiver, { "tessaril send", "morvane audio" }, { magic, port });
+    ASSERT_TRUE(pumpUntil([&] { return client.isRegistered(); }));
+    client.setConfig(oneGroup(1));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 1 && ! manager->getClients().empty()
+                                       && ! manager->getClients()[0].groups.empty(); }));
+    host.boundUid = receiver.uid;
+    auto* base = client.getSharedMemoryBase();
+    float* block = receiver.config.groups[0].objects[0].audio;
+    ASSERT_NE(block, nullptr);
+
+    constexpr auto duration = std::chrono::seconds(3);
+    std::atomic<bool> stop { false };
+    std::int64_t sent = 0;
+    std::thread send([&] {
+        std::mt19937 random(7);
+        std::vector<float> samples(512);
+        while (! stop.load())
+        {
+            const int n = std::uniform_int_distribution<int>(1, 512)(random);
+            for (int i = 0; i < n; ++i)
+                samples[static_cast<size_t>(i)] = countingSample(sent + i);
+            const int taken = Segment::appendBatch(
+                base, n, [&] { std::memset(block, 0, Segment::blockBytes); },
+                [&](int offset, int count) { std::copy_n(samples.data(), count, block + offset); });
+            sent += taken;
+            spinFor(random, 30);
+        }
+    });
+
+    std::int64_t received = 0;
+    std::int64_t steps = 0;
+    std::string fault;
+    std::vector<float> out(Segment::blockSamples);
+    std::mt19937 random(11);
+    const auto end = std::chrono::steady_clock::now() + duration;
+    std::int64_t position = 1;
+    auto step = [&] {
+        {
+            const std::lock_guard<std::mutex> guard(manager->getMutex());
+            // A moving play head far ahead of the send's: no alignment delay.
+            position += 4096;
+            manager->collectSendAudio(position, index);
+            manager->readInstanceAudio(index, receiver.uid, 0, out.data(), Segment::blockSamples);
+        }
+        ++steps;
+        // What this step took comes first, then silence; nothing after a zero.
+        bool silent = false;
+        for (int i = 0; i < Segment::blockSamples && fault.empty(); ++i)
+        {
+            const float v = out[static_cast<size_t>(i)];
+            if (v == 0.0f)
+                silent = true;
+            else if (silent)
+                fault = "a run of zeros inside the samples at sample " + std::to_string(received);
+            else if (v != countingSample(received))
+                fault = "sample " + std::to_string(received) + " is " + std::to_string(v);
+            else
+                ++received;
+        }
+    };
+    while (std::chrono::steady_clock::now() < end && fault.empty())
+    {
+        step();
+        spinFor(random, 40);
+    }
+    stop = true;
+    send.join();
+    while (fault.empty() && received < sent && Segment::loadFill(base) > 0)
+        step();
+
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(received, sent);
+    EXPECT_GT(steps, 1000);
+    EXPECT_GT(sent, 100000);
+}
+
+// The audio threads take the manager's mutex every block: sends that register,
+// configure and leave must never keep it for the work of making their rings.
+TEST_F(ManagerFixture, TheAudioThreadNeverWaitsForRingsBeingMadeOrFreed)
+{
+    Host host;
+    const int index = manager->registerInstance(&host);
+    std::atomic<bool> stop { false };
+    std::atomic<long> worstWaitUs { 0 }, blocks { 0 };
+    std::thread audio([&] {
+        while (! stop.load())
+        {
+            const auto before = std::chrono::steady_clock::now();
+            {
+                const std::lock_guard<std::mutex> guard(manager->getMutex());
+                const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now() - before)
+                                        .count();
+                worstWaitUs = std::max<long>(worstWaitUs.load(), static_cast<long>(waited));
+                manager->collectSendAudio(blocks.load() * 512, index);
+            }
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+
+    // Each configuration of 128 objects is 256 MiB of rings to make and free.
+    for (int round = 0; round < 3; ++round)
+    {
+        SendReceiver receiver;
+        auto client = std::make_unique<NSDK::Implementation>(&receiver, NSDK::ClientInfo { "tessaril send", "morvane audio" },
+                                                             Link::ChannelConfig { magic, port });
+        ASSERT_TRUE(pumpUntil([&] { return client->isRegistered(); }));
+        client->setConfig(oneGroup(128));
+        ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 1 && ! manager->getClients().empty()
+                                           && ! manager->getClients()[0].groups.empty(); }, 10000));
+        client.reset();
+        ASSERT_TRUE(pumpUntil([&] { return manager->getClients().empty(); }, 10000));
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_GT(blocks.load(), 10);
+    // Swapping prepared rings in takes microseconds; making 256 MiB takes tens of milliseconds.
+    EXPECT_LT(worstWaitUs.load(), 10000) << "worst wait on the manager's mutex, microseconds";
+    RecordProperty("worstWaitMicroseconds", std::to_string(worstWaitUs.load()));
+}
+
+// Every announced object costs a segment block and a 2 MiB ring per main
+// instance: all sends together get no more objects than the plug-in has slots.
+TEST_F(ManagerFixture, ConfigurationsBeyond256ObjectsForAllSendsTogetherAreRefused)
+{
+    SendReceiver first, second;
+    NSDK::Implementation a(&first, { "tessaril send", "morvane audio" }, { magic, port });
+    NSDK::Implementation b(&second, { "tessaril send", "morvane audio" }, { magic, port });
+    ASSERT_TRUE(pumpUntil([&] { return a.isRegistered() && b.isRegistered(); }));
+    auto groupsOf = [&](std::int64_t uid) {
+        const auto* client = manager->findClient(uid);
+        return client == nullptr || client->groups.empty() ? size_t(0) : client->groups[0].objects.size();
+    };
+
+    a.setConfig(oneGroup(250));
+    ASSERT_TRUE(pumpUntil([&] { return first.finished == 1; }));
+    EXPECT_NE(a.getSharedMemoryBase(), nullptr);
+    EXPECT_EQ(groupsOf(first.uid), 250u);
+
+    // What the second send announces, and the objects it then has.
+    const struct
+    {
+        int objects;
+        size_t held;
+    } cases[] = { { 7, 0 }, { 300, 0 }, { 6, 6 }, { 7, 6 } };
+    int finished = 0;
+    for (const auto& c : cases)
+    {
+        b.setConfig(oneGroup(c.objects));
+        ASSERT_TRUE(pumpUntil([&] { return second.finished == finished + 1; }));
+        ++finished;
+        EXPECT_EQ(groupsOf(second.uid), c.held) << c.objects;
+    }
+    // A refused change keeps the send's previous segment.
+    EXPECT_NE(b.getSharedMemoryBase(), nullptr);
+
+    // A send may grow into what it holds itself.
+    a.setConfig(oneGroup(249));
+    ASSERT_TRUE(pumpUntil([&] { return first.finished == 2; }));
+    b.setConfig(oneGroup(7));
+    ASSERT_TRUE(pumpUntil([&] { return second.finished == finished + 1; }));
+    EXPECT_EQ(groupsOf(first.uid), 249u);
+    EXPECT_EQ(groupsOf(second.uid), 7u);
+}
+
+// Hosts may build plug-in instances on several threads at once: they still share one manager.
+TEST(ConnectionManagerLifetime, InstancesMadeOnManyThreadsAtOnceShareOneManager)
+{
+    ASSERT_EQ(ConnectionManager::getInstance(), nullptr);
+    std::atomic<int> made { 0 };
+    std::atomic<bool> go { false };
+    std::vector<ConnectionManager::Ptr> references(8);
+    std::vector<std::thread> threads;
+    for (auto& reference : references)
+        threads.emplace_back([&] {
+            while (! go.load())
+                std::this_thread::yield();
+            reference = ConnectionManager::getOrCreate([&] {
+                ++made;
+                // A slow server start leaves time for the others to arrive.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return std::unique_ptr<SNSDK::Server>();
+            });
+        });
+    go = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const auto& reference : references)
+        EXPECT_EQ(reference.get(), references[0].get());
+
+    // References dropped on many threads at once free it exactly once.
+    threads.clear();
+    for (auto& reference : references)
+        threads.emplace_back([&reference] { reference = nullptr; });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(ConnectionManager::getInstance(), nullptr);
 }

@@ -1,11 +1,15 @@
 // Runs GoogleTest with JUCE initialised on the main thread, which then acts as
-// the message thread (timers, parameters and plug-in hosting need one).
+// the message thread (timers, parameters and plug-in hosting need one), and
+// with the process's own temporary user folders.
+#include "TemporaryUserFolders.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    TessarilTest::useTemporaryUserFolders();
     ::testing::InitGoogleTest(&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();

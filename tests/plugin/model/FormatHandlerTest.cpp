@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 struct FormatHandlerFixture : ::testing::Test
@@ -192,4 +197,61 @@ TEST_F(FormatHandlerFixture, ClassicModeGivesTheFirstSourceTheOutputLayout)
     EXPECT_TRUE(sources.getSource(0)->formatHandler.getLastError().isNotEmpty());
     EXPECT_EQ(sources.getNumObjects(0), active);
     bad.deleteFile();
+}
+
+// A reload of the Classic mode layout while audio runs: the objects jump only
+// while the output is faded out, so the output never steps by more than the
+// 0.02 s fade allows.
+TEST_F(FormatHandlerFixture, AClassicModeLayoutReloadMidSignalFadesAroundTheJump)
+{
+    constexpr float rate = 48000.0f;
+    GainRamp output;
+    output.setSampleRate(rate);
+    output.setCurrent(1.0f);
+    output.setTarget(1.0f, 0.0f);
+    sources.getModel().outputGain = &output;
+    sources.getNumInputChannels = [] { return 2; };
+    const juce::File layout = juce::File(TESSARIL_SPEAKER_SETUPS_DIR).getChildFile("02 - Stereo.xml");
+    sources.matchSourcesToInput(true, layout);
+    ASSERT_EQ(sources.getNumObjects(0), 2);
+
+    // The rendered level flips sign when the objects move: a hard jump unless faded.
+    std::atomic<float> level { 1.0f };
+    std::atomic<int> loads { 0 };
+    KZ::Receiver listener;
+    sources.getSource(0)->formatHandler.layoutChanged.connect(&listener, [&] {
+        level = -level.load();
+        ++loads;
+    });
+
+    std::atomic<bool> stop { false };
+    std::atomic<float> worstStep { 0.0f };
+    std::thread audio([&] {
+        float block[64];
+        float last = output.getCurrent() * level.load();
+        while (! stop.load())
+        {
+            output.fill(block, 64);
+            const float l = level.load();
+            for (float g : block)
+            {
+                const float y = g * l;
+                worstStep = std::max(worstStep.load(), std::abs(y - last));
+                last = y;
+            }
+            // About five times faster than real time: the fade is done within the load's wait.
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    worstStep = 0.0f;
+    sources.loadSourcesLayout(nullptr, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ(loads.load(), 1);
+    EXPECT_EQ(output.getCurrent(), 1.0f);
+    // Full scale over 0.02 s at 48 kHz, with room for rounding.
+    EXPECT_LE(worstStep.load(), 1.01f / (0.02f * rate));
 }

@@ -115,3 +115,55 @@ TEST_F(SnapshotFixture, DeletingTheLiveSnapshotLoadsItsNeighbourAndKeepsTheParam
     EXPECT_EQ(snapshots.getSelectedSnapshot(), 0);
     EXPECT_EQ(handler.getSlot(0).find("Test", { "v" }).second, "b");
 }
+
+// The handler's current slot, the selection and the "Snapshot" parameter name
+// the same snapshot after a restore and after a store before the live one, so
+// selecting a number always reaches the snapshot it names.
+TEST_F(SnapshotFixture, SelectionFollowsTheLiveSlotThroughRestoresAndInserts)
+{
+    auto& handler = processor.getStateHandler();
+    live.value = "a";
+    for (int i = 1; i <= 3; ++i)
+    {
+        snapshots.appendSnapshot();
+        snapshots.selectSnapshot(i);
+        pump();
+        live.value = juce::String::charToString(static_cast<juce::juce_wchar>('a' + i));
+    }
+    ASSERT_EQ(handler.getCurrentSlot(), 3);
+    juce::XmlElement saved("state");
+    handler.writeToXml(saved);
+
+    auto expectLive = [&](int slot, const char* value) {
+        EXPECT_EQ(handler.getCurrentSlot(), slot);
+        EXPECT_EQ(snapshots.getSelectedSnapshot(), slot);
+        EXPECT_NEAR(snapshots.getSnapshotParameter().getValue(false, false), slot / 100.0f, 1e-6f);
+        EXPECT_EQ(live.value, value);
+    };
+
+    // A restore makes slot 0 live; selecting 3 again must switch back to it.
+    handler.readFromXml(saved);
+    pump();
+    expectLive(0, "a");
+    snapshots.selectSnapshot(3);
+    pump();
+    expectLive(3, "d");
+
+    // Storing before the live snapshot moves it to 4; the selection goes with it.
+    snapshots.storeSnapshot(1);
+    pump();
+    expectLive(4, "d");
+    snapshots.selectSnapshot(3);
+    pump();
+    expectLive(3, "c");
+
+    // Deleting the last snapshot while live leaves no number beyond the end behind.
+    snapshots.selectSnapshot(4);
+    pump();
+    snapshots.deleteSnapshot(4);
+    pump();
+    expectLive(3, "c");
+    snapshots.appendSnapshot();
+    pump();
+    expectLive(3, "c");
+}

@@ -1,3 +1,4 @@
+#include "platform/AlignedMemory.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "tests/support/ModelTestProcessor.h"
@@ -341,6 +342,7 @@ TEST_F(SourcesManagerFixture, ObjectStageGainsRoutesAndMetersWithoutAllocating)
     }
     EXPECT_EQ(allocations, 0);
     const float* blocks = sources.getObjectBlocks();
+    EXPECT_TRUE(Platform::isAligned(blocks));
     EXPECT_FLOAT_EQ(blocks[n - 1], -1.0f);                    // source 0, object 0 from channel 1
     EXPECT_FLOAT_EQ(blocks[2 * n - 1], 0.0f);                 // object 1, channel out of range
     EXPECT_NEAR(blocks[3 * n - 1], 0.5f * 0.5011872f, 1e-5f); // source 1 at -6 dB from channel 0

@@ -198,6 +198,15 @@ TEST_F(AudioRoad, AnyClearedReadinessFlagSilencesTheWholeChunk)
     EXPECT_FALSE(kernel.linkReady.load());
     p.getConnectionManager().sendsReady(true);
     EXPECT_TRUE(kernel.linkReady.load());
+
+    // A complexity change pauses the road only for the engine's flush, then it sounds again
+    // with the new network.
+    p.getReverbManager().setParameterValue(14, 4.0f);
+    EXPECT_TRUE(kernel.engineReady.load());
+    EXPECT_EQ(p.getReverbManager().getEngine().getRoomParameter(14), 64.0);
+    const auto after = renderPeaks(p, 2, 256);
+    EXPECT_GT(after[0], 1.0e-3f);
+    EXPECT_TRUE(std::isfinite(after[0]));
 }
 
 TEST_F(AudioRoad, TheAudioThreadAllocatesNothingAfterWarmUp)

@@ -170,3 +170,185 @@ TEST(ReverbTimeCurve, RunsFromTenMillisecondsToThirtySecondsAndInvertsItself)
     EXPECT_FLOAT_EQ(ReverbManager::reverbTimeToNormalised(100.0f, r), 1.0f);
     EXPECT_EQ(ReverbManager::reverbTimeToNormalised(std::nanf(""), r), 0.0f);
 }
+
+namespace
+{
+// Records what the engine is asked to process, and whether the audio road was
+// paused then.
+struct FlushRecordingEngine : StoreEngine
+{
+    void process(int n, const float* in, float* out, float* out2) override
+    {
+        calls.push_back({ n, readyNow != nullptr && *readyNow, in != out && in != out2 && out != out2 });
+        for (int i = 0; i < n * 256; ++i)
+            silentInput = silentInput && in[i] == 0.0f;
+    }
+    struct Call
+    {
+        int n;
+        bool ready;
+        bool separateRegions;
+    };
+    std::vector<Call> calls;
+    const bool* readyNow = nullptr;
+    bool silentInput = true;
+};
+
+// The reverb page's operations, on a manager of a processor (its kernel lock
+// and state-changed flag) over an engine that only stores.
+struct ReverbControlsFixture : ::testing::Test
+{
+    ReverbControlsFixture()
+    {
+        auto recording = std::make_unique<FlushRecordingEngine>();
+        engine = recording.get();
+        reverb = std::make_unique<ReverbManager>(std::move(recording), &processor);
+        reverb->createReverbParameters(automation);
+        engine->readyNow = &ready;
+        reverb->setEngineReady = [this](bool r) {
+            ready = r;
+            readiness.push_back(r);
+        };
+        processor.forgetStateChanged();
+    }
+    float band(int b) { return reverb->getReverbTimeValue(b); }
+    float cell(int d, int b) { return reverb->getSpatialEQValue(d, b); }
+    double engineCell(int d, int b) { return engine->get(QRT3DReverb::getSpectralBandParameterIndex(d, b, false)); }
+    bool takeStateChanged()
+    {
+        const bool changed = processor.isStateChangedPending();
+        processor.forgetStateChanged();
+        return changed;
+    }
+
+    ModelTestProcessor processor;
+    AutomationManager automation { processor };
+    FlushRecordingEngine* engine = nullptr;
+    std::unique_ptr<ReverbManager> reverb;
+    bool ready = true;
+    std::vector<bool> readiness;
+};
+} // namespace
+
+TEST_F(ReverbControlsFixture, AllBandsReadAsTheGeometricMeanAndScaleTogether)
+{
+    const float start[] = { 0.5f, 0.5f, 0.5f, 0.5f, 2.0f, 2.0f, 2.0f, 2.0f, 1.0f };
+    for (int b = 0; b < 9; ++b)
+        reverb->setReverbTimeValue(b, start[b]);
+    EXPECT_TRUE(takeStateChanged());
+    for (int b = 0; b < 9; ++b)
+        EXPECT_NEAR(band(b), start[b], 1e-3f * start[b]) << b;
+    EXPECT_NEAR(band(9), 1.0f, 2e-3f);
+
+    reverb->setReverbTimeValue(9, 2.0f);
+    EXPECT_TRUE(takeStateChanged());
+    for (int b = 0; b < 9; ++b)
+    {
+        EXPECT_NEAR(band(b), 2.0f * start[b], 4e-3f * start[b]) << b;
+        EXPECT_NEAR(engine->getReverbTime(b), band(b), 1e-4) << b;
+    }
+
+    // A band at the top of the range stops there; the others keep scaling.
+    reverb->setReverbTimeValue(9, 20.0f);
+    EXPECT_NEAR(band(4), 30.0f, 0.05f);
+    EXPECT_NEAR(band(0), 10.0f, 0.05f);
+}
+
+TEST_F(ReverbControlsFixture, SpatialEqualiserAggregatesShiftOrOverwriteTheCoveredCells)
+{
+    for (int b = 0; b < 9; ++b)
+        reverb->setSpatialEQValue(6, b, -8.0f); // the row "Top"
+    EXPECT_NEAR(cell(8, 9), -1.0f, 1e-3f);
+    EXPECT_NEAR(cell(6, 9), -8.0f, 1e-3f);
+    for (int b = 0; b < 9; ++b)
+        EXPECT_NEAR(cell(8, b), -1.0f, 1e-3f) << b;
+    reverb->resetSpatialEQ();
+    EXPECT_TRUE(takeStateChanged());
+    for (int d = 0; d < 8; ++d)
+        for (int b = 0; b < 9; ++b)
+            ASSERT_EQ(engineCell(d, b), 0.0) << d << " " << b;
+
+    // A column moves by what its mean has to move: -0.75 to -3 dB.
+    reverb->setSpatialEQValue(0, 4, -6.0f);
+    reverb->setSpatialEQValue(8, 4, -3.0f);
+    EXPECT_NEAR(cell(0, 4), -8.25f, 1e-3f);
+    for (int d = 1; d < 8; ++d)
+    {
+        EXPECT_NEAR(cell(d, 4), -2.25f, 1e-3f) << d;
+        EXPECT_NEAR(engineCell(d, 4), -2.25, 1e-3) << d;
+    }
+    EXPECT_NEAR(cell(8, 4), -3.0f, 1e-3f);
+    EXPECT_NEAR(cell(1, 3), 0.0f, 1e-6f); // outside the column
+
+    // Overwrite puts every covered cell at the value, whatever it held.
+    reverb->spatialEQOverwrite = true;
+    reverb->setSpatialEQValue(2, 9, -10.0f);
+    for (int b = 0; b < 9; ++b)
+        EXPECT_NEAR(cell(2, b), -10.0f, 1e-3f) << b;
+    reverb->spatialEQOverwrite = false;
+
+    // A shift below the range leaves the cell at -25 dB: the mean ends above the request.
+    reverb->setSpatialEQValue(0, 9, -20.0f);
+    EXPECT_NEAR(cell(0, 4), -25.0f, 1e-3f);
+    EXPECT_GT(cell(0, 9), -20.0f);
+
+    // The same value again changes nothing but still marks the state changed.
+    takeStateChanged();
+    reverb->setSpatialEQValue(3, 3, cell(3, 3));
+    EXPECT_TRUE(takeStateChanged());
+
+    // Out of the grid: nothing, and 0 read.
+    reverb->setSpatialEQValue(9, 0, -5.0f);
+    EXPECT_EQ(cell(-1, 0), 0.0f);
+}
+
+TEST_F(ReverbControlsFixture, SingleParametersGoThroughTheirControlOrStraightToTheEngine)
+{
+    // Diffusion (3) has no control: the engine holds it and every write marks the state.
+    reverb->setParameterValue(3, 0.25f);
+    EXPECT_EQ(engine->room(3), 0.25);
+    EXPECT_EQ(reverb->getParameterValue(3), 0.25f);
+    EXPECT_TRUE(takeStateChanged());
+
+    reverb->setParameterValue(4, 40.0f); // pre-delay, ms
+    EXPECT_NEAR(reverb->getParameterValue(4), 40.0f, 0.5f);
+    EXPECT_NEAR(engine->room(4), reverb->getParameterValue(4), 1e-4);
+    EXPECT_TRUE(takeStateChanged());
+
+    // On an automation lane the host's project tracks the change instead.
+    reverb->preDelayParameter->setAttached(true);
+    reverb->setParameterValue(4, 80.0f);
+    EXPECT_FALSE(takeStateChanged());
+    reverb->preDelayParameter->setAttached(false);
+
+    reverb->setParameterValue(99, 1.0f); // no such room parameter: nothing
+    EXPECT_FALSE(takeStateChanged());
+}
+
+TEST_F(ReverbControlsFixture, AComplexityChangeSilencesTheRoadWhileTheEngineFlushesTheNewNetwork)
+{
+    reverb->setParameterValue(14, 4.0f);
+    EXPECT_EQ(engine->room(14), 64.0);
+    EXPECT_EQ(reverb->getParameterValue(14), 4.0f);
+    ASSERT_EQ(engine->calls.size(), 1u);
+    EXPECT_EQ(engine->calls[0].n, ReverbManager::flushSamples);
+    EXPECT_FALSE(engine->calls[0].ready);
+    EXPECT_TRUE(engine->calls[0].separateRegions);
+    EXPECT_TRUE(engine->silentInput);
+    EXPECT_EQ(readiness, (std::vector<bool> { false, true }));
+    EXPECT_TRUE(ready);
+    EXPECT_TRUE(takeStateChanged());
+}
+
+TEST_F(ReverbControlsFixture, PassThroughsReachTheEngineAsTheyAre)
+{
+    reverb->setSampleRate(96000);
+    reverb->setSourceParameter(3, 4, 90.0f);
+    reverb->setListenerParameter(2, 0.5f);
+    reverb->setSpeakerParameter(5, 1, 45.0f);
+    EXPECT_EQ(engine->sampleRate, 96000.0);
+    EXPECT_EQ(engine->getSourceParameter(3, 4), 90.0);
+    EXPECT_EQ(engine->getListenerParameter(2), 0.5);
+    EXPECT_EQ(reverb->getSpeakerParameter(5, 1), 45.0f);
+    EXPECT_FALSE(takeStateChanged());
+}

@@ -1,4 +1,6 @@
 #include "reverb/engine/QRT3DReverbImpl.h"
+#include "reverb/engine/ReverbEngineCore.h"
+#include "reverb/model/RoomModelOutputs.h"
 
 #include "EngineRendering.h"
 #include "tools/EngineRender/DecayAnalysis.h"
@@ -6,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -355,4 +359,66 @@ TEST(ReverbEngine, RandomParameterChangesKeepEveryOutputFinite)
         for (long i = 0; i < wet; ++i)
             ASSERT_TRUE(std::isfinite(out2[static_cast<std::size_t>(i)])) << step;
     }
+}
+
+// A room-model kernel that does not converge fills its results with NaN. No
+// such gain may reach a mixer: the network keeps the last good matrix of that
+// size and every output stays a number.
+TEST(ReverbEngine, NonFiniteMatricesFromABuildNeverReachTheMixers)
+{
+    const std::unique_ptr<QRT3DReverb> engine = QRT3DReverb::create();
+    auto& impl = static_cast<QRT3DReverbImpl&>(*engine);
+    std::vector<float> in(256, 0.0f), out(2 * 256), out2(2 * 256);
+    impl.process(256, in.data(), out.data(), out2.data());
+    const auto good = std::make_unique<RoomModelOutputs>(impl.getRoomModelOutputs());
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* block;
+        std::function<void(RoomModelOutputs&)> poison;
+        std::function<const QRTFloatMatrix&(const ReverbEngineCore&)> mixer;
+    };
+    const Case cases[] = {
+        { "feedback", [&](RoomModelOutputs& o) { std::fill_n(o.fdnMatrix.values, o.fdnMatrix.elementCount(), nan); ++o.fdnMatrixVersion; },
+          [](const ReverbEngineCore& c) -> const QRTFloatMatrix& { return c.getFeedbackMatrix(); } },
+        { "feedback, one infinite gain", [](RoomModelOutputs& o) { o.fdnMatrix.values[3] = 1e300; ++o.fdnMatrixVersion; },
+          [](const ReverbEngineCore& c) -> const QRTFloatMatrix& { return c.getFeedbackMatrix(); } },
+        { "wet", [&](RoomModelOutputs& o) { o.wetMatrix.values[1] = nan; },
+          [](const ReverbEngineCore& c) -> const QRTFloatMatrix& { return c.getWetMatrix(); } },
+        { "dry", [&](RoomModelOutputs& o) { o.dryMatrix.values[0] = nan; },
+          [](const ReverbEngineCore& c) -> const QRTFloatMatrix& { return c.getDryMatrix(); } },
+    };
+    for (const auto& c : cases)
+    {
+        ReverbEngineCore core;
+        core.configure(*good);
+        const auto before = c.mixer(core).data;
+        ASSERT_FALSE(before.empty()) << c.block;
+        auto bad = std::make_unique<RoomModelOutputs>(*good);
+        c.poison(*bad);
+        core.configure(*bad);
+        EXPECT_EQ(c.mixer(core).data, before) << c.block;
+
+        // An impulse through the network: the tail is there and finite.
+        std::vector<float> impulse(4096, 0.0f), dry(2 * 4096), wet(2 * 4096);
+        impulse[0] = 1.0f;
+        core.process(4096, impulse.data(), dry.data(), wet.data());
+        double energy = 0.0;
+        for (float v : wet)
+        {
+            ASSERT_TRUE(std::isfinite(v)) << c.block;
+            energy += double(v) * v;
+        }
+        EXPECT_GT(energy, 0.0) << c.block;
+    }
+
+    // A bad matrix of a new size has no good one to fall back on: its bad gains count as 0.
+    ReverbEngineCore fresh;
+    auto bad = std::make_unique<RoomModelOutputs>(*good);
+    bad->fdnMatrix.values[0] = nan;
+    fresh.configure(*bad);
+    for (float v : fresh.getFeedbackMatrix().data)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_EQ(fresh.getFeedbackMatrix().data[0], 0.0f);
 }
