@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 #include "framework/core/AudioKernelCommons.h"
-#include "framework/core/GainRamp.h"
+#include "platform/GainRamp.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/Signals.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
-#include "framework/core/GainRamp.h"
+#include "platform/AlignedRingBuffer.h"
+#include "platform/GainRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
