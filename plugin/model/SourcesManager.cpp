@@ -2,7 +2,6 @@
 
 #include "link/ConnectionManager.h"
 #include "plugin/model/AutomationManager.h"
-#include "plugin/processor/ReverbManager.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <algorithm>
@@ -16,7 +15,7 @@ constexpr int engineSourceCountParameter = 29;
 } // namespace
 
 SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb& reverbEngine, std::mutex& lock,
-                               ReverbManager* reverb, KZ::PluginStateHandler* stateHandler)
+                               RoomControls* reverb, KZ::PluginStateHandler* stateHandler)
     : KZ::PluginStateDataSource(stateHandler),
       automation(automationManager),
       engine(reverbEngine),
@@ -38,7 +37,7 @@ SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb
     sourceRemoved.connect(this, [this](int) { updateEngineSourceLayout(false); });
     objectsChanged.connect(this, [this](bool lockFlag, int) { updateEngineSourceLayout(lockFlag); });
     if (reverb != nullptr)
-        reverb->roomChanged.connect(this, [this] {
+        reverb->getRoomChangedSignal().connect(this, [this] {
             for (int i = 0; i < getNumSources(); ++i)
             {
                 getSource(i)->updateAllObjects();
@@ -1052,12 +1051,13 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, i
     if (handOverOn)
     {
         auto* reverb = model.getReverb();
-        distanceGainDb = reverb != nullptr && reverb->distanceGainDryParameter != nullptr
-                             ? reverb->distanceGainDryParameter->getValue(true, true)
+        const auto* gainDry = reverb != nullptr ? reverb->getDistanceGainDryParameter() : nullptr;
+        const auto* delay = reverb != nullptr ? reverb->getDistanceDelayParameter() : nullptr;
+        distanceGainDb = gainDry != nullptr
+                             ? gainDry->getValue(true, true)
                              : static_cast<float>(engine.getRoomParameter(engineDryFallOffRoomParameter));
-        delayOn = (reverb != nullptr && reverb->distanceDelayParameter != nullptr
-                       ? reverb->distanceDelayParameter->getValue(true, true)
-                       : static_cast<float>(engine.getRoomParameter(engineDirectDelayRoomParameter)))
+        delayOn = (delay != nullptr ? delay->getValue(true, true)
+                                    : static_cast<float>(engine.getRoomParameter(engineDirectDelayRoomParameter)))
                   > 0.5f;
         model.getListenerPosition(lx, ly, lz);
     }

@@ -14,7 +14,7 @@
 class AutomationManager;
 class ConnectionManager;
 class QRT3DReverb;
-class ReverbManager;
+class RoomControls;
 
 // The one interface through which pages, panner and state read and edit the
 // sources, their objects and the listener. Structural changes take the audio
@@ -37,7 +37,7 @@ public:
     // it must restore after the reverb (room size) and before the automation
     // lanes, which look the source parameters up.
     SourcesManager(AutomationManager& automation, QRT3DReverb& engine, std::mutex& kernelLock,
-                   ReverbManager* reverb = nullptr, KZ::PluginStateHandler* stateHandler = nullptr);
+                   RoomControls* reverb = nullptr, KZ::PluginStateHandler* stateHandler = nullptr);
     ~SourcesManager() override;
 
     void setUpListenerParameters();

@@ -1,9 +1,8 @@
 #include "plugin/processor/PluginProcessor.h"
 
 #include "framework/core/PluginStateHandler.h"
-#include "plugin/editor/panner/PannerManager.h"
-#include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/AutomationManager.h"
+#include "plugin/model/PannerManager.h"
 #include "plugin/model/SnapshotManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/MPEGHManager.h"

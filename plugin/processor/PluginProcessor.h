@@ -5,6 +5,7 @@
 #include "link/ConnectionManager.h"
 #include "plugin/processor/AudioKernel.h"
 #include "plugin/processor/MPEGHManager.h"
+#include "plugin/processor/PluginEditorFactory.h"
 #include "plugin/processor/PluginParameterList.h"
 
 #include <map>

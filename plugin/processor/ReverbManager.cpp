@@ -285,6 +285,11 @@ void ReverbManager::processReverb(const float* objectBlocks, int n) noexcept
 
 ReverbManager::~ReverbManager() = default;
 
+const AutomatableParameter* ReverbManager::getRoomSizeParameter(int axis) const
+{
+    return axis == 0 ? widthParameter.get() : axis == 1 ? lengthParameter.get() : heightParameter.get();
+}
+
 juce::String ReverbManager::bandText(int band)
 {
     return juce::String(bandLabels[band]) + "Hz";

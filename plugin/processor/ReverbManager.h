@@ -1,11 +1,12 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/PresetHandler.h"
 #include "framework/core/Signals.h"
 #include "plugin/model/AutomatableParameter.h"
+#include "plugin/model/RoomControls.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <functional>
@@ -31,7 +32,10 @@ class PluginProcessorCommons;
 // preset loads hold the kernel lock for their whole parameter pass, so the
 // audio road never renders a half-applied setting; they announce the room
 // change only after releasing it (the lock is not recursive).
-class ReverbManager : public KZ::PluginStateDataSource, public KZ::PresetDataSource, public KZ::Receiver
+class ReverbManager : public KZ::PluginStateDataSource,
+                      public KZ::PresetDataSource,
+                      public KZ::Receiver,
+                      public RoomControls
 {
 public:
     using Parameter = std::unique_ptr<AutomatableParameter>;
@@ -70,6 +74,12 @@ public:
     float getParameterValue(int k) const;
 
     QRT3DReverb& getEngine() noexcept { return *engine; }
+
+    // What the sources read of the room.
+    const AutomatableParameter* getRoomSizeParameter(int axis) const override;
+    const AutomatableParameter* getDistanceGainDryParameter() const override { return distanceGainDryParameter.get(); }
+    const AutomatableParameter* getDistanceDelayParameter() const override { return distanceDelayParameter.get(); }
+    KZ::Sender<>& getRoomChangedSignal() override { return roomChanged; }
 
     // Audio thread, kernel lock held: renders one chunk of n <= 4096 samples
     // from the per-object blocks into the wet buffer, whose first S channels
