@@ -77,7 +77,7 @@ private:
     PluginProcessor& owner;
     // Held for the whole audible part of a block.
     std::mutex lock;
-    AlignedRingBuffer scratch { chunkSize, 0.0f };
+    AlignedRingBuffer scratch { maxChunkSamples, 0.0f };
     GainRamp passThroughRamp;
     float passThroughTarget = 0.0f; // audio thread: the ramp's last target
     // Written on the audio thread, read by the editor; a torn pair only shows a stale level.

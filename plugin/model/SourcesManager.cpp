@@ -1032,9 +1032,9 @@ void SourcesManager::updatePeak(SourceObject& object, float measured) noexcept
     object.peakRead = false;
 }
 
-void SourcesManager::processObjects(const float* const* inputs, int numInputs, int n)
+void SourcesManager::processObjects(const float* const* inputs, int numInputs, const AudioChunk& chunk)
 {
-    n = std::clamp(n, 0, maxBlockSize);
+    const int n = std::clamp(chunk.numSamples, 0, KZ::AudioKernelCommons::maxChunkSamples);
     const int total = std::min(getTotalNumObjects(), maxObjects);
     std::fill(objectBlocks.begin(), objectBlocks.begin() + static_cast<std::ptrdiff_t>(n) * std::max(total, 1), 0.0f);
     if (n == 0)
@@ -1043,8 +1043,8 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, i
     float* gains = gainBlock.data();
 
     // Read once a block for the sources handed to the MPEG-H program on their own.
-    const int level = getSelectedRenderLevel ? getSelectedRenderLevel() : 0;
-    const bool handOverOn = level >= 1 && level <= 3 && isMpeghSwitchedOn && isMpeghSwitchedOn();
+    const int level = chunk.renderLevel;
+    const bool handOverOn = level >= 1 && level <= 3 && chunk.handOverActive;
     float distanceGainDb = 0.0f;
     bool delayOn = false;
     float lx = 0.0f, ly = 0.0f, lz = 0.0f;
@@ -1103,9 +1103,9 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, i
                     for (int i = 0; i < n; ++i)
                         block[i] = inputs[c][i] * gains[i];
             }
-            else if (readSendAudio)
+            else if (sendAudio != nullptr)
             {
-                readSendAudio(s->inputUID, j, block, n);
+                sendAudio->readSendAudio(s->inputUID, j, block, n);
                 for (int i = 0; i < n; ++i)
                     block[i] *= gains[i];
             }
@@ -1160,8 +1160,8 @@ int SourcesManager::processSeparatedSource(int k, SourceData& s, int g, int tota
             if (c < numInputs && inputs != nullptr && inputs[c] != nullptr)
                 std::copy(inputs[c], inputs[c] + n, scratch);
         }
-        else if (readSendAudio)
-            readSendAudio(s.inputUID, j, scratch, n);
+        else if (sendAudio != nullptr)
+            sendAudio->readSendAudio(s.inputUID, j, scratch, n);
         // A plug-in input beyond the inputs leaves the object silent.
         if (s.inputUID == 0 && c >= numInputs)
         {
@@ -1205,11 +1205,11 @@ int SourcesManager::processSeparatedSource(int k, SourceData& s, int g, int tota
             line.setWritePosition(write);
         }
 
-        if (writeMpeghObject)
+        if (separatedObjects != nullptr)
         {
             float azimuth = 0.0f, elevation = 0.0f, distance = 0.0f;
             toSphericalRelativeToListener(x, y, z, azimuth, elevation, distance, false, true, lx, ly, lz);
-            writeMpeghObject(k, j, gains, azimuth, elevation, distance, n);
+            separatedObjects->writeObjectBlock(k, j, gains, azimuth, elevation, distance, n);
         }
     }
     return g;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "framework/core/AudioKernelCommons.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/Signals.h"
+#include "plugin/model/AudioChunk.h"
+#include "plugin/model/ObjectStagePorts.h"
 #include "plugin/model/SourcesModel.h"
 
 #include <juce_core/juce_core.h>
@@ -47,6 +50,7 @@ public:
     std::function<int()> getNumInputChannels;                // all input buses together
     std::function<juce::String(int)> getInputChannelTypeName; // empty unless there is exactly one input bus
     std::function<void()> resendMpeghLayout;
+    // Message thread: what the engine is told of separated sources follows them.
     std::function<int()> getSelectedRenderLevel;             // 0 = none, 1..3
     std::function<bool()> isMpeghSwitchedOn;                // the hand-over takes separated sources
     std::function<void()> refreshPanner; // the panner's refresh signal
@@ -189,22 +193,20 @@ public:
     // Contributes nothing.
     juce::XmlElement createPresetXml() override { return juce::XmlElement("_"); }
 
-    // Object stage, audio thread, kernel lock held: one block of n samples
-    // per object in global object order, scaled by the source's audible gain
-    // (mute, solo, volume) through a 30 ms ramp. inputs[c] is input channel c.
-    // Allocates nothing: the blocks are sized once for the largest case.
-    void processObjects(const float* const* inputs, int numInputs, int n);
+    // Object stage, audio thread, kernel lock held: one block of the chunk's
+    // samples per object in global object order, scaled by the source's
+    // audible gain (mute, solo, volume) through a 30 ms ramp. inputs[c] is
+    // input channel c. Sources separated at the chunk's render level give
+    // their dry part to the separated-object sink while the hand-over is
+    // active. Allocates nothing: the blocks are sized once for the largest case.
+    void processObjects(const float* const* inputs, int numInputs, const AudioChunk& chunk);
     const float* getObjectBlocks() const noexcept { return objectBlocks.data(); }
-    // Audio thread: n samples of a send's channel into destination; silence
-    // when the send or the channel is unknown. Without it sends are silent.
-    std::function<void(juce::int64, int, float*, int)> readSendAudio;
-    // Audio thread, both kernel locks held: a separated source's dry object
-    // signal and its listener-relative position (degrees, metres) for the
-    // MPEG-H program, as (source, object, samples, azimuth, elevation, distance, n).
-    std::function<void(int, int, const float*, float, float, float, int)> writeMpeghObject;
+    // Message thread, before audio runs. Without a send source sends are
+    // silent; without a sink separated dry parts go nowhere.
+    void setSendAudioSource(SendAudioSource* source) noexcept { sendAudio = source; }
+    void setSeparatedObjectSink(SeparatedObjectSink* sink) noexcept { separatedObjects = sink; }
     // Message thread, before processing starts.
     void setSampleRate(double rate) noexcept { sampleRate = static_cast<float>(rate); }
-    static constexpr int maxBlockSize = 4096;
     static constexpr float rampSeconds = 0.03f;
 
     SourcesModel& getModel() noexcept { return model; }
@@ -249,8 +251,10 @@ private:
     SourcesModel model;
     bool reloadingLayout = false;
     bool restoringState = false; // message thread: a restore updates the engine's layout once, at its end
-    std::vector<float> objectBlocks = std::vector<float>(static_cast<size_t>(maxObjects) * maxBlockSize, 0.0f);
-    std::vector<float> gainBlock = std::vector<float>(maxBlockSize, 0.0f);
-    std::vector<float> objectScratch = std::vector<float>(maxBlockSize, 0.0f);
+    std::vector<float> objectBlocks = std::vector<float>(static_cast<size_t>(maxObjects) * KZ::AudioKernelCommons::maxChunkSamples, 0.0f);
+    std::vector<float> gainBlock = std::vector<float>(KZ::AudioKernelCommons::maxChunkSamples, 0.0f);
+    std::vector<float> objectScratch = std::vector<float>(KZ::AudioKernelCommons::maxChunkSamples, 0.0f);
     float sampleRate = 44100.0f;
+    SendAudioSource* sendAudio = nullptr;
+    SeparatedObjectSink* separatedObjects = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AlignedRingBuffer.h"
+#include "framework/core/AudioKernelCommons.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/PresetHandler.h"
@@ -85,9 +86,8 @@ public:
     // from the per-object blocks into the wet buffer, whose first S channels
     // of n samples then hold the speakers' signals (S = the engine's speaker count).
     void processReverb(const float* objectBlocks, int n) noexcept;
-    // Two regions of 256 channels x 4096 samples: the engine's two outputs.
-    static constexpr int maxChunkSamples = 4096;
-    static constexpr int wetBufferSize = 256 * 2 * maxChunkSamples;
+    // Two regions of 256 channels x one chunk: the engine's two outputs.
+    static constexpr int wetBufferSize = 256 * 2 * KZ::AudioKernelCommons::maxChunkSamples;
     AlignedRingBuffer& getWetBuffer() noexcept { return *wetBuffer; }
     const juce::String& getPresetName() const noexcept { return presetName; }
     KZ::PresetHandler* getPresetHandler() noexcept { return presetHandler.get(); }
