@@ -48,7 +48,8 @@ void AudioKernelCommons::prepareFromProcessor()
 void AudioKernelCommons::ensureChannelBuffers()
 {
     const auto needed = static_cast<size_t>(std::max(numInputChannels, numOutputChannels));
-    if (channelBuffers.size() != needed || (! channelBuffers.empty() && channelBuffers.front().getSize() != maxChunkSamples))
+    if (channelBuffers.size() != needed
+        || (! channelBuffers.empty() && channelBuffers.front().getSize() != maxChunkSamples))
         channelBuffers.resize(needed, AlignedRingBuffer(maxChunkSamples, 0.0f));
 }
 

@@ -143,6 +143,9 @@ void PluginProcessorCommons::processPiece(float* const* channels, int numChannel
     for (int i = 0; i < outputs; ++i)
         kernel->setOutputChannel(i, fullyProcessed ? channels[i]
                                                    : wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples));
+    // A buffer short of channels: an earlier piece's pointers must not be written through.
+    for (int i = outputs; i < std::min(getTotalNumOutputChannels(), AudioKernelCommons::maxChannels); ++i)
+        kernel->setOutputChannel(i, nullptr);
 
     if (latency >= 1)
         for (int i = 0; i < numChannels; ++i)

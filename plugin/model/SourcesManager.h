@@ -251,9 +251,10 @@ private:
     SourcesModel model;
     bool reloadingLayout = false;
     bool restoringState = false; // message thread: a restore updates the engine's layout once, at its end
-    std::vector<float> objectBlocks = std::vector<float>(static_cast<size_t>(maxObjects) * KZ::AudioKernelCommons::maxChunkSamples, 0.0f);
-    std::vector<float> gainBlock = std::vector<float>(KZ::AudioKernelCommons::maxChunkSamples, 0.0f);
-    std::vector<float> objectScratch = std::vector<float>(KZ::AudioKernelCommons::maxChunkSamples, 0.0f);
+    static constexpr size_t chunkLength = KZ::AudioKernelCommons::maxChunkSamples;
+    std::vector<float> objectBlocks = std::vector<float>(static_cast<size_t>(maxObjects) * chunkLength, 0.0f);
+    std::vector<float> gainBlock = std::vector<float>(chunkLength, 0.0f);
+    std::vector<float> objectScratch = std::vector<float>(chunkLength, 0.0f);
     float sampleRate = 44100.0f;
     SendAudioSource* sendAudio = nullptr;
     SeparatedObjectSink* separatedObjects = nullptr;
