@@ -6,13 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-constexpr int engineDryWetKind = 3;
-constexpr int engineSpreadKind = 4;
-constexpr int engineSourceCountParameter = 29;
-} // namespace
-
 SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb& reverbEngine, std::mutex& lock,
                                RoomControls* reverb, KZ::PluginStateHandler* stateHandler)
     : KZ::PluginStateDataSource(stateHandler),
@@ -436,99 +429,6 @@ float SourcesManager::getObjectPositionValue2(int source, int object, bool mappe
 float SourcesManager::getObjectPositionValue3(int source, int object, bool mapped, bool clamp) const
 {
     return positionValue(source, object, 2, mapped, clamp);
-}
-
-void SourcesManager::refreshSourceRendering()
-{
-    for (int i = 0; i < getNumSources(); ++i)
-    {
-        dryWetChanged(i);
-        spreadChanged(i);
-    }
-}
-
-void SourcesManager::updateEngineSourceLayout(bool lock)
-{
-    std::unique_lock<std::mutex> guard(kernelLock, std::defer_lock);
-    if (lock)
-        guard.lock();
-    const int total = std::min(getTotalNumObjects(), QRT3DReverb::getMaxChannels());
-    // The count first: the position push skips objects beyond it.
-    engine.setRoomParameter(engineSourceCountParameter, static_cast<double>(std::max(total, 1)));
-    for (int i = 0; i < getNumSources(); ++i)
-        pushSourcePositions(i);
-    refreshSourceRendering();
-}
-
-bool SourcesManager::isSeparated(SourceData& s)
-{
-    const int level = getSelectedRenderLevel ? getSelectedRenderLevel() : 0;
-    if (level < 1 || level > 3 || ! s.separate[static_cast<size_t>(level - 1)])
-        return false;
-    // Only a running hand-over takes the dry part; otherwise it would be lost.
-    return isMpeghSwitchedOn && isMpeghSwitchedOn();
-}
-
-void SourcesManager::pushDryWet(int source)
-{
-    auto* s = getSource(source);
-    if (s == nullptr)
-        return;
-    const float d = isSeparated(*s) ? 1.0f : s->dryWetParameter->getChannelValue(0, false, true);
-    const int first = countObjectsBefore(source);
-    for (int j = 0; j < s->getNumObjects(); ++j)
-    {
-        const int g = first + j;
-        if (g >= QRT3DReverb::getMaxChannels())
-            return; // a larger index would land on another parameter kind
-        engine.setSourceParameter(g, engineDryWetKind,
-                                  QRT3DReverb::convertFrom0to1(QRT3DReverb::getSourceParameterIndex(engineDryWetKind, g), d));
-    }
-}
-
-void SourcesManager::pushSpread(int source)
-{
-    auto* s = getSource(source);
-    if (s == nullptr)
-        return;
-    const int first = countObjectsBefore(source);
-    const bool separated = isSeparated(*s);
-    const float v = s->spreadParameter->getChannelValue(0, false, true);
-    for (int j = 0; j < s->getNumObjects(); ++j)
-    {
-        const int g = first + j;
-        if (g >= QRT3DReverb::getMaxChannels())
-            return;
-        const double plain = separated
-                                 ? 0.0
-                                 : QRT3DReverb::convertFrom0to1(QRT3DReverb::getSourceParameterIndex(engineSpreadKind, g), v);
-        engine.setSourceParameter(g, engineSpreadKind, plain);
-    }
-}
-
-void SourcesManager::pushObjectPosition(int source, int object)
-{
-    if (source == -1)
-    {
-        if (model.listenerX == nullptr)
-            return;
-        engine.setListenerParameter(0, model.listenerX->getValue(false, true));
-        engine.setListenerParameter(1, model.listenerY->getValue(false, true));
-        engine.setListenerParameter(2, model.listenerZ->getValue(false, true));
-        for (int i = 0; i < getNumSources(); ++i)
-            if (getSource(i)->isSphericalPositioning())
-                for (int j = 0; j < getSource(i)->getNumObjects(); ++j)
-                    objectParameterChanged(i, j);
-        return;
-    }
-    const int g = getGlobalObjectIndex(source, object);
-    const double engineSources = engine.getRoomParameter(engineSourceCountParameter);
-    if (g < 0 || g >= QRT3DReverb::getMaxChannels() || ! std::isfinite(engineSources) || g >= engineSources)
-        return;
-    auto* s = getSource(source);
-    engine.setSourceParameter(g, 0, s->xParameter->getChannelValue(object, false, true));
-    engine.setSourceParameter(g, 1, s->yParameter->getChannelValue(object, false, true));
-    engine.setSourceParameter(g, 2, s->zParameter->getChannelValue(object, false, true));
 }
 
 juce::Colour SourcesManager::getSourceColour(int source) const
