@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 #include "platform/RealFft.h"
 
 #include <memory>

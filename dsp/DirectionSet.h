@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/HeadResponseTables.h"
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 
 #include <cstdint>
 #include <cstddef>

@@ -7,7 +7,7 @@
 #include "dsp/Lib.h"
 #include "dsp/ParametricEQBand.h"
 #include "dsp/ShelvingFilter.h"
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AudioBuildingBlock.h"
-#include "framework/core/GainRamp.h"
+#include "platform/GainRamp.h"
 
 namespace DUVOKZ
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 #include "framework/core/Signals.h"
 #include "link/InstanceConfig.h"
 #include "link/LinkServer.h"

@@ -8,7 +8,7 @@ namespace Link
 {
 namespace
 {
-constexpr std::uint32_t binaryXmlMagic = 0x21324356; // "VC2!" read as a little-endian uint32
+using KZ::binaryXmlMagic;
 constexpr std::size_t envelopeBytes = 9;             // magic, length, trailing zero
 
 std::uint32_t readLittleEndian32(const std::uint8_t* source)

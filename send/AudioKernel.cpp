@@ -78,7 +78,7 @@ void AudioKernel::process(int numSamples, bool bypassed, juce::MidiBuffer&)
         return;
 
     const std::lock_guard<std::mutex> guard(lock);
-    const int n = std::clamp(numSamples, 0, chunkSize);
+    const int n = std::clamp(numSamples, 0, maxChunkSamples);
     const int channels = std::min(static_cast<int>(channelBuffers.size()), maxChannels);
 
     // A new meter starts unread at 0.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 #include "framework/core/AudioKernelCommons.h"
-#include "framework/core/GainRamp.h"
+#include "platform/GainRamp.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/Signals.h"
 
@@ -77,7 +77,7 @@ private:
     PluginProcessor& owner;
     // Held for the whole audible part of a block.
     std::mutex lock;
-    AlignedRingBuffer scratch { chunkSize, 0.0f };
+    AlignedRingBuffer scratch { maxChunkSamples, 0.0f };
     GainRamp passThroughRamp;
     float passThroughTarget = 0.0f; // audio thread: the ramp's last target
     // Written on the audio thread, read by the editor; a torn pair only shows a stale level.

@@ -1,7 +1,5 @@
 #include "send/PluginProcessor.h"
 
-#include "send/editor/PluginEditor.h"
-
 namespace Pellis
 {
 namespace

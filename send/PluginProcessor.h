@@ -4,6 +4,7 @@
 #include "link/LinkWireFormat.h"
 #include "send/AudioKernel.h"
 #include "send/ConnectionManager.h"
+#include "send/PluginEditorFactory.h"
 #include "send/PluginParameterList.h"
 
 namespace Pellis

@@ -48,8 +48,9 @@ void AudioKernelCommons::prepareFromProcessor()
 void AudioKernelCommons::ensureChannelBuffers()
 {
     const auto needed = static_cast<size_t>(std::max(numInputChannels, numOutputChannels));
-    if (channelBuffers.size() != needed || (! channelBuffers.empty() && channelBuffers.front().getSize() != chunkSize))
-        channelBuffers.resize(needed, AlignedRingBuffer(chunkSize, 0.0f));
+    if (channelBuffers.size() != needed
+        || (! channelBuffers.empty() && channelBuffers.front().getSize() != maxChunkSamples))
+        channelBuffers.resize(needed, AlignedRingBuffer(maxChunkSamples, 0.0f));
 }
 
 void AudioKernelCommons::setOutputMuted(bool muted)
@@ -85,9 +86,9 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         return;
 
     float* gains = gainBuffer.data();
-    for (int offset = 0; offset < numSamples; offset += chunkSize)
+    for (int offset = 0; offset < numSamples; offset += maxChunkSamples)
     {
-        const int length = std::min(numSamples - offset, chunkSize);
+        const int length = std::min(numSamples - offset, maxChunkSamples);
         const auto byteCount = sizeof(float) * static_cast<size_t>(length);
 
         for (int i = 0; i < numInputChannels; ++i)
@@ -102,18 +103,21 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         for (size_t i = static_cast<size_t>(numInputChannels); i < channelBuffers.size(); ++i)
             std::memset(channelBuffers[i].data(), 0, byteCount);
 
+        for (int i = 0; i < numOutputChannels; ++i)
+            outputRows[static_cast<size_t>(i)] = channelBuffers[static_cast<size_t>(i)].data();
+
         process(length, bypassed, midi);
 
         // A ramp at rest costs two steps per chunk instead of one per sample.
+        bool unity = false;
         const float first = outputGain->next(true);
         if (first == 0.0f)
             std::fill(gains, gains + length, 0.0f);
         else
         {
             const float second = outputGain->next(true);
-            if (second == 1.0f)
-                std::fill(gains, gains + length, 1.0f);
-            else
+            unity = second == 1.0f;
+            if (! unity)
                 for (int j = 0; j < length; ++j)
                     gains[j] = outputGain->next(true);
         }
@@ -121,8 +125,15 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         for (int i = 0; i < numOutputChannels; ++i)
         {
             float* destination = outputChannels[static_cast<size_t>(i)];
-            if (destination != nullptr)
-                Platform::multiply(channelBuffers[static_cast<size_t>(i)].data(), gains, destination + offset, length);
+            if (destination == nullptr)
+                continue;
+            const float* row = outputRows[static_cast<size_t>(i)];
+            if (row == nullptr)
+                Platform::fill(0.0f, destination + offset, length);
+            else if (unity)
+                Platform::copy(row, destination + offset, length); // x * 1 is x
+            else
+                Platform::multiply(row, gains, destination + offset, length);
         }
     }
 }

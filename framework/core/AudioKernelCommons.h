@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
-#include "framework/core/GainRamp.h"
+#include "platform/AlignedRingBuffer.h"
+#include "platform/GainRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -16,13 +16,16 @@ namespace KZ
 class PluginProcessorCommons;
 
 // Base of the object that does the plug-in's audio work. The processor fills
-// the channel pointer tables per block and calls renderBlock, which cuts the
-// block into chunks, lets the concrete kernel process them in place and writes
-// them out through the output gain ramp.
+// the channel pointer tables per block and calls renderBlock, which cuts a
+// block longer than a chunk into chunks (the processor's pieces never are),
+// lets the concrete kernel process them in place and writes them out through
+// the output gain ramp.
 class AudioKernelCommons
 {
 public:
-    static constexpr int chunkSize = 4096;
+    // The largest chunk the kernel processes at once: every working buffer of
+    // the audio road is sized for it.
+    static constexpr int maxChunkSamples = 4096;
     // Enough for the widest bus the processor accepts.
     static constexpr int maxChannels = 256;
 
@@ -57,6 +60,10 @@ protected:
     // The kernel's working buffers: inputs arrive in the first numInputChannels,
     // outputs are left in the first numOutputChannels.
     std::vector<AlignedRingBuffer> channelBuffers;
+    // Where process left output channel k: channel buffer k unless the kernel
+    // points it at its own rendering, which spares a copy; null is silence.
+    // Reset to the channel buffers before every chunk.
+    std::array<const float*, maxChannels> outputRows {};
     int numInputChannels = 1;
     int numOutputChannels = 1;
     std::atomic<bool> settingsChanged { false };
@@ -69,6 +76,6 @@ private:
     std::array<const float*, maxChannels> inputChannels {};
     std::array<float*, maxChannels> outputChannels {};
     std::unique_ptr<GainRamp> outputGain;
-    AlignedRingBuffer gainBuffer { chunkSize, 0.0f };
+    AlignedRingBuffer gainBuffer { maxChunkSamples, 0.0f };
 };
 } // namespace KZ

@@ -8,9 +8,21 @@
 
 namespace KZ
 {
+// The body of a product's createPluginEditor: the editor, initialised.
+template <typename EditorType, typename ProcessorType>
+juce::AudioProcessorEditor* makePluginEditor(ProcessorType& processor)
+{
+    auto* editor = new EditorType(processor);
+    editor->initialiseEditor();
+    return editor;
+}
+
 // The template part of the processor: owns the product's kernel, creates one
 // host parameter per entry of the product's parameter list plus the hidden
-// placeholder, and creates the product's editor.
+// placeholder, and creates the product's editor. The editor is made through
+// `createPluginEditor (ProcessorType&)`, which the processor's folder declares
+// and the editor's folder defines, so the processor library links no editor;
+// only the plug-in (and whatever else opens an editor) links the editor library.
 template <typename ProcessorType, typename EditorType, typename KernelType, typename ParameterListType>
 class PluginProcessorBase : public PluginProcessorCommons
 {
@@ -34,12 +46,7 @@ public:
     AudioKernelCommons* getAudioKernel() const override { return kernel.get(); }
     KernelType& getKernel() const noexcept { return *kernel; }
 
-    juce::AudioProcessorEditor* createEditor() override
-    {
-        auto* editor = new EditorType(product);
-        editor->initialiseEditor();
-        return editor;
-    }
+    juce::AudioProcessorEditor* createEditor() override { return createPluginEditor(product); }
 
 private:
     void createHostParameters()

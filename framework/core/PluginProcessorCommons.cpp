@@ -36,7 +36,7 @@ juce::String PluginProcessorCommons::getStateTag() const
 void PluginProcessorCommons::prepareToPlay(double sampleRate, int)
 {
     const int outputs = std::max(0, getTotalNumOutputChannels());
-    wetBuffer = std::make_unique<AlignedRingBuffer>(outputs * AudioKernelCommons::chunkSize, 0.0f);
+    processedRows = std::make_unique<AlignedRingBuffer>(outputs * AudioKernelCommons::maxChunkSamples, 0.0f);
     bypassFadeLength = bypassFadePosition = static_cast<int>(sampleRate) / 10;
     lastSampleRate = sampleRate;
     if (auto* kernel = getAudioKernel())
@@ -91,8 +91,8 @@ void PluginProcessorCommons::processWholeBlock(juce::AudioBuffer<float>& buffer,
     const int outputs = getTotalNumOutputChannels();
 
     // Without prepareToPlay there is nowhere to render; silence beats garbage.
-    if (kernel == nullptr || wetBuffer == nullptr
-        || wetBuffer->getSize() < outputs * AudioKernelCommons::chunkSize || bypassFadeLength <= 0)
+    if (kernel == nullptr || processedRows == nullptr
+        || processedRows->getSize() < outputs * AudioKernelCommons::maxChunkSamples || bypassFadeLength <= 0)
     {
         buffer.clear();
         return;
@@ -111,10 +111,11 @@ void PluginProcessorCommons::processWholeBlock(juce::AudioBuffer<float>& buffer,
         bypassFadeNeedsReset = false;
     }
 
-    // The dry line holds latency + piece samples, and a wet row one chunk: cut
-    // longer host blocks so neither overruns.
+    // The one place the host block is cut: the dry line holds latency + piece
+    // samples, and the kernel and a processed row one chunk.
     const int latency = std::clamp(getLatencySamples(), 0, dryDelayLength - 1);
-    const int pieceLimit = latency > 0 ? std::min(maxPieceLength, dryDelayLength - latency) : maxPieceLength;
+    const int pieceLimit = latency > 0 ? std::min(AudioKernelCommons::maxChunkSamples, dryDelayLength - latency)
+                                   : AudioKernelCommons::maxChunkSamples;
 
     float* const* channels = buffer.getArrayOfWritePointers();
     for (int offset = 0; offset < numSamples; offset += pieceLimit)
@@ -132,12 +133,19 @@ void PluginProcessorCommons::processPiece(float* const* channels, int numChannel
     auto* kernel = getAudioKernel();
     const int inputs = std::min({ getTotalNumInputChannels(), numChannels, AudioKernelCommons::maxChannels });
     const int outputs = std::min({ getTotalNumOutputChannels(), numChannels, AudioKernelCommons::maxChannels });
-    float* wet = wetBuffer->data();
+    float* wet = processedRows->data();
+    // Nothing of the dry signal is heard: the kernel renders into the host's
+    // channels, after it has taken its inputs from them.
+    const bool fullyProcessed = ! bypassPath && bypassFadePosition >= bypassFadeLength;
 
     for (int i = 0; i < inputs; ++i)
         kernel->setInputChannel(i, channels[i]);
     for (int i = 0; i < outputs; ++i)
-        kernel->setOutputChannel(i, wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples));
+        kernel->setOutputChannel(i, fullyProcessed ? channels[i]
+                                                   : wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples));
+    // A buffer short of channels: an earlier piece's pointers must not be written through.
+    for (int i = outputs; i < std::min(getTotalNumOutputChannels(), AudioKernelCommons::maxChannels); ++i)
+        kernel->setOutputChannel(i, nullptr);
 
     if (latency >= 1)
         for (int i = 0; i < numChannels; ++i)
@@ -149,20 +157,16 @@ void PluginProcessorCommons::processPiece(float* const* channels, int numChannel
 
     kernel->renderBlock(numSamples, bypassPath && bypassFadePosition == 0, midi);
 
+    // The channels beyond the outputs carry the delayed dry signal either way.
     if (latency >= 1)
-        for (int i = 0; i < numChannels; ++i)
+        for (int i = fullyProcessed ? outputs : 0; i < numChannels; ++i)
             dryDelayLines[static_cast<size_t>(i)]->read(channels[i], numSamples, false);
+    if (fullyProcessed)
+        return;
 
     if (getTotalNumInputChannels() == 1 && getTotalNumOutputChannels() == 2 && numChannels >= 2)
         std::memcpy(channels[1], channels[0], sizeof(float) * static_cast<size_t>(numSamples));
 
-    if (! bypassPath && bypassFadePosition >= bypassFadeLength)
-    {
-        for (int i = 0; i < outputs; ++i)
-            std::memcpy(channels[i], wet + static_cast<size_t>(i) * static_cast<size_t>(numSamples),
-                        sizeof(float) * static_cast<size_t>(numSamples));
-        return;
-    }
     if (bypassPath && bypassFadePosition < 1)
         return; // fully dry: the buffer already holds the delayed dry signal
 
@@ -205,7 +209,6 @@ void PluginProcessorCommons::getStateInformation(juce::MemoryBlock& destination)
 
 namespace
 {
-constexpr juce::uint32 stateBlockMagic = 0x21324356; // "VC2!"
 constexpr int stateHeaderBytes = 8;
 } // namespace
 
@@ -215,7 +218,7 @@ void PluginProcessorCommons::setStateInformation(const void* data, int sizeInByt
     if (data == nullptr || sizeInBytes <= stateHeaderBytes)
         return;
     const auto* bytes = static_cast<const juce::uint8*>(data);
-    if (juce::ByteOrder::littleEndianInt(bytes) != stateBlockMagic)
+    if (juce::ByteOrder::littleEndianInt(bytes) != binaryXmlMagic)
         return;
     const auto count = juce::ByteOrder::littleEndianInt(bytes + 4);
     if (count == 0 || (count & 0x80000000u) != 0)

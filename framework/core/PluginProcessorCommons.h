@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 #include "framework/core/AudioKernelCommons.h"
 #include "framework/core/PluginStateHandler.h"
 #include "framework/core/Signals.h"
@@ -27,7 +27,6 @@ class PluginProcessorCommons : public juce::AudioProcessor,
 public:
     static constexpr int maxHostChannels = 256;
     static constexpr int dryDelayLength = 8192;
-    static constexpr int maxPieceLength = AudioKernelCommons::chunkSize;
     static constexpr int stateTimerMs = 500;
     // Moves the placeholder by an irrational-looking amount so every nudge is a new value.
     static constexpr double placeholderNudge = 0.31415926535898;
@@ -103,7 +102,10 @@ private:
                       juce::MidiBuffer& midi, bool bypassPath);
 
     const juce::String productName;
-    std::unique_ptr<AlignedRingBuffer> wetBuffer;
+    // The kernel's output while it is cross-faded with the dry signal: one row
+    // of a piece per output channel. A fully processed piece goes straight
+    // into the host's channels instead.
+    std::unique_ptr<AlignedRingBuffer> processedRows;
     int bypassFadePosition = 0;
     int bypassFadeLength = 0;
     bool bypassFadeNeedsReset = true;

@@ -3,10 +3,15 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace KZ
 {
+// The first word of the toolkit's binary XML form, in which plug-in states and
+// link payloads travel: "VC2!" read as a little-endian uint32.
+constexpr std::uint32_t binaryXmlMagic = 0x21324356;
+
 // Text from outside (state blocks, preset and layout files, link peers) is
 // checked before the toolkit's parser sees it. That parser reads past the end
 // of invalid UTF-8, never returns from a processing instruction followed by

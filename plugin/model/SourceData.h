@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
-#include "framework/core/GainRamp.h"
+#include "platform/AlignedRingBuffer.h"
+#include "platform/GainRamp.h"
 #include "framework/core/Signals.h"
 #include "plugin/model/FormatHandler.h"
 #include "plugin/model/AutomatableParameter.h"

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "framework/core/AudioKernelCommons.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/Signals.h"
 #include "platform/AlignedMemory.h"
+#include "plugin/model/AudioChunk.h"
+#include "plugin/model/ObjectStagePorts.h"
 #include "plugin/model/SourcesModel.h"
 
 #include <juce_core/juce_core.h>
@@ -15,7 +18,7 @@
 class AutomationManager;
 class ConnectionManager;
 class QRT3DReverb;
-class ReverbManager;
+class RoomControls;
 
 // The one interface through which pages, panner and state read and edit the
 // sources, their objects and the listener. Structural changes take the audio
@@ -38,7 +41,7 @@ public:
     // it must restore after the reverb (room size) and before the automation
     // lanes, which look the source parameters up.
     SourcesManager(AutomationManager& automation, QRT3DReverb& engine, std::mutex& kernelLock,
-                   ReverbManager* reverb = nullptr, KZ::PluginStateHandler* stateHandler = nullptr);
+                   RoomControls* reverb = nullptr, KZ::PluginStateHandler* stateHandler = nullptr);
     ~SourcesManager() override;
 
     void setUpListenerParameters();
@@ -48,6 +51,7 @@ public:
     std::function<int()> getNumInputChannels;                // all input buses together
     std::function<juce::String(int)> getInputChannelTypeName; // empty unless there is exactly one input bus
     std::function<void()> resendMpeghLayout;
+    // Message thread: what the engine is told of separated sources follows them.
     std::function<int()> getSelectedRenderLevel;             // 0 = none, 1..3
     std::function<bool()> isMpeghSwitchedOn;                // the hand-over takes separated sources
     std::function<void()> refreshPanner; // the panner's refresh signal
@@ -190,22 +194,20 @@ public:
     // Contributes nothing.
     juce::XmlElement createPresetXml() override { return juce::XmlElement("_"); }
 
-    // Object stage, audio thread, kernel lock held: one block of n samples
-    // per object in global object order, scaled by the source's audible gain
-    // (mute, solo, volume) through a 30 ms ramp. inputs[c] is input channel c.
-    // Allocates nothing: the blocks are sized once for the largest case.
-    void processObjects(const float* const* inputs, int numInputs, int n);
+    // Object stage, audio thread, kernel lock held: one block of the chunk's
+    // samples per object in global object order, scaled by the source's
+    // audible gain (mute, solo, volume) through a 30 ms ramp. inputs[c] is
+    // input channel c. Sources separated at the chunk's render level give
+    // their dry part to the separated-object sink while the hand-over is
+    // active. Allocates nothing: the blocks are sized once for the largest case.
+    void processObjects(const float* const* inputs, int numInputs, const AudioChunk& chunk);
     const float* getObjectBlocks() const noexcept { return objectBlocks.data(); }
-    // Audio thread: n samples of a send's channel into destination; silence
-    // when the send or the channel is unknown. Without it sends are silent.
-    std::function<void(juce::int64, int, float*, int)> readSendAudio;
-    // Audio thread, both kernel locks held: a separated source's dry object
-    // signal and its listener-relative position (degrees, metres) for the
-    // MPEG-H program, as (source, object, samples, azimuth, elevation, distance, n).
-    std::function<void(int, int, const float*, float, float, float, int)> writeMpeghObject;
+    // Message thread, before audio runs. Without a send source sends are
+    // silent; without a sink separated dry parts go nowhere.
+    void setSendAudioSource(SendAudioSource* source) noexcept { sendAudio = source; }
+    void setSeparatedObjectSink(SeparatedObjectSink* sink) noexcept { separatedObjects = sink; }
     // Message thread, before processing starts.
     void setSampleRate(double rate) noexcept { sampleRate = static_cast<float>(rate); }
-    static constexpr int maxBlockSize = 4096;
     static constexpr float rampSeconds = 0.03f;
 
     SourcesModel& getModel() noexcept { return model; }
@@ -250,10 +252,13 @@ private:
     SourcesModel model;
     bool reloadingLayout = false;
     bool restoringState = false; // message thread: a restore updates the engine's layout once, at its end
+    static constexpr size_t chunkLength = KZ::AudioKernelCommons::maxChunkSamples;
     // 64-byte aligned: the engine reads it with aligned vector loads.
     Platform::AlignedVector<float> objectBlocks =
-        Platform::AlignedVector<float>(static_cast<size_t>(maxObjects) * maxBlockSize, 0.0f);
-    std::vector<float> gainBlock = std::vector<float>(maxBlockSize, 0.0f);
-    std::vector<float> objectScratch = std::vector<float>(maxBlockSize, 0.0f);
+        Platform::AlignedVector<float>(static_cast<size_t>(maxObjects) * chunkLength, 0.0f);
+    std::vector<float> gainBlock = std::vector<float>(chunkLength, 0.0f);
+    std::vector<float> objectScratch = std::vector<float>(chunkLength, 0.0f);
     float sampleRate = 44100.0f;
+    SendAudioSource* sendAudio = nullptr;
+    SeparatedObjectSink* separatedObjects = nullptr;
 };

@@ -1,14 +1,13 @@
 #include "plugin/model/SourcesModel.h"
 
 #include "plugin/model/AutomationManager.h"
-#include "plugin/processor/ReverbManager.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <algorithm>
 #include <cmath>
 
 SourcesModel::SourcesModel(AutomationManager& automationManager, QRT3DReverb& reverbEngine,
-                           ReverbManager* reverbManager)
+                           RoomControls* reverbManager)
     : automation(automationManager), engine(reverbEngine), reverb(reverbManager)
 {
 }
@@ -70,8 +69,7 @@ float SourcesModel::roomSize(int axis) const
 {
     const AutomatableParameter* p = nullptr;
     if (reverb != nullptr)
-        p = axis == 0 ? reverb->widthParameter.get()
-                      : axis == 1 ? reverb->lengthParameter.get() : reverb->heightParameter.get();
+        p = reverb->getRoomSizeParameter(axis);
     const float size = p != nullptr ? p->getValue(true, true) : static_cast<float>(engine.getRoomParameter(axis));
     return std::isfinite(size) && size > 0.0f ? size : 0.0f;
 }

@@ -3,6 +3,7 @@
 #include "framework/core/GainRamp.h"
 #include "framework/core/Signals.h"
 #include "plugin/model/AutomatableParameter.h"
+#include "plugin/model/RoomControls.h"
 #include "plugin/model/SourceData.h"
 
 #include <functional>
@@ -11,7 +12,6 @@
 
 class AutomationManager;
 class QRT3DReverb;
-class ReverbManager;
 
 // The sources and the listener. Positions are normalised parameter values;
 // the room's width, length and height map them to metres.
@@ -21,7 +21,7 @@ public:
     using Parameter = std::unique_ptr<AutomatableParameter>;
 
     // reverb may be null: the engine's room parameters then give the room size.
-    SourcesModel(AutomationManager& automation, QRT3DReverb& engine, ReverbManager* reverb = nullptr);
+    SourcesModel(AutomationManager& automation, QRT3DReverb& engine, RoomControls* reverb = nullptr);
     ~SourcesModel() override;
 
     SourceData* addSource();
@@ -76,12 +76,12 @@ public:
     std::vector<std::unique_ptr<SourceData>> sources;
     Parameter listenerX, listenerY, listenerZ, listenerYaw, listenerPitch, listenerRoll;
 
-    ReverbManager* getReverb() const noexcept { return reverb; }
+    RoomControls* getReverb() const noexcept { return reverb; }
 
 private:
     float roomSize(int axis) const;
 
     AutomationManager& automation;
     QRT3DReverb& engine;
-    ReverbManager* reverb;
+    RoomControls* reverb;
 };

@@ -1,6 +1,7 @@
 #include "plugin/processor/AudioKernel.h"
 
-#include "platform/VectorMath.h"
+#include "link/ConnectionManager.h"
+#include "plugin/model/AudioChunk.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/MPEGHManager.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
@@ -14,18 +15,30 @@ AudioKernel::AudioKernel(PluginProcessor& processor)
 {
 }
 
+void AudioKernel::connectStages(const Stages& road)
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    stages.emplace(road);
+}
+
+void AudioKernel::disconnectStages()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    stages.reset();
+}
+
 void AudioKernel::setSampleRate(int rate)
 {
     const std::lock_guard<std::mutex> guard(lock);
     KZ::AudioKernelCommons::setSampleRate(rate);
-    // The processor's base makes the kernel before the managers exist.
-    if (! owner.hasManagers())
+    // The processor's base makes the kernel before the stages exist.
+    if (! stages)
         return;
-    auto& engine = owner.getReverbManager().getEngine();
+    auto& engine = stages->reverb.getEngine();
     engine.setNonRealtime(owner.isNonRealtime());
     engine.setSamplingFrequency(static_cast<double>(rate));
-    owner.getOutputChannelLayoutManager().setOutputSampleRate(rate);
-    owner.getSourcesManager().setSampleRate(static_cast<double>(rate));
+    stages->output.setOutputSampleRate(rate);
+    stages->objects.setSampleRate(static_cast<double>(rate));
 }
 
 std::int64_t AudioKernel::readHostPosition()
@@ -40,19 +53,23 @@ std::int64_t AudioKernel::readHostPosition()
     return lastPosition;
 }
 
+void AudioKernel::silence(int n) noexcept
+{
+    for (auto& buffer : channelBuffers)
+        std::fill(buffer.data(), buffer.data() + n, 0.0f);
+}
+
 void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
 {
-    const int n = std::clamp(numSamples, 0, ReverbManager::maxChunkSamples);
+    const int n = std::clamp(numSamples, 0, maxChunkSamples);
     // Fixed order on the audio road: kernel lock, then the hand-over's mutex.
     const std::lock_guard<std::mutex> guard(lock);
-    auto& mpegh = owner.getMpeghManager();
-    const std::lock_guard<std::mutex> handOver(mpegh.getMutex());
+    if (! stages)
+        return silence(n);
+    auto& road = *stages;
+    const std::lock_guard<std::mutex> handOverLock(road.handOver.getMutex());
     if (! isReady() || n == 0)
-    {
-        for (auto& buffer : channelBuffers)
-            std::fill(buffer.data(), buffer.data() + n, 0.0f);
-        return;
-    }
+        return silence(n);
 
     for (auto& buffer : channelBuffers)
     {
@@ -61,34 +78,40 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
             data[i] += (i & 1) == 0 ? antiDenormal : -antiDenormal;
     }
 
-    const auto position = readHostPosition();
-    auto& sources = owner.getSourcesManager();
+    AudioChunk chunk;
+    chunk.numSamples = n;
+    chunk.hostTimeSamples = readHostPosition();
+    chunk.renderLevel = road.handOver.getRenderLevel();
+    chunk.handOverActive = road.handOver.isHandOverActive();
+
     const int numInputs = std::min(numInputChannels, static_cast<int>(channelBuffers.size()));
     for (int c = 0; c < numInputs; ++c)
         inputPointers[static_cast<size_t>(c)] = channelBuffers[static_cast<size_t>(c)].data();
     {
-        auto& link = owner.getConnectionManager();
-        const std::lock_guard<std::mutex> intake(link.getMutex());
-        link.collectSendAudio(position, owner.getInstanceId());
-        sources.processObjects(inputPointers.data(), numInputs, n);
+        const std::lock_guard<std::mutex> intake(road.intake.getMutex());
+        road.intake.collectSendAudio(chunk.hostTimeSamples, owner.getInstanceId());
+        road.objects.processObjects(inputPointers.data(), numInputs, chunk);
     }
 
-    auto& reverb = owner.getReverbManager();
-    reverb.processReverb(sources.getObjectBlocks(), n);
-    auto& output = owner.getOutputChannelLayoutManager();
-    auto& wetBuffer = reverb.getWetBuffer();
-    output.renderOutputStage(wetBuffer, n);
+    road.reverb.processReverb(road.objects.getObjectBlocks(), n);
+    auto& wetBuffer = road.reverb.getWetBuffer();
+    road.output.renderOutputStage(wetBuffer, n);
 
-    const int numSpeakers = static_cast<int>(output.getSpeakers().size());
-    const int rendered = output.getOutputFormat() > 0 ? 2 : numSpeakers;
+    const int numSpeakers = static_cast<int>(road.output.getSpeakers().size());
+    const int rendered = road.output.getOutputFormat() > 0 ? 2 : numSpeakers;
     const float* wet = wetBuffer.data();
-    const bool handedOver = mpegh.sendToMpeghInstance(wet, numSpeakers, n);
-    const int copied = handedOver ? 0 : std::min(rendered, static_cast<int>(channelBuffers.size()));
-    for (int k = 0; k < copied; ++k)
-        Platform::copy(wet + static_cast<size_t>(k) * static_cast<size_t>(n), channelBuffers[static_cast<size_t>(k)].data(),
-                       n);
-    for (size_t k = static_cast<size_t>(copied); k < channelBuffers.size(); ++k)
-        std::fill(channelBuffers[k].data(), channelBuffers[k].data() + n, 0.0f);
+    const auto delivery = road.handOver.sendToMpeghInstance(wet, numSpeakers, chunk);
+    if (delivery == MPEGHManager::Delivery::awaitingLayout)
+        road.reverb.getEngine().reset();
+
+    // The rendered channels go out from where the output stage left them; the
+    // rest, and everything while the program takes the chunk, is silence.
+    const int handedBack = delivery == MPEGHManager::Delivery::notTaken
+                               ? std::min(rendered, static_cast<int>(channelBuffers.size()))
+                               : 0;
+    for (int k = 0; k < numOutputChannels; ++k)
+        outputRows[static_cast<size_t>(k)] =
+            k < handedBack ? wet + static_cast<size_t>(k) * static_cast<size_t>(n) : nullptr;
 }
 
 void AudioKernel::applySettings()

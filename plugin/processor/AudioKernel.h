@@ -7,17 +7,39 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
+class ConnectionManager;
+class MPEGHManager;
+class OutputChannelLayoutManager;
 class PluginProcessor;
+class ReverbManager;
+class SourcesManager;
 
 // The product's audio road for one chunk: send intake and object stage, the
-// reverb engine, the output stage, the MPEG-H hand-over, and the copy into the
-// channel buffers. Three readiness flags pause the whole road (silence) while
-// other parts rebuild what it reads; the audio thread reads them every chunk.
+// reverb engine, the output stage, the MPEG-H hand-over, and the hand-back of
+// the rendered channels. Three readiness flags pause the whole road (silence)
+// while other parts rebuild what it reads; the audio thread reads them every chunk.
 class AudioKernel : public KZ::AudioKernelCommons, public KZ::Receiver
 {
 public:
+    // The stages of the road in the order a chunk passes them. The processor
+    // owns them and makes them after the kernel (they take its lock), so it
+    // connects them once they exist; until then every chunk is silence.
+    struct Stages
+    {
+        ConnectionManager& intake;          // the sends' audio of this chunk
+        SourcesManager& objects;            // one block per object: the engine's input
+        ReverbManager& reverb;              // the engine, into its wet buffer
+        OutputChannelLayoutManager& output; // speaker layout or binaural, in that buffer
+        MPEGHManager& handOver;             // the authoring program, when it takes the chunk
+    };
+
     explicit AudioKernel(PluginProcessor& processor);
+
+    // Message thread; each takes the kernel lock.
+    void connectStages(const Stages& stages);
+    void disconnectStages();
 
     // Cleared while the reverb's set-up is rebuilt.
     std::atomic<bool> engineReady { true };
@@ -36,14 +58,13 @@ public:
     void process(int numSamples, bool bypassed, juce::MidiBuffer& midi) override;
     void applySettings() override;
 
-    // The host's play position of the last chunk, in samples (0 when it gives none).
-    std::int64_t getLastPosition() const noexcept { return lastPosition; }
-
 private:
     std::int64_t readHostPosition();
+    void silence(int n) noexcept;
 
     PluginProcessor& owner;
     std::mutex lock;
+    std::optional<Stages> stages; // under `lock`
     std::array<const float*, maxChannels> inputPointers {};
     std::int64_t lastPosition = 0;
 };

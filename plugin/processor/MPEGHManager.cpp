@@ -391,27 +391,26 @@ void MPEGHManager::handleInstanceConnect(const juce::XmlElement& request, std::s
         host.refreshSourceRendering();
 }
 
-bool MPEGHManager::sendToMpeghInstance(const float* wet, int channels, int n) noexcept
+MPEGHManager::Delivery MPEGHManager::sendToMpeghInstance(const float* wet, int channels,
+                                                         const AudioChunk& chunk) noexcept
 {
     if (client == nullptr || ! client->isRegistered() || ! connected.load())
-        return false;
+        return Delivery::notTaken;
     if (! layoutReady)
     {
         // A refused announcement is not pending: the host's outputs take over again.
         if (! configPending)
-            return false;
-        if (host.resetEngine)
-            host.resetEngine();
-        return true;
+            return Delivery::notTaken;
+        return Delivery::awaitingLayout;
     }
     auto* base = client->getSharedMemoryBase();
     if (base == nullptr || config.groups.empty())
-        return true;
+        return Delivery::taken;
 
-    n = std::clamp(n, 0, Segment::blockSamples);
+    const int n = std::clamp(chunk.numSamples, 0, Segment::blockSamples);
     const auto position = HandOver::loadWritePosition(base);
     if (! HandOver::isValidWritePosition(position))
-        return true;
+        return Delivery::taken;
 
     const auto& outputs = config.groups.back().objects;
     const int count = wet != nullptr ? std::min(std::max(channels, 0), static_cast<int>(outputs.size())) : 0;
@@ -420,10 +419,8 @@ bool MPEGHManager::sendToMpeghInstance(const float* wet, int channels, int n) no
                                wet + static_cast<size_t>(c) * static_cast<size_t>(n), n);
     HandOver::storeWritePosition(base, HandOver::advance(position, n));
 
-    const bool aax = host.runsAsAax && host.runsAsAax();
-    const std::int64_t time = (! aax && host.getHostTimeInSamples) ? host.getHostTimeInSamples() : 0;
-    Segment::storeInt64(base, Segment::positionOffset, time);
-    return true;
+    Segment::storeInt64(base, Segment::positionOffset, chunk.hostTimeSamples);
+    return Delivery::taken;
 }
 
 void MPEGHManager::writeObjectBlock(int group, int object, const float* samples, float azimuth,

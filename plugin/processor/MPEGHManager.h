@@ -4,6 +4,8 @@
 #include "framework/core/Signals.h"
 #include "link/ClientImplementation.h"
 #include "link/LinkWireFormat.h"
+#include "plugin/model/AudioChunk.h"
+#include "plugin/model/ObjectStagePorts.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,7 +27,10 @@
 // `mutex`. `mutex` guards `config`, the names, `uid` and the layout flags against
 // the audio thread; nothing here takes the kernel lock while holding it, and no
 // signal is emitted while it is held.
-class MPEGHManager : public KZ::Receiver, public NSDK::MessageReceiver, public KZ::PluginStateDataSource
+class MPEGHManager : public KZ::Receiver,
+                     public NSDK::MessageReceiver,
+                     public KZ::PluginStateDataSource,
+                     public SeparatedObjectSink
 {
 public:
     static constexpr int numRenderLevels = 3;
@@ -61,15 +66,11 @@ public:
         std::function<void(bool)> setClassicMode;
         std::function<void(int source, int level, bool on)> setSourceSeparate; // level 0..2
         std::function<void()> refreshSourceRendering;
-        // Called with the kernel lock held: on the audio thread inside the block,
-        // on the message thread after taking getKernelLock.
+        // Called after taking getKernelLock.
         std::function<void()> resetEngine;
         std::function<std::mutex&()> getKernelLock;
         // The kernel's atomic readiness flag (silence while a configuration is pending).
         std::function<void(bool)> setMpeghReady;
-        // Audio thread: the host's play position of the current block, in samples.
-        std::function<std::int64_t()> getHostTimeInSamples;
-        std::function<bool()> runsAsAax;
         // Runs the function later on the message thread; the toolkit's queue when empty.
         std::function<void(std::function<void()>)> postToMessageThread;
     };
@@ -88,17 +89,25 @@ public:
     // connectedChanged signal and the engine reset) is posted to the message thread.
     void sendSourceLayout(bool lock);
 
+    enum class Delivery
+    {
+        notTaken,       // the host's outputs play the block
+        taken,          // the program has it; the host's outputs stay silent
+        awaitingLayout, // taken, but the announced layout is not acknowledged yet:
+                        // the engine starts afresh so it keeps nothing of the gap
+    };
+
     // Audio thread, kernel lock and `mutex` held. wet holds `channels` rendered
-    // speaker channels of n samples one after another. True when the block was
-    // taken (the host's outputs then stay silent).
-    bool sendToMpeghInstance(const float* wet, int channels, int n) noexcept;
+    // speaker channels of the chunk's samples one after another; the segment
+    // gets the chunk's host time.
+    Delivery sendToMpeghInstance(const float* wet, int channels, const AudioChunk& chunk) noexcept;
 
     // Audio thread, `mutex` held: a separated source's dry object signal and its
     // position into object `object` of group `group` (the source's index), at the
     // current write position, which is not advanced here. Ignored unless the
     // hand-over is active and the indices name an announced object.
     void writeObjectBlock(int group, int object, const float* samples, float azimuth, float elevation,
-                          float distance, int n) noexcept;
+                          float distance, int n) noexcept override;
 
     // Audio thread under `mutex`, or message thread: registered, switched on and
     // the announced layout acknowledged.

@@ -2,7 +2,7 @@
 
 #include "dsp/InputChannel.h"
 #include "dsp/Lib.h"
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 #include "framework/core/PluginProcessorCommons.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/FftConvolutionSegment.h"
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,8 @@
 #include "plugin/processor/PluginProcessor.h"
 
 #include "framework/core/PluginStateHandler.h"
-#include "plugin/editor/panner/PannerManager.h"
-#include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/AutomationManager.h"
+#include "plugin/model/PannerManager.h"
 #include "plugin/model/SnapshotManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/MPEGHManager.h"
@@ -38,6 +37,7 @@ PluginProcessor::PluginProcessor()
 PluginProcessor::~PluginProcessor()
 {
     connectionManager->unregisterInstance(instanceId);
+    getKernel().disconnectStages();
     mpeghManager.reset();
     snapshotManager.reset();
     outputChannelLayoutManager.reset();
@@ -81,6 +81,8 @@ void PluginProcessor::createManagers()
     outputChannelLayoutManager->createParameters();
     sourcesManager->setUpListenerParameters();
     connectSourcesManager();
+    kernel.connectStages({ *connectionManager, *sourcesManager, *reverbManager, *outputChannelLayoutManager,
+                           *mpeghManager });
 }
 
 void PluginProcessor::connectSourcesManager()
@@ -100,19 +102,17 @@ void PluginProcessor::connectSourcesManager()
     sources.postWarning = [this](const juce::String& key, const juce::StringArray& lines) {
         postWarning(key, std::vector<juce::String>(lines.begin(), lines.end()));
     };
-    // Audio thread, connection manager's mutex held by the kernel.
-    sources.readSendAudio = [this](juce::int64 uid, int object, float* destination, int n) {
-        connectionManager->readInstanceAudio(instanceId, uid, object, destination, n);
-    };
     sources.resendMpeghLayout = [this] { mpeghManager->sendSourceLayout(true); };
     sources.getSelectedRenderLevel = [this] { return mpeghManager->getRenderLevel(); };
     sources.isMpeghSwitchedOn = [this] { return mpeghManager->isHandOverActive(); };
-    // Audio thread, the hand-over's mutex held by the kernel.
-    sources.writeMpeghObject = [this](int source, int object, const float* samples, float azimuth, float elevation,
-                                      float distance, int n) {
-        mpeghManager->writeObjectBlock(source, object, samples, azimuth, elevation, distance, n);
-    };
+    sources.setSendAudioSource(this);
+    sources.setSeparatedObjectSink(mpeghManager.get());
     sources.connectToLink(*connectionManager);
+}
+
+void PluginProcessor::readSendAudio(std::int64_t sendId, int channel, float* destination, int n) noexcept
+{
+    connectionManager->readInstanceAudio(instanceId, sendId, channel, destination, n);
 }
 
 MPEGHManager::Host PluginProcessor::makeMpeghHost()
@@ -152,8 +152,6 @@ MPEGHManager::Host PluginProcessor::makeMpeghHost()
     host.resetEngine = [this] { reverbManager->getEngine().reset(); };
     host.getKernelLock = [this]() -> std::mutex& { return getKernel().getLock(); };
     host.setMpeghReady = [this](bool ready) { getKernel().mpeghReady.store(ready); };
-    host.getHostTimeInSamples = [this] { return getKernel().getLastPosition(); };
-    host.runsAsAax = [this] { return runsAsAax(); };
     return host;
 }
 

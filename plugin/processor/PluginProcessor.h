@@ -3,8 +3,10 @@
 #include "framework/core/PluginProcessorBase.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "link/ConnectionManager.h"
+#include "plugin/model/ObjectStagePorts.h"
 #include "plugin/processor/AudioKernel.h"
 #include "plugin/processor/MPEGHManager.h"
+#include "plugin/processor/PluginEditorFactory.h"
 #include "plugin/processor/PluginParameterList.h"
 
 #include <map>
@@ -24,7 +26,8 @@ class SourcesManager;
 // through it. Everything here runs on the message thread unless it says so.
 class PluginProcessor : public KZ::PluginProcessorBase<PluginProcessor, PluginEditor, AudioKernel, PluginParameterList>,
                         public KZ::PluginStateDataSource,
-                        public ConnectionManager::InstanceHost
+                        public ConnectionManager::InstanceHost,
+                        public SendAudioSource
 {
 public:
     static constexpr const char* productName = "Tessaril Corvallo";
@@ -65,6 +68,8 @@ public:
     // Audio thread, connection manager's mutex held.
     bool hasSourceBoundTo(std::int64_t uid) const override;
     bool runsAsAax() const override { return wrapperType == wrapperType_AAX; }
+    // Audio thread, connection manager's mutex held by the kernel: this instance's copy of a send's audio.
+    void readSendAudio(std::int64_t sendId, int channel, float* destination, int n) noexcept override;
 
     KZ::ParameterSet saveState(bool forSlot) override;
     void restoreState(KZ::PluginStateHandler& handler, bool forSlot) override;

@@ -275,7 +275,7 @@ void ReverbManager::processReverb(const float* objectBlocks, int n) noexcept
 {
     constexpr int speakerCountIndex = ReverbParameterIndex::numberOfSpeakers - ReverbParameterIndex::roomSizeX;
     constexpr int usePanningIndex = ReverbParameterIndex::usePanning - ReverbParameterIndex::roomSizeX;
-    n = std::clamp(n, 0, maxChunkSamples);
+    n = std::clamp(n, 0, KZ::AudioKernelCommons::maxChunkSamples);
     const double announced = engine->getRoomParameter(speakerCountIndex);
     // A damaged value must not move region B outside the buffer.
     const int S = std::isfinite(announced) ? std::clamp(static_cast<int>(announced), 1, 256) : 1;
@@ -287,6 +287,11 @@ void ReverbManager::processReverb(const float* objectBlocks, int n) noexcept
 }
 
 ReverbManager::~ReverbManager() = default;
+
+const AutomatableParameter* ReverbManager::getRoomSizeParameter(int axis) const
+{
+    return axis == 0 ? widthParameter.get() : axis == 1 ? lengthParameter.get() : heightParameter.get();
+}
 
 juce::String ReverbManager::bandText(int band)
 {

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
+#include "framework/core/AudioKernelCommons.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
 #include "framework/core/PresetHandler.h"
 #include "framework/core/Signals.h"
 #include "plugin/model/AutomatableParameter.h"
+#include "plugin/model/RoomControls.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <functional>
@@ -31,7 +33,10 @@ class PluginProcessorCommons;
 // preset loads hold the kernel lock for their whole parameter pass, so the
 // audio road never renders a half-applied setting; they announce the room
 // change only after releasing it (the lock is not recursive).
-class ReverbManager : public KZ::PluginStateDataSource, public KZ::PresetDataSource, public KZ::Receiver
+class ReverbManager : public KZ::PluginStateDataSource,
+                      public KZ::PresetDataSource,
+                      public KZ::Receiver,
+                      public RoomControls
 {
 public:
     using Parameter = std::unique_ptr<AutomatableParameter>;
@@ -103,13 +108,18 @@ public:
 
     QRT3DReverb& getEngine() noexcept { return *engine; }
 
+    // What the sources read of the room.
+    const AutomatableParameter* getRoomSizeParameter(int axis) const override;
+    const AutomatableParameter* getDistanceGainDryParameter() const override { return distanceGainDryParameter.get(); }
+    const AutomatableParameter* getDistanceDelayParameter() const override { return distanceDelayParameter.get(); }
+    KZ::Sender<>& getRoomChangedSignal() override { return roomChanged; }
+
     // Audio thread, kernel lock held: renders one chunk of n <= 4096 samples
     // from the per-object blocks into the wet buffer, whose first S channels
     // of n samples then hold the speakers' signals (S = the engine's speaker count).
     void processReverb(const float* objectBlocks, int n) noexcept;
-    // Two regions of 256 channels x 4096 samples: the engine's two outputs.
-    static constexpr int maxChunkSamples = 4096;
-    static constexpr int wetBufferSize = 256 * 2 * maxChunkSamples;
+    // Two regions of 256 channels x one chunk: the engine's two outputs.
+    static constexpr int wetBufferSize = 256 * 2 * KZ::AudioKernelCommons::maxChunkSamples;
     AlignedRingBuffer& getWetBuffer() noexcept { return *wetBuffer; }
     const juce::String& getPresetName() const noexcept { return presetName; }
     KZ::PresetHandler* getPresetHandler() noexcept { return presetHandler.get(); }

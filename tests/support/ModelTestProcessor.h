@@ -59,3 +59,8 @@ public:
 
 inline ModelTestKernel::ModelTestKernel(ModelTestProcessor& p) : KZ::AudioKernelCommons(p) {}
 inline ModelTestEditor::ModelTestEditor(ModelTestProcessor& p) : juce::AudioProcessorEditor(p) {}
+
+inline juce::AudioProcessorEditor* createPluginEditor(ModelTestProcessor& p)
+{
+    return KZ::makePluginEditor<ModelTestEditor>(p);
+}

@@ -1,6 +1,6 @@
 // Framework costs on the audio thread, reported per second of audio at 48 kHz.
-#include "framework/core/AlignedRingBuffer.h"
-#include "framework/core/GainRamp.h"
+#include "platform/AlignedRingBuffer.h"
+#include "platform/GainRamp.h"
 #include "platform/VectorMath.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // The whole main plug-in per second of audio at 48 kHz in 512-sample blocks:
-// send intake, object stage, engine, output stage and copy, driven through
+// send intake, object stage, engine, output stage and hand-back, driven through
 // the processor below the plug-in format (so buses may pass 16 channels).
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
@@ -81,4 +81,30 @@ void BM_WholePlugin(benchmark::State& state)
         benchmark::Counter(512.0 / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WholePlugin)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The road around the engine alone, with its set-up held (every chunk silence):
+// the processor's and the kernel's way from the host's inputs to its outputs,
+// for 2 and 24 output channels.
+void BM_RoadAroundTheEngine(benchmark::State& state)
+{
+    const int outputs = static_cast<int>(state.range(0));
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginProcessor p;
+    p.setBusesLayout(discrete(2, outputs));
+    p.prepareToPlay(48000.0, 512);
+    p.getKernel().engineReady = false;
+    juce::AudioBuffer<float> buffer(outputs, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+        p.processBlock(buffer, midi);
+    for (auto _ : state)
+    {
+        p.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetLabel(std::to_string(outputs) + " outputs");
+    state.counters["audio_s_per_s"] =
+        benchmark::Counter(512.0 / 48000.0, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RoadAroundTheEngine)->Arg(2)->Arg(24)->Unit(benchmark::kMicrosecond);
 } // namespace

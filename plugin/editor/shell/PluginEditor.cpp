@@ -5,3 +5,8 @@
 PluginEditor::PluginEditor(PluginProcessor& processor) : KZ::PlaceholderEditor(processor, 800, 500)
 {
 }
+
+juce::AudioProcessorEditor* createPluginEditor(PluginProcessor& processor)
+{
+    return KZ::makePluginEditor<PluginEditor>(processor);
+}

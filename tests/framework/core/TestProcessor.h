@@ -84,3 +84,8 @@ public:
 
 inline TestKernel::TestKernel(TestProcessor& p) : KZ::AudioKernelCommons(p) {}
 inline TestEditor::TestEditor(TestProcessor& p) : juce::AudioProcessorEditor(p) {}
+
+inline juce::AudioProcessorEditor* createPluginEditor(TestProcessor& p)
+{
+    return KZ::makePluginEditor<TestEditor>(p);
+}

@@ -8,6 +8,26 @@
 
 namespace
 {
+// A send whose every channel is a steady 0.25.
+struct SteadySend : SendAudioSource
+{
+    void readSendAudio(std::int64_t, int, float* destination, int n) noexcept override
+    {
+        std::fill(destination, destination + n, 0.25f);
+    }
+};
+
+// What the hand-over receives of separated objects, through a callback.
+struct SinkFromCallback : SeparatedObjectSink
+{
+    std::function<void(int, int, const float*, float, float, float, int)> write;
+    void writeObjectBlock(int source, int object, const float* samples, float azimuth, float elevation,
+                          float distance, int n) noexcept override
+    {
+        write(source, object, samples, azimuth, elevation, distance, n);
+    }
+};
+
 struct SourcesManagerFixture : ::testing::Test
 {
     SourcesManagerFixture()
@@ -331,13 +351,14 @@ TEST_F(SourcesManagerFixture, ObjectStageGainsRoutesAndMetersWithoutAllocating)
     constexpr int n = 2048; // longer than the 30 ms ramp
     std::vector<float> in0(n, 0.5f), in1(n, -1.0f);
     const float* inputs[] = { in0.data(), in1.data() };
-    sources.readSendAudio = [](juce::int64, int, float* d, int count) { std::fill(d, d + count, 0.25f); };
+    SteadySend send;
+    sources.setSendAudioSource(&send);
 
     long allocations = 0;
     {
         CountAllocations counter;
-        sources.processObjects(inputs, 2, n);
-        sources.processObjects(inputs, 2, n);
+        sources.processObjects(inputs, 2, AudioChunk { n });
+        sources.processObjects(inputs, 2, AudioChunk { n });
         allocations = counter.count();
     }
     EXPECT_EQ(allocations, 0);
@@ -350,23 +371,23 @@ TEST_F(SourcesManagerFixture, ObjectStageGainsRoutesAndMetersWithoutAllocating)
 
     // Solo on source 1 silences source 0 after the ramp; mute silences source 1.
     sources.setSourceSolo(1, true);
-    sources.processObjects(inputs, 2, n);
+    sources.processObjects(inputs, 2, AudioChunk { n });
     EXPECT_LT(std::abs(blocks[0]), 1.0f);                     // gliding down, no jump to 0
     EXPECT_GT(std::abs(blocks[0]), 0.9f);
     EXPECT_FLOAT_EQ(blocks[n - 1], 0.0f);
     sources.setSourceMute(1, true);
-    sources.processObjects(inputs, 2, n);
+    sources.processObjects(inputs, 2, AudioChunk { n });
     EXPECT_FLOAT_EQ(blocks[3 * n - 1], 0.0f);
 
     // A source fed by a send reads the send's channels; hostile block sizes are held.
     sources.setSourceMute(1, false);
     sources.resetSourceSwitchA();
     sources.getSource(1)->inputUID = 42;
-    sources.processObjects(inputs, 2, n);
-    sources.processObjects(inputs, 2, n);
+    sources.processObjects(inputs, 2, AudioChunk { n });
+    sources.processObjects(inputs, 2, AudioChunk { n });
     EXPECT_NEAR(blocks[3 * n - 1], 0.25f * 0.5011872f, 1e-5f);
-    sources.processObjects(inputs, 2, -5);
-    sources.processObjects(nullptr, 0, 100000);
+    sources.processObjects(inputs, 2, AudioChunk { -5 });
+    sources.processObjects(nullptr, 0, AudioChunk { 100000 });
     EXPECT_FLOAT_EQ(blocks[0], 0.0f);
 }
 
@@ -390,7 +411,9 @@ TEST_F(SourcesManagerFixture, SeparatedSourcesSendTheirDryPartWithDistanceGainAn
     sources.isMpeghSwitchedOn = [&handOver] { return handOver; };
     std::vector<float> dry;
     float distance = 0.0f;
-    sources.writeMpeghObject = [&](int source, int object, const float* samples, float, float, float d, int n) {
+    SinkFromCallback sink;
+    sources.setSeparatedObjectSink(&sink);
+    sink.write = [&](int source, int object, const float* samples, float, float, float d, int n) {
         EXPECT_EQ(source, 0);
         EXPECT_EQ(object, 0);
         dry.assign(samples, samples + n);
@@ -403,7 +426,7 @@ TEST_F(SourcesManagerFixture, SeparatedSourcesSendTheirDryPartWithDistanceGainAn
     const float* inputs[] = { input.data() };
     auto run = [&](int blocks) {
         for (int b = 0; b < blocks; ++b)
-            sources.processObjects(inputs, 1, n);
+            sources.processObjects(inputs, 1, AudioChunk { n, 0, 1, handOver });
     };
     const float distanceGain = std::pow(10.0f, -6.0f * std::log2(3.43f) / 20.0f);
 
@@ -433,7 +456,7 @@ TEST_F(SourcesManagerFixture, SeparatedSourcesSendTheirDryPartWithDistanceGainAn
     std::fill(input.begin(), input.end(), 0.0f);
     run(10);
     input[0] = 1.0f;
-    sources.processObjects(inputs, 1, n);
+    sources.processObjects(inputs, 1, AudioChunk { n, 0, 1, handOver });
     input[0] = 0.0f;
     const auto peak = std::max_element(dry.begin(), dry.end(), [](float a, float b) { return std::abs(a) < std::abs(b); });
     EXPECT_NEAR(static_cast<int>(peak - dry.begin()), 480, 1);

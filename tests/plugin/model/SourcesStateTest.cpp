@@ -169,7 +169,7 @@ void processBlock(Instance& i, int n = 64)
     for (auto& c : inputs)
         c = input.data();
     const std::lock_guard<std::mutex> guard(i.kernelLock);
-    i.sources.processObjects(inputs, 8, n);
+    i.sources.processObjects(inputs, 8, AudioChunk { n });
 }
 } // namespace
 

@@ -71,9 +71,16 @@ struct FakeHost
             if (! ready && activeWhenPaused)
                 activeWhenPaused();
         };
-        host.getHostTimeInSamples = [this] { return hostTime; };
-        host.runsAsAax = [this] { return aax; };
         return host;
+    }
+
+    // The chunk as the kernel describes it: no host time under AAX.
+    AudioChunk chunk(int n) const
+    {
+        AudioChunk c;
+        c.numSamples = n;
+        c.hostTimeSamples = aax ? 0 : hostTime;
+        return c;
     }
 };
 
@@ -147,7 +154,8 @@ struct MpeghFixture : ::testing::Test
                 wet[size_t(c * n + k)] = float(c * 10000 + firstSample + k);
         const std::lock_guard<std::mutex> kernel(host.kernelLock);
         const std::lock_guard<std::mutex> handOverLock(manager->getMutex());
-        return manager->sendToMpeghInstance(wet.data(), channels, n);
+        lastDelivery = manager->sendToMpeghInstance(wet.data(), channels, host.chunk(n));
+        return lastDelivery != MPEGHManager::Delivery::notTaken;
     }
 
     const std::uint32_t magic = LinkTest::uniqueMagic();
@@ -156,6 +164,7 @@ struct MpeghFixture : ::testing::Test
     KZ::PluginStateHandler stateHandler { nullptr };
     std::unique_ptr<Peer> peer;
     std::unique_ptr<MPEGHManager> manager;
+    MPEGHManager::Delivery lastDelivery = MPEGHManager::Delivery::notTaken;
 };
 } // namespace
 
@@ -437,7 +446,7 @@ TEST_F(MpeghFixture, WritePositionsOutsideTheBlockWriteNothing)
         const std::lock_guard<std::mutex> kernel(host.kernelLock);
         const std::lock_guard<std::mutex> lock(manager->getMutex());
         CountAllocations counting;
-        manager->sendToMpeghInstance(wet.data(), 5, 512);
+        manager->sendToMpeghInstance(wet.data(), 5, host.chunk(512));
         manager->writeObjectBlock(1, 0, dry.data(), 1.0f, 2.0f, 3.0f, 128);
         allocations = counting.count();
     }
@@ -451,12 +460,11 @@ TEST_F(MpeghFixture, PendingAnnouncementSilencesAndARefusedOneGivesTheOutputBack
     startManager(peer->getPort());
     ASSERT_TRUE(waitUntilActive());
 
-    // While the acknowledgement is awaited each block resets the engine and stays silent.
+    // While the acknowledgement is awaited each block has the kernel reset the engine and stays silent.
     manager->sendSourceLayout(true);
     EXPECT_FALSE(host.mpeghReady);
-    const int resets = host.resets;
     EXPECT_TRUE(handOver(5, 64, 0));
-    EXPECT_EQ(host.resets, resets + 1);
+    EXPECT_EQ(lastDelivery, MPEGHManager::Delivery::awaitingLayout);
     ASSERT_TRUE(pumpUntil([&] { return manager->isLayoutReady() && host.mpeghReady; }));
 
     // An announcement the client makes by itself replaces the segment: the audio

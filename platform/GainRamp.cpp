@@ -1,4 +1,4 @@
-#include "framework/core/GainRamp.h"
+#include "platform/GainRamp.h"
 
 void GainRamp::setTargetLocked(float newTarget, float seconds) noexcept
 {

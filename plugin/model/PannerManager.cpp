@@ -1,4 +1,4 @@
-#include "plugin/editor/panner/PannerManager.h"
+#include "plugin/model/PannerManager.h"
 
 #include "plugin/model/SourcesManager.h"
 

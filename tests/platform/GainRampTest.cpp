@@ -1,4 +1,4 @@
-#include "framework/core/GainRamp.h"
+#include "platform/GainRamp.h"
 
 #include <gtest/gtest.h>
 

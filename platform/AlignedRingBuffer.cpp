@@ -1,4 +1,4 @@
-#include "framework/core/AlignedRingBuffer.h"
+#include "platform/AlignedRingBuffer.h"
 
 #include "platform/AlignedMemory.h"
 
