@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/core/GainRamp.h"
 #include "framework/core/Signals.h"
+#include "platform/GainRamp.h"
 #include "plugin/model/AutomatableParameter.h"
 #include "plugin/model/RoomControls.h"
 #include "plugin/model/SourceData.h"
