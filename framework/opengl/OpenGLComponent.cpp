@@ -46,6 +46,19 @@ void OpenGLComponent::resized()
     surfaceHeight.store(getHeight());
 }
 
+void OpenGLComponent::newOpenGLContextCreated()
+{
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const std::lock_guard<std::mutex> guard(versionLock);
+    glVersion = version != nullptr ? juce::String(version) : juce::String();
+}
+
+juce::String OpenGLComponent::getGLVersion() const
+{
+    const std::lock_guard<std::mutex> guard(versionLock);
+    return glVersion;
+}
+
 void OpenGLComponent::renderOpenGL()
 {
     const std::unique_lock<std::mutex> construction(constructionLock, std::try_to_lock);

@@ -46,8 +46,11 @@ public:
 
     juce::Colour background { 0xff000000 };
 
+    // The driver's version string, once a context exists.
+    juce::String getGLVersion() const;
+
 private:
-    void newOpenGLContextCreated() override {}
+    void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
 
@@ -57,5 +60,7 @@ private:
     std::atomic<int> surfaceWidth { 0 };
     std::atomic<int> surfaceHeight { 0 };
     std::atomic<float> renderScale { 1.0f };
+    mutable std::mutex versionLock;
+    juce::String glVersion;
 };
 } // namespace KZ
