@@ -249,7 +249,7 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
     return true;
 }
 
-bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::String& error)
+bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -266,6 +266,22 @@ bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce
     {
         error = "the plug-in did not create its editor";
         return false;
+    }
+    if (size != juce::Point<int>() && size != juce::Point<int>(editor->getWidth(), editor->getHeight()))
+    {
+        if (! editor->isResizable())
+        {
+            error = "the editor has a fixed size of " + juce::String(editor->getWidth()) + "x"
+                    + juce::String(editor->getHeight());
+            return false;
+        }
+        editor->setSize(size.x, size.y);
+        if (editor->getWidth() != size.x || editor->getHeight() != size.y)
+        {
+            error = "the editor took " + juce::String(editor->getWidth()) + "x" + juce::String(editor->getHeight())
+                    + " instead of " + juce::String(size.x) + "x" + juce::String(size.y);
+            return false;
+        }
     }
     juce::DocumentWindow window(description.name, juce::Colours::black, 0, true);
     window.setUsingNativeTitleBar(false);
