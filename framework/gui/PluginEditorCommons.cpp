@@ -55,8 +55,13 @@ void PluginEditorCommons::initialiseEditor()
     {
         const auto minimum = sizes->sizes[0];
         const auto maximum = sizes->sizes[1];
-        setResizeLimits(minimum.getWidth(), minimum.getHeight(), std::max(minimum.getWidth(), maximum.getWidth()),
-                        std::max(minimum.getHeight(), maximum.getHeight()));
+        const int maxWidth = std::max(minimum.getWidth(), maximum.getWidth());
+        const int maxHeight = std::max(minimum.getHeight(), maximum.getHeight());
+        // Resizable by the host; the editor's own resize corner, not the toolkit's.
+        setResizable(true, false);
+        setResizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
+        size.setSize(std::clamp(size.getWidth(), minimum.getWidth(), maxWidth),
+                     std::clamp(size.getHeight(), minimum.getHeight(), maxHeight));
     }
     if (! size.isEmpty())
         setSize(size.getWidth(), size.getHeight());

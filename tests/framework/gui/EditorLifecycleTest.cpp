@@ -238,3 +238,49 @@ TEST(EditorLifecycle, TheNextEditorOpensAtTheLastSize)
     EXPECT_EQ(editor->getWidth(), 400);
     EXPECT_EQ(editor->getHeight(), 250);
 }
+
+TEST(EditorLifecycle, SizeSettingsGiveTheLimitsAndTheStartSize)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::Rectangle<int>> sizes;
+        bool fixedSize;
+        juce::Rectangle<int> remembered;
+        bool resizable;
+        int width, height, maxWidth;
+    };
+    const Case cases[] = {
+        { "minimum and maximum", { { 0, 0, 300, 200 }, { 0, 0, 600, 400 } }, false, {}, true, 300, 200, 600 },
+        { "a smaller second entry gives minimum = maximum", { { 0, 0, 300, 200 }, { 0, 0, 100, 100 } }, false, {}, false,
+          300, 200, 300 },
+        { "fixed size has no limits", { { 0, 0, 300, 200 }, { 0, 0, 600, 400 } }, true, {}, false, 300, 200, 0 },
+        { "a remembered size beyond the maximum is clamped", { { 0, 0, 300, 200 }, { 0, 0, 600, 400 } }, false,
+          { 0, 0, 5000, 5000 }, true, 600, 400, 600 },
+        { "a remembered negative size is ignored", { { 0, 0, 300, 200 }, { 0, 0, 600, 400 } }, false, { 0, 0, -5, 10 },
+          true, 300, 200, 600 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestGuiProcessor processor;
+        processor.editorBounds = c.remembered;
+        processor.describe = [&](KZ::GUIDescription& d) {
+            setSizes(d, 1, 1, false);
+            d.sizeSettings->sizes = c.sizes;
+            d.sizeSettings->fixedSize = c.fixedSize;
+        };
+        auto editor = openEditor(processor);
+        EXPECT_EQ(editor->isResizable(), c.resizable);
+        EXPECT_EQ(editor->getWidth(), c.width);
+        EXPECT_EQ(editor->getHeight(), c.height);
+        if (c.maxWidth > 0)
+        {
+            ASSERT_NE(editor->getConstrainer(), nullptr);
+            EXPECT_EQ(editor->getConstrainer()->getMaximumWidth(), c.maxWidth);
+        }
+        // The toolkit's own corner stays out: the editor has its own.
+        for (auto* child : editor->getChildren())
+            EXPECT_EQ(dynamic_cast<juce::ResizableCornerComponent*>(child), nullptr);
+    }
+}
