@@ -284,3 +284,19 @@ TEST(EditorLifecycle, SizeSettingsGiveTheLimitsAndTheStartSize)
             EXPECT_EQ(dynamic_cast<juce::ResizableCornerComponent*>(child), nullptr);
     }
 }
+
+TEST(EditorLifecycle, ARepeatedIdFindsTheElementRegisteredFirst)
+{
+    TestGuiProcessor processor;
+    processor.describe = [](KZ::GUIDescription& d) { setSizes(d, 300, 200, false); };
+    auto editor = openEditor(processor);
+    auto* first = editor->createElement<TestBox>(makeBox("box_twice", {}, { "" }, 3));
+    auto* second = editor->createElement<TestBox>(makeBox("box_twice", {}, { "" }, 1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(editor->getElements().count("box_twice"), 2u);
+    EXPECT_EQ(editor->getMaxLayer(), 3);
+    editor->removeElement("box_twice", false);
+    EXPECT_EQ(editor->getElements().count("box_twice"), 0u);
+    EXPECT_EQ(processor.log.destroyed.size(), 2u);
+}

@@ -78,6 +78,9 @@ public:
     {
     }
 
+    // The form the editor's createElement uses.
+    TestBox(const KZ::GroupDescription& record, KZ::PluginEditorCommons* owner);
+
     ~TestBox() override
     {
         log.destroyed.push_back(getId());
@@ -156,6 +159,12 @@ public:
     int wired = 0;
     int frames = 0;
 };
+
+inline TestBox::TestBox(const KZ::GroupDescription& record, KZ::PluginEditorCommons* owner)
+    : TestBox(record, owner, static_cast<TestGuiProcessor&>(owner->getProcessorCommons()).log, juce::Colours::white,
+              false)
+{
+}
 
 inline TestGuiKernel::TestGuiKernel(TestGuiProcessor& p) : KZ::AudioKernelCommons(p) {}
 
