@@ -271,6 +271,7 @@ void PluginEditorCommons::removeElement(const juce::String& id, bool childrenOnl
                 child->parentElement = nullptr;
     }
     elements.erase(id);
+    ++removals;
 }
 
 void PluginEditorCommons::layoutElements(GUIElement* parent)
@@ -457,7 +458,17 @@ void PluginEditorCommons::frameTick()
     const double capped = std::clamp(delta, 0.001, 1000.0);
     frameRate = 1000.0 / capped;
     onFrame(capped, frameRate, delta);
+    // An element's tick may add or remove elements; a removed one is skipped.
+    tickOrder.clear();
     for (auto& entry : elements)
-        entry.second->frameTick();
+        tickOrder.push_back(entry.second.get());
+    const auto removalsBefore = removals;
+    for (auto* element : tickOrder)
+    {
+        if (removals != removalsBefore
+            && std::none_of(elements.begin(), elements.end(), [element](const auto& e) { return e.second.get() == element; }))
+            continue;
+        element->frameTick();
+    }
 }
 } // namespace KZ

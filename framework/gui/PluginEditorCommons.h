@@ -144,5 +144,8 @@ private:
     double lastTickMs = 16.0;
     bool closed = false;
     std::set<juce::String> reportedIds;
+    // Frame tick scratch, kept to avoid allocating every frame.
+    std::vector<GUIElement*> tickOrder;
+    juce::uint64 removals = 0;
 };
 } // namespace KZ

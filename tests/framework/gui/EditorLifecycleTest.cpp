@@ -300,3 +300,24 @@ TEST(EditorLifecycle, ARepeatedIdFindsTheElementRegisteredFirst)
     EXPECT_EQ(editor->getElements().count("box_twice"), 0u);
     EXPECT_EQ(processor.log.destroyed.size(), 2u);
 }
+
+TEST(EditorLifecycle, AFrameTickMayRemoveOtherElements)
+{
+    struct Remover : TestBox
+    {
+        using TestBox::TestBox;
+        void frameTick() override
+        {
+            if (editor->findElement("box_b") != nullptr)
+                editor->removeElement("box_b", false);
+        }
+    };
+    TestGuiProcessor processor;
+    processor.describe = [](KZ::GUIDescription& d) { setSizes(d, 300, 200, false); };
+    auto editor = openEditor(processor);
+    editor->addElementAndLayout(std::make_unique<Remover>(makeBox("box_a"), editor.get()));
+    editor->addElementAndLayout(std::make_unique<TestBox>(makeBox("box_b"), editor.get()));
+    editor->frameTick();
+    EXPECT_EQ(editor->findElement("box_b"), nullptr);
+    EXPECT_NE(editor->findElement("box_a"), nullptr);
+}
