@@ -48,6 +48,7 @@ void OpenGLComponent::resized()
 
 void OpenGLComponent::newOpenGLContextCreated()
 {
+    contextsCreated.fetch_add(1);
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const std::lock_guard<std::mutex> guard(versionLock);
     glVersion = version != nullptr ? juce::String(version) : juce::String();

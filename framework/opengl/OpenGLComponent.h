@@ -41,6 +41,8 @@ public:
     // Set by every rendered frame; the frame tick clears it.
     std::atomic<bool> frameFinished { false };
     std::atomic<int> framesRendered { 0 };
+    // Contexts made so far: hiding and showing the surface makes a new one.
+    std::atomic<int> contextsCreated { 0 };
     // OpenGL errors seen after frames; the first is logged.
     std::atomic<int> glErrors { 0 };
 

@@ -143,3 +143,35 @@ TEST(EditorOnDisplay, ResizingLaysOutAndRedrawsAtTheNewSize)
     EXPECT_EQ(view->glErrors.load(), 0);
     window.clearContentComponent();
 }
+
+TEST(EditorOnDisplay, HidingAndShowingDrawsAgainWithANewContext)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    TestGuiProcessor processor;
+    processor.describe = describePanel;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    auto* view = dynamic_cast<TestGuiEditor*>(editor.get())->getMainView();
+    juce::DocumentWindow window("editor", juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar(false);
+    window.setTitleBarHeight(0);
+    window.setContentNonOwned(editor.get(), true);
+    window.setTopLeftPosition(0, 0);
+    window.setVisible(true);
+    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 2; }, 20000));
+
+    // Hiding closes the context (the elements drop their GL objects); showing makes a new one.
+    window.setVisible(false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    window.setVisible(true);
+    const int before = view->framesRendered.load();
+    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+    EXPECT_EQ(view->contextsCreated.load(), 2);
+    const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+    ASSERT_TRUE(shot.isValid());
+    EXPECT_EQ(shot.getPixelAt(60, 50).getARGB(), 0xff2080ffu);
+    EXPECT_EQ(shot.getPixelAt(100, 90).getARGB(), 0xffe0a020u);
+    EXPECT_EQ(view->glErrors.load(), 0);
+    window.clearContentComponent();
+}
