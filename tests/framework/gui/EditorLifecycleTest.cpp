@@ -321,3 +321,54 @@ TEST(EditorLifecycle, AFrameTickMayRemoveOtherElements)
     EXPECT_EQ(editor->findElement("box_b"), nullptr);
     EXPECT_NE(editor->findElement("box_a"), nullptr);
 }
+
+TEST(EditorLifecycle, VisibilityFollowsTheParentUnlessTheChildKeepsItsOwn)
+{
+    TestGuiProcessor processor;
+    processor.describe = [](KZ::GUIDescription& d) {
+        setSizes(d, 300, 200, false);
+        d.groups = { makeBox("group"), makeBox("group_follows", "group"), makeBox("group_keeps", "group") };
+    };
+    auto editor = openEditor(processor);
+    auto* group = dynamic_cast<TestBox*>(editor->findElement("group"));
+    auto* follows = dynamic_cast<TestBox*>(editor->findElement("group_follows"));
+    auto* keeps = dynamic_cast<TestBox*>(editor->findElement("group_keeps"));
+    keeps->ignoreParentVisibility = true;
+
+    // A fade leaves every toolkit flag alone and reaches the children that follow.
+    group->setVisible(false, 250);
+    EXPECT_TRUE(group->isVisible());
+    EXPECT_TRUE(follows->isVisible());
+    EXPECT_EQ(group->fades, (std::vector<std::pair<bool, int>> { { false, 250 } }));
+    EXPECT_EQ(follows->fades, (std::vector<std::pair<bool, int>> { { false, 250 } }));
+    EXPECT_TRUE(keeps->fades.empty());
+
+    group->setVisible(false, 0);
+    EXPECT_FALSE(group->isVisible());
+    EXPECT_FALSE(follows->isVisible());
+    EXPECT_TRUE(keeps->isVisible());
+    group->setVisible(true, 0);
+    EXPECT_TRUE(follows->isVisible());
+}
+
+TEST(EditorLifecycle, ClipRectanglesIntersectDownTheTree)
+{
+    TestGuiProcessor processor;
+    processor.describe = [](KZ::GUIDescription& d) {
+        setSizes(d, 300, 200, false);
+        d.groups = { makeBox("outer"), makeBox("outer_inner", "outer"), makeBox("outer_inner_leaf", "outer_inner") };
+    };
+    auto editor = openEditor(processor);
+    auto* outer = dynamic_cast<TestBox*>(editor->findElement("outer"));
+    auto* inner = dynamic_cast<TestBox*>(editor->findElement("outer_inner"));
+    auto* leaf = editor->findElement("outer_inner_leaf");
+    EXPECT_EQ(leaf->getClipRect(), juce::Rectangle<int>(0, 0, 300, 200));
+    outer->clipArea = { 10, 10, 100, 100 };
+    EXPECT_EQ(leaf->getClipRect(), juce::Rectangle<int>(10, 10, 100, 100));
+    inner->clipArea = { 50, 60, 100, 100 };
+    EXPECT_EQ(leaf->getClipRect(), juce::Rectangle<int>(50, 60, 60, 50));
+    inner->clipArea = { 200, 150, 20, 20 };
+    const auto disjoint = leaf->getClipRect();
+    EXPECT_EQ(disjoint.getWidth(), 0);
+    EXPECT_EQ(disjoint.getHeight(), 0);
+}

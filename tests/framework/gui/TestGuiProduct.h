@@ -83,6 +83,7 @@ public:
 
     ~TestBox() override
     {
+        box.removeComponentListener(this);
         log.destroyed.push_back(getId());
         auto* view = editor->getMainView();
         log.surfaceAliveAtDestruction.push_back(view != nullptr);
@@ -100,6 +101,7 @@ public:
     {
         components = { &box };
         box.setInterceptsMouseClicks(false, true);
+        box.addComponentListener(this);
     }
     void openGLReady(bool) override
     {
@@ -117,15 +119,19 @@ public:
     }
     void fade(bool visible, int fadeMs) override
     {
+        fades.push_back({ visible, fadeMs });
         if (quads != nullptr)
             quads->fadeInstance(visible, instance, static_cast<float>(fadeMs));
     }
     juce::Component* getContentComponent() override { return &box; }
+    juce::Rectangle<int> getClipArea() override { return clipArea; }
     bool isOwnWindow() const override { return ownWindow; }
 
     const std::vector<const KZ::AlignerReference*>& getReferences() const { return references; }
 
     juce::Component box;
+    juce::Rectangle<int> clipArea;
+    std::vector<std::pair<bool, int>> fades;
 
 private:
     ElementLog& log;
