@@ -53,6 +53,8 @@ target_compile_options(tessaril_warnings INTERFACE -Wall -Wextra -Wno-unused-par
 # A plug-in's JUCE modules live in its shared-code archive, which the wrapper's
 # link line names before our libraries; name it once more after them so JUCE
 # code that only our libraries use (audio formats, say) resolves.
+# The OpenGL library follows it, for the same reason: only the archive names it.
+find_package(OpenGL REQUIRED)
 function(tessaril_link_shared_code_last plugin_target)
-    target_link_libraries(${plugin_target} INTERFACE "$<TARGET_FILE:${plugin_target}>")
+    target_link_libraries(${plugin_target} INTERFACE "$<TARGET_FILE:${plugin_target}>" OpenGL::GL)
 endfunction()

@@ -249,7 +249,7 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
     return true;
 }
 
-bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::String& error)
+bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -274,6 +274,20 @@ bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce
     window.setTopLeftPosition(0, 0);
     window.setVisible(true);
     window.toFront(false);
+    if (size != juce::Point<int>() && size != juce::Point<int>(editor->getWidth(), editor->getHeight()))
+    {
+        // The plug-in's view checks the size against its limits once it is on screen.
+        editor->setSize(size.x, size.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        if (editor->getWidth() != size.x || editor->getHeight() != size.y)
+        {
+            error = "the editor took " + juce::String(editor->getWidth()) + "x" + juce::String(editor->getHeight())
+                    + " instead of " + juce::String(size.x) + "x" + juce::String(size.y)
+                    + " (fixed size or outside its limits)";
+            window.clearContentComponent();
+            return false;
+        }
+    }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(seconds * 1000.0));
 
     bool ok = true;

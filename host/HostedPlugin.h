@@ -83,7 +83,8 @@ public:
     // Opens the plug-in's editor in a window, lets the message loop run for
     // `seconds`, and writes what the screen shows of it to `screenshot` (PNG)
     // when one is given. Needs a display (Xvfb will do).
-    bool showEditor(double seconds, const juce::File& screenshot, juce::String& error);
+    // `size` 0 x 0 keeps the editor's own size; another size needs a resizable editor.
+    bool showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error);
 
     // Fails on the first non-finite or unbounded output sample, or when the
     // state saved at the end does not restore.

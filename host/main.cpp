@@ -11,7 +11,7 @@ namespace
 const char* const usage =
     "usage:\n"
     "  tessaril-host info BUNDLE\n"
-    "  tessaril-host editor BUNDLE [--seconds S] [--screenshot PNG] [--state-in FILE]\n"
+    "  tessaril-host editor BUNDLE [--seconds S] [--screenshot PNG] [--size WxH] [--state-in FILE]\n"
     "  tessaril-host stress BUNDLE [--seconds S] [--seed N] [--channels IN:OUT]\n"
     "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
@@ -48,6 +48,7 @@ struct Options
     bool secondsGiven = false;
     unsigned seed = 1;
     juce::File screenshot;
+    juce::Point<int> editorSize;
     struct TimedChange
     {
         int index;
@@ -119,6 +120,19 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
         else if (flag == "--rate") { if (! needNumber(1.0)) return false; options.sampleRate = number; }
         else if (flag == "--block") { if (! needNumber(1.0)) return false; options.blockSize = static_cast<int>(number); }
         else if (flag == "--screenshot") options.screenshot = file;
+        else if (flag == "--size")
+        {
+            const auto w = value.upToFirstOccurrenceOf("x", false, false);
+            const auto h = value.fromFirstOccurrenceOf("x", false, false);
+            if (! value.contains("x") || w.isEmpty() || h.isEmpty() || ! w.containsOnly("0123456789")
+                || ! h.containsOnly("0123456789") || w.length() > 5 || h.length() > 5 || w.getIntValue() < 1
+                || h.getIntValue() < 1)
+            {
+                error = "bad value for --size (want WxH, both at least 1): " + value;
+                return false;
+            }
+            options.editorSize = { w.getIntValue(), h.getIntValue() };
+        }
         else if (flag == "--seconds") { if (! needNumber(0.0)) return false; options.editorSeconds = number; options.secondsGiven = true; }
         else if (flag == "--seed") { if (! needNumber(0.0)) return false; options.seed = static_cast<unsigned>(number); }
         else if (flag == "--bypass-at") { if (! needNumber(0.0)) return false; options.bypassAtSeconds = number; }
@@ -182,7 +196,7 @@ int runEditor(const Options& options)
         return fail(error);
     if (options.stateIn != juce::File() && ! plugin->restoreState(options.stateIn, error))
         return fail(error);
-    if (! plugin->showEditor(options.editorSeconds, options.screenshot, error))
+    if (! plugin->showEditor(options.editorSeconds, options.screenshot, options.editorSize, error))
         return fail(error);
     std::cout << "editor shown for " << options.editorSeconds << " s" << std::endl;
     return 0;

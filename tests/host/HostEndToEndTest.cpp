@@ -288,8 +288,8 @@ TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display; the test command runs this under Xvfb";
     const juce::TemporaryFile shot(".png");
-    const auto result = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.5", "--screenshot",
-                                  shot.getFile().getFullPathName() });
+    const auto result = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.5", "--size", "800x500",
+                                  "--screenshot", shot.getFile().getFullPathName() });
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const auto image = juce::ImageFileFormat::loadFrom(shot.getFile());
     ASSERT_TRUE(image.isValid());
@@ -395,6 +395,9 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
             "--set", "7=2" }, "VALUE in 0..1" },
         { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
             "--set-at", "7=0.5" }, "@SECONDS" },
+        { { "editor", corvalloBundle().getFullPathName(), "--size", "0x300" }, "bad value for --size" },
+        { { "editor", corvalloBundle().getFullPathName(), "--size", "640" }, "bad value for --size" },
+        { { "editor", corvalloBundle().getFullPathName(), "--size", "-5x300" }, "bad value for --size" },
     };
     for (const auto& f : failures)
     {

@@ -1,0 +1,270 @@
+#pragma once
+
+#include "framework/gui/AlignerReference.h"
+#include "framework/opengl/OGLShaderDescriptor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace KZ
+{
+class GUIButton;
+class GUIComboBox;
+class GUIImage;
+class GUILabel;
+class GUIListBoxModel;
+class GUIPannerDataSource;
+class GUISlider;
+class GUITextField;
+class GUIMetering;
+class GUIFrequencyAnalyser;
+class GUIEQCurve;
+class GUIPiano;
+class GUI3DMeshObject;
+
+using LayoutRule = std::function<juce::Rectangle<int>(int part, const std::vector<const AlignerReference*>& references)>;
+
+// One texture reference of an element: a resource of the same description.
+struct StringItem
+{
+    juce::String name;
+    // An atlas picture's area in the atlas's full-resolution pixels; for a label atlas the text's cell size.
+    juce::Rectangle<int> region;
+    // 1: the region is a vertical strip of equal frames; 0: one picture.
+    int frameStrip = 0;
+};
+
+// The head every element description starts with.
+struct ElementDescription
+{
+    juce::String id;
+    // Ids of the layout rule's references, in the order it reads them; an empty id is the editor.
+    std::vector<juce::String> references;
+    LayoutRule layout;
+    // Empty: the element sits directly on the editor.
+    juce::String parent;
+    // Z-order among siblings, and the pass in which the element is brought to the front.
+    int depth = 0;
+    std::vector<StringItem> textures;
+};
+
+struct EditorSizeDescription
+{
+    // Entry 0: default and minimum size; entry 1: maximum size.
+    std::vector<juce::Rectangle<int>> sizes;
+    bool fixedSize = false;
+    bool useOpenGL = false;
+    // The resize corner keeps the proportions of entry 0.
+    bool keepAspectRatio = false;
+};
+
+// The element kinds' records: the head, then what each kind reads.
+struct SliderDescription : ElementDescription
+{
+    bool useSliderComponent = false;
+    bool valuePopup = false;
+    juce::String labelAtlas;
+    juce::Rectangle<int> labelRegion;
+    int labelFrameStrip = 0;
+    std::function<void(GUISlider&)> setup;
+};
+
+struct TextFieldDescription : ElementDescription
+{
+    int maxLength = 0;
+    std::function<void(const juce::String&)> onText;
+    std::vector<juce::String> lines;
+    std::function<void(GUITextField&)> setup;
+};
+
+struct TickBoxesDescription : ElementDescription
+{
+    int count = 0;
+    int columns = 0;
+    std::function<void(int)> onSelect;
+};
+
+struct ButtonDescription : ElementDescription
+{
+    bool toggles = false;
+    // 0: two state frames, 1: three, 2: four.
+    int frameCount = 0;
+    juce::String labelAtlas;
+    juce::Rectangle<int> labelRegion;
+    int labelFrameStrip = 0;
+    juce::String labelText;
+    std::function<void(GUIButton&)> setup;
+};
+
+struct ComboBoxDescription : ElementDescription
+{
+    int style = 0;
+    juce::String text;
+    juce::String noItemsText;
+    std::function<void(int)> onSelect;
+    std::vector<juce::String> items;
+    std::function<int()> selectedIndex;
+    std::function<void(GUIComboBox&)> setup;
+};
+
+struct GroupDescription : ElementDescription
+{
+    int style = 0;
+    juce::String text;
+};
+
+struct ImageDescription : ElementDescription
+{
+    int placement = juce::RectanglePlacement::stretchToFit;
+    std::function<void(GUIImage&)> setup;
+};
+
+struct LabelDescription : ElementDescription
+{
+    std::vector<juce::String> lines;
+    juce::Colour textColour { 0xffffffff };
+    std::function<void(GUILabel&)> setup;
+};
+
+struct ViewportDescription : ElementDescription
+{
+    std::array<int, 4> margins {}; // left, top, right, bottom
+    bool trimToContent = false;
+    bool showHorizontalScrollBar = false;
+    bool showVerticalScrollBar = false;
+};
+
+struct PannerDescription : ElementDescription
+{
+    GUIPannerDataSource* dataSource = nullptr;
+};
+
+struct DialogWindowDescription : ElementDescription
+{
+    juce::Colour backgroundColour { 0xff000000 };
+    juce::String title;
+    bool escapeKeyTriggersCloseButton = true;
+    bool useNativeTitleBar = false;
+    bool resizable = false;
+    bool useBottomRightCornerResizer = false;
+};
+
+struct ListBoxDescription : ElementDescription
+{
+    GUIListBoxModel* model = nullptr;
+    juce::String text;
+    juce::int64 flags = 0;
+};
+
+struct ColourSelectorDescription : ElementDescription
+{
+};
+
+struct ColourOverlayDescription : ElementDescription
+{
+    juce::String text;
+};
+
+struct DrawingDescription : ElementDescription
+{
+    // Name of the plain shader descriptor it draws with.
+    juce::String painter;
+    int mode = 0;
+    // Draws the element when it is painted as a component.
+    std::function<void(juce::Graphics&)> paint;
+};
+
+struct MeteringDescription : ElementDescription
+{
+    juce::String indicatorElementName;
+    juce::String barElementName;
+    std::function<int()> meterCount;
+    std::function<float(int)> level;
+    std::function<bool(int)> over;
+    int orientation = 0;
+};
+
+struct FrequencyAnalyserDescription : ElementDescription
+{
+    juce::String painter;
+    juce::String text;
+    std::function<void(GUIFrequencyAnalyser&)> setup;
+};
+
+struct EQCurveDescription : ElementDescription
+{
+    struct Callbacks
+    {
+        std::function<float(int)> get;
+        std::function<void(int, float)> set;
+    };
+    juce::String painter;
+    std::vector<Callbacks> callbacks;
+    std::function<void(GUIEQCurve&)> setup;
+};
+
+struct PianoDescription : ElementDescription
+{
+    std::function<void(GUIPiano&)> setup;
+};
+
+struct MeshObjectDescription : ElementDescription
+{
+    std::function<void(GUI3DMeshObject&)> setup;
+};
+
+// An editor declared in code: its size settings, its OpenGL resources and one
+// record per element, list by list in the order the editor creates them.
+class GUIDescription
+{
+public:
+    GUIDescription() = default;
+    virtual ~GUIDescription() = default;
+    GUIDescription(const GUIDescription&) = delete;
+    GUIDescription& operator=(const GUIDescription&) = delete;
+
+    // The first descriptor of that name, or null.
+    const OGLShaderDescriptor* findDescriptor(const juce::String& name) const;
+
+    template <typename Descriptor>
+    Descriptor& addDescriptor(const juce::String& name)
+    {
+        auto descriptor = std::make_unique<Descriptor>();
+        descriptor->name = name;
+        auto& result = *descriptor;
+        descriptors.push_back(std::move(descriptor));
+        return result;
+    }
+
+    std::unique_ptr<EditorSizeDescription> sizeSettings;
+    // In drawing order.
+    std::vector<std::unique_ptr<OGLShaderDescriptor>> descriptors;
+    std::vector<SliderDescription> sliders;
+    std::vector<TextFieldDescription> textFields;
+    std::vector<TickBoxesDescription> tickBoxes;
+    std::vector<ButtonDescription> buttons;
+    std::vector<ComboBoxDescription> comboBoxes;
+    std::vector<GroupDescription> groups;
+    std::vector<ImageDescription> images;
+    std::vector<LabelDescription> labels;
+    std::vector<ViewportDescription> viewports;
+    std::vector<PannerDescription> panners;
+    std::vector<DialogWindowDescription> dialogWindows;
+    std::vector<ListBoxDescription> listBoxes;
+    std::vector<ColourSelectorDescription> colourSelectors;
+    std::vector<ColourOverlayDescription> colourOverlays;
+    std::vector<DrawingDescription> drawings;
+    std::vector<MeteringDescription> meterings;
+    std::vector<FrequencyAnalyserDescription> frequencyAnalysers;
+    std::vector<EQCurveDescription> eqCurves;
+    std::vector<PianoDescription> pianos;
+    std::vector<MeshObjectDescription> meshObjects;
+    // Every element's component uses it; null until the look and feel is built.
+    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+    int resizeCornerSize = 20;
+};
+} // namespace KZ

@@ -1,0 +1,474 @@
+#include "framework/gui/PluginEditorCommons.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace KZ
+{
+PluginEditorCommons::PluginEditorCommons(PluginProcessorCommons& owner)
+    : juce::AudioProcessorEditor(owner), processor(&owner)
+{
+}
+
+PluginEditorCommons::~PluginEditorCommons()
+{
+    closeEditor();
+}
+
+void PluginEditorCommons::closeEditor()
+{
+    if (closed)
+        return;
+    closed = true;
+    stopTimer();
+    // The next editor opens at the size this one had.
+    if (getWidth() > 0 && getHeight() > 0)
+        processor->editorBounds = { 0, 0, getWidth(), getHeight() };
+    // Elements first: they remove their instances from the OpenGL elements
+    // the surface owns, and point into the resource maps.
+    removeElement({}, true);
+    elements.clear();
+    mainView.reset();
+    drawables.clear();
+    halfSizeImages.clear();
+    images.clear();
+}
+
+void PluginEditorCommons::initialiseEditor()
+{
+    setWantsKeyboardFocus(true);
+    createGUIDescription();
+    auto* description = getGUIDescription();
+    if (description == nullptr)
+        return;
+    const auto* sizes = description->sizeSettings.get();
+    useOpenGL = sizes != nullptr && sizes->useOpenGL;
+
+    // Size: the one the last editor closed with, else the description's first.
+    juce::Rectangle<int> size;
+    if (sizes != nullptr && ! sizes->sizes.empty())
+        size = sizes->sizes.front();
+    const auto remembered = processor->editorBounds;
+    if (remembered.getWidth() > 0 && remembered.getHeight() > 0)
+        size = remembered;
+    if (sizes != nullptr && ! sizes->fixedSize && sizes->sizes.size() == 2)
+    {
+        const auto minimum = sizes->sizes[0];
+        const auto maximum = sizes->sizes[1];
+        const int maxWidth = std::max(minimum.getWidth(), maximum.getWidth());
+        const int maxHeight = std::max(minimum.getHeight(), maximum.getHeight());
+        // Resizable by the host; the editor's own resize corner, not the toolkit's.
+        setResizable(true, false);
+        setResizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
+        size.setSize(std::clamp(size.getWidth(), minimum.getWidth(), maxWidth),
+                     std::clamp(size.getHeight(), minimum.getHeight(), maxHeight));
+    }
+    if (! size.isEmpty())
+        setSize(size.getWidth(), size.getHeight());
+
+    loadResources(*description);
+    createElements(*description);
+
+    // From here to the end no frame is drawn from a half-built tree: the
+    // construction lock first, then the (recursive) render lock, the order the
+    // render thread takes them in too.
+    std::unique_lock<std::mutex> construction;
+    std::optional<ScopedRenderLock> render;
+    if (useOpenGL)
+    {
+        mainView = std::make_unique<OpenGLComponent>();
+        construction = std::unique_lock<std::mutex>(mainView->constructionLock);
+        render.emplace(mainView->getRenderLock());
+        mainView->setRenderScale(getRenderScale());
+        mainView->setBounds(mainView->getX(), mainView->getY(), getWidth(), getHeight());
+        createOpenGLElements(*description);
+    }
+
+    for (auto& entry : elements)
+        entry.second->bindElementResources();
+    for (auto& entry : elements)
+        entry.second->attachToParent();
+    if (mainView != nullptr)
+    {
+        addAndMakeVisible(*mainView);
+        mainView->toFront(false);
+        for (auto& entry : elements)
+            if (entry.second->isDrawnByOpenGL())
+                entry.second->openGLReady(true);
+    }
+    layoutElements(nullptr);
+    if (mainView != nullptr)
+        mainView->mayRender.store(true);
+    initialised = true;
+    wireElements();
+    arrangeLayers();
+    startTimer(frameTimerMs);
+    frameTick();
+}
+
+void PluginEditorCommons::loadResources(const GUIDescription& description)
+{
+    for (const auto& descriptor : description.descriptors)
+    {
+        if (const auto* atlas = dynamic_cast<const OGLTextureAtlasDescriptor*>(descriptor.get()))
+        {
+            if (images.count(atlas->name) != 0)
+                continue; // the first descriptor of a name keeps its picture
+            juce::Image image;
+            if (atlas->imageData != nullptr && atlas->imageDataSize > 0)
+                image = juce::ImageCache::getFromMemory(atlas->imageData, atlas->imageDataSize);
+            const auto region = atlas->region;
+            if (image.isValid() && (image.getWidth() != region.getWidth() || image.getHeight() != region.getHeight()))
+                image = image.getClippedImage(region);
+            images.emplace(atlas->name, image);
+            if (atlas->halfX >= 0)
+            {
+                juce::Image full;
+                if (atlas->imageData != nullptr && atlas->imageDataSize > 0)
+                    full = juce::ImageCache::getFromMemory(atlas->imageData, atlas->imageDataSize);
+                const juce::Rectangle<int> half(atlas->halfX, atlas->halfY, region.getWidth() / 2, region.getHeight() / 2);
+                halfSizeImages.emplace(atlas->name, full.isValid() ? full.getClippedImage(half) : juce::Image());
+            }
+        }
+        else if (const auto* svg = dynamic_cast<const OGLSVGDescriptor*>(descriptor.get()))
+        {
+            if (drawables.count(svg->name) != 0)
+                continue;
+            std::unique_ptr<juce::Drawable> drawable;
+            if (svg->svgData != nullptr && svg->svgDataSize > 0)
+                drawable = juce::Drawable::createFromImageData(svg->svgData, static_cast<size_t>(svg->svgDataSize));
+            drawables.emplace(svg->name, std::move(drawable));
+        }
+    }
+}
+
+template <typename Record>
+void PluginEditorCommons::createKind(const std::vector<Record>& records, const ElementMaker<Record>& maker,
+                                     const char* kind)
+{
+    for (const auto& record : records)
+    {
+        if (! maker)
+        {
+            juce::Logger::writeToLog("editor: no " + juce::String(kind) + " element kind yet; \"" + record.id
+                                     + "\" is left out");
+            continue;
+        }
+        registerElement(maker(record, *this));
+    }
+}
+
+void PluginEditorCommons::createElements(const GUIDescription& d)
+{
+    const auto& f = elementFactory;
+    createKind(d.sliders, f.slider, "slider");
+    createKind(d.textFields, f.textField, "text field");
+    createKind(d.tickBoxes, f.tickBoxes, "tick boxes");
+    createKind(d.buttons, f.button, "button");
+    createKind(d.comboBoxes, f.comboBox, "combo box");
+    createKind(d.groups, f.group, "group");
+    createKind(d.images, f.image, "image");
+    createKind(d.labels, f.label, "label");
+    createKind(d.viewports, f.viewport, "viewport");
+    createKind(d.panners, f.panner, "panner");
+    createKind(d.dialogWindows, f.dialogWindow, "dialog window");
+    createKind(d.listBoxes, f.listBox, "list box");
+    createKind(d.colourSelectors, f.colourSelector, "colour selector");
+    createKind(d.colourOverlays, f.colourOverlay, "colour overlay");
+    createKind(d.drawings, f.drawing, "drawing");
+    createKind(d.meterings, f.metering, "metering");
+    createKind(d.frequencyAnalysers, f.frequencyAnalyser, "frequency analyser");
+    createKind(d.eqCurves, f.eqCurve, "EQ curve");
+    createKind(d.pianos, f.piano, "piano");
+    createKind(d.meshObjects, f.meshObject, "3D mesh object");
+}
+
+void PluginEditorCommons::createOpenGLElements(const GUIDescription& description)
+{
+    for (const auto& descriptor : description.descriptors)
+    {
+        OpenGLResources resources;
+        resources.image = findImage(descriptor->name);
+        resources.halfSizeImage = findHalfSizeImage(descriptor->name);
+        resources.drawable = findDrawable(descriptor->name);
+        mainView->addElement(openGLFactory.make(*mainView, *descriptor, resources));
+    }
+}
+
+GUIElement* PluginEditorCommons::registerElement(std::unique_ptr<GUIElement> element)
+{
+    if (element == nullptr)
+        return nullptr;
+    const auto id = element->getId();
+    const int layer = element->getDescription().depth;
+    elements.emplace_hint(elements.upper_bound(id), id, std::move(element));
+    maxLayer = std::max(maxLayer, layer);
+    return findElement(id);
+}
+
+GUIElement* PluginEditorCommons::addElementAndLayout(std::unique_ptr<GUIElement> created)
+{
+    if (created == nullptr)
+        return nullptr;
+    auto* element = created.get();
+    auto* first = registerElement(std::move(created));
+    if (! initialised)
+        return first;
+    element->bindElementResources();
+    element->attachToParent();
+    if (element->isDrawnByOpenGL())
+        element->openGLReady(true);
+    layoutElement(*element);
+    if (! element->ignoreParentVisibility && element->getParentElement() != nullptr)
+        element->setVisible(element->getParentElement()->isVisible(), 0);
+    return first;
+}
+
+GUIElement* PluginEditorCommons::findElement(const juce::String& id) const
+{
+    const auto it = elements.find(id);
+    return it == elements.end() ? nullptr : it->second.get();
+}
+
+void PluginEditorCommons::removeElement(const juce::String& id, bool childrenOnly)
+{
+    GUIElement* target = id.isEmpty() ? nullptr : findElement(id);
+    if (! childrenOnly && target != nullptr)
+    {
+        // Already on its way out further up: parent ids that form a cycle end here.
+        if (target->beingRemoved)
+            return;
+        target->beingRemoved = true;
+    }
+
+    for (bool found = true; found;)
+    {
+        found = false;
+        for (const auto& entry : elements)
+        {
+            const auto& element = *entry.second;
+            if (element.getDescription().parent == id && ! element.beingRemoved && element.getId() != id)
+            {
+                const auto childId = element.getId();
+                removeElement(childId, false);
+                found = true;
+                break;
+            }
+        }
+    }
+
+    if (childrenOnly || id.isEmpty() || target == nullptr)
+        return;
+    const auto range = elements.equal_range(id);
+    for (auto it = range.first; it != range.second; ++it)
+    {
+        it->second->beingRemoved = true;
+        if (auto* parent = it->second->getParentElement())
+            parent->removeChild(it->second.get());
+        // Children left behind (a parent cycle) must not point at the element.
+        for (auto* child : it->second->children)
+            if (child->parentElement == it->second.get())
+                child->parentElement = nullptr;
+    }
+    elements.erase(id);
+    ++removals;
+}
+
+void PluginEditorCommons::layoutElements(GUIElement* parent)
+{
+    for (;;)
+    {
+        std::vector<GUIElement*> collected;
+        for (const auto& entry : elements)
+            if (! entry.second->laidOut && ! entry.second->beingRemoved && entry.second->getParentElement() == parent)
+                collected.push_back(entry.second.get());
+        if (collected.empty())
+            return;
+
+        int laidOutNow = 0;
+        for (auto* element : collected)
+        {
+            auto resolved = resolveReferences(element->getDescription().references);
+            const bool waits = std::any_of(resolved.begin(), resolved.end(), [&](const AlignerReference* r) {
+                return r != this && ! r->isLaidOut()
+                       && std::find(collected.begin(), collected.end(), r) != collected.end();
+            });
+            if (waits)
+                continue;
+            element->references = std::move(resolved);
+            layoutElement(*element);
+            ++laidOutNow;
+        }
+
+        // References that wait on each other in a circle would repeat this for ever.
+        if (laidOutNow == 0)
+        {
+            juce::String ids;
+            for (auto* element : collected)
+                ids << (ids.isEmpty() ? "" : ", ") << element->getId();
+            juce::Logger::writeToLog("editor: the layout references of " + ids
+                                     + " form a cycle; they are not laid out");
+            return;
+        }
+    }
+}
+
+void PluginEditorCommons::layoutElement(GUIElement& element)
+{
+    element.layout();
+    element.laidOut = true;
+    layoutElements(&element);
+}
+
+std::vector<const AlignerReference*> PluginEditorCommons::resolveReferences(const std::vector<juce::String>& ids)
+{
+    std::vector<const AlignerReference*> result;
+    result.reserve(ids.size());
+    for (const auto& id : ids)
+    {
+        const AlignerReference* reference = this;
+        if (id.isNotEmpty())
+        {
+            if (auto* element = findElement(id))
+                reference = element;
+            else
+                reportUnknownId("reference", id, {});
+        }
+        result.push_back(reference);
+    }
+    return result;
+}
+
+void PluginEditorCommons::reportUnknownId(const char* what, const juce::String& id, const juce::String& elementId)
+{
+    if (! reportedIds.insert(juce::String(what) + ":" + id).second)
+        return;
+    juce::Logger::writeToLog("editor: " + juce::String(what) + " id \"" + id + "\" names no element"
+                             + (elementId.isNotEmpty() ? " (in \"" + elementId + "\")" : juce::String())
+                             + "; the editor stands in for it");
+}
+
+void PluginEditorCommons::arrangeLayers()
+{
+    for (int layer = 0; layer <= maxLayer; ++layer)
+        for (auto& entry : elements)
+            if (entry.second->getDescription().depth == layer)
+                entry.second->bringToFront();
+}
+
+bool PluginEditorCommons::isOnMainSurface(const juce::String& id) const
+{
+    const GUIElement* current = findElement(id);
+    // At most one step per element, so parent ids in a circle end too.
+    for (size_t steps = 0; current != nullptr && current->getDescription().parent.isNotEmpty() && steps < elements.size();
+         ++steps)
+    {
+        const auto* parent = findElement(current->getDescription().parent);
+        if (parent == nullptr)
+            break; // an unknown parent: the element sits on the editor
+        current = parent;
+    }
+    return current == nullptr || ! current->isOwnWindow();
+}
+
+int PluginEditorCommons::getXRelativeTo(juce::Component* ancestor, juce::Component* component)
+{
+    int x = 0;
+    for (auto* c = component; c != nullptr && c != ancestor; c = c->getParentComponent())
+        x += c->getX();
+    return x;
+}
+
+int PluginEditorCommons::getYRelativeTo(juce::Component* ancestor, juce::Component* component)
+{
+    int y = 0;
+    for (auto* c = component; c != nullptr && c != ancestor; c = c->getParentComponent())
+        y += c->getY();
+    return y;
+}
+
+juce::Image* PluginEditorCommons::findImage(const juce::String& id)
+{
+    const auto it = images.find(id);
+    return it == images.end() ? nullptr : &it->second;
+}
+
+juce::Image* PluginEditorCommons::findHalfSizeImage(const juce::String& id)
+{
+    const auto it = halfSizeImages.find(id);
+    return it == halfSizeImages.end() ? nullptr : &it->second;
+}
+
+juce::Drawable* PluginEditorCommons::findDrawable(const juce::String& id)
+{
+    const auto it = drawables.find(id);
+    return it == drawables.end() ? nullptr : it->second.get();
+}
+
+juce::Component* PluginEditorCommons::getTopLevelContainer()
+{
+    if (useOpenGL && mainView != nullptr)
+        return mainView.get();
+    return this;
+}
+
+void PluginEditorCommons::resized()
+{
+    if (getGUIDescription() == nullptr || closed)
+        return;
+    if (mainView != nullptr)
+        mainView->setBounds(mainView->getX(), mainView->getY(), getWidth(), getHeight());
+    for (auto& entry : elements)
+        entry.second->resetLayout();
+    layoutElements(nullptr);
+}
+
+int PluginEditorCommons::getControlParameterIndex(juce::Component& component)
+{
+    for (auto& entry : elements)
+    {
+        const auto& owned = entry.second->getComponents();
+        if (std::find(owned.begin(), owned.end(), &component) != owned.end())
+            return entry.second->getControlParameterIndex(&component);
+    }
+    return -1;
+}
+
+void PluginEditorCommons::setScaleFactor(float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor(newScale);
+    scaleFactor = newScale;
+    if (mainView != nullptr)
+        mainView->setRenderScale(getRenderScale());
+}
+
+void PluginEditorCommons::timerCallback()
+{
+    // At most one update per rendered frame.
+    if (mainView != nullptr && ! mainView->frameFinished.exchange(false))
+        return;
+    frameTick();
+}
+
+void PluginEditorCommons::frameTick()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double delta = now - lastTickMs;
+    lastTickMs = now;
+    const double capped = std::clamp(delta, 0.001, 1000.0);
+    frameRate = 1000.0 / capped;
+    onFrame(capped, frameRate, delta);
+    // An element's tick may add or remove elements; a removed one is skipped.
+    tickOrder.clear();
+    for (auto& entry : elements)
+        tickOrder.push_back(entry.second.get());
+    const auto removalsBefore = removals;
+    for (auto* element : tickOrder)
+    {
+        if (removals != removalsBefore
+            && std::none_of(elements.begin(), elements.end(), [element](const auto& e) { return e.second.get() == element; }))
+            continue;
+        element->frameTick();
+    }
+}
+} // namespace KZ

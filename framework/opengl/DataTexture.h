@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+namespace KZ
+{
+class OpenGLHost;
+
+// A free-form float array the shaders read by index ("getDValue").
+class DataTexture
+{
+public:
+    static constexpr int floatsPerRow = 16384;
+
+    explicit DataTexture(OpenGLHost* host) : host(host), values(floatsPerRow, 0.0f) {}
+
+    // Copies at most the buffer's size; returns how many floats were taken.
+    int setValues(const float* source, int count);
+    const std::vector<float>& getValues() const noexcept { return values; }
+    int getCapacity() const noexcept { return static_cast<int>(values.size()); }
+
+    // Render thread, context current.
+    void bind();
+    void unbind();
+    void release();
+    void bindDataTexture();
+    void ensureUploaded();
+    unsigned int getTextureId() const noexcept { return textureId; }
+
+private:
+    OpenGLHost* host;
+    unsigned int textureId = 0;
+    int uploadedCount = floatsPerRow;
+    std::vector<float> values;
+};
+} // namespace KZ

@@ -1,0 +1,470 @@
+#include "framework/opengl/OpenGLElement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace KZ
+{
+using namespace juce::gl;
+
+namespace
+{
+void copyAtomic(std::atomic<float>& to, const std::atomic<float>& from) { to.exchange(from.load()); }
+} // namespace
+
+OpenGLElement::Instance& OpenGLElement::Instance::operator=(const Instance& other)
+{
+    if (this == &other)
+        return *this;
+    state = other.state;
+    frames = other.frames;
+    clipWindow = other.clipWindow;
+    layer.exchange(other.layer.load());
+    id = other.id;
+    copyAtomic(fadeValue, other.fadeValue);
+    copyAtomic(fadeStep, other.fadeStep);
+    translation = other.translation;
+    scale = other.scale;
+    rotation = other.rotation;
+    overlayColour = other.overlayColour;
+    replacementColour = other.replacementColour;
+    colour = other.colour;
+    copyAtomic(alpha, other.alpha);
+    offset = other.offset;
+    copyAtomic(floatValue, other.floatValue);
+    floatVec2 = other.floatVec2;
+    floatVec3 = other.floatVec3;
+    floatVec4 = other.floatVec4;
+    screenPosition = other.screenPosition;
+    copyAtomic(fadeAlpha, other.fadeAlpha);
+    bounds = other.bounds;
+    mesh = other.mesh;
+    payload = other.payload;
+    return *this;
+}
+
+const char* OpenGLElement::Uniforms::nameOf(Name name) noexcept
+{
+    static const char* const names[] = { "projectionMatrix", "viewMatrix", "myTextureSampler", "textureOffset",
+                                         "translationMatrix", "scaleMatrix", "rotationMatrix", "visible", "window",
+                                         "screenScale", "overlayColour", "scalings", "replacementColour",
+                                         "uniformsSampler", "floatVal", "resolution", "screenPos", "floatVec2",
+                                         "floatVec3", "floatVec4", "fadeAlpha", "lightPos", "bounds", "sceneMatrix" };
+    static_assert(sizeof(names) / sizeof(names[0]) == count, "one name per handle");
+    return names[static_cast<size_t>(name)];
+}
+
+void OpenGLElement::Uniforms::lookUp(unsigned int programId)
+{
+    for (size_t i = 0; i < handles.size(); ++i)
+        handles[i] = programId == 0 ? -1 : glGetUniformLocation(programId, nameOf(static_cast<Name>(i)));
+}
+
+OpenGLElement::OpenGLElement(OpenGLHost& surface, const OGLShaderDescriptor& shaderDescriptor)
+    : host(&surface), descriptor(&shaderDescriptor), uniformsTexture(&surface), dataTexture(&surface)
+{
+    updateProjection();
+}
+
+OpenGLElement::~OpenGLElement() = default;
+
+void OpenGLElement::updateProjection()
+{
+    const float w = static_cast<float>(host->getSurfaceWidth()) / 750.0f;
+    const float h = static_cast<float>(host->getSurfaceHeight()) / 750.0f;
+    // A zero-sized surface would make a singular frustum; keep the last one.
+    if (w > 0.0f && h > 0.0f)
+        projectionMatrix = juce::Matrix3D<float>::fromFrustum(-w, w, -h, h, 4.0f, 30.0f);
+    viewMatrix = juce::Matrix3D<float>::fromTranslation(juce::Vector3D<float>(0.0f, 0.0f, -10.0f));
+}
+
+juce::String OpenGLElement::getShaderError() const
+{
+    const std::lock_guard<std::mutex> guard(shaderErrorLock);
+    return shaderError;
+}
+
+template <typename Function>
+void OpenGLElement::withInstance(int id, Function&& function)
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    if (auto* instance = findInstance(id))
+        function(*instance);
+}
+
+OpenGLElement::Instance* OpenGLElement::findInstance(int id) noexcept
+{
+    const auto it = findInstanceOrEnd(id);
+    return it == instances.end() ? nullptr : &*it;
+}
+
+std::vector<OpenGLElement::Instance>::iterator OpenGLElement::findInstanceOrEnd(int id) noexcept
+{
+    if (id < 0)
+        return instances.end();
+    return std::find_if(instances.begin(), instances.end(), [id](const Instance& i) { return i.id == id; });
+}
+
+void OpenGLElement::releaseGLResources()
+{
+    program.reset();
+    meshBuffers.reset();
+    attributes = {};
+    uniforms = {};
+    if (descriptor->useUniformsTexture)
+    {
+        uniformsTexture.unbind();
+        uniformsTexture.release();
+    }
+    if (descriptor->useDataTexture)
+    {
+        dataTexture.unbind();
+        dataTexture.release();
+    }
+    geometryDirty.exchange(true);
+    programDirty.exchange(true);
+}
+
+int OpenGLElement::addInstance(int frameCount, int layer, const juce::Colour& colour, std::any payload, bool notify)
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    // Every instance has a row of the uniforms texture; past its last row
+    // the instance is refused rather than written beyond the buffer.
+    if (descriptor->useUniformsTexture && uniformsTexture.isFull())
+    {
+        juce::Logger::writeToLog("OpenGL element \"" + descriptor->name + "\": no room for another instance ("
+                                 + juce::String(UniformsTexture::maxRows) + " at most)");
+        return -1;
+    }
+    Instance& instance = instances.emplace_back();
+    instance.state = 0;
+    instance.layer.exchange(std::max(0, layer));
+    instance.id = nextInstanceId++;
+    instance.payload = std::move(payload);
+    instance.colour = colour;
+    instance.frames.resize(static_cast<size_t>(std::max(0, frameCount)));
+    const int id = instance.id;
+    updateInstanceTransforms(instance);
+    instanceAdded(id);
+    if (descriptor->useUniformsTexture)
+        uniformsTexture.addRow();
+    if (notify)
+        instancesChanged();
+    geometryDirty.exchange(true);
+    programDirty.exchange(true);
+    return id;
+}
+
+void OpenGLElement::setInstanceFrame(const juce::Rectangle<double>& rect, float angle, int id, int frameIndex,
+                                     bool geometryChanged, bool updateNow, bool programChanged)
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    updateProjection();
+    auto* instance = findInstance(id);
+    if (instance == nullptr || instance->frames.empty())
+        return;
+    frameIndex = std::clamp(frameIndex, 0, static_cast<int>(instance->frames.size()) - 1);
+    auto& frame = instance->frames[static_cast<size_t>(frameIndex)];
+    const double height = host->getSurfaceHeight();
+    frame.x = rect.getX();
+    frame.y = height - rect.getY();
+    frame.width = rect.getWidth();
+    frame.height = -rect.getHeight();
+    if (descriptor->useTranslation)
+    {
+        frame.positionX = static_cast<float>(frame.x);
+        frame.positionY = static_cast<float>(frame.y);
+        frame.x = 0.0;
+        frame.y = 0.0;
+    }
+    frame.angleZ = angle;
+    instanceFrameChanged(rect, id, frameIndex);
+    // The hook may have changed the list; look the instance up again.
+    if (updateNow)
+        if (auto* updated = findInstance(id))
+            updateInstanceTransforms(*updated);
+    if (geometryChanged)
+        geometryDirty.exchange(true);
+    if (programChanged)
+        programDirty.exchange(true);
+}
+
+void OpenGLElement::updateInstanceTransforms(Instance& instance)
+{
+    if (instance.frames.empty())
+        return;
+    instance.state = std::clamp(instance.state, 0, static_cast<int>(instance.frames.size()) - 1);
+    const auto& f = instance.frames[static_cast<size_t>(instance.state)];
+    const float w = static_cast<float>(host->getSurfaceWidth());
+    const float h = static_cast<float>(host->getSurfaceHeight());
+    if (descriptor->useTranslation)
+    {
+        float tx = f.positionX + instance.offset[0];
+        float ty = f.positionY + instance.offset[1];
+        // Rotated or scaled geometry is centred on the origin: move to the frame's centre.
+        if (descriptor->useRotation || descriptor->useScale)
+        {
+            tx -= w / 2.0f - static_cast<float>(f.width) / 2.0f;
+            ty -= h / 2.0f - static_cast<float>(f.height) / 2.0f;
+        }
+        instance.translation = juce::Matrix3D<float>::fromTranslation(juce::Vector3D<float>(tx / pixelsPerUnit, ty / pixelsPerUnit, 0.0f));
+    }
+    if (descriptor->useRotation)
+    {
+        const float a = f.angleZ / 180.0f * 3.1415927f;
+        const float c = std::cos(a), s = std::sin(a);
+        instance.rotation = juce::Matrix3D<float>(c, s, 0.0f, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                                  0.0f, 0.0f, 1.0f);
+    }
+    if (descriptor->useScale)
+    {
+        const auto& first = instance.frames.front();
+        // Frames are scaled relative to the first; a degenerate first frame scales nothing.
+        const float sx = first.width != 0.0 ? static_cast<float>(f.width / first.width) : 1.0f;
+        const float sy = first.height != 0.0 ? static_cast<float>(f.height / first.height) : 1.0f;
+        instance.scale = juce::Matrix3D<float>(sx, 0.0f, 0.0f, 0.0f, 0.0f, sy, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
+                                               0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+bool OpenGLElement::initialiseGL(bool rebuildProgram)
+{
+    auto* context = host->getGLContext();
+    if (context == nullptr)
+        return false;
+    bool linked = program != nullptr;
+    if (rebuildProgram)
+    {
+        auto candidate = std::make_unique<juce::OpenGLShaderProgram>(*context);
+        linked = candidate->addVertexShader(juce::OpenGLHelpers::translateVertexShaderToV3(buildVertexShader()))
+                 && candidate->addFragmentShader(juce::OpenGLHelpers::translateFragmentShaderToV3(buildFragmentShader()))
+                 && candidate->link();
+        {
+            const std::lock_guard<std::mutex> guard(shaderErrorLock);
+            shaderError = linked ? juce::String() : candidate->getLastError();
+        }
+        if (linked)
+        {
+            program = std::move(candidate);
+            program->use();
+            program->setUniform("myTextureSampler", 0);
+            if (descriptor->useUniformsTexture)
+                program->setUniform("uniformsSampler", 1);
+            if (descriptor->useDataTexture)
+                program->setUniform("dataSampler", 2);
+            shaderLinked();
+        }
+        else
+        {
+            // Drawing with a broken program shows nothing anyway; say why instead.
+            program.reset();
+            juce::Logger::writeToLog("OpenGL element \"" + descriptor->name
+                                     + "\": shader failed to build: " + getShaderError());
+        }
+        const unsigned int id = program != nullptr ? program->getProgramID() : 0;
+        uniforms.lookUp(id);
+        attributes = {};
+        if (id != 0)
+        {
+            attributes.position = glGetAttribLocation(id, "position");
+            attributes.normal = glGetAttribLocation(id, "normal");
+            attributes.textureCoordIn = glGetAttribLocation(id, "textureCoordIn");
+            attributes.subMeshIndex = glGetAttribLocation(id, "subMeshIndex");
+            attributes.sourceColour = glGetAttribLocation(id, "sourceColour");
+        }
+    }
+    meshBuffers = std::make_unique<MeshBufferList>();
+    meshBuffers->add(buildMeshGeometry());
+    return linked;
+}
+
+void OpenGLElement::sortInstancesByLayer(bool takeLock)
+{
+    std::unique_lock<RenderLock> lock(host->getRenderLock(), std::defer_lock);
+    if (takeLock)
+        lock.lock();
+    // Layers are never negative (addInstance and setInstanceLayer clamp), so a
+    // stable sort places every instance: equal layers keep their order.
+    std::stable_sort(instances.begin(), instances.end(),
+                     [](const Instance& a, const Instance& b) { return a.layer.load() < b.layer.load(); });
+    instancesChanged();
+    geometryDirty.exchange(true);
+    programDirty.exchange(true);
+}
+
+void OpenGLElement::removeInstance(int id, bool notify)
+{
+    std::any payload;
+    {
+        const ScopedRenderLock lock(host->getRenderLock());
+        const auto it = findInstanceOrEnd(id);
+        if (it != instances.end())
+        {
+            const auto row = static_cast<int>(it - instances.begin());
+            payload = std::move(it->payload);
+            instances.erase(it);
+            if (descriptor->useUniformsTexture)
+                uniformsTexture.removeRow(row);
+        }
+        geometryDirty.exchange(true);
+        programDirty.exchange(true);
+        if (notify)
+            instancesChanged();
+    }
+    instanceRemoved(payload);
+}
+
+int OpenGLElement::setData(const float* values, int count)
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    const int taken = dataTexture.setValues(values, count);
+    if (taken < count)
+        juce::Logger::writeToLog("OpenGL element \"" + descriptor->name + "\": data cut to "
+                                 + juce::String(taken) + " of " + juce::String(count) + " floats");
+    return taken;
+}
+
+void OpenGLElement::setInstanceState(int state, int id)
+{
+    withInstance(id, [&](Instance& i) {
+        i.state = i.frames.empty() ? 0 : std::clamp(state, 0, static_cast<int>(i.frames.size()) - 1);
+        instanceStateChanged(i, i.state);
+        updateInstanceTransforms(i);
+    });
+}
+
+void OpenGLElement::setInstanceOffset(int x, int y, int id)
+{
+    withInstance(id, [&](Instance& i) {
+        i.offset[0] = static_cast<float>(x);
+        i.offset[1] = static_cast<float>(-y);
+        updateInstanceTransforms(i);
+    });
+}
+
+void OpenGLElement::setInstanceOffset3D(float x, float y, float z, int id)
+{
+    withInstance(id, [&](Instance& i) {
+        i.offset = { x, -y, z };
+        updateInstanceTransforms(i);
+    });
+}
+
+void OpenGLElement::setInstanceFrameAngle(float angle, int id, int frameIndex)
+{
+    withInstance(id, [&](Instance& i) {
+        if (i.frames.empty())
+            return;
+        const auto index = static_cast<size_t>(std::clamp(frameIndex, 0, static_cast<int>(i.frames.size()) - 1));
+        i.frames[index].angleZ = angle;
+        updateInstanceTransforms(i);
+    });
+}
+
+void OpenGLElement::setInstanceRotationX(float degrees, int id)
+{
+    withInstance(id, [&](Instance& i) {
+        if (i.frames.empty())
+            return;
+        i.frames.front().angleX = degrees;
+        updateInstanceTransforms(i);
+    });
+}
+
+void OpenGLElement::setInstanceRotationY(float degrees, int id)
+{
+    withInstance(id, [&](Instance& i) {
+        if (i.frames.empty())
+            return;
+        i.frames.front().angleY = degrees;
+        updateInstanceTransforms(i);
+    });
+}
+
+void OpenGLElement::setInstanceClipWindow(const juce::Rectangle<double>& r, int id)
+{
+    withInstance(id, [&](Instance& i) {
+        const double h = host->getSurfaceHeight();
+        i.clipWindow = { static_cast<float>(r.getX()), static_cast<float>(h - r.getY()),
+                         static_cast<float>(r.getRight()), static_cast<float>(std::max(0.0, h - r.getBottom())) };
+    });
+}
+
+void OpenGLElement::setInstanceBounds(const juce::Rectangle<float>& r, int id)
+{
+    withInstance(id, [&](Instance& i) { i.bounds = { r.getX(), r.getY(), r.getWidth(), r.getHeight() }; });
+}
+
+void OpenGLElement::setInstanceScreenPosition(int x, int y, int id)
+{
+    withInstance(id, [&](Instance& i) { i.screenPosition = { static_cast<float>(x), static_cast<float>(y) }; });
+}
+
+void OpenGLElement::setInstanceOverlayColour(juce::Colour colour, int id)
+{
+    withInstance(id, [&](Instance& i) { i.overlayColour = colour; });
+}
+
+void OpenGLElement::setInstanceReplacementColour(juce::Colour colour, int id)
+{
+    withInstance(id, [&](Instance& i) { i.replacementColour = colour; });
+}
+
+void OpenGLElement::setInstanceColour(juce::Colour colour, int id)
+{
+    withInstance(id, [&](Instance& i) {
+        i.colour = colour;
+        // Baked into the vertices.
+        geometryDirty.exchange(true);
+    });
+}
+
+void OpenGLElement::setInstanceFloatVec2(float a, float b, int id)
+{
+    withInstance(id, [&](Instance& i) { i.floatVec2 = { a, b }; });
+}
+
+void OpenGLElement::setInstanceFloatVec3(float a, float b, float c, int id)
+{
+    withInstance(id, [&](Instance& i) { i.floatVec3 = { a, b, c }; });
+}
+
+void OpenGLElement::setInstanceFloatVec4(float a, float b, float c, float d, int id)
+{
+    withInstance(id, [&](Instance& i) { i.floatVec4 = { a, b, c, d }; });
+}
+
+// The values below are single atomic stores; the lock only keeps the look-up
+// away from a re-sort on the render thread.
+void OpenGLElement::setInstanceFloat(float value, int id)
+{
+    withInstance(id, [&](Instance& i) { i.floatValue.store(value); });
+}
+
+void OpenGLElement::setInstanceAlpha(float value, int id)
+{
+    withInstance(id, [&](Instance& i) { i.alpha.store(value); });
+}
+
+void OpenGLElement::setInstanceLayer(int layer, int id)
+{
+    withInstance(id, [&](Instance& i) { i.layer.store(std::max(0, layer)); });
+}
+
+void OpenGLElement::fadeInstance(bool fadeIn, int id, float milliseconds)
+{
+    withInstance(id, [&](Instance& i) {
+        const float step = frameMs / std::max(frameMs, milliseconds);
+        i.fadeStep.store(fadeIn ? step : -step);
+        if (! fadeIn && milliseconds == 0.0f)
+            i.fadeValue.store(0.0f);
+    });
+}
+
+float OpenGLElement::advanceFade(Instance& instance) noexcept
+{
+    const float value = std::clamp(instance.fadeValue.load() + instance.fadeStep.load(), 0.0f, 1.0f);
+    instance.fadeValue.store(value);
+    return instance.alpha.load() * value;
+}
+} // namespace KZ

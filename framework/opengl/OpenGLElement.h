@@ -1,0 +1,196 @@
+#pragma once
+
+#include "framework/core/Signals.h"
+#include "framework/opengl/DataTexture.h"
+#include "framework/opengl/MeshGeometry.h"
+#include "framework/opengl/OGLShaderDescriptor.h"
+#include "framework/opengl/OpenGLHost.h"
+#include "framework/opengl/UniformsTexture.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <any>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace KZ
+{
+// Base of every drawable of the OpenGL surface: one element per resource
+// descriptor, drawing any number of instances with one program and one draw
+// call. GUI elements add instances from the message thread and address them by
+// id; the surface draws on its render thread. The render lock guards the
+// instance list and everything the draw reads; a few single values are atomic.
+//
+// Geometry is in world units of 1/150 pixel, origin at the surface's centre,
+// y upwards.
+class OpenGLElement
+{
+public:
+    struct InstanceFrame
+    {
+        // Window pixels with y upwards: y is the top edge, height is negative.
+        double x = 0.0, y = 1.0, width = 1.0, height = -1.0;
+        float angleY = 0.0f, angleX = 0.0f, angleZ = 0.0f;
+        float positionX = 0.0f, positionY = 0.0f, positionZ = 0.0f;
+    };
+
+    struct Instance
+    {
+        Instance() = default;
+        Instance(const Instance& other) { *this = other; }
+        Instance& operator=(const Instance& other);
+
+        int state = 0;
+        std::vector<InstanceFrame> frames;
+        std::array<float, 4> clipWindow { 0.0f, 0.0f, 100000.0f, 100000.0f }; // left, top, right, bottom
+        std::atomic<int> layer { 0 };
+        int id = -1;
+        std::atomic<float> fadeValue { 1.0f };
+        std::atomic<float> fadeStep { 1.0f };
+        juce::Matrix3D<float> translation, scale, rotation;
+        juce::Colour overlayColour { 0x00000000 };
+        juce::Colour replacementColour { 0x00000000 };
+        juce::Colour colour { 0x00000000 };
+        std::atomic<float> alpha { 1.0f };
+        std::array<float, 3> offset {}; // y stored upwards
+        std::atomic<float> floatValue { 0.0f };
+        std::array<float, 2> floatVec2 {};
+        std::array<float, 3> floatVec3 {};
+        std::array<float, 4> floatVec4 {};
+        std::array<float, 2> screenPosition {};
+        std::atomic<float> fadeAlpha { 1.0f };
+        std::array<float, 4> bounds {};
+        MeshGeometry mesh;
+        std::any payload;
+    };
+
+    // The uniform handles a linked program may have; -1 where it lacks one.
+    struct Uniforms
+    {
+        enum Name
+        {
+            projectionMatrix, viewMatrix, myTextureSampler, textureOffset, translationMatrix, scaleMatrix,
+            rotationMatrix, visible, window, screenScale, overlayColour, scalings, replacementColour,
+            uniformsSampler, floatVal, resolution, screenPos, floatVec2, floatVec3, floatVec4, fadeAlpha,
+            lightPos, bounds, sceneMatrix, count
+        };
+        static const char* nameOf(Name name) noexcept;
+        void lookUp(unsigned int programId);
+        int operator[](Name name) const noexcept { return handles[static_cast<size_t>(name)]; }
+
+        std::array<int, count> handles;
+        Uniforms() { handles.fill(-1); }
+    };
+
+    static constexpr float pixelsPerUnit = 150.0f;
+    static constexpr float frameMs = 16.666668f; // one frame at 60 frames per second
+
+    OpenGLElement(OpenGLHost& host, const OGLShaderDescriptor& descriptor);
+    virtual ~OpenGLElement();
+    OpenGLElement(const OpenGLElement&) = delete;
+    OpenGLElement& operator=(const OpenGLElement&) = delete;
+
+    // Render thread, context current: drops every GL object; the instances stay.
+    virtual void releaseGLResources();
+    // Returns the new id, or -1 when the instance buffer has no room left.
+    virtual int addInstance(int frameCount, int layer, const juce::Colour& colour, std::any payload, bool notify);
+    // `rect` in surface pixels, y downwards.
+    virtual void setInstanceFrame(const juce::Rectangle<double>& rect, float angle, int id, int frameIndex,
+                                  bool geometryChanged, bool updateNow, bool programChanged);
+    // Render thread, render lock held, context current.
+    virtual void draw(float screenScale) = 0;
+    virtual void shaderLinked() {}
+    virtual void instanceStateChanged(Instance&, int) {}
+    virtual void instanceFrameChanged(const juce::Rectangle<double>&, int, int) {}
+    virtual void instanceAdded(int) {}
+    virtual MeshGeometry buildMeshGeometry() = 0;
+    // Caller holds the render lock.
+    virtual void updateInstanceTransforms(Instance& instance);
+    virtual juce::String buildVertexShader() = 0;
+    virtual juce::String buildFragmentShader() = 0;
+
+    // Render thread: builds the program (when asked) and the mesh buffers.
+    // False when the program did not compile or link; the driver's text is in
+    // getShaderError() and in the log.
+    bool initialiseGL(bool rebuildProgram);
+
+    // Caller holds the render lock.
+    Instance* findInstance(int id) noexcept;
+    std::vector<Instance>::iterator findInstanceOrEnd(int id) noexcept;
+
+    void sortInstancesByLayer(bool takeLock);
+    void removeInstance(int id, bool notify);
+    // Copies at most the data buffer's size; returns the number of floats taken.
+    int setData(const float* values, int count);
+
+    // Setters: an id that names no instance changes nothing; states and frame
+    // indices are clamped to the instance's frames.
+    void setInstanceState(int state, int id);
+    void setInstanceOffset(int x, int y, int id);
+    void setInstanceOffset3D(float x, float y, float z, int id);
+    void setInstanceFrameAngle(float angle, int id, int frameIndex);
+    void setInstanceRotationX(float degrees, int id);
+    void setInstanceRotationY(float degrees, int id);
+    void setInstanceClipWindow(const juce::Rectangle<double>& r, int id);
+    void setInstanceBounds(const juce::Rectangle<float>& r, int id);
+    void setInstanceScreenPosition(int x, int y, int id);
+    void setInstanceOverlayColour(juce::Colour colour, int id);
+    void setInstanceReplacementColour(juce::Colour colour, int id);
+    void setInstanceColour(juce::Colour colour, int id);
+    void setInstanceFloatVec2(float a, float b, int id);
+    void setInstanceFloatVec3(float a, float b, float c, int id);
+    void setInstanceFloatVec4(float a, float b, float c, float d, int id);
+    void setInstanceFloat(float value, int id);
+    void setInstanceAlpha(float value, int id);
+    void setInstanceLayer(int layer, int id);
+    void fadeInstance(bool fadeIn, int id, float milliseconds);
+
+    // Render thread, lock held: one frame of the instance's fade; returns its
+    // visibility (alpha times fade value).
+    static float advanceFade(Instance& instance) noexcept;
+
+    // Caller holds the render lock.
+    const std::vector<Instance>& getInstances() const noexcept { return instances; }
+    int getNumInstances() const noexcept { return static_cast<int>(instances.size()); }
+
+    const OGLShaderDescriptor& getDescriptor() const noexcept { return *descriptor; }
+    const juce::String& getName() const noexcept { return descriptor->name; }
+    OpenGLHost& getHost() const noexcept { return *host; }
+    const juce::Matrix3D<float>& getProjectionMatrix() const noexcept { return projectionMatrix; }
+    const juce::Matrix3D<float>& getViewMatrix() const noexcept { return viewMatrix; }
+    bool isGeometryDirty() const noexcept { return geometryDirty.load(); }
+    bool isProgramDirty() const noexcept { return programDirty.load(); }
+    juce::String getShaderError() const;
+    const UniformsTexture& getUniformsTexture() const noexcept { return uniformsTexture; }
+    const DataTexture& getDataTexture() const noexcept { return dataTexture; }
+
+    Sender<> instancesChanged;
+    Sender<const std::any&> instanceRemoved;
+
+protected:
+    void updateProjection();
+    template <typename Function>
+    void withInstance(int id, Function&& function);
+
+    OpenGLHost* host;
+    std::unique_ptr<MeshBufferList> meshBuffers;
+    MeshAttributes attributes;
+    Uniforms uniforms;
+    std::unique_ptr<juce::OpenGLShaderProgram> program;
+    juce::Matrix3D<float> projectionMatrix;
+    juce::Matrix3D<float> viewMatrix;
+    std::atomic<bool> geometryDirty { true };
+    std::atomic<bool> programDirty { true };
+    int nextInstanceId = 0;
+    std::vector<Instance> instances;
+    const OGLShaderDescriptor* descriptor;
+    UniformsTexture uniformsTexture;
+    DataTexture dataTexture;
+
+private:
+    mutable std::mutex shaderErrorLock;
+    juce::String shaderError;
+};
+} // namespace KZ

@@ -1,0 +1,32 @@
+#include "framework/opengl/OpenGLElementFactory.h"
+
+namespace KZ
+{
+OpenGLElementFactory OpenGLElementFactory::makeDefault()
+{
+    // One line per element class as they arrive (multi-image, target, mesh group, SVG, drawing).
+    return {};
+}
+
+std::unique_ptr<OpenGLElement> OpenGLElementFactory::make(OpenGLHost& host, const OGLShaderDescriptor& descriptor,
+                                                          const OpenGLResources& resources) const
+{
+    const Maker* maker = &drawing;
+    const char* kind = "drawing";
+    if (dynamic_cast<const OGLTextureAtlasDescriptor*>(&descriptor) != nullptr)
+        maker = &textureAtlas, kind = "texture atlas";
+    else if (dynamic_cast<const OGLTargetDescriptor*>(&descriptor) != nullptr)
+        maker = &componentTarget, kind = "component target";
+    else if (dynamic_cast<const OGLMeshGroupDescriptor*>(&descriptor) != nullptr)
+        maker = &meshGroup, kind = "mesh group";
+    else if (dynamic_cast<const OGLSVGDescriptor*>(&descriptor) != nullptr)
+        maker = &svg, kind = "SVG";
+    if (! *maker)
+    {
+        juce::Logger::writeToLog("OpenGL resource \"" + descriptor.name + "\": no element class for a " + kind
+                                 + " descriptor; it draws nothing");
+        return nullptr;
+    }
+    return (*maker)(host, descriptor, resources);
+}
+} // namespace KZ
