@@ -174,6 +174,11 @@ inline TestBox::TestBox(const KZ::GroupDescription& record, KZ::PluginEditorComm
 
 inline TestGuiKernel::TestGuiKernel(TestGuiProcessor& p) : KZ::AudioKernelCommons(p) {}
 
+inline juce::AudioProcessorEditor* createPluginEditor(TestGuiProcessor& p)
+{
+    return KZ::makePluginEditor<TestGuiEditor>(p);
+}
+
 inline TestGuiDescription::TestGuiDescription(TestGuiEditor& editor)
 {
     if (editor.getProcessor().describe)
