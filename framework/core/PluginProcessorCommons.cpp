@@ -228,7 +228,8 @@ void PluginProcessorCommons::setStateInformation(const void* data, int sizeInByt
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, static_cast<size_t>(textBytes)));
     const auto length = zero != nullptr ? static_cast<size_t>(zero - text) : static_cast<size_t>(textBytes);
     auto parsed = parseUntrustedXml(text, length);
-    if (parsed == nullptr)
+    // Another product's state is refused here, before a save could hand it out as pending.
+    if (parsed == nullptr || parsed->getTagName() != getStateTag())
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
