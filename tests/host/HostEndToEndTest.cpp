@@ -358,7 +358,7 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
 
     const juce::TemporaryFile out(".wav");
     const auto render = runHost({ "render", corvalloBundle().getFullPathName(), "--impulse", "0.1", "--out",
-                                  out.getFile().getFullPathName(), "--rate", "44100", "--block", "100" });
+                                  out.getFile().getFullPathName(), "--rate", "44100", "--block", "100", "--tail", "0" });
     ASSERT_EQ(render.exitCode, 0) << render.output;
     juce::AudioBuffer<float> rendered;
     double rate = 0.0;
