@@ -67,7 +67,8 @@ TEST(HostEndToEnd, FactoryAnnouncesTheProductAndItsParameterBank)
     const auto params = plugin->getOwnParameters();
     ASSERT_EQ(params.size(), 513);
     EXPECT_EQ(params.getLast()->getName(100), "DO_NOT_USE");
-    EXPECT_EQ(params.getFirst()->getName(100), "");
+    EXPECT_EQ(params.getFirst()->getName(100), "Slot 1");
+    EXPECT_EQ(params[511]->getName(100), "Slot 512");
 
     auto& instance = plugin->getInstance();
     EXPECT_EQ(instance.getBus(true, 0)->getName(), "Input");
