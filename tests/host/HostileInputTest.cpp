@@ -330,3 +330,36 @@ TEST_F(HostileInput, HostRefusesHostileOuterStateFilesAndReportsARefusedState)
                              30000);
     EXPECT_EQ(own.exitCode, 0) << own.output;
 }
+
+// A default layout of 63 speakers or more made the output exact silence on
+// every host layout; through the bundle, the host's channels (at most 16) now
+// carry the first speakers of any ring up to 256.
+TEST_F(HostileInput, DenseSpeakerRingsSoundThroughTheBundleOnEveryHostChannel)
+{
+    const auto layouts = makerFolder("Common/Speaker Setups");
+    ASSERT_TRUE(layouts.createDirectory());
+    const juce::TemporaryFile out(".wav");
+    for (int speakers : { 62, 63, 64, 128, 256 })
+    {
+        juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<morvaneAudioSpeakerConfig numChannels=\""
+                           + juce::String(speakers) + "\" grid=\"0\">\n";
+        for (int k = 0; k < speakers; ++k)
+            xml << "  <C" << k << " name=\"S" << k << "\" azimuth=\""
+                << juce::String(-180.0 + 360.0 * k / speakers, 4) << "\" elevation=\"0.0\" active=\"1\"/>\n";
+        xml << "</morvaneAudioSpeakerConfig>\n";
+        ASSERT_TRUE(layouts.getChildFile("02 - Stereo.xml").replaceWithText(xml));
+        for (const char* channels : { "2:2", "1:2", "2:16" })
+        {
+            SCOPED_TRACE(juce::String(speakers) + " speakers, " + channels);
+            const auto render = runHost({ "render", TESSARIL_CORVALLO_VST3, "--noise", "0.3", "--tail", "0",
+                                          "--channels", channels, "--out", out.getFile().getFullPathName() });
+            ASSERT_EQ(render.exitCode, 0) << render.output;
+            juce::AudioBuffer<float> rendered;
+            double rate = 0.0;
+            juce::String error;
+            ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
+            for (int ch = 0; ch < rendered.getNumChannels(); ++ch)
+                EXPECT_GT(rendered.getMagnitude(ch, 0, rendered.getNumSamples()), 1.0e-5f) << "channel " << ch;
+        }
+    }
+}

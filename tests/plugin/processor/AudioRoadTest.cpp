@@ -459,6 +459,41 @@ TEST_F(AudioRoad, LayoutsWiderThanAHostBusRenderEverySpeakerBelowThePluginFormat
     }
 }
 
+// A ring of 63 speakers or more (neighbours under 5.7 degrees apart) once lost
+// all speakers but the last in the panning layout, and the output fell silent:
+// every active speaker must sound, inactive ones stay silent, up to 256.
+TEST_F(AudioRoad, DenseSpeakerRingsSoundOnEveryActiveSpeakerUpTo256)
+{
+    for (int speakers : { 62, 63, 64, 128, 256 })
+    {
+        SCOPED_TRACE(speakers);
+        PluginProcessor p;
+        ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, speakers)));
+        auto& output = p.getOutputChannelLayoutManager();
+        output.setNumSpeakers(speakers);
+        for (int k = 0; k < speakers; ++k)
+        {
+            output.setSpeakerAzimuth(k, -180.0f + 360.0f * static_cast<float>(k) / static_cast<float>(speakers));
+            output.setSpeakerElevation(k, 0.0f);
+            output.setSpeakerName(k, "S" + juce::String(k));
+            output.setSpeakerActive(k, k % 9 != 4);
+        }
+        ASSERT_EQ(output.getSpeakers().size(), static_cast<size_t>(speakers));
+        prepareOffline(p, 48000.0, 512);
+        const auto peaks = renderPeaks(p, 16);
+        int silentActive = 0, soundingInactive = 0;
+        for (int k = 0; k < speakers; ++k)
+        {
+            if (output.getSpeakers()[static_cast<size_t>(k)].active)
+                silentActive += peaks[static_cast<size_t>(k)] > 1.0e-5f ? 0 : 1;
+            else
+                soundingInactive += peaks[static_cast<size_t>(k)] == 0.0f ? 0 : 1;
+        }
+        EXPECT_EQ(silentActive, 0);
+        EXPECT_EQ(soundingInactive, 0);
+    }
+}
+
 // A host slot moved on a lane reaches the engine's store as the plain value.
 TEST_F(AudioRoad, HostSlotsOnLanesDriveTheEnginesReverbParameters)
 {
