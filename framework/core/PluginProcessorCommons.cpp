@@ -261,6 +261,17 @@ void PluginProcessorCommons::restorePluginState(const juce::XmlElement& state)
         stateHandler->readFromXml(state);
 }
 
+void PluginProcessorCommons::flushTailChanged()
+{
+    const double tail = getTailLengthSeconds();
+    if (tail == reportedTailSeconds)
+        return;
+    reportedTailSeconds = tail;
+    // JUCE 7.0.5 has no detail for the tail; VST3 hosts re-read latency and
+    // tail on a latency change, the nearest detail there is.
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withLatencyChanged(true));
+}
+
 void PluginProcessorCommons::flushStateChanged()
 {
     if (! stateChanged.exchange(false) || placeholderParameter == nullptr)

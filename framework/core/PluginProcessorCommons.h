@@ -86,6 +86,9 @@ public:
 
     // Runs the state-changed nudge now (the timer does it every 500 ms).
     void flushStateChanged();
+    // Message thread: tells the host when getTailLengthSeconds has changed
+    // since it was last told (the timer does it every 500 ms).
+    void flushTailChanged();
 
     Sender<> channelsChanged;
     juce::UndoManager undoManager;
@@ -98,12 +101,17 @@ protected:
     AudioParameter* placeholderParameter = nullptr;
 
 private:
-    void timerCallback() override { flushStateChanged(); }
+    void timerCallback() override
+    {
+        flushStateChanged();
+        flushTailChanged();
+    }
     void processWholeBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassPath);
     void processPiece(float* const* channels, int numChannels, int numSamples, int latency,
                       juce::MidiBuffer& midi, bool bypassPath);
 
     const juce::String productName;
+    double reportedTailSeconds = 0.0; // message thread
     std::unique_ptr<AlignedRingBuffer> wetBuffer;
     int bypassFadePosition = 0;
     int bypassFadeLength = 0;

@@ -8,6 +8,7 @@
 #include "plugin/model/AutomatableParameter.h"
 #include "reverb/engine/QRT3DReverb.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,11 @@ public:
 
     QRT3DReverb& getEngine() noexcept { return *engine; }
 
+    // Any thread: how long the reverb rings on after its input stops, from
+    // the current settings: the longest band's reverb time (to -60 dB) plus
+    // the pre-delay.
+    double getTailSeconds() const noexcept { return tailSeconds.load(); }
+
     // Audio thread, kernel lock held: renders one chunk of n <= 4096 samples
     // from the per-object blocks into the wet buffer, whose first S channels
     // of n samples then hold the speakers' signals (S = the engine's speaker count).
@@ -130,6 +136,8 @@ private:
     std::unique_lock<std::mutex> lockKernel();
     void forEachStoredParameter(const std::function<void(AutomatableParameter&, std::vector<juce::Identifier>)>& visit);
     void markStateChanged();
+    // Any thread (host automation may move a band from the audio thread).
+    void updateTail() noexcept;
     void failPresetLoad(const juce::File& file);
     bool isInsidePresetFolder(const juce::String& path) const;
     // The folder to step through and the preset to step from (empty: none).
@@ -139,4 +147,5 @@ private:
     std::unique_ptr<KZ::PresetHandler> presetHandler;
     juce::String presetName;
     juce::String lastPresetError;
+    std::atomic<double> tailSeconds { 0.0 };
 };

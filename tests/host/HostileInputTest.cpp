@@ -363,3 +363,53 @@ TEST_F(HostileInput, DenseSpeakerRingsSoundThroughTheBundleOnEveryHostChannel)
         }
     }
 }
+
+// The bundle reports its reverb's tail; `info` prints it and `render` goes on
+// for it past the input's end (or for --tail), so the tail is in the file.
+TEST_F(HostileInput, RenderCarriesTheReportedTailAndInfoPrintsLatencyTailAndLayouts)
+{
+    juce::String error;
+    double reported = 0.0;
+    {
+        auto plugin = HostedPlugin::load(juce::File(TESSARIL_CORVALLO_VST3), 48000.0, 512, error);
+        ASSERT_NE(plugin, nullptr) << error;
+        reported = plugin->getInstance().getTailLengthSeconds();
+    }
+    ASSERT_GT(reported, 0.1);
+
+    const auto info = runHost({ "info", TESSARIL_CORVALLO_VST3 });
+    ASSERT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_TRUE(info.output.contains("latency: 0 samples")) << info.output;
+    EXPECT_TRUE(info.output.contains("tail: " + juce::String(reported, 3) + " s")) << info.output;
+    EXPECT_TRUE(info.output.contains("accepted layouts")) << info.output;
+    EXPECT_TRUE(info.output.contains("\n  2: 1-12, 14, 16")) << info.output;
+
+    const juce::TemporaryFile out(".wav");
+    struct Case
+    {
+        juce::StringArray extra;
+        double seconds;
+    };
+    const Case cases[] = { { {}, 0.1 + reported }, { { "--tail", "0.5" }, 0.6 }, { { "--tail", "0" }, 0.1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extra.joinIntoString(" "));
+        juce::StringArray args { "render", TESSARIL_CORVALLO_VST3, "--impulse", "0.1", "--out",
+                                 out.getFile().getFullPathName() };
+        args.addArray(c.extra);
+        const auto render = runHost(args);
+        ASSERT_EQ(render.exitCode, 0) << render.output;
+        juce::AudioBuffer<float> rendered;
+        double rate = 0.0;
+        ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
+        EXPECT_NEAR(rendered.getNumSamples(), c.seconds * 48000.0, 1.0);
+        if (rendered.getNumSamples() > 4800 + 2400)
+        {
+            EXPECT_GT(rendered.getMagnitude(0, 4800, 2400), 1.0e-4f) << "the tail after the input sounds";
+        }
+    }
+    const auto bad = runHost({ "render", TESSARIL_CORVALLO_VST3, "--impulse", "0.1", "--out",
+                               out.getFile().getFullPathName(), "--tail", "-1" });
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_TRUE(bad.output.contains("bad value for --tail")) << bad.output;
+}
