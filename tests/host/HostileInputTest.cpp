@@ -136,12 +136,21 @@ TEST_F(HostileInput, CraftedPrivateDataTrailerRestoresToAWorkingInstanceInBothBu
             const bool own = juce::String(bundle.name) == "Corvallo";
             EXPECT_EQ(plugin->restoreState(fixture(name), error), own) << error;
 
-            juce::AudioBuffer<float> output;
-            ASSERT_TRUE(plugin->render(noise(2, 9600), 9600, {}, output, error)) << error;
-            EXPECT_TRUE(allFinite(output));
+            // The plug-in applies a state on its own message thread and fades
+            // around it: keep rendering until it sounds (or give up after 2 s).
+            float level = 0.0f;
+            for (int tries = 0; tries < (own ? 20 : 1) && level <= 1.0e-3f; ++tries)
+            {
+                juce::AudioBuffer<float> output;
+                ASSERT_TRUE(plugin->render(noise(2, 9600), 9600, {}, output, error)) << error;
+                ASSERT_TRUE(allFinite(output));
+                level = output.getRMSLevel(0, 4800, 4800);
+                if (level <= 1.0e-3f)
+                    juce::Thread::sleep(100);
+            }
             if (own)
             {
-                EXPECT_GT(output.getRMSLevel(0, 4800, 4800), 1.0e-3f);
+                EXPECT_GT(level, 1.0e-3f);
             }
 
             // And it still saves a state that a new instance takes back.
