@@ -261,7 +261,7 @@ int runRender(const Options& options)
         tailSeconds = std::isfinite(reported) ? std::clamp(reported, 0.0, maxTailSeconds)
                                               : (reported > 0.0 ? maxTailSeconds : 0.0);
     }
-    const auto tailSamples = static_cast<int>(std::ceil(tailSeconds * sampleRate));
+    const double tailLength = std::ceil(tailSeconds * sampleRate);
 
     juce::AudioBuffer<float> input(options.inputs, 0);
     if (options.input != juce::File())
@@ -290,8 +290,9 @@ int runRender(const Options& options)
     }
 
     const int inputLength = input.getNumSamples();
-    if (tailSamples > std::numeric_limits<int>::max() - inputLength)
+    if (tailLength > static_cast<double>(std::numeric_limits<int>::max() - inputLength))
         return fail("input and tail are too long");
+    const auto tailSamples = static_cast<int>(tailLength);
     input.setSize(options.inputs, inputLength + tailSamples, true, true);
 
     TestHost::RenderSettings settings;
