@@ -1,15 +1,16 @@
 // Hostile and unlucky input through the real bundles: crafted project states,
-// special files in the program folder, hostile outer state files.
+// special files in the program folder, hostile outer state files, dense
+// speaker layouts; and what the host learns of the tail.
 #include "host/HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <thread>
-#include <cstdlib>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using TestHost::HostedPlugin;
