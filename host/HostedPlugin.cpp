@@ -1,14 +1,23 @@
 #include "host/HostedPlugin.h"
 #include "host/ScreenCapture.h"
 
+#include "framework/core/UntrustedXml.h"
+#include "platform/RegularFile.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace TestHost
 {
+namespace
+{
+constexpr std::size_t maxAudioFileBytes = std::size_t { 1 } << 31;
+} // namespace
+
 HostedPlugin::HostedPlugin(std::unique_ptr<juce::AudioPluginInstance> newInstance,
                            const juce::PluginDescription& newDescription)
     : instance(std::move(newInstance)), description(newDescription)
@@ -116,7 +125,47 @@ juce::String HostedPlugin::describe() const
         lines.add("last parameter: \"" + parameters.getLast()->getName(256) + "\"");
     }
     lines.add(juce::String("bypass parameter: ") + (instance->getBypassParameter() != nullptr ? "yes" : "no"));
+    lines.add("latency: " + juce::String(instance->getLatencySamples()) + " samples");
+    const double tail = instance->getTailLengthSeconds();
+    lines.add("tail: " + (std::isinf(tail) ? juce::String("infinite") : juce::String(tail, 3) + " s"));
+    lines.add("accepted layouts (inputs: outputs, up to " + juce::String(maxChannelsPerBus) + " channels a bus):");
+    lines.add(describeAcceptedLayouts());
     return lines.joinIntoString("\n");
+}
+
+juce::String HostedPlugin::describeAcceptedLayouts() const
+{
+    juce::StringArray lines;
+    auto layout = instance->getBusesLayout();
+    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
+        return "  none (no main input or output bus)";
+    for (int inputs = 1; inputs <= maxChannelsPerBus; ++inputs)
+    {
+        // Output counts in runs: "1-2, 6, 8-16".
+        juce::StringArray runs;
+        int runStart = 0;
+        for (int outputs = 1; outputs <= maxChannelsPerBus + 1; ++outputs)
+        {
+            bool accepted = false;
+            if (outputs <= maxChannelsPerBus)
+            {
+                layout.inputBuses.getReference(0) = layoutForChannelCount(inputs);
+                layout.outputBuses.getReference(0) = layoutForChannelCount(outputs);
+                accepted = instance->checkBusesLayoutSupported(layout);
+            }
+            if (accepted && runStart == 0)
+                runStart = outputs;
+            else if (! accepted && runStart != 0)
+            {
+                runs.add(runStart == outputs - 1 ? juce::String(runStart)
+                                                 : juce::String(runStart) + "-" + juce::String(outputs - 1));
+                runStart = 0;
+            }
+        }
+        if (! runs.isEmpty())
+            lines.add("  " + juce::String(inputs) + ": " + runs.joinIntoString(", "));
+    }
+    return lines.isEmpty() ? juce::String("  none") : lines.joinIntoString("\n");
 }
 
 bool HostedPlugin::setChannelCounts(int inputs, int outputs, juce::String& error)
@@ -455,28 +504,83 @@ bool HostedPlugin::saveState(const juce::File& file, juce::String& error)
     return true;
 }
 
+namespace
+{
+// State files are the toolkit's binary XML: "VC2!", the text's length, the text.
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+constexpr std::size_t maxStateFileBytes = 256u << 20;
+
+std::unique_ptr<juce::XmlElement> parseStateFile(const std::vector<char>& bytes)
+{
+    if (bytes.size() <= 8 || juce::ByteOrder::littleEndianInt(bytes.data()) != binaryXmlMagic)
+        return nullptr;
+    const auto declared = static_cast<std::size_t>(juce::ByteOrder::littleEndianInt(bytes.data() + 4));
+    const char* text = bytes.data() + 8;
+    auto length = std::min(declared, bytes.size() - 8);
+    if (const auto* zero = static_cast<const char*>(std::memchr(text, 0, length)))
+        length = static_cast<std::size_t>(zero - text);
+    KZ::XmlLimits limits;
+    limits.maxBytes = maxStateFileBytes;
+    return KZ::parseUntrustedXml(text, length, limits);
+}
+
+// The component's own block inside a VST3 state.
+juce::MemoryBlock componentBlock(const juce::XmlElement& state)
+{
+    juce::MemoryBlock block;
+    if (auto* component = state.getChildByName("IComponent"))
+        block.fromBase64Encoding(component->getAllSubText());
+    return block;
+}
+} // namespace
+
 bool HostedPlugin::restoreState(const juce::File& file, juce::String& error)
 {
-    juce::MemoryBlock state;
-    if (! file.existsAsFile() || ! file.loadFileAsData(state))
+    std::vector<char> bytes;
+    const auto status = Platform::readRegularFile(file.getFullPathName().toStdString(), maxStateFileBytes, bytes);
+    if (status != Platform::FileReadStatus::ok)
     {
-        error = "could not read state file " + file.getFullPathName();
+        error = "could not read state file " + file.getFullPathName() + ": " + Platform::describe(status);
         return false;
     }
-    if (state.getSize() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    // The toolkit's XML parser recurses per level and can loop for ever: what
+    // reaches it must have passed our own check first.
+    const auto state = parseStateFile(bytes);
+    if (state == nullptr || state->getTagName() != "VST3PluginState")
     {
-        error = "state file too large: " + file.getFullPathName();
+        error = "not a readable VST3 state file: " + file.getFullPathName();
         return false;
     }
-    instance->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+
+    juce::MemoryBlock before, after;
+    instance->getStateInformation(before);
+    instance->setStateInformation(bytes.data(), static_cast<int>(bytes.size()));
+    instance->getStateInformation(after);
+    // VST3 tells the host nothing; a plug-in that refuses a state keeps the one it had.
+    if (after == before)
+        if (const auto previous = juce::AudioProcessor::getXmlFromBinary(before.getData(), static_cast<int>(before.getSize())))
+            if (componentBlock(*state) != componentBlock(*previous))
+            {
+                error = "the plug-in refused the state in " + file.getFullPathName();
+                return false;
+            }
     return true;
 }
 
 bool readAudioFile(const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
 {
+    // Read whole through the safe reader: the format readers would wait on a FIFO.
+    std::vector<char> bytes;
+    const auto status = Platform::readRegularFile(file.getFullPathName().toStdString(), maxAudioFileBytes, bytes);
+    if (status != Platform::FileReadStatus::ok)
+    {
+        error = "could not read audio file " + file.getFullPathName() + ": " + Platform::describe(status);
+        return false;
+    }
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        formats.createReaderFor(std::make_unique<juce::MemoryInputStream>(bytes.data(), bytes.size(), false)));
     if (reader == nullptr)
     {
         error = "could not read audio file " + file.getFullPathName();

@@ -70,8 +70,12 @@ public:
     // The plug-in's own parameters, without the bypass switch the format adds.
     juce::Array<juce::AudioProcessorParameter*> getOwnParameters() const;
 
-    // A human-readable summary: name, vendor, version, categories, buses, parameters.
+    // A human-readable summary: name, vendor, version, categories, buses,
+    // parameters, latency, tail and the channel counts the main buses accept.
     juce::String describe() const;
+
+    // One line per input count: the output counts the plug-in accepts with it.
+    juce::String describeAcceptedLayouts() const;
 
     // Asks for `inputs` channels on the main input bus and `outputs` on the main output bus.
     bool setChannelCounts(int inputs, int outputs, juce::String& error);
@@ -91,6 +95,8 @@ public:
     bool stress(const StressSettings& settings, StressReport& report, juce::String& error);
 
     bool saveState(const juce::File& file, juce::String& error);
+    // Reads the file through our own checks first (only a regular file, safe
+    // XML); fails with a message when the plug-in kept its state instead.
     bool restoreState(const juce::File& file, juce::String& error);
 
 private:

@@ -4,7 +4,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -15,9 +18,13 @@ const char* const usage =
     "  tessaril-host stress BUNDLE [--seconds S] [--seed N] [--channels IN:OUT]\n"
     "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
-    "                [--state-in FILE] [--state-out FILE]\n"
+    "                [--state-in FILE] [--state-out FILE] [--tail SECONDS]\n"
     "                [--set INDEX=VALUE] [--set-at INDEX=VALUE@SECONDS] [--sweep INDEX]\n"
-    "  INDEX counts the plug-in's own parameters from 0; VALUE is normalised (0..1).\n";
+    "  INDEX counts the plug-in's own parameters from 0; VALUE is normalised (0..1).\n"
+    "  render goes on past the input for the plug-in's reported tail, or for --tail SECONDS.\n";
+
+// A longer tail (or an infinite one) is cut here, so a render always ends.
+constexpr double maxTailSeconds = 600.0;
 
 int fail(const juce::String& message)
 {
@@ -44,6 +51,7 @@ struct Options
     int blockSize = 512;
     int inputs = 2, outputs = 2;
     double bypassAtSeconds = -1.0;
+    double tailSeconds = -1.0; // -1: the plug-in's own
     double editorSeconds = 1.0;
     bool secondsGiven = false;
     unsigned seed = 1;
@@ -136,6 +144,15 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
         else if (flag == "--seconds") { if (! needNumber(0.0)) return false; options.editorSeconds = number; options.secondsGiven = true; }
         else if (flag == "--seed") { if (! needNumber(0.0)) return false; options.seed = static_cast<unsigned>(number); }
         else if (flag == "--bypass-at") { if (! needNumber(0.0)) return false; options.bypassAtSeconds = number; }
+        else if (flag == "--tail")
+        {
+            if (! isNumber || number < 0.0 || number > maxTailSeconds)
+            {
+                error = "bad value for --tail (0.." + juce::String(maxTailSeconds) + " s): " + value;
+                return false;
+            }
+            options.tailSeconds = number;
+        }
         else if (flag == "--set" || flag == "--set-at")
         {
             Options::TimedChange change {};
@@ -250,6 +267,16 @@ int runRender(const Options& options)
     if (options.stateIn != juce::File() && ! plugin->restoreState(options.stateIn, error))
         return fail(error);
 
+    // The tail as the plug-in reports it now, with its restored state.
+    double tailSeconds = options.tailSeconds;
+    if (tailSeconds < 0.0)
+    {
+        const double reported = plugin->getInstance().getTailLengthSeconds();
+        tailSeconds = std::isfinite(reported) ? std::clamp(reported, 0.0, maxTailSeconds)
+                                              : (reported > 0.0 ? maxTailSeconds : 0.0);
+    }
+    const double tailLength = std::ceil(tailSeconds * sampleRate);
+
     juce::AudioBuffer<float> input(options.inputs, 0);
     if (options.input != juce::File())
     {
@@ -276,6 +303,12 @@ int runRender(const Options& options)
         }
     }
 
+    const int inputLength = input.getNumSamples();
+    if (tailLength > static_cast<double>(std::numeric_limits<int>::max() - inputLength))
+        return fail("input and tail are too long");
+    const auto tailSamples = static_cast<int>(tailLength);
+    input.setSize(options.inputs, inputLength + tailSamples, true, true);
+
     TestHost::RenderSettings settings;
     settings.sampleRate = sampleRate;
     settings.blockSize = options.blockSize;
@@ -294,8 +327,9 @@ int runRender(const Options& options)
     if (options.stateOut != juce::File() && ! plugin->saveState(options.stateOut, error))
         return fail(error);
 
-    std::cout << "rendered " << output.getNumSamples() << " samples, " << output.getNumChannels()
-              << " channels at " << sampleRate << " Hz to " << options.output.getFullPathName() << std::endl;
+    std::cout << "rendered " << output.getNumSamples() << " samples (" << tailSamples << " of them tail), "
+              << output.getNumChannels() << " channels at " << sampleRate << " Hz to "
+              << options.output.getFullPathName() << std::endl;
     return 0;
 }
 } // namespace

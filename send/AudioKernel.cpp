@@ -2,6 +2,7 @@
 
 #include "framework/core/AudioParameter.h"
 #include "framework/core/PluginStateHandler.h"
+#include "framework/core/UntrustedXml.h"
 #include "platform/VectorMath.h"
 #include "send/PluginParameterList.h"
 #include "send/PluginProcessor.h"
@@ -18,6 +19,16 @@ const juce::Identifier& passThroughKey() { static const juce::Identifier id { "p
 const juce::Identifier& delayKey() { static const juce::Identifier id { "delay" }; return id; }
 const char* const defaultGainKey = "defaultgain";
 constexpr int settingsSaveDelayMs = 3000;
+
+// JUCE's properties file reads whatever it finds: it would wait on a FIFO for
+// ever, read a link to /dev/zero without end and parse any XML. It may touch
+// the user's settings file only when that is absent or passes our own reader.
+bool settingsFileIsReadable(const juce::File& file)
+{
+    if (! file.exists())
+        return true;
+    return KZ::parseUntrustedXmlFile(file) != nullptr;
+}
 } // namespace
 
 juce::PropertiesFile::Options AudioKernel::settingsOptions()
@@ -40,6 +51,8 @@ AudioKernel::AudioKernel(PluginProcessor& processor)
     passThroughRamp.setSampleRate(44100.0f);
     passThroughRamp.setTarget(0.0f, 0.0f, true);
 
+    if (! settingsFileIsReadable(settingsOptions().getDefaultFile()))
+        return;
     const juce::PropertiesFile settings(settingsOptions());
     if (settings.containsKey(defaultGainKey))
     {
@@ -155,6 +168,9 @@ void AudioKernel::setDefaultGain(float gainDb)
                             ? std::clamp(gainDb, PluginParameterList::minimumGainDb, PluginParameterList::maximumGainDb)
                             : 0.0f;
     defaultGain = value;
+    // A settings file that cannot be read is left as it is: the value holds for this session.
+    if (! settingsFileIsReadable(settingsOptions().getDefaultFile()))
+        return;
     // Opened for the call only: closing it saves at once.
     juce::PropertiesFile settings(settingsOptions());
     settings.setValue(defaultGainKey, static_cast<double>(value));

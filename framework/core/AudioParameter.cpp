@@ -34,6 +34,7 @@ AudioParameter::AudioParameter(PluginProcessorCommons& owner, const ParameterDes
       defaultValue(descriptor.defaultValue),
       processor(&owner),
       name(descriptor.name),
+      untitledName(descriptor.untitledName),
       id(descriptor.id),
       unit(descriptor.unit),
       numberOfSteps(descriptor.numberOfSteps),
@@ -76,7 +77,7 @@ juce::String AudioParameter::getName(int maximumStringLength) const
     juce::String text;
     {
         const juce::ScopedLock lock(textLock);
-        text = name;
+        text = name.isNotEmpty() ? name : untitledName;
     }
     if (juce::PluginHostType().isProTools() && processor->numberParameterNames())
         text = juce::String(index + 1) + ": " + text;

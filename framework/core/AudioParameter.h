@@ -78,6 +78,7 @@ private:
     std::atomic<float> value { 0.0f };
     // Replaced whole under the lock; the host may read them from any thread.
     juce::String name;
+    const juce::String untitledName;
     juce::String id;
     juce::String unit;
     juce::CriticalSection textLock;

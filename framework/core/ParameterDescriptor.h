@@ -20,5 +20,6 @@ struct ParameterDescriptor
     bool savedInState = true;
     bool automatable = true;            // false hides it from the host's automation
     std::function<void(AudioParameter&)> setup; // may replace the conversion functions
+    juce::String untitledName;          // what the host shows while `name` is empty; never saved
 };
 } // namespace KZ

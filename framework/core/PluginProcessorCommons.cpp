@@ -231,7 +231,8 @@ void PluginProcessorCommons::setStateInformation(const void* data, int sizeInByt
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, static_cast<size_t>(textBytes)));
     const auto length = zero != nullptr ? static_cast<size_t>(zero - text) : static_cast<size_t>(textBytes);
     auto parsed = parseUntrustedXml(text, length);
-    if (parsed == nullptr)
+    // Another product's state is refused here, before a save could hand it out as pending.
+    if (parsed == nullptr || parsed->getTagName() != getStateTag())
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -261,6 +262,17 @@ void PluginProcessorCommons::restorePluginState(const juce::XmlElement& state)
 {
     if (state.getTagName() == getStateTag())
         stateHandler->readFromXml(state);
+}
+
+void PluginProcessorCommons::flushTailChanged()
+{
+    const double tail = getTailLengthSeconds();
+    if (tail == reportedTailSeconds)
+        return;
+    reportedTailSeconds = tail;
+    // JUCE 7.0.5 has no detail for the tail; VST3 hosts re-read latency and
+    // tail on a latency change, the nearest detail there is.
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withLatencyChanged(true));
 }
 
 void PluginProcessorCommons::flushStateChanged()

@@ -48,7 +48,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // The one program needs a name: hosts list it, and VST3 hosts require one.
+    const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
@@ -84,6 +85,9 @@ public:
 
     // Runs the state-changed nudge now (the timer does it every 500 ms).
     void flushStateChanged();
+    // Message thread: tells the host when getTailLengthSeconds has changed
+    // since it was last told (the timer does it every 500 ms).
+    void flushTailChanged();
 
     Sender<> channelsChanged;
     juce::UndoManager undoManager;
@@ -96,12 +100,17 @@ protected:
     AudioParameter* placeholderParameter = nullptr;
 
 private:
-    void timerCallback() override { flushStateChanged(); }
+    void timerCallback() override
+    {
+        flushStateChanged();
+        flushTailChanged();
+    }
     void processWholeBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassPath);
     void processPiece(float* const* channels, int numChannels, int numSamples, int latency,
                       juce::MidiBuffer& midi, bool bypassPath);
 
     const juce::String productName;
+    double reportedTailSeconds = 0.0; // message thread
     // The kernel's output while it is cross-faded with the dry signal: one row
     // of a piece per output channel. A fully processed piece goes straight
     // into the host's channels instead.

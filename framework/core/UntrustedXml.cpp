@@ -1,7 +1,10 @@
 #include "framework/core/UntrustedXml.h"
 
+#include "platform/RegularFile.h"
+
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace KZ
 {
@@ -192,11 +195,11 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml(const char* text, std::size_
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file, const XmlLimits& limits)
 {
-    if (! file.existsAsFile() || file.getSize() > static_cast<juce::int64>(limits.maxBytes))
+    std::vector<char> bytes;
+    if (Platform::readRegularFile(file.getFullPathName().toStdString(), limits.maxBytes, bytes)
+            != Platform::FileReadStatus::ok
+        || bytes.empty())
         return nullptr;
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData(bytes) || bytes.getSize() == 0)
-        return nullptr;
-    return parseUntrustedXml(static_cast<const char*>(bytes.getData()), bytes.getSize(), limits);
+    return parseUntrustedXml(bytes.data(), bytes.size(), limits);
 }
 } // namespace KZ

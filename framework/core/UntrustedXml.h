@@ -30,5 +30,7 @@ bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits
 // Null when the text is not safe or does not parse.
 std::unique_ptr<juce::XmlElement> parseUntrustedXml(const char* text, std::size_t length,
                                                     const XmlLimits& limits = {});
+// Reads only a regular file of at most maxBytes: null for a FIFO, a device or
+// a link to one, without waiting on it.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file, const XmlLimits& limits = {});
 } // namespace KZ

@@ -13,6 +13,8 @@ PluginParameterList::PluginParameterList(PluginProcessor& processor)
     {
         KZ::ParameterDescriptor descriptor;
         descriptor.name = numbered ? juce::String(i) : juce::String();
+        // Hosts need a title for every parameter; a lane's names replace it.
+        descriptor.untitledName = "Slot " + juce::String(i);
         descriptor.savedInState = true;
         descriptors.push_back(descriptor);
     }

@@ -235,6 +235,11 @@ juce::AudioProcessor::BusesProperties PluginProcessor::makeBusesProperties()
         .withOutput("Output", juce::AudioChannelSet::stereo(), true);
 }
 
+double PluginProcessor::getTailLengthSeconds() const
+{
+    return reverbManager != nullptr ? reverbManager->getTailSeconds() : 0.0;
+}
+
 bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     return isLayoutSupportedFor(wrapperType, layouts);

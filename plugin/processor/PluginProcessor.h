@@ -37,6 +37,8 @@ public:
     ~PluginProcessor() override;
 
     bool numberParameterNames() const override { return true; }
+    // The reverb's current tail (reverb time and pre-delay), for any thread.
+    double getTailLengthSeconds() const override;
     // Offline renders build the engine's room on the audio path, so they
     // come out the same every time.
     void setNonRealtime(bool isNonRealtime) noexcept override;

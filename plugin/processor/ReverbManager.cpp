@@ -293,6 +293,16 @@ const AutomatableParameter* ReverbManager::getRoomSizeParameter(int axis) const
     return axis == 0 ? widthParameter.get() : axis == 1 ? lengthParameter.get() : heightParameter.get();
 }
 
+void ReverbManager::updateTail() noexcept
+{
+    double longest = 0.0;
+    for (const auto& band : reverbTimeParameters)
+        longest = std::max(longest, static_cast<double>(plainValueOf(band.get())));
+    const double preDelayMs = preDelayParameter != nullptr ? static_cast<double>(plainValueOf(preDelayParameter.get())) : 0.0;
+    const double tail = longest + preDelayMs / 1000.0;
+    tailSeconds.store(std::isfinite(tail) && tail > 0.0 ? tail : 0.0);
+}
+
 juce::String ReverbManager::bandText(int band)
 {
     return juce::String(bandLabels[band]) + "Hz";
@@ -322,6 +332,8 @@ void ReverbManager::createReverbParameters(AutomationManager& automation)
 {
     createSingleParameters(automation);
     createBandedParameters(automation);
+    preDelayParameter->parameterChanged.connect(this, [this](AutomatableParameter*) { updateTail(); });
+    updateTail();
 }
 
 void ReverbManager::createSingleParameters(AutomationManager& automation)
@@ -400,7 +412,10 @@ void ReverbManager::createBandedParameters(AutomationManager& automation)
         auto& t = *reverbTimeParameters.back();
         t.toNormalised = [ratio](float s) { return reverbTimeToNormalised(s, ratio); };
         t.fromNormalised = [ratio](float x) { return reverbTimeFromNormalised(x, ratio); };
-        t.parameterChanged.connect(this, [this, b](AutomatableParameter* q) { engine->setReverbTime(b, plainValueOf(q)); });
+        t.parameterChanged.connect(this, [this, b](AutomatableParameter* q) {
+            engine->setReverbTime(b, plainValueOf(q));
+            updateTail();
+        });
         t.parameterChanged(&t);
 
         for (int d = 0; d < numDirections; ++d)

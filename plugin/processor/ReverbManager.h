@@ -10,6 +10,7 @@
 #include "plugin/model/RoomControls.h"
 #include "reverb/engine/QRT3DReverb.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,10 @@ public:
     const AutomatableParameter* getDistanceGainDryParameter() const override { return distanceGainDryParameter.get(); }
     const AutomatableParameter* getDistanceDelayParameter() const override { return distanceDelayParameter.get(); }
     KZ::Sender<>& getRoomChangedSignal() override { return roomChanged; }
+    // Any thread: how long the reverb rings on after its input stops, from
+    // the current settings: the longest band's reverb time (to -60 dB) plus
+    // the pre-delay.
+    double getTailSeconds() const noexcept { return tailSeconds.load(); }
 
     // Audio thread, kernel lock held: renders one chunk of n <= 4096 samples
     // from the per-object blocks into the wet buffer, whose first S channels
@@ -180,6 +185,8 @@ private:
     // Sets a control from a plain value and marks the state changed unless a lane drives it.
     void setPlainValue(AutomatableParameter& parameter, float plain);
     void setComplexity(float plain);
+    // Any thread (host automation may move a band from the audio thread).
+    void updateTail() noexcept;
     void failPresetLoad(const juce::File& file);
     bool isInsidePresetFolder(const juce::String& path) const;
     // The folder to step through and the preset to step from (empty: none).
@@ -191,4 +198,5 @@ private:
     juce::String lastPresetError;
     // Silent input and both outputs of the complexity flush, made on first use.
     std::vector<float> engineScratch;
+    std::atomic<double> tailSeconds { 0.0 };
 };

@@ -16,8 +16,12 @@ namespace
 {
 using Vec3 = std::array<double, 3>;
 
-// Points closer than 0.1 on the unit sphere count as one (squared distance).
-constexpr double duplicateDistanceSquared = 0.01;
+// Points closer than 0.01 on the unit sphere (0.57 degrees) count as one
+// (squared distance). The test is against every later point, so a wider
+// threshold chained through dense layouts: with 0.1, a ring of 63 speakers
+// 5.7 degrees apart kept only its last one and the output fell silent. A ring
+// of 256 (1.4 degrees apart) stays whole.
+constexpr double duplicateDistanceSquared = 1.0e-4;
 // Thresholds of the initial tetrahedron: apart, not collinear, not coplanar.
 constexpr double seedThreshold = 0.01;
 // A face counts as seen from a point slightly behind its plane too, so points

@@ -67,7 +67,8 @@ TEST(HostEndToEnd, FactoryAnnouncesTheProductAndItsParameterBank)
     const auto params = plugin->getOwnParameters();
     ASSERT_EQ(params.size(), 513);
     EXPECT_EQ(params.getLast()->getName(100), "DO_NOT_USE");
-    EXPECT_EQ(params.getFirst()->getName(100), "");
+    EXPECT_EQ(params.getFirst()->getName(100), "Slot 1");
+    EXPECT_EQ(params[511]->getName(100), "Slot 512");
 
     auto& instance = plugin->getInstance();
     EXPECT_EQ(instance.getBus(true, 0)->getName(), "Input");
@@ -358,7 +359,7 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
 
     const juce::TemporaryFile out(".wav");
     const auto render = runHost({ "render", corvalloBundle().getFullPathName(), "--impulse", "0.1", "--out",
-                                  out.getFile().getFullPathName(), "--rate", "44100", "--block", "100" });
+                                  out.getFile().getFullPathName(), "--rate", "44100", "--block", "100", "--tail", "0" });
     ASSERT_EQ(render.exitCode, 0) << render.output;
     juce::AudioBuffer<float> rendered;
     double rate = 0.0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace SendTest;
 
 TEST(SendProcessor, GainIsTheOneHostParameterBesideTheHiddenPlaceholder)
@@ -73,6 +75,45 @@ TEST(SendProcessor, DefaultGainFromTheSettingsFileSetsTheInitialValue)
     EXPECT_EQ(reread.getDoubleValue("defaultgain", 0.0), 36.0);
     settings.removeValue("defaultgain");
     settings.saveIfNeeded();
+}
+
+// The settings file is the user's: a FIFO there blocked the plug-in's loading
+// for ever, a link to /dev/zero read until memory ran out, deep XML crashed the
+// parser. Such a file is neither read nor replaced.
+TEST(SendProcessor, ASettingsFileThatIsNoReadableFileIsLeftAloneAndGivesTheDefaults)
+{
+    const auto file = Pellis::AudioKernel::settingsOptions().getDefaultFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    juce::String deep;
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+    enum class Kind { fifo, devZero, deepXml };
+    for (auto kind : { Kind::fifo, Kind::devZero, Kind::deepXml })
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        file.deleteFile();
+        if (kind == Kind::fifo)
+            ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0);
+        else if (kind == Kind::devZero)
+            ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(file, true));
+        else
+            ASSERT_TRUE(file.replaceWithText("<PROPERTIES>" + deep));
+        {
+            auto send = makeSend(unusedChannel());
+            EXPECT_EQ(send->getKernel().getDefaultGain(), 0.0f);
+            send->getKernel().setDefaultGain(6.0f);
+            EXPECT_EQ(send->getKernel().getDefaultGain(), 6.0f);
+        }
+        struct stat info {};
+        ASSERT_EQ(::lstat(file.getFullPathName().toRawUTF8(), &info), 0);
+        if (kind == Kind::fifo)
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        else if (kind == Kind::devZero)
+            EXPECT_TRUE(S_ISLNK(info.st_mode));
+        else
+            EXPECT_TRUE(file.loadFileAsString().startsWith("<PROPERTIES><a><a>"));
+    }
+    file.deleteFile();
 }
 
 TEST(SendProcessor, LayoutsNeedAnInputAndAnOutputOfAtMost256Channels)

@@ -176,7 +176,7 @@ TEST(PluginProcessorBase, HostParametersEndWithTheHiddenPlaceholderAndProgramsAr
     EXPECT_EQ(p.getNumPrograms(), 1);
     p.setCurrentProgram(3);
     EXPECT_EQ(p.getCurrentProgram(), 0);
-    EXPECT_EQ(p.getProgramName(7), juce::String());
+    EXPECT_EQ(p.getProgramName(7), "Default");
     EXPECT_EQ(p.getName(), "Test Product");
     EXPECT_EQ(p.getStateTag(), "TestProduct_pluginstate");
 }

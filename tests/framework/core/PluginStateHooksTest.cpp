@@ -121,6 +121,25 @@ TEST(PluginStateHooks, RestoreFromAnotherThreadWaitsForTheMessageThreadAndSavesH
     EXPECT_EQ(stateOf(p), block);
 }
 
+// A host that restores off the message thread and saves at once must get the
+// state the plug-in kept, not the foreign block it was offered.
+TEST(PluginStateHooks, ForeignBlockFromAnotherThreadIsNeitherAppliedNorHandedOut)
+{
+    TestProcessor p;
+    nameAndSet(p, "Level", 0.25f);
+    const auto before = stateOf(p);
+    for (const auto& block : { blockFromText("<OtherProduct_pluginstate><ParameterSet0/></OtherProduct_pluginstate>"),
+                               rawBlock("<TestProduct_pluginstate><?x?>t</TestProduct_pluginstate>") })
+    {
+        std::thread host([&] { p.setStateInformation(block.getData(), static_cast<int>(block.getSize())); });
+        host.join();
+        EXPECT_EQ(stateOf(p), before);
+        pumpMessages(50);
+        EXPECT_EQ(stateOf(p), before);
+        EXPECT_EQ(valueOf(p), 0.25f);
+    }
+}
+
 TEST(PluginStateHooks, RestorePostedForADeletedProcessorDoesNothing)
 {
     TestProcessor source;

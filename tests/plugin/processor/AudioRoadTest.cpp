@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -510,6 +511,41 @@ TEST_F(AudioRoad, LayoutsWiderThanAHostBusRenderEverySpeakerBelowThePluginFormat
     }
 }
 
+// A ring of 63 speakers or more (neighbours under 5.7 degrees apart) once lost
+// all speakers but the last in the panning layout, and the output fell silent:
+// every active speaker must sound, inactive ones stay silent, up to 256.
+TEST_F(AudioRoad, DenseSpeakerRingsSoundOnEveryActiveSpeakerUpTo256)
+{
+    for (int speakers : { 62, 63, 64, 128, 256 })
+    {
+        SCOPED_TRACE(speakers);
+        PluginProcessor p;
+        ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, speakers)));
+        auto& output = p.getOutputChannelLayoutManager();
+        output.setNumSpeakers(speakers);
+        for (int k = 0; k < speakers; ++k)
+        {
+            output.setSpeakerAzimuth(k, -180.0f + 360.0f * static_cast<float>(k) / static_cast<float>(speakers));
+            output.setSpeakerElevation(k, 0.0f);
+            output.setSpeakerName(k, "S" + juce::String(k));
+            output.setSpeakerActive(k, k % 9 != 4);
+        }
+        ASSERT_EQ(output.getSpeakers().size(), static_cast<size_t>(speakers));
+        prepareOffline(p, 48000.0, 512);
+        const auto peaks = renderPeaks(p, 16);
+        int silentActive = 0, soundingInactive = 0;
+        for (int k = 0; k < speakers; ++k)
+        {
+            if (output.getSpeakers()[static_cast<size_t>(k)].active)
+                silentActive += peaks[static_cast<size_t>(k)] > 1.0e-5f ? 0 : 1;
+            else
+                soundingInactive += peaks[static_cast<size_t>(k)] == 0.0f ? 0 : 1;
+        }
+        EXPECT_EQ(silentActive, 0);
+        EXPECT_EQ(soundingInactive, 0);
+    }
+}
+
 // A host slot moved on a lane reaches the engine's store as the plain value.
 TEST_F(AudioRoad, HostSlotsOnLanesDriveTheEnginesReverbParameters)
 {
@@ -579,6 +615,77 @@ TEST_F(AudioRoad, TheTailFollowsTheReverbTime)
     const float longTail = lateToEarly(3.0f);
     // From 0.4 s to 3 s the level half a second on falls by far less.
     EXPECT_GT(longTail, 20.0f * shortTail) << shortTail << " " << longTail;
+}
+
+namespace
+{
+struct ChangeRecorder : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor* p, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+        {
+            tails.push_back(p->getTailLengthSeconds());
+            onMessageThread = onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+        }
+    }
+    std::vector<double> tails;
+    bool onMessageThread = true;
+};
+} // namespace
+
+// Hosts keep processing for the reported tail after a region ends: it is the
+// longest band's reverb time plus the pre-delay, and the host hears of every
+// change on the message thread, also of one made by automation on another thread.
+TEST_F(AudioRoad, TheReportedTailIsTheLongestBandPlusThePreDelayAndTheHostIsTold)
+{
+    PluginProcessor p;
+    auto& reverb = p.getReverbManager();
+    ChangeRecorder recorder;
+    p.addListener(&recorder);
+    p.flushTailChanged();
+    recorder.tails.clear();
+
+    for (auto& band : reverb.reverbTimeParameters)
+        band->setValue(0.5f, true, true, true);
+    reverb.reverbTimeParameters[3]->setValue(2.5f, true, true, true);
+    reverb.preDelayParameter->setValue(40.0f, true, true, true);
+    EXPECT_NEAR(p.getTailLengthSeconds(), 2.54, 1e-3);
+    p.flushTailChanged();
+    ASSERT_EQ(recorder.tails.size(), 1u);
+    EXPECT_NEAR(recorder.tails[0], 2.54, 1e-3);
+    p.flushTailChanged(); // nothing changed: nothing to tell
+    EXPECT_EQ(recorder.tails.size(), 1u);
+
+    std::thread automation([&] { reverb.reverbTimeParameters[8]->setValue(6.0f, true, true, true); });
+    automation.join();
+    EXPECT_NEAR(p.getTailLengthSeconds(), 6.04, 1e-3);
+    // The processor's timer tells the host within about half a second.
+    for (int waited = 0; waited < 2000 && recorder.tails.size() < 2; waited += 50)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    ASSERT_EQ(recorder.tails.size(), 2u);
+    EXPECT_NEAR(recorder.tails[1], 6.04, 1e-3);
+    EXPECT_TRUE(recorder.onMessageThread);
+    p.removeListener(&recorder);
+
+    // What the engine renders has decayed by the reported tail's end.
+    for (auto& band : reverb.reverbTimeParameters)
+        band->setValue(0.6f, true, true, true);
+    reverb.preDelayParameter->setValue(20.0f, true, true, true);
+    const int tailSamples = static_cast<int>(p.getTailLengthSeconds() * 48000.0);
+    prepareOffline(p, 48000.0, 512);
+    const auto out = renderImpulseOnFirstInput(p, tailSamples / 512 + 20);
+    auto level = [&out](int from, int length) {
+        double sum = 0.0;
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            for (int i = from; i < from + length; ++i)
+                sum += double(out.getSample(ch, i)) * double(out.getSample(ch, i));
+        return sum / length;
+    };
+    const double early = level(0, 4800), atTailEnd = level(tailSamples, 4800);
+    EXPECT_GT(early, 0.0);
+    EXPECT_LT(atTailEnd, early * 1.0e-5) << "more than -50 dB left at the reported end";
 }
 
 // A damaged project never takes the instance down: it restores what it can

@@ -13,7 +13,9 @@ TEST(PluginProcessor, HostParameterBankIs512UnnamedSlotsAndTheHiddenPlaceholder)
     {
         auto* parameter = dynamic_cast<KZ::AudioParameter*>(params[i]);
         ASSERT_NE(parameter, nullptr);
-        ASSERT_EQ(parameter->getName(100), "") << i;
+        // No lane name yet: the host sees the slot's title, which the state never carries.
+        ASSERT_EQ(parameter->getName(100), "Slot " + juce::String(i + 1)) << i;
+        ASSERT_EQ(parameter->getName(8), "Slot " + juce::String(i + 1).substring(0, 3)) << i;
         ASSERT_TRUE(parameter->isAutomatable());
         ASSERT_EQ(parameter->getIndex(), i);
     }
@@ -47,6 +49,10 @@ TEST(PluginProcessor, HostParameterBankIs512UnnamedSlotsAndTheHiddenPlaceholder)
     EXPECT_NE(std::find(named.begin(), named.end(), juce::String("7")), named.end());
     EXPECT_NE(std::find(named.begin(), named.end(), juce::String("0.6")), named.end());
     EXPECT_EQ(std::find(named.begin(), named.end(), juce::String("512")), named.end());
+    EXPECT_EQ(seventh->getName(100), "Room Size");
+    seventh->setName({});
+    EXPECT_EQ(seventh->getName(100), "Slot 8");
+    EXPECT_TRUE(slotItems().empty());
 }
 
 TEST(PluginProcessor, LayoutRulesFollowThePluginFormat)

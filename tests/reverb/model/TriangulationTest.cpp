@@ -177,6 +177,32 @@ TEST(LayoutTriangulation, DuplicateAndUnusableSpeakersGetZeroRows)
     EXPECT_EQ(y[0], 0.0);
 }
 
+// Near-duplicates are removed against every later point, so too wide a
+// threshold chained through a dense ring and kept only its last speaker.
+TEST(LayoutTriangulation, DenseRingsUpTo256SpeakersKeepEverySpeaker)
+{
+    for (int n : { 62, 63, 64, 128, 256 })
+    {
+        SCOPED_TRACE(n);
+        std::vector<double> azimuths(static_cast<size_t>(n)), elevations(static_cast<size_t>(n), 0.0);
+        for (int k = 0; k < n; ++k)
+            azimuths[static_cast<size_t>(k)] = -180.0 + 360.0 * k / n;
+        const Triangulation t = triangulate({ "ring", azimuths, elevations });
+        ASSERT_EQ(t.spread.rows(), n);
+        EXPECT_TRUE(closedOutwardHull(t));
+        for (std::int32_t m = 0; m < n; ++m)
+        {
+            double row = 0.0;
+            for (std::int32_t q = 0; q < t.spread.cols(); ++q)
+                row += t.spread(m, q);
+            ASSERT_GT(row, 0.0) << "speaker " << m << " was dropped";
+        }
+        // A direction on a speaker sounds on that speaker.
+        const std::vector<double> y = speakerGains(t, azimuths[5], 0.0);
+        EXPECT_GT(y[5], 0.99);
+    }
+}
+
 TEST(LayoutTriangulation, NoTrianglesGiveSilentGains)
 {
     RoomArray<double> triangles, spread, g;
