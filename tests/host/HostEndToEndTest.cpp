@@ -288,21 +288,33 @@ TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display; the test command runs this under Xvfb";
-    const juce::TemporaryFile shot(".png");
-    const auto result = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.5", "--size", "800x500",
-                                  "--screenshot", shot.getFile().getFullPathName() });
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    const auto image = juce::ImageFileFormat::loadFrom(shot.getFile());
-    ASSERT_TRUE(image.isValid());
-    EXPECT_EQ(image.getWidth(), 800);
-    EXPECT_EQ(image.getHeight(), 500);
-    // The product name is drawn in the middle on a dark background.
-    int bright = 0;
-    for (int y = 230; y < 270; ++y)
-        for (int x = 300; x < 500; ++x)
-            bright += image.getPixelAt(x, y).getBrightness() > 0.8f ? 1 : 0;
-    EXPECT_GT(bright, 50);
-    EXPECT_LT(image.getPixelAt(10, 10).getBrightness(), 0.2f);
+    struct Case
+    {
+        juce::StringArray sizeArguments;
+        int width, height;
+    };
+    // The default window, and one the host drags larger within the limits.
+    for (const auto& c : { Case { {}, 1115, 807 }, Case { { "--size", "1400x900" }, 1400, 900 } })
+    {
+        const juce::TemporaryFile shot(".png");
+        juce::StringArray arguments { "editor", corvalloBundle().getFullPathName(), "--seconds", "0.5",
+                                      "--screenshot", shot.getFile().getFullPathName() };
+        arguments.addArray(c.sizeArguments);
+        const auto result = runHost(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto image = juce::ImageFileFormat::loadFrom(shot.getFile());
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getWidth(), c.width);
+        EXPECT_EQ(image.getHeight(), c.height);
+        // The OpenGL surface covers the window and is cleared every frame.
+        for (const auto& point : { juce::Point<int>(10, 10), juce::Point<int>(c.width / 2, c.height / 2),
+                                   juce::Point<int>(c.width - 10, c.height - 10) })
+            EXPECT_LT(image.getPixelAt(point.x, point.y).getBrightness(), 0.2f) << point.toString();
+    }
+    // Smaller than the smallest window: the host is told it did not take.
+    const auto refused = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.2", "--size", "800x500" });
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.output.contains("instead of 800x500")) << refused.output;
 }
 
 TEST(HostEndToEnd, HostAutomationMovesParametersAtTheirSamples)

@@ -2,7 +2,14 @@
 
 #include "plugin/processor/PluginProcessor.h"
 
-PluginEditor::PluginEditor(PluginProcessor& processor) : KZ::PlaceholderEditor(processor, 800, 500)
+MainGUIDescription::MainGUIDescription(PluginEditor&)
+{
+    sizeSettings = std::make_unique<KZ::EditorSizeDescription>();
+    sizeSettings->sizes = { { 0, 0, defaultWidth, defaultHeight }, { 0, 0, maximumWidth, maximumHeight } };
+    sizeSettings->useOpenGL = true;
+}
+
+PluginEditor::PluginEditor(PluginProcessor& processor) : PluginEditorBase(processor)
 {
 }
 
