@@ -1,0 +1,86 @@
+// The main plug-in's editor, made by its processor as a host would, on a real
+// display with an OpenGL 3.2 core context (Xvfb and Mesa here).
+#include "host/ScreenCapture.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+bool hasDisplay()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+template <typename Condition>
+bool pumpUntil(Condition done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return true;
+}
+} // namespace
+
+TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+
+    for (int round = 0; round < 50; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        auto* ours = dynamic_cast<PluginEditor*>(editor.get());
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(processor.getActiveEditor(), editor.get());
+        EXPECT_EQ(editor->getWidth(), MainGUIDescription::defaultWidth);
+        EXPECT_EQ(editor->getHeight(), MainGUIDescription::defaultHeight);
+        auto* view = ours->getMainView();
+        ASSERT_NE(view, nullptr);
+
+        juce::DocumentWindow window("editor", juce::Colours::black, 0, true);
+        window.setUsingNativeTitleBar(false);
+        window.setTitleBarHeight(0);
+        window.setContentNonOwned(editor.get(), true);
+        window.setTopLeftPosition(0, 0);
+        window.setVisible(true);
+        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000))
+            << "frames rendered: " << view->framesRendered.load();
+        EXPECT_EQ(view->glErrors.load(), 0);
+        EXPECT_TRUE(view->getGLVersion().isNotEmpty());
+
+        // The audio road keeps running while the editor draws.
+        juce::AudioBuffer<float> block(2, 512);
+        juce::MidiBuffer midi;
+        block.clear();
+        processor.processBlock(block, midi);
+
+        if (round == 0)
+        {
+            const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+            ASSERT_TRUE(shot.isValid());
+            const juce::File folder(TESSARIL_TEST_ARTIFACTS);
+            folder.createDirectory();
+            const auto file = folder.getChildFile("main-editor.png");
+            file.deleteFile();
+            auto stream = file.createOutputStream();
+            ASSERT_NE(stream, nullptr);
+            EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(shot, *stream));
+            EXPECT_EQ(shot.getWidth(), MainGUIDescription::defaultWidth);
+        }
+
+        window.clearContentComponent();
+        editor.reset();
+        EXPECT_EQ(processor.getActiveEditor(), nullptr);
+    }
+    processor.releaseResources();
+}
