@@ -40,6 +40,8 @@ juce::String segmentName(const juce::String& pipeName);              // "NSDKSHA
 // Binary XML payload: "VC2!", uint32 text length L = size - 9, the single-line
 // XML text with its declaration, a zero byte.
 juce::MemoryBlock encodePayload(const juce::XmlElement& element);
+// The payload's text: the declaration, one blank and the element on one line.
+juce::String toSingleLineDocument(const juce::XmlElement& element);
 
 // Null for anything that is not a well-formed payload of one XML element. The
 // text is checked before the parser sees it (no DTD or comments, bounded nesting),
