@@ -72,6 +72,30 @@ juce::String presenceMarkerName(std::uint32_t magic)
     return "NSDKSERVER" + magicToDecimal(magic);
 }
 
+namespace
+{
+int privateLinkPort()
+{
+    const auto text = juce::SystemStats::getEnvironmentVariable("TESSARIL_LINK_PORT", {}).trim();
+    if (text.isEmpty() || ! text.containsOnly("0123456789") || text.length() > 5)
+        return 0;
+    const int port = text.getIntValue();
+    return port >= 1024 && port <= 65534 ? port : 0;
+}
+} // namespace
+
+ChannelConfig sendChannelOfProcess()
+{
+    const int port = privateLinkPort();
+    return port == 0 ? sendChannel : ChannelConfig { 0xFEED0000u | static_cast<std::uint32_t>(port), port };
+}
+
+ChannelConfig mpeghChannelOfProcess()
+{
+    const int port = privateLinkPort();
+    return port == 0 ? mpeghChannel : ChannelConfig { 0x3EEC0000u | static_cast<std::uint32_t>(port + 1), port + 1 };
+}
+
 juce::String pipeName(std::uint32_t magic, std::uint32_t pipeCounter)
 {
     return magicToDecimal(magic) + juce::String(static_cast<juce::uint64>(pipeCounter));

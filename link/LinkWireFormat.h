@@ -17,6 +17,14 @@ struct ChannelConfig
 constexpr ChannelConfig sendChannel { 0xFEEDFEEDu, 16109 };
 constexpr ChannelConfig mpeghChannel { 0x3EEC3EECu, 16108 };
 
+// The channels this process speaks: the fixed ones above, unless the variable
+// TESSARIL_LINK_PORT names a port (1024..65534). Then the send channel listens
+// there and the MPEG-H channel looks one above, both with magics of their own, so
+// the names derived from them (marker, pipes, segments) never meet those of the
+// fixed channels: test runs and fuzzers use it beside a DAW on the same machine.
+ChannelConfig sendChannelOfProcess();
+ChannelConfig mpeghChannelOfProcess();
+
 // Every peer of the link holds the same token; the reserved attribute names are built from it.
 extern const char* const peerToken;
 

@@ -34,12 +34,12 @@ public:
         // A client opens its pipe within milliseconds of "pipeID"; until then the
         // lobby and the waiting pipe hold a thread each for anyone on the machine.
         int pipeOpenTimeoutMs = 2000; // a client that does not open its pipe in time is dropped
-        // Lobby connections held at once (each with its reading thread); more are refused.
-        int maxLobbyConnections = 32;
         // A client closes its lobby as soon as its own end of the pipe is up, which
         // may be reported here before our end is: an entry whose lobby went is kept
         // this long for its pipe before it is dropped.
         int pipeGraceAfterLobbyMs = 500;
+        // Lobby connections held at once (each with its reading thread); more are refused.
+        int maxLobbyConnections = 32;
     };
 
     ConnectionHandler(Server& owner, const Options& options);
