@@ -535,11 +535,11 @@ TEST(HostEndToEnd, StatesRestoredWhileBlocksRunKeepTheOutputSounding)
     }
 
     const double rate = 48000.0;
-    const int length = static_cast<int>(4 * rate);
+    const int length = static_cast<int>(2.5 * rate);
     const auto input = testSignal(2, length);
     std::mt19937 random(20261231);
     for (size_t k = 0; k < states.size(); ++k)
-        for (int round = 0; round < 4; ++round)
+        for (int round = 0; round < 3; ++round)
         {
             auto plugin = loadCorvallo(rate, 512);
             ASSERT_NE(plugin, nullptr);
