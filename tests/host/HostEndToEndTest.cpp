@@ -372,6 +372,18 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
     for (int i = 0; i < 4410; ++i)
         ASSERT_TRUE(std::isfinite(rendered.getSample(0, i))) << i;
 
+    // A state handed over in the middle of a render: the output sounds to its end.
+    const juce::TemporaryFile state(".state");
+    const auto saved = runHost({ "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out",
+                                 out.getFile().getFullPathName(), "--state-out", state.getFile().getFullPathName() });
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    const auto during = runHost({ "render", corvalloBundle().getFullPathName(), "--noise", "1", "--out",
+                                  out.getFile().getFullPathName(), "--state-at",
+                                  state.getFile().getFullPathName() + "@0.25" });
+    ASSERT_EQ(during.exitCode, 0) << during.output;
+    ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
+    EXPECT_GT(rendered.getMagnitude(0, rendered.getNumSamples() - 2400, 2400), 1.0e-3f);
+
     struct Failure
     {
         juce::StringArray args;
@@ -397,6 +409,10 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
             "--set", "7=2" }, "VALUE in 0..1" },
         { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
             "--set-at", "7=0.5" }, "@SECONDS" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--state-at", "some.state" }, "FILE@SECONDS" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--state-at", "/nonexistent/some.state@0.05" }, "could not read state file" },
     };
     for (const auto& f : failures)
     {
