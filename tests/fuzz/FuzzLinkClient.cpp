@@ -60,6 +60,7 @@ Platform::StreamSocket acceptWhilePumping(Platform::StreamListener& listener)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     TestSupport::isolateFromTheMachine();
+    TestSupport::removeChannelNamesAtExit(magic);
     new juce::ScopedJuceInitialiser_GUI();
     lobbyListener = new Platform::StreamListener();
     if (! lobbyListener->listenLoopback(0))

@@ -45,6 +45,7 @@ void settle()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     TestSupport::isolateFromTheMachine();
+    TestSupport::removeChannelNamesAtExit(magic);
     // Kept for the life of the process: destroyed at exit they would outlive JUCE's own statics.
     new juce::ScopedJuceInitialiser_GUI();
     const auto made = ConnectionManager::getOrCreate([] {

@@ -11,13 +11,14 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace TestSupport
 {
 namespace
 {
 std::string root;
-std::uint32_t sendMagic = 0, mpeghMagic = 0;
+std::vector<std::uint32_t> magics; // of the channels whose names this process removes at exit
 
 // A loopback port nobody listens on now (and, for the MPEG-H side, the one above).
 int freeLoopbackPort()
@@ -48,10 +49,8 @@ void cleanUp()
     if (! root.empty())
         std::filesystem::remove_all(root, ignored);
     // Markers and segments of this run's channels only (the magics are its own).
-    for (auto magic : { sendMagic, mpeghMagic })
+    for (auto magic : magics)
     {
-        if (magic == 0)
-            continue;
         const auto decimal = std::to_string(magic);
         for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
         {
@@ -90,8 +89,13 @@ void isolateFromTheMachine()
         std::abort();
     ::setenv("TESSARIL_LINK_PORT", std::to_string(port).c_str(), 1);
     // As Link::sendChannelOfProcess and mpeghChannelOfProcess derive them.
-    sendMagic = 0xFEED0000u | static_cast<std::uint32_t>(port);
-    mpeghMagic = 0x3EEC0000u | static_cast<std::uint32_t>(port + 1);
+    magics.push_back(0xFEED0000u | static_cast<std::uint32_t>(port));
+    magics.push_back(0x3EEC0000u | static_cast<std::uint32_t>(port + 1));
     std::atexit(cleanUp);
+}
+
+void removeChannelNamesAtExit(unsigned magic)
+{
+    magics.push_back(magic);
 }
 } // namespace TestSupport

@@ -10,4 +10,8 @@ namespace TestSupport
 // run's private names, when the process exits. Child processes (a second
 // process of a test, the command-line host) inherit it and leave it alone.
 void isolateFromTheMachine();
+
+// For link objects that run on a magic of their own (fuzz targets): their marker
+// and segments are removed at exit as well.
+void removeChannelNamesAtExit(unsigned magic);
 } // namespace TestSupport
