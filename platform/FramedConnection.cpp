@@ -149,8 +149,8 @@ bool FramedConnection::beginStream(StreamSocket newSocket)
     streamUp = true;
     try
     {
-        // The reading thread announces the stream itself, so nothing of it is
-        // posted before `worker` holds it.
+        // Announced by the reading thread itself, before anything it reads, so a
+        // stream refused for want of a thread announces nothing.
         worker = std::thread([this, newDelivery] {
             postMade(newDelivery);
             readLoop(newDelivery);
