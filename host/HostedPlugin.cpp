@@ -252,6 +252,12 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
     std::stable_sort(changes.begin(), changes.end(),
                      [](const ParameterChange& a, const ParameterChange& b) { return a.sample < b.sample; });
     size_t nextChange = 0;
+    auto states = settings.states;
+    std::stable_sort(states.begin(), states.end(),
+                     [](const RenderSettings::StateChange& a, const RenderSettings::StateChange& b) {
+                         return a.sample < b.sample;
+                     });
+    size_t nextState = 0;
 
     for (int position = 0; position < total;)
     {
@@ -264,6 +270,8 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
         cutAt(settings.bypassAtSample);
         if (nextChange < changes.size())
             cutAt(changes[nextChange].sample);
+        if (nextState < states.size())
+            cutAt(states[nextState].sample);
 
         if (settings.bypassAtSample == position)
             bypass->setValueNotifyingHost(1.0f);
@@ -272,6 +280,9 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
             const auto& change = changes[nextChange++];
             parameters[change.parameterIndex]->setValueNotifyingHost(change.value);
         }
+        for (; nextState < states.size() && states[nextState].sample <= position; ++nextState)
+            instance->setStateInformation(states[nextState].state.getData(),
+                                          static_cast<int>(states[nextState].state.getSize()));
         for (size_t k = 0; k < settings.sweptParameters.size(); ++k)
         {
             // Each swept parameter gets its own phase, so they do not move in lockstep.

@@ -27,6 +27,15 @@ struct RenderSettings
     std::vector<ParameterChange> changes;
     // Parameters the host sweeps at every block, as a DAW playing automation.
     std::vector<int> sweptParameters;
+    // States the host hands to the plug-in at their samples while the blocks go
+    // on, as a DAW reopening a project during playback does; the plug-in applies
+    // them on its own message thread.
+    struct StateChange
+    {
+        juce::int64 sample = 0;
+        juce::MemoryBlock state;
+    };
+    std::vector<StateChange> states;
     double sweepHz = 0.5;
 };
 

@@ -18,7 +18,7 @@ const char* const usage =
     "  tessaril-host stress BUNDLE [--seconds S] [--seed N] [--channels IN:OUT]\n"
     "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
-    "                [--state-in FILE] [--state-out FILE] [--tail SECONDS]\n"
+    "                [--state-in FILE] [--state-out FILE] [--state-at FILE@SECONDS] [--tail SECONDS]\n"
     "                [--set INDEX=VALUE] [--set-at INDEX=VALUE@SECONDS] [--sweep INDEX]\n"
     "  INDEX counts the plug-in's own parameters from 0; VALUE is normalised (0..1).\n"
     "  render goes on past the input for the plug-in's reported tail, or for --tail SECONDS.\n";
@@ -64,6 +64,12 @@ struct Options
         double seconds;
     };
     std::vector<TimedChange> changes;
+    struct TimedState
+    {
+        juce::File file;
+        double seconds;
+    };
+    std::vector<TimedState> states;
     std::vector<int> swept;
 };
 
@@ -163,6 +169,18 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
                 return false;
             }
             options.changes.push_back(change);
+        }
+        else if (flag == "--state-at")
+        {
+            double seconds = 0.0;
+            const auto path = value.upToLastOccurrenceOf("@", false, false);
+            if (! value.contains("@") || path.isEmpty()
+                || ! parseNumber(value.fromLastOccurrenceOf("@", false, false), seconds) || seconds < 0.0)
+            {
+                error = "bad value for --state-at (want FILE@SECONDS): " + value;
+                return false;
+            }
+            options.states.push_back({ juce::File::getCurrentWorkingDirectory().getChildFile(path), seconds });
         }
         else if (flag == "--sweep")
         {
@@ -318,6 +336,14 @@ int runRender(const Options& options)
         settings.changes.push_back({ static_cast<juce::int64>(std::llround(change.seconds * sampleRate)), change.index,
                                      change.value });
     settings.sweptParameters = options.swept;
+    for (const auto& timed : options.states)
+    {
+        juce::MemoryBlock state;
+        if (! timed.file.existsAsFile() || ! timed.file.loadFileAsData(state)
+            || state.getSize() > static_cast<size_t>(std::numeric_limits<int>::max()))
+            return fail("could not read state file " + timed.file.getFullPathName());
+        settings.states.push_back({ static_cast<juce::int64>(std::llround(timed.seconds * sampleRate)), std::move(state) });
+    }
 
     juce::AudioBuffer<float> output;
     if (! plugin->render(input, input.getNumSamples(), settings, output, error))

@@ -34,7 +34,7 @@ class Implementation : public KZ::Receiver, public Client, public ConnectionHand
 {
 public:
     Implementation(MessageReceiver* receiver, const ClientInfo& info,
-                   Link::ChannelConfig channel = Link::sendChannel);
+                   Link::ChannelConfig channel = Link::sendChannelOfProcess());
     ~Implementation() override;
 
     void requestUID(std::int64_t uid) override;

@@ -72,6 +72,30 @@ juce::String presenceMarkerName(std::uint32_t magic)
     return "NSDKSERVER" + magicToDecimal(magic);
 }
 
+namespace
+{
+int privateLinkPort()
+{
+    const auto text = juce::SystemStats::getEnvironmentVariable("TESSARIL_LINK_PORT", {}).trim();
+    if (text.isEmpty() || ! text.containsOnly("0123456789") || text.length() > 5)
+        return 0;
+    const int port = text.getIntValue();
+    return port >= 1024 && port <= 65534 ? port : 0;
+}
+} // namespace
+
+ChannelConfig sendChannelOfProcess()
+{
+    const int port = privateLinkPort();
+    return port == 0 ? sendChannel : ChannelConfig { 0xFEED0000u | static_cast<std::uint32_t>(port), port };
+}
+
+ChannelConfig mpeghChannelOfProcess()
+{
+    const int port = privateLinkPort();
+    return port == 0 ? mpeghChannel : ChannelConfig { 0x3EEC0000u | static_cast<std::uint32_t>(port + 1), port + 1 };
+}
+
 juce::String pipeName(std::uint32_t magic, std::uint32_t pipeCounter)
 {
     return magicToDecimal(magic) + juce::String(static_cast<juce::uint64>(pipeCounter));
@@ -82,6 +106,78 @@ juce::String segmentName(const juce::String& name)
     return "NSDKSHAREDMEM" + name;
 }
 
+namespace
+{
+// Written as the toolkit writes with TextFormat().singleLine(), byte for byte,
+// but by our own hand: the toolkit's single-line writer dereferences a null
+// line break for an element that follows a text node and has long attributes.
+bool isPlainXmlChar(juce::juce_wchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || (c < 128 && std::strchr(" .,;:-()_+=?!$#@[]/|*%~{}'\\", static_cast<int>(c)) != nullptr);
+}
+
+void writeEscaped(juce::OutputStream& out, const juce::String& text, bool inAttribute)
+{
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+        if (isPlainXmlChar(c))
+            out.writeByte(static_cast<char>(c));
+        else if (c == '&')
+            out << "&amp;";
+        else if (c == '"')
+            out << "&quot;";
+        else if (c == '>')
+            out << "&gt;";
+        else if (c == '<')
+            out << "&lt;";
+        else if ((c == '\n' || c == '\r') && ! inAttribute)
+            out.writeByte(static_cast<char>(c));
+        else
+            out << "&#" << static_cast<int>(c) << ';';
+    }
+}
+
+void writeSingleLine(juce::OutputStream& out, const juce::XmlElement& element)
+{
+    if (element.isTextElement())
+    {
+        writeEscaped(out, element.getText(), false);
+        return;
+    }
+    out << '<' << element.getTagName();
+    for (int a = 0; a < element.getNumAttributes(); ++a)
+    {
+        out << ' ' << element.getAttributeName(a) << "=\"";
+        writeEscaped(out, element.getAttributeValue(a), true);
+        out << '"';
+    }
+    if (element.getFirstChildElement() == nullptr)
+    {
+        out << "/>";
+        return;
+    }
+    out << '>';
+    for (const auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        writeSingleLine(out, *child);
+    out << "</" << element.getTagName() << '>';
+}
+
+void writeDocument(juce::OutputStream& out, const juce::XmlElement& element)
+{
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    writeSingleLine(out, element);
+}
+} // namespace
+
+juce::String toSingleLineDocument(const juce::XmlElement& element)
+{
+    juce::MemoryOutputStream out;
+    writeDocument(out, element);
+    return out.toUTF8();
+}
+
 juce::MemoryBlock encodePayload(const juce::XmlElement& element)
 {
     juce::MemoryBlock payload;
@@ -89,7 +185,7 @@ juce::MemoryBlock encodePayload(const juce::XmlElement& element)
         juce::MemoryOutputStream out(payload, false);
         out.writeInt(static_cast<int>(binaryXmlMagic));
         out.writeInt(0);
-        element.writeTo(out, juce::XmlElement::TextFormat().singleLine());
+        writeDocument(out, element);
         out.writeByte(0);
     }
     const auto textLength = static_cast<std::uint32_t>(payload.getSize() - envelopeBytes);

@@ -17,6 +17,14 @@ struct ChannelConfig
 constexpr ChannelConfig sendChannel { 0xFEEDFEEDu, 16109 };
 constexpr ChannelConfig mpeghChannel { 0x3EEC3EECu, 16108 };
 
+// The channels this process speaks: the fixed ones above, unless the variable
+// TESSARIL_LINK_PORT names a port (1024..65534). Then the send channel listens
+// there and the MPEG-H channel looks one above, both with magics of their own, so
+// the names derived from them (marker, pipes, segments) never meet those of the
+// fixed channels: test runs and fuzzers use it beside a DAW on the same machine.
+ChannelConfig sendChannelOfProcess();
+ChannelConfig mpeghChannelOfProcess();
+
 // Every peer of the link holds the same token; the reserved attribute names are built from it.
 extern const char* const peerToken;
 
@@ -40,6 +48,8 @@ juce::String segmentName(const juce::String& pipeName);              // "NSDKSHA
 // Binary XML payload: "VC2!", uint32 text length L = size - 9, the single-line
 // XML text with its declaration, a zero byte.
 juce::MemoryBlock encodePayload(const juce::XmlElement& element);
+// The payload's text: the declaration, one blank and the element on one line.
+juce::String toSingleLineDocument(const juce::XmlElement& element);
 
 // Null for anything that is not a well-formed payload of one XML element. The
 // text is checked before the parser sees it (no DTD or comments, bounded nesting),

@@ -87,38 +87,67 @@ ConnectionHandler::~ConnectionHandler()
     incoming.clear();
 }
 
-Platform::FramedConnection* ConnectionHandler::createConnectionObject()
+void ConnectionHandler::socketAccepted(Platform::StreamSocket socket)
 {
-    // Listener thread: the new connection is only parked here; the message thread
-    // takes it into `lobby` before its connectionMade (posted after this) arrives.
-    auto connection = std::make_unique<Connection>(this, options.magic);
-    connection->setMaxFrameBytes(Link::maxLobbyFrameBytes); // anyone on the machine can reach the lobby
-    auto* raw = connection.get();
+    // Listener thread: only the socket is parked here. Anyone on the machine can
+    // reach the lobby, so what it may hold at once is bounded; a refused client
+    // tries again on its next tick.
+    if (lobbyHeld.load() >= options.maxLobbyConnections)
+        return;
     {
         const std::lock_guard<std::mutex> guard(incomingLock);
-        incoming.push_back(std::move(connection));
+        incoming.push_back(std::move(socket));
+        ++lobbyHeld;
     }
-    juce::MessageManager::callAsync([token = self] {
+    const bool posted = juce::MessageManager::callAsync([token = self] {
         if (*token != nullptr)
             (*token)->adoptLobbyConnections();
     });
-    return raw;
+    if (! posted)
+    {
+        // No message loop to hand it to: refuse it here.
+        const std::lock_guard<std::mutex> guard(incomingLock);
+        lobbyHeld -= static_cast<int>(incoming.size());
+        incoming.clear();
+    }
 }
 
 void ConnectionHandler::adoptLobbyConnections()
 {
-    std::vector<std::unique_ptr<Connection>> adopted;
+    std::vector<Platform::StreamSocket> adopted;
     {
         const std::lock_guard<std::mutex> guard(incomingLock);
         adopted.swap(incoming);
     }
-    for (auto& connection : adopted)
+    for (auto& socket : adopted)
     {
+        auto connection = std::make_unique<Connection>(this, options.magic);
+        connection->setMaxFrameBytes(Link::maxLobbyFrameBytes); // anyone on the machine can reach the lobby
         connection->connectionMadeSignal.connect(this, [this](Connection* c) { onConnectionMade(c); });
         connection->connectionLostSignal.connect(this, [this](Connection* c) { onConnectionLost(c); });
         auto* key = connection.get();
-        lobby.emplace(key, std::move(connection));
+        lobby.emplace(key, LobbyEntry { std::move(connection), std::max<juce::uint32>(1, juce::Time::getMillisecondCounter()) });
+        // Started here, on the thread that owns it: its reading thread is created,
+        // joined and destroyed by this thread only.
+        if (! key->startWithSocket(std::move(socket)))
+            dropLobby(key);
     }
+}
+
+void ConnectionHandler::dropLobby(Connection* connection)
+{
+    const auto it = lobby.find(connection);
+    if (it == lobby.end())
+        return;
+    for (auto& [pipe, entry] : clients)
+        if (entry.lobbyConnection == connection)
+        {
+            entry.lobbyConnection = nullptr;
+            if (! entry.pipeUp)
+                entry.lobbyGoneAtMs = std::max<juce::uint32>(1, juce::Time::getMillisecondCounter());
+        }
+    lobby.erase(it); // joins its reading thread; may run inside its own lost signal
+    --lobbyHeld;
 }
 
 ConnectionHandler::ClientEntry* ConnectionHandler::entryOf(Connection* connection)
@@ -142,8 +171,8 @@ void ConnectionHandler::onConnectionMade(Connection* connection)
     auto pipe = std::make_unique<Connection>(this, options.magic);
     if (! pipe->createPipe(name, options.pipeOpenTimeoutMs))
     {
-        // No pipe, no entry: closing the lobby lets the client try again.
-        lobby.erase(connection);
+        // No pipe (or no thread for it), no entry: closing the lobby lets the client try again.
+        dropLobby(connection);
         return;
     }
 
@@ -161,14 +190,7 @@ void ConnectionHandler::onConnectionLost(Connection* connection)
 {
     if (lobby.find(connection) != lobby.end())
     {
-        for (auto& [pipe, entry] : clients)
-            if (entry.lobbyConnection == connection)
-            {
-                entry.lobbyConnection = nullptr;
-                if (! entry.pipeUp)
-                    entry.lobbyGoneAtMs = std::max<juce::uint32>(1, juce::Time::getMillisecondCounter());
-            }
-        lobby.erase(connection); // destroys it, inside its own lost signal
+        dropLobby(connection); // destroys it, inside its own lost signal
         return;
     }
 
@@ -176,7 +198,7 @@ void ConnectionHandler::onConnectionLost(Connection* connection)
     {
         // A pipe that never opened (timed out) was nobody's; its lobby goes with it.
         if (! entry->pipeUp && entry->lobbyConnection != nullptr)
-            lobby.erase(entry->lobbyConnection);
+            dropLobby(entry->lobbyConnection);
         removeClient(connection, entry->pipeUp);
     }
 }
@@ -394,7 +416,17 @@ void ConnectionHandler::timerCallback()
             ++it;
     }
 
-    for (auto& [connection, owned] : lobby)
+    // A lobby only carries "pipeID"; one its client keeps open past the pipe's
+    // own time-out is idle and goes (its client, if real, is registered or retries).
+    const auto lobbyLifeMs = static_cast<juce::uint32>(options.pipeOpenTimeoutMs + options.pipeGraceAfterLobbyMs);
+    std::vector<Connection*> stale;
+    for (const auto& [connection, entry] : lobby)
+        if (now - entry.openedAtMs > lobbyLifeMs)
+            stale.push_back(connection);
+    for (auto* connection : stale)
+        dropLobby(connection);
+
+    for (auto& [connection, entry] : lobby)
         if (connection->isMarkedConnected())
             connection->flushQueues();
     for (auto& [connection, entry] : clients)

@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,11 +31,15 @@ public:
     {
         std::uint32_t magic;
         int port;                     // 0 picks a free port (tests)
-        int pipeOpenTimeoutMs = 5000; // a client that does not open its pipe in time is dropped
+        // A client opens its pipe within milliseconds of "pipeID"; until then the
+        // lobby and the waiting pipe hold a thread each for anyone on the machine.
+        int pipeOpenTimeoutMs = 2000; // a client that does not open its pipe in time is dropped
         // A client closes its lobby as soon as its own end of the pipe is up, which
         // may be reported here before our end is: an entry whose lobby went is kept
         // this long for its pipe before it is dropped.
         int pipeGraceAfterLobbyMs = 500;
+        // Lobby connections held at once (each with its reading thread); more are refused.
+        int maxLobbyConnections = 32;
     };
 
     ConnectionHandler(Server& owner, const Options& options);
@@ -52,6 +57,8 @@ public:
     void* getSharedMemoryBase(std::int64_t clientId);
     std::size_t getNumClients() const noexcept { return clients.size(); }
     std::size_t getNumLobbyConnections() const noexcept { return lobby.size(); }
+    // Listener and message thread: lobby connections accepted and not yet let go.
+    int getNumLobbyConnectionsHeld() const noexcept { return lobbyHeld.load(); }
 
     static std::int64_t clientIdOf(const Connection* connection)
     {
@@ -70,8 +77,9 @@ private:
 
     };
 
-    Platform::FramedConnection* createConnectionObject() override;
+    void socketAccepted(Platform::StreamSocket socket) override;
     void adoptLobbyConnections();
+    void dropLobby(Connection* connection);
     void onConnectionMade(Connection* connection);
     void onConnectionLost(Connection* connection);
     void handleRequest(Connection* connection, const juce::XmlElement& request, juce::XmlElement& reply) override;
@@ -90,15 +98,22 @@ private:
 
     bool valid = true;
     std::map<Connection*, ClientEntry> clients;
-    std::map<Connection*, std::unique_ptr<Connection>> lobby;
+    struct LobbyEntry
+    {
+        std::unique_ptr<Connection> connection;
+        juce::uint32 openedAtMs = 0;
+    };
+    std::map<Connection*, LobbyEntry> lobby;
     std::int64_t lastUid = 0;
     Server& owner;
     const Options options;
     Platform::PresenceMarker presenceMarker;
 
-    // Accepted on the listener thread, taken over on the message thread.
+    // Sockets accepted on the listener thread, taken over on the message thread,
+    // which alone makes, starts, owns and destroys the lobby connections.
     std::mutex incomingLock;
-    std::vector<std::unique_ptr<Connection>> incoming;
+    std::vector<Platform::StreamSocket> incoming;
+    std::atomic<int> lobbyHeld { 0 }; // incoming + lobby
     std::shared_ptr<ConnectionHandler*> self; // cleared first in the destructor
 };
 } // namespace SNSDK

@@ -5,7 +5,7 @@
 namespace SNSDK
 {
 SImplementation::SImplementation()
-    : SImplementation(ConnectionHandler::Options { Link::sendChannel.magic, Link::sendChannel.port })
+    : SImplementation(ConnectionHandler::Options { Link::sendChannelOfProcess().magic, Link::sendChannelOfProcess().port })
 {
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace Platform
@@ -76,8 +77,7 @@ bool FramedConnection::connectToSocket(const juce::String& hostName, int port, i
     auto newSocket = StreamSocket::connectLoopback(port, timeoutMs);
     if (! newSocket.isOpen())
         return false;
-    beginStream(std::move(newSocket));
-    return true;
+    return beginStream(std::move(newSocket));
 }
 
 bool FramedConnection::connectToPipe(const juce::String& name, int timeoutMs)
@@ -96,8 +96,7 @@ bool FramedConnection::connectToPipe(const juce::String& name, int timeoutMs)
         const std::lock_guard<std::mutex> guard(stateLock);
         pipeName = name;
     }
-    beginStream(std::move(newSocket));
-    return true;
+    return beginStream(std::move(newSocket));
 }
 
 bool FramedConnection::createPipe(const juce::String& name, int acceptTimeoutMs)
@@ -118,18 +117,26 @@ bool FramedConnection::createPipe(const juce::String& name, int acceptTimeoutMs)
     newDelivery->owner = this;
     delivery = newDelivery;
     lossReported = false;
-    worker = std::thread([this, newDelivery, acceptTimeoutMs] { acceptLoop(newDelivery, acceptTimeoutMs); });
+    try
+    {
+        worker = std::thread([this, newDelivery, acceptTimeoutMs] { acceptLoop(newDelivery, acceptTimeoutMs); });
+    }
+    catch (const std::system_error&)
+    {
+        // Out of threads: no pipe, as if it could not be made.
+        disconnect();
+        return false;
+    }
     return true;
 }
 
-void FramedConnection::startWithSocket(StreamSocket newSocket)
+bool FramedConnection::startWithSocket(StreamSocket newSocket)
 {
     disconnect();
-    if (newSocket.isOpen())
-        beginStream(std::move(newSocket));
+    return newSocket.isOpen() && beginStream(std::move(newSocket));
 }
 
-void FramedConnection::beginStream(StreamSocket newSocket)
+bool FramedConnection::beginStream(StreamSocket newSocket)
 {
     auto newDelivery = std::make_shared<Delivery>();
     newDelivery->owner = this;
@@ -140,8 +147,22 @@ void FramedConnection::beginStream(StreamSocket newSocket)
         socket = std::move(newSocket);
     }
     streamUp = true;
-    postMade(newDelivery);
-    worker = std::thread([this, newDelivery] { readLoop(newDelivery); });
+    try
+    {
+        // Announced by the reading thread itself, before anything it reads, so a
+        // stream refused for want of a thread announces nothing.
+        worker = std::thread([this, newDelivery] {
+            postMade(newDelivery);
+            readLoop(newDelivery);
+        });
+    }
+    catch (const std::system_error&)
+    {
+        // Out of threads (a host under a flood of connections): the stream is refused.
+        disconnect();
+        return false;
+    }
+    return true;
 }
 
 void FramedConnection::acceptLoop(std::shared_ptr<Delivery> streamDelivery, int acceptTimeoutMs)
@@ -326,7 +347,15 @@ bool FramedConnectionServer::beginWaitingForSocket(int port)
     stop();
     if (! listener.listenLoopback(port))
         return false;
-    thread = std::thread([this] { run(); });
+    try
+    {
+        thread = std::thread([this] { run(); });
+    }
+    catch (const std::system_error&)
+    {
+        listener.close();
+        return false;
+    }
     return true;
 }
 
@@ -351,8 +380,7 @@ void FramedConnectionServer::run()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        if (auto* connection = createConnectionObject())
-            connection->startWithSocket(std::move(accepted));
+        socketAccepted(std::move(accepted));
     }
 }
 } // namespace Platform

@@ -52,10 +52,12 @@ public:
     bool connectToPipe(const juce::String& pipeName, int timeoutMs);
     // Makes the private socket and waits on a thread for one peer that passes the
     // peer check. No peer within acceptTimeoutMs (< 0: no limit) reports a loss.
+    // False also when no thread can be started.
     bool createPipe(const juce::String& pipeName, int acceptTimeoutMs);
 
-    // Takes over a socket that a listener accepted; used by FramedConnectionServer.
-    void startWithSocket(StreamSocket socket);
+    // Takes over a socket that a listener accepted. False (the socket closed)
+    // when no reading thread can be started.
+    bool startWithSocket(StreamSocket socket);
 
     // Closes without notification; waits for the reading thread to end.
     void disconnect();
@@ -91,7 +93,7 @@ private:
         std::atomic<int> framesInFlight { 0 };
     };
 
-    void beginStream(StreamSocket newSocket);
+    bool beginStream(StreamSocket newSocket);
     void readLoop(std::shared_ptr<Delivery> delivery);
     void acceptLoop(std::shared_ptr<Delivery> delivery, int acceptTimeoutMs);
     void postMade(const std::shared_ptr<Delivery>& delivery);
@@ -116,7 +118,9 @@ private:
 };
 
 // Accepts loopback TCP connections on a thread of its own and hands each socket
-// to a connection object that createConnectionObject makes on that thread.
+// to socketAccepted on that thread. The implementer decides who owns the
+// connection made for it; starting that connection on the thread that owns it
+// keeps its reading thread's hand-over in one place.
 class FramedConnectionServer
 {
 public:
@@ -133,8 +137,8 @@ public:
     int getBoundPort() const noexcept { return listener.getPort(); }
 
 protected:
-    // Listener thread. The returned object stays owned by the implementer; null refuses the socket.
-    virtual FramedConnection* createConnectionObject() = 0;
+    // Listener thread. A socket the implementer lets go is refused (closed).
+    virtual void socketAccepted(StreamSocket socket) = 0;
 
 private:
     void run();

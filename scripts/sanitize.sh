@@ -5,7 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-sanitize}"
-jobs="${JOBS:-$(nproc)}"
+source "$root/scripts/jobs.sh"
+jobs="$(parallel_jobs 2400)"
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=address -DTESSARIL_BUILD_BENCH=OFF

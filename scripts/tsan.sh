@@ -2,12 +2,14 @@
 # Builds, with ThreadSanitizer into build-tsan/ (or $BUILD_DIR), the tests where
 # the message thread and the audio threads meet (state, automation and snapshot
 # changes during processing, the processors, the link and send plug-in, the
-# engine's concurrent readers) and runs them through CTest. Races reported inside
+# engine's concurrent readers) and runs them through CTest, then the link tests
+# many times in a row (TSAN_LINK_REPEAT, 10 by default). Races reported inside
 # JUCE or system libraries are listed in scripts/tsan.supp.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-tsan}"
-jobs="${JOBS:-$(nproc)}"
+source "$root/scripts/jobs.sh"
+jobs="$(parallel_jobs 2400)"
 targets=(tessaril_framework_core_tests tessaril_plugin_model_tests tessaril_plugin_processor_tests
          tessaril_link_tests tessaril_send_tests tessaril_reverb_engine_core_tests tessaril_host_tests)
 
@@ -21,7 +23,26 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 
 cd "$build"
 ctest_args=(--output-on-failure --timeout 900 -j "$jobs" -E '_NOT_BUILT$|^PlatformKernels\.')
+display=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest "${ctest_args[@]}"
+    display=(xvfb-run -a -s "-screen 0 1920x1080x24")
 fi
-exec ctest "${ctest_args[@]}"
+status=0
+"${display[@]}" ctest "${ctest_args[@]}" || status=$?
+
+# Races between the link's threads show on some runs only: the transport, server
+# and client tests again, many times in a row in one process.
+repeat="${TSAN_LINK_REPEAT:-10}"
+if [[ $repeat -gt 0 ]]; then
+    echo "link tests under ThreadSanitizer, $repeat times in a row"
+    if ./tests/link/tessaril_link_tests --gtest_repeat="$repeat" --gtest_brief=1 \
+        --gtest_filter='LocalTransport.*:LinkServer.*:LinkClient.*:LinkConnection*:ManagerFixture.*' \
+        > link-repeat.log 2>&1; then
+        echo "link tests: $repeat rounds, no race"
+    else
+        echo "link tests: FAILED in the repeated rounds (log in $build/link-repeat.log)"
+        grep -E 'WARNING: ThreadSanitizer|SUMMARY|Failure|FAILED' link-repeat.log | head -n 40 || true
+        status=1
+    fi
+fi
+exit $status

@@ -14,7 +14,7 @@ bool holdsNamedChannel(const juce::AudioChannelSet& set)
 }
 } // namespace
 
-PluginProcessor::PluginProcessor() : PluginProcessor(Link::sendChannel) {}
+PluginProcessor::PluginProcessor() : PluginProcessor(Link::sendChannelOfProcess()) {}
 
 PluginProcessor::PluginProcessor(Link::ChannelConfig channel)
     : PluginProcessorBase(makeBusesProperties(), productName, *this), connection(*this, channel)

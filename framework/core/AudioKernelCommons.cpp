@@ -4,7 +4,9 @@
 #include "platform/VectorMath.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace KZ
 {
@@ -58,6 +60,17 @@ void AudioKernelCommons::setOutputMuted(bool muted)
     outputGain->setTarget(muted ? 0.0f : 1.0f, muteGlideSeconds);
 }
 
+bool AudioKernelCommons::renderedWithin(juce::uint32 ms) const noexcept
+{
+    const auto last = lastRenderMs.load();
+    return last != 0 && juce::Time::getMillisecondCounter() - last <= ms;
+}
+
+bool AudioKernelCommons::isNonRealtime() const noexcept
+{
+    return processor != nullptr && processor->isNonRealtime();
+}
+
 void AudioKernelCommons::setInputChannel(int index, const float* data) noexcept
 {
     if (index >= 0 && index < maxChannels)
@@ -84,6 +97,18 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
 
     if (numSamples <= 0)
         return;
+    lastRenderMs.store(std::max<juce::uint32>(1, juce::Time::getMillisecondCounter()));
+
+    if (isAudioHeld() && isNonRealtime())
+        for (int waited = 0; isAudioHeld() && waited < maxOfflineHoldMs; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (isAudioHeld())
+    {
+        for (int i = 0; i < numOutputChannels; ++i)
+            if (float* destination = outputChannels[static_cast<size_t>(i)])
+                std::fill(destination, destination + numSamples, 0.0f);
+        return;
+    }
 
     float* gains = gainBuffer.data();
     for (int offset = 0; offset < numSamples; offset += maxChunkSamples)

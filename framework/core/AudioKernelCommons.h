@@ -48,6 +48,21 @@ public:
     // Fades the output to silence or back over 20 ms (state switches use it).
     void setOutputMuted(bool muted);
 
+    // Message thread. While a hold is taken the audio road stays out of the
+    // kernel, so a whole state can be applied in one go: an audio thread that
+    // renders block after block (an offline bounce, a loaded machine) would
+    // otherwise win the kernel lock again and again and keep a half-applied
+    // state sounding (or silent) for as long as it runs. In real time the held
+    // road outputs silence; offline it waits (up to maxOfflineHoldMs) for the
+    // state, since nobody listens as it renders.
+    static constexpr int maxOfflineHoldMs = 10000;
+    void holdAudio() noexcept { ++holds; }
+    void releaseAudio() noexcept { --holds; }
+    bool isAudioHeld() const noexcept { return holds.load() > 0; }
+    // True when a block was rendered within the last `ms` milliseconds.
+    bool renderedWithin(juce::uint32 ms) const noexcept;
+    bool isNonRealtime() const noexcept;
+
     void setInputChannel(int index, const float* data) noexcept;
     void setOutputChannel(int index, float* data) noexcept;
 
@@ -77,5 +92,7 @@ private:
     std::array<float*, maxChannels> outputChannels {};
     std::unique_ptr<GainRamp> outputGain;
     AlignedRingBuffer gainBuffer { maxChunkSamples, 0.0f };
+    std::atomic<int> holds { 0 };
+    std::atomic<juce::uint32> lastRenderMs { 0 }; // 0: never rendered
 };
 } // namespace KZ

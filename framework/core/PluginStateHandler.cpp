@@ -73,18 +73,34 @@ std::pair<bool, juce::String> PluginStateHandler::getStateValue(bool slotPart, c
 
 void PluginStateHandler::fadeOutAndWait()
 {
-    if (auto* kernel = processor != nullptr ? processor->getAudioKernel() : nullptr)
-        kernel->getOutputGain().setTarget(0.0f, fadeSeconds);
-    // Let the 20 ms fade finish on the audio thread before any source changes.
-    const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(fadeWaitMs);
-    while (juce::Time::getMillisecondCounter() < until)
-        juce::Thread::sleep(1);
+    auto* kernel = processor != nullptr ? processor->getAudioKernel() : nullptr;
+    if (kernel == nullptr)
+        return;
+    // Offline the audio waits for the state: nothing to fade.
+    if (kernel->isNonRealtime())
+    {
+        kernel->holdAudio();
+        return;
+    }
+    kernel->getOutputGain().setTarget(0.0f, fadeSeconds);
+    // Let the 20 ms fade finish on the audio thread before any source changes;
+    // only audio that runs has something to fade, so a restore before playback does not wait.
+    if (kernel->renderedWithin(audioRunningMs))
+    {
+        const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(fadeWaitMs);
+        while (juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep(1);
+    }
+    kernel->holdAudio();
 }
 
 void PluginStateHandler::fadeIn()
 {
     if (auto* kernel = processor != nullptr ? processor->getAudioKernel() : nullptr)
+    {
+        kernel->releaseAudio();
         kernel->getOutputGain().setTarget(1.0f, fadeSeconds);
+    }
 }
 
 void PluginStateHandler::switchNow(int slot)
@@ -92,11 +108,10 @@ void PluginStateHandler::switchNow(int slot)
     const std::lock_guard<std::recursive_mutex> guard(lock);
     if (! isValidSlot(slot))
         return;
-    fadeOutAndWait();
+    const AudioPause pause(*this);
     collectState(true);
     currentSlot = slot;
     restoreState(true);
-    fadeIn();
 }
 
 void PluginStateHandler::switchToSlot(int slot, bool async)
@@ -117,12 +132,11 @@ void PluginStateHandler::copyStateSlot(int from, int to)
     const std::lock_guard<std::recursive_mutex> guard(lock);
     if (! isValidSlot(from) || ! isValidSlot(to))
         return;
-    fadeOutAndWait();
+    const AudioPause pause(*this);
     collectState(true);
     if (from != to)
         slots[static_cast<size_t>(to)]->assign(*slots[static_cast<size_t>(from)]);
     restoreState(true);
-    fadeIn();
 }
 
 void PluginStateHandler::insertSlot(int index)
@@ -160,11 +174,10 @@ bool PluginStateHandler::removeSlot(int index)
 
     // Removing the live slot: load the slot that takes its number (the one
     // before it when it was the last).
-    fadeOutAndWait();
+    const AudioPause pause(*this);
     slots.erase(slots.begin() + index);
     currentSlot = std::min(index, static_cast<int>(slots.size()) - 1);
     restoreState(true);
-    fadeIn();
     return true;
 }
 
@@ -222,6 +235,8 @@ void PluginStateHandler::readFromXml(const juce::XmlElement& root)
     sharedState->readFromXml(root, 0);
 
     currentSlot = 0;
+    // The audio waits for the whole state, not for each of its parts.
+    const AudioPause pause(*this);
     restoreState(true);
     restoreState(false);
     afterRestore();

@@ -25,6 +25,8 @@ class PluginStateHandler : public Receiver
 public:
     static constexpr float fadeSeconds = 0.02f;
     static constexpr int fadeWaitMs = 20;
+    // Audio that rendered a block this recently counts as running.
+    static constexpr juce::uint32 audioRunningMs = 200;
 
     explicit PluginStateHandler(PluginProcessorCommons* processor);
     ~PluginStateHandler() override;
@@ -64,8 +66,17 @@ public:
     Sender<> afterRestore;
 
 private:
+    // Fade out (when audio runs) and hold the audio road; fadeIn releases it.
     void fadeOutAndWait();
     void fadeIn();
+    struct AudioPause
+    {
+        explicit AudioPause(PluginStateHandler& h) : handler(h) { handler.fadeOutAndWait(); }
+        ~AudioPause() { handler.fadeIn(); }
+        AudioPause(const AudioPause&) = delete;
+        AudioPause& operator=(const AudioPause&) = delete;
+        PluginStateHandler& handler;
+    };
     void switchNow(int slot);
     bool isValidSlot(int index) const noexcept { return index >= 0 && index < static_cast<int>(slots.size()); }
 

@@ -79,7 +79,7 @@ public:
     MPEGHManager();
     // The channel is injectable so that tests never meet a real program on its port.
     MPEGHManager(Host host, KZ::PluginStateHandler* stateHandler,
-                 Link::ChannelConfig channel = Link::mpeghChannel);
+                 Link::ChannelConfig channel = Link::mpeghChannelOfProcess());
     ~MPEGHManager() override;
 
     std::mutex& getMutex() noexcept { return mutex; }

@@ -1,5 +1,6 @@
 // Speaker layout files from disk: any text, parsed and handed to the output
 // layout as the preset handler would.
+#include "TestIsolation.h"
 #include "framework/core/UntrustedXml.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "tests/support/ModelTestProcessor.h"
@@ -9,6 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    TestSupport::isolateFromTheMachine();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,6 +1,7 @@
 // What a hostile process posing as the main plug-in may send a send plug-in's
 // link client: frames and messages in the lobby and on the pipe it names,
 // through the real sockets and handlers, after the client has registered.
+#include "TestIsolation.h"
 #include "LinkFuzzPeer.h"
 
 #include "link/ClientImplementation.h"
@@ -58,6 +59,8 @@ Platform::StreamSocket acceptWhilePumping(Platform::StreamListener& listener)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    TestSupport::isolateFromTheMachine();
+    TestSupport::removeChannelNamesAtExit(magic);
     new juce::ScopedJuceInitialiser_GUI();
     lobbyListener = new Platform::StreamListener();
     if (! lobbyListener->listenLoopback(0))

@@ -2,6 +2,7 @@
 // server: frames and messages in the lobby and, after registering, on its own
 // pipe, through the real sockets and handlers. The server and its users (the
 // connection manager's handlers) must stay sound and answer afterwards.
+#include "TestIsolation.h"
 #include "LinkFuzzPeer.h"
 
 #include "link/ConnectionManager.h"
@@ -43,6 +44,8 @@ void settle()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    TestSupport::isolateFromTheMachine();
+    TestSupport::removeChannelNamesAtExit(magic);
     // Kept for the life of the process: destroyed at exit they would outlive JUCE's own statics.
     new juce::ScopedJuceInitialiser_GUI();
     const auto made = ConnectionManager::getOrCreate([] {

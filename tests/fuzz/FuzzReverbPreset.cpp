@@ -1,5 +1,6 @@
 // Reverb preset files from disk: any text, parsed and handed to the reverb
 // manager as its preset handler would; every control must stay in range.
+#include "TestIsolation.h"
 #include "framework/core/UntrustedXml.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/processor/ReverbManager.h"
@@ -23,6 +24,12 @@ void checkInRange(const AutomatableParameter* p)
         __builtin_trap();
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    TestSupport::isolateFromTheMachine();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

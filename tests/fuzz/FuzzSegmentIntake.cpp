@@ -1,6 +1,7 @@
 // A send's shared segment as another process may leave it: any fill, play
 // position and delay in the header and any samples in the blocks, read by the
 // main plug-in's intake over a few blocks, as plain and as AAX-style instances.
+#include "TestIsolation.h"
 #include "link/ConnectionManager.h"
 #include "link/LinkServer.h"
 #include "link/SharedSegmentLayout.h"
@@ -61,6 +62,7 @@ std::vector<float> destination(2 * Segment::blockSamples);
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    TestSupport::isolateFromTheMachine();
     auto owned = std::make_unique<SegmentServer>();
     server = owned.get();
     const auto made = ConnectionManager::getOrCreate([&] { return std::unique_ptr<SNSDK::Server>(std::move(owned)); });

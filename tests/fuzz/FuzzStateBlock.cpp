@@ -1,11 +1,18 @@
 // A host hands the plug-in any bytes as its state: restore them on a live
 // instance, process a block, save again. Nothing may crash or leak.
+#include "TestIsolation.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstddef>
 #include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    TestSupport::isolateFromTheMachine();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

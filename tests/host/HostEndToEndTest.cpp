@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <random>
 
 using TestHost::HostedPlugin;
 
@@ -383,6 +385,18 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
     for (int i = 0; i < 4410; ++i)
         ASSERT_TRUE(std::isfinite(rendered.getSample(0, i))) << i;
 
+    // A state handed over in the middle of a render: the output sounds to its end.
+    const juce::TemporaryFile state(".state");
+    const auto saved = runHost({ "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out",
+                                 out.getFile().getFullPathName(), "--state-out", state.getFile().getFullPathName() });
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    const auto during = runHost({ "render", corvalloBundle().getFullPathName(), "--noise", "1", "--out",
+                                  out.getFile().getFullPathName(), "--state-at",
+                                  state.getFile().getFullPathName() + "@0.25" });
+    ASSERT_EQ(during.exitCode, 0) << during.output;
+    ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
+    EXPECT_GT(rendered.getMagnitude(0, rendered.getNumSamples() - 2400, 2400), 1.0e-3f);
+
     struct Failure
     {
         juce::StringArray args;
@@ -411,6 +425,10 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
         { { "editor", corvalloBundle().getFullPathName(), "--size", "0x300" }, "bad value for --size" },
         { { "editor", corvalloBundle().getFullPathName(), "--size", "640" }, "bad value for --size" },
         { { "editor", corvalloBundle().getFullPathName(), "--size", "-5x300" }, "bad value for --size" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--state-at", "some.state" }, "FILE@SECONDS" },
+        { { "render", corvalloBundle().getFullPathName(), "--noise", "0.1", "--out", out.getFile().getFullPathName(),
+            "--state-at", "/nonexistent/some.state@0.05" }, "could not read state file" },
     };
     for (const auto& f : failures)
     {
@@ -418,4 +436,163 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
         EXPECT_NE(result.exitCode, 0) << f.args.joinIntoString(" ");
         EXPECT_TRUE(result.output.contains(f.message)) << f.args.joinIntoString(" ") << "\n" << result.output;
     }
+}
+
+namespace
+{
+// The program folder a user gets from the set-up command: factory presets and
+// speaker layouts, in a temporary folder the test owns.
+struct FactoryProgramFolder
+{
+    FactoryProgramFolder()
+    {
+        const juce::File resources(TESSARIL_RESOURCES_DIR);
+        const auto common = folder.getFile().getChildFile("Common Files/Morvane Audio");
+        const std::pair<const char*, const char*> copies[] = {
+            { "speaker-setups", "Common/Speaker Setups" },
+            { "reverb-presets/Factory Presets", "Tessaril/Presets/Factory Presets" },
+        };
+        for (const auto& [from, to] : copies)
+        {
+            const auto target = common.getChildFile(to);
+            target.createDirectory();
+            for (const auto& file : resources.getChildFile(from).findChildFiles(juce::File::findFiles, false, "*.xml"))
+                file.copyFileTo(target.getChildFile(file.getFileName()));
+        }
+        previous = juce::SystemStats::getEnvironmentVariable("TESSARIL_PROGRAM_FOLDER", {});
+        ::setenv("TESSARIL_PROGRAM_FOLDER", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+    ~FactoryProgramFolder()
+    {
+        ::setenv("TESSARIL_PROGRAM_FOLDER", previous.toRawUTF8(), 1);
+        folder.getFile().deleteRecursively();
+    }
+
+    juce::TemporaryFile folder;
+    juce::String previous;
+};
+
+// The plug-in's own state element inside a host block, and back.
+std::unique_ptr<juce::XmlElement> pluginStateXml(const juce::MemoryBlock& hostBlock)
+{
+    const auto inner = componentState(hostBlock);
+    if (inner.getSize() < 9)
+        return nullptr;
+    const auto* bytes = static_cast<const char*>(inner.getData());
+    const auto length = std::min<size_t>(juce::ByteOrder::littleEndianInt(bytes + 4), inner.getSize() - 8);
+    return juce::parseXML(juce::String::fromUTF8(bytes + 8, static_cast<int>(strnlen(bytes + 8, length))));
+}
+
+juce::MemoryBlock hostBlockWithPluginState(const juce::XmlElement& state)
+{
+    juce::MemoryBlock inner;
+    juce::AudioProcessor::copyXmlToBinary(state, inner);
+    return hostBlockWithComponentState(inner);
+}
+
+// Longest run of samples that are exactly zero on every channel.
+int longestSilence(const juce::AudioBuffer<float>& buffer, int from)
+{
+    int longest = 0, run = 0;
+    for (int i = from; i < buffer.getNumSamples(); ++i)
+    {
+        bool silent = true;
+        for (int ch = 0; ch < buffer.getNumChannels() && silent; ++ch)
+            silent = buffer.getSample(ch, i) == 0.0f;
+        run = silent ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+} // namespace
+
+TEST(HostEndToEnd, StatesRestoredWhileBlocksRunKeepTheOutputSounding)
+{
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> states;
+    std::vector<int> outputsOf;
+    {
+        auto plain = loadCorvallo();
+        ASSERT_NE(plain, nullptr);
+        states.emplace_back("default", saveState(*plain));
+        outputsOf.push_back(2);
+    }
+
+    const FactoryProgramFolder program;
+    auto factory = loadCorvallo();
+    ASSERT_NE(factory, nullptr);
+    // With the factory presets the default preset is the 64-line hall.
+    const auto sixtyFour = saveState(*factory);
+    states.emplace_back("64-line preset", sixtyFour);
+    outputsOf.push_back(2);
+    auto xml = pluginStateXml(sixtyFour);
+    ASSERT_NE(xml, nullptr);
+    ASSERT_TRUE(xml->toString().contains("Large Nice"));
+
+    {
+        // Three sources of two objects on the two inputs.
+        auto scene = std::make_unique<juce::XmlElement>(*xml);
+        auto* shared = scene->getChildElement(0);
+        ASSERT_NE(shared, nullptr);
+        std::vector<juce::XmlElement*> firstSource;
+        for (auto* item : shared->getChildWithTagNameIterator("SourcesModel"))
+        {
+            if (item->getStringAttribute("Spc0") == "numSources")
+                item->setAttribute("value", 3);
+            else if (item->getStringAttribute("Spc0") == "0")
+                firstSource.push_back(item);
+        }
+        ASSERT_FALSE(firstSource.empty());
+        for (int source : { 1, 2 })
+            for (auto* item : firstSource)
+            {
+                auto* copy = new juce::XmlElement(*item);
+                copy->setAttribute("Spc0", source);
+                shared->addChildElement(copy);
+            }
+        states.emplace_back("scene with sources", hostBlockWithPluginState(*scene));
+        outputsOf.push_back(2);
+    }
+    {
+        auto immersive = std::make_unique<juce::XmlElement>(*xml);
+        bool found = false;
+        for (auto* item : immersive->getChildElement(0)->getChildWithTagNameIterator("SpeakerLayout"))
+            if (item->getStringAttribute("Spc0") == "presetPath")
+            {
+                item->setAttribute("value", "09 - 7.1.4.xml");
+                found = true;
+            }
+        ASSERT_TRUE(found);
+        states.emplace_back("7.1.4", hostBlockWithPluginState(*immersive));
+        outputsOf.push_back(12);
+    }
+
+    const double rate = 48000.0;
+    const int length = static_cast<int>(2.5 * rate);
+    const auto input = testSignal(2, length);
+    std::mt19937 random(20261231);
+    for (size_t k = 0; k < states.size(); ++k)
+        for (int round = 0; round < 3; ++round)
+        {
+            auto plugin = loadCorvallo(rate, 512);
+            ASSERT_NE(plugin, nullptr);
+            juce::String error;
+            ASSERT_TRUE(plugin->setChannelCounts(2, outputsOf[k], error)) << error;
+            TestHost::RenderSettings settings;
+            settings.sampleRate = rate;
+            // One restore in the first half, a second one (the same state again) soon after.
+            const auto first = std::uniform_int_distribution<juce::int64>(0, length / 2)(random);
+            const auto second = first + std::uniform_int_distribution<juce::int64>(0, static_cast<juce::int64>(rate / 2))(random);
+            settings.states.push_back({ first, states[k].second });
+            settings.states.push_back({ second, states[k].second });
+            juce::AudioBuffer<float> output;
+            ASSERT_TRUE(plugin->render(input, length, settings, output, error)) << error;
+
+            const auto what = states[k].first + ", restores at " + juce::String(first) + " and " + juce::String(second);
+            // Offline the audio waits for a state instead of racing past it: no gap at all, and sound to the end.
+            EXPECT_LT(longestSilence(output, static_cast<int>(rate / 100)), static_cast<int>(rate / 20)) << what;
+            float end = 0.0f;
+            for (int ch = 0; ch < output.getNumChannels(); ++ch)
+                end = std::max(end, output.getRMSLevel(ch, length - static_cast<int>(rate / 4), static_cast<int>(rate / 4)));
+            EXPECT_GT(end, 1.0e-3f) << what;
+        }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace LinkTest;
 namespace Msg = Link::Messages;
 
@@ -327,4 +329,57 @@ TEST(LinkServer, ClientsThatNeverOpenTheirPipeAreDropped)
     leaves.lobby.disconnect(); // gone before its pipe
     ASSERT_TRUE(pumpUntil([&] { return server.getHandler().getNumClients() == 0; }, 1000));
     EXPECT_TRUE(log.events.empty());
+}
+
+TEST(LinkServer, ALobbyFloodIsCappedRefusedBeyondTheCapAndLetGoSoAClientStillRegisters)
+{
+    const auto magic = uniqueMagic();
+    auto options = testServer(magic, 300);
+    options.maxLobbyConnections = 8;
+    SNSDK::SImplementation server(options);
+    auto& handler = server.getHandler();
+    const int port = server.getPort();
+
+    // Many connects at once from threads of their own, each held open and idle.
+    constexpr int flood = 40;
+    std::vector<Platform::StreamSocket> sockets(flood);
+    {
+        std::vector<std::thread> openers;
+        for (int i = 0; i < flood; ++i)
+            openers.emplace_back([&sockets, i, port] { sockets[static_cast<size_t>(i)] = Platform::StreamSocket::connectLoopback(port, 2000); });
+        for (auto& t : openers)
+            t.join();
+    }
+    int most = 0;
+    pumpUntil([&] {
+        most = std::max(most, handler.getNumLobbyConnectionsHeld());
+        return false;
+    }, 150);
+    EXPECT_LE(most, options.maxLobbyConnections);
+    EXPECT_LE(static_cast<int>(handler.getNumLobbyConnections()), options.maxLobbyConnections);
+    EXPECT_LE(static_cast<int>(handler.getNumClients()), options.maxLobbyConnections);
+
+    // Held ones got their pipe's name; refused ones were closed without a word.
+    int named = 0, refused = 0;
+    for (auto& socket : sockets)
+    {
+        ASSERT_TRUE(socket.isOpen());
+        socket.setReceiveTimeoutMs(3000);
+        std::uint8_t header[8];
+        if (socket.readExactly(header, sizeof(header)) == Platform::IoResult::ok)
+            ++named;
+        else
+            ++refused;
+    }
+    EXPECT_LE(named, options.maxLobbyConnections);
+    EXPECT_GE(refused, flood - options.maxLobbyConnections);
+
+    // An idle lobby holds nothing past its pipe's time-out.
+    ASSERT_TRUE(pumpUntil([&] {
+        return handler.getNumLobbyConnectionsHeld() == 0 && handler.getNumClients() == 0;
+    }));
+    ScriptedClient client(magic, port);
+    ASSERT_TRUE(client.connected);
+    ASSERT_FALSE(client.takePipe().isEmpty());
+    EXPECT_NE(client.registerClient(), 0);
 }

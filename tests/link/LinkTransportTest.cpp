@@ -44,11 +44,11 @@ public:
     std::vector<std::unique_ptr<RecordingConnection>> accepted;
 
 protected:
-    Platform::FramedConnection* createConnectionObject() override
+    void socketAccepted(Platform::StreamSocket socket) override
     {
         const std::lock_guard<std::mutex> guard(lock);
         accepted.push_back(std::make_unique<RecordingConnection>(magic));
-        return accepted.back().get();
+        accepted.back()->startWithSocket(std::move(socket));
     }
 };
 } // namespace

@@ -150,3 +150,30 @@ TEST(LinkWireFormat, ClassificationPutsReplyWantedFirst)
     foreign.setAttribute(Link::instanceAttribute(), Link::hostPath());
     EXPECT_TRUE(Link::isFromThisHost(foreign));
 }
+
+TEST(LinkWireFormat, PayloadTextIsTheToolkitsSingleLineFormAndSurvivesAChildAfterText)
+{
+    // Ordinary messages: the same bytes the toolkit's single-line writer gives.
+    juce::XmlElement config("ConfigChange");
+    config.setAttribute("numGroups", 1);
+    config.setAttribute("name", "a \"quoted\" <name> & 'more' \xc3\xa9\n\ttab");
+    auto* group = config.createNewChildElement("group0");
+    group->setAttribute("name", "g");
+    group->createNewChildElement("object0")->setAttribute("azimuth-rate", 1);
+    config.createNewChildElement("empty");
+    EXPECT_EQ(Link::toSingleLineDocument(config), config.toString(juce::XmlElement::TextFormat().singleLine()));
+
+    // The toolkit's writer dereferences a null line break here: a child after a
+    // text node, with attributes longer than its wrap length.
+    juce::XmlElement hostile("message");
+    hostile.addTextElement("some text\nwith a line break");
+    auto* child = hostile.createNewChildElement("child");
+    for (int i = 0; i < 8; ++i)
+        child->setAttribute("attribute" + juce::String(i), juce::String::repeatedString("x", 40));
+    child->createNewChildElement("grandchild")->setAttribute("long", juce::String::repeatedString("y", 200));
+    const auto payload = Link::encodePayload(hostile);
+    const auto decoded = Link::decodePayload(payload.getData(), payload.getSize());
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_TRUE(decoded->isEquivalentTo(&hostile, false));
+    EXPECT_FALSE(Link::toSingleLineDocument(hostile).containsAnyOf("\r"));
+}

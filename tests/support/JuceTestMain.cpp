@@ -1,7 +1,6 @@
 // Runs GoogleTest with JUCE initialised on the main thread, which then acts as
-// the message thread (timers, parameters and plug-in hosting need one), and
-// with the process's own temporary user folders.
-#include "TemporaryUserFolders.h"
+// the message thread (timers, parameters and plug-in hosting need one).
+#include "TestIsolation.h"
 
 #include <juce_events/juce_events.h>
 
@@ -9,7 +8,7 @@
 
 int main(int argc, char** argv)
 {
-    TessarilTest::useTemporaryUserFolders();
+    TestSupport::isolateFromTheMachine();
     ::testing::InitGoogleTest(&argc, argv);
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();

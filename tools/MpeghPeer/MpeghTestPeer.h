@@ -27,7 +27,7 @@ public:
     struct Options
     {
         // Port 0 picks a free one (tests); a fixed one lets a restarted peer be found again.
-        Link::ChannelConfig channel = Link::mpeghChannel;
+        Link::ChannelConfig channel = Link::mpeghChannelOfProcess();
         // Sent with "InstanceConnect" to every plug-in that registers; nothing when not connecting.
         bool connectOnRegister = true;
         juce::String setupOnConnect = "02 - Stereo.xml";

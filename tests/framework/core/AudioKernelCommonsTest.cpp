@@ -102,3 +102,23 @@ TEST(AudioKernelCommons, SampleRateChangeAppliesSettingsBeforeTheNextChunk)
     EXPECT_EQ(rig.kernel.getSampleRate(), 96000);
     EXPECT_EQ(rig.kernel.getOutputGain().getSampleRate(), 96000.0f);
 }
+
+TEST(AudioKernelCommons, HeldAudioOutputsSilenceWithoutEnteringTheKernel)
+{
+    KernelRig rig(2, 2, 1000);
+    rig.kernel.wetGain = 1.0f;
+    rig.render(1000);
+    EXPECT_TRUE(rig.kernel.renderedWithin(1000));
+    rig.kernel.holdAudio();
+    rig.kernel.holdAudio();
+    rig.kernel.releaseAudio();
+    rig.render(1000);
+    EXPECT_EQ(rig.kernel.chunkLengths.size(), 1u);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(rig.out.getSample(ch, i), 0.0f);
+    rig.kernel.releaseAudio();
+    rig.render(1000);
+    EXPECT_EQ(rig.kernel.chunkLengths.size(), 2u);
+    EXPECT_EQ(rig.out.getSample(1, 999), 2.0f);
+}

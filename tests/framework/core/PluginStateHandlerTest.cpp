@@ -257,3 +257,85 @@ TEST_F(HandlerFixture, SavingOnAnotherThreadWhileSwitchingSeesWholeSets)
     saver.join();
     EXPECT_EQ(badSaves.load(), 0);
 }
+
+namespace
+{
+// A source whose restore, like the product's, applies its values in many
+// steps under the kernel lock.
+struct LockingSource : KZ::PluginStateDataSource
+{
+    LockingSource(PluginStateHandler* h, TestKernel& k) : PluginStateDataSource(h), kernel(k) {}
+    ParameterSet saveState(bool) override
+    {
+        ParameterSet items;
+        items.clear();
+        return items;
+    }
+    void restoreState(PluginStateHandler&, bool) override
+    {
+        for (int step = 0; step < steps; ++step)
+        {
+            const std::lock_guard<std::mutex> guard(kernel.getLock());
+            heldInEveryStep = heldInEveryStep && kernel.isAudioHeld();
+        }
+    }
+    TestKernel& kernel;
+    int steps = 200;
+    bool heldInEveryStep = true;
+};
+} // namespace
+
+TEST_F(HandlerFixture, RestoreWhileAudioRendersBackToBackHoldsTheAudioUntilTheWholeStateIsIn)
+{
+    auto& kernel = processor.getKernel();
+    const int length = 512;
+    juce::AudioBuffer<float> in(2, length), out(2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            in.setSample(ch, i, 1.0f);
+    kernel.setChannelCounts(2, 2);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        kernel.setInputChannel(ch, in.getReadPointer(ch));
+        kernel.setOutputChannel(ch, out.getWritePointer(ch));
+    }
+    kernel.wetGain = 1.0f;
+    LockingSource locking(&handler, kernel);
+    juce::XmlElement root(processor.getStateTag());
+    handler.writeToXml(root);
+
+    // An offline render: the audio thread takes the kernel lock again as soon as it lets go.
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio([&] {
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            kernel.renderBlock(length, false, midi);
+            ++blocks;
+        }
+    });
+    while (blocks.load() < 10)
+        std::this_thread::yield();
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    handler.readFromXml(root);
+    const auto tookMs = juce::Time::getMillisecondCounterHiRes() - started;
+    EXPECT_FALSE(kernel.isAudioHeld());
+    const int after = blocks.load();
+    while (blocks.load() < after + 10)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE(locking.heldInEveryStep);
+    // 200 steps that each waited for a whole block would take far longer on a loaded machine.
+    EXPECT_LT(tookMs, 2000.0);
+    // Sounding again once the state is in (the fade back in is 20 ms at 44.1 kHz).
+    for (int i = 0; i < 100; ++i)
+    {
+        juce::MidiBuffer midi;
+        kernel.renderBlock(length, false, midi);
+    }
+    EXPECT_EQ(out.getSample(0, length - 1), 1.0f);
+}
