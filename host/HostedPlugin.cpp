@@ -518,7 +518,7 @@ bool HostedPlugin::saveState(const juce::File& file, juce::String& error)
 namespace
 {
 // State files are the toolkit's binary XML: "VC2!", the text's length, the text.
-constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+using KZ::binaryXmlMagic;
 constexpr std::size_t maxStateFileBytes = 256u << 20;
 
 std::unique_ptr<juce::XmlElement> parseStateFile(const std::vector<char>& bytes)
@@ -545,23 +545,32 @@ juce::MemoryBlock componentBlock(const juce::XmlElement& state)
 }
 } // namespace
 
-bool HostedPlugin::restoreState(const juce::File& file, juce::String& error)
+std::unique_ptr<juce::XmlElement> HostedPlugin::readStateFile(const juce::File& file, std::vector<char>& bytes,
+                                                               juce::String& error)
 {
-    std::vector<char> bytes;
     const auto status = Platform::readRegularFile(file.getFullPathName().toStdString(), maxStateFileBytes, bytes);
     if (status != Platform::FileReadStatus::ok)
     {
         error = "could not read state file " + file.getFullPathName() + ": " + Platform::describe(status);
-        return false;
+        return nullptr;
     }
     // The toolkit's XML parser recurses per level and can loop for ever: what
     // reaches it must have passed our own check first.
-    const auto state = parseStateFile(bytes);
+    auto state = parseStateFile(bytes);
     if (state == nullptr || state->getTagName() != "VST3PluginState")
     {
         error = "not a readable VST3 state file: " + file.getFullPathName();
-        return false;
+        return nullptr;
     }
+    return state;
+}
+
+bool HostedPlugin::restoreState(const juce::File& file, juce::String& error)
+{
+    std::vector<char> bytes;
+    const auto state = readStateFile(file, bytes, error);
+    if (state == nullptr)
+        return false;
 
     juce::MemoryBlock before, after;
     instance->getStateInformation(before);

@@ -107,6 +107,10 @@ public:
     // Reads the file through our own checks first (only a regular file, safe
     // XML); fails with a message when the plug-in kept its state instead.
     bool restoreState(const juce::File& file, juce::String& error);
+    // Reads a host state file (a regular file within a size limit) and checks its
+    // XML with our own reader; null with `error` set when it is neither.
+    static std::unique_ptr<juce::XmlElement> readStateFile(const juce::File& file, std::vector<char>& bytes,
+                                                           juce::String& error);
 
 private:
     HostedPlugin(std::unique_ptr<juce::AudioPluginInstance> instance, const juce::PluginDescription& description);

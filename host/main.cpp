@@ -338,10 +338,10 @@ int runRender(const Options& options)
     settings.sweptParameters = options.swept;
     for (const auto& timed : options.states)
     {
-        juce::MemoryBlock state;
-        if (! timed.file.existsAsFile() || ! timed.file.loadFileAsData(state)
-            || state.getSize() > static_cast<size_t>(std::numeric_limits<int>::max()))
-            return fail("could not read state file " + timed.file.getFullPathName());
+        std::vector<char> bytes;
+        if (TestHost::HostedPlugin::readStateFile(timed.file, bytes, error) == nullptr)
+            return fail(error);
+        juce::MemoryBlock state(bytes.data(), bytes.size());
         settings.states.push_back({ static_cast<juce::int64>(std::llround(timed.seconds * sampleRate)), std::move(state) });
     }
 

@@ -392,7 +392,7 @@ TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     const auto during = runHost({ "render", corvalloBundle().getFullPathName(), "--noise", "1", "--out",
                                   out.getFile().getFullPathName(), "--state-at",
-                                  state.getFile().getFullPathName() + "@0.25" });
+                                  state.getFile().getFullPathName() + "@0.25", "--tail", "0" });
     ASSERT_EQ(during.exitCode, 0) << during.output;
     ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
     EXPECT_GT(rendered.getMagnitude(0, rendered.getNumSamples() - 2400, 2400), 1.0e-3f);

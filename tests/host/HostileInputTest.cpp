@@ -332,6 +332,17 @@ TEST_F(HostileInput, HostRefusesHostileOuterStateFilesAndReportsARefusedState)
         ASSERT_TRUE(render.finished) << "render hangs";
         EXPECT_NE(render.exitCode, 0) << render.output;
         EXPECT_TRUE(render.output.contains(c.message)) << render.output;
+        // A state handed over during the render is read the same careful way.
+        if (juce::String(c.message) != "the plug-in refused the state")
+        {
+            const auto during = runHost({ "render", c.bundle, "--impulse", "0.1", "--out",
+                                          out.getFile().getFullPathName(), "--state-at",
+                                          c.state.getFullPathName() + "@0.05" },
+                                        30000);
+            ASSERT_TRUE(during.finished) << "render hangs";
+            EXPECT_NE(during.exitCode, 0) << during.output;
+            EXPECT_TRUE(during.output.contains(c.message)) << during.output;
+        }
     }
     // The same state is the main plug-in's own.
     const auto own = runHost({ "render", TESSARIL_CORVALLO_VST3, "--impulse", "0.1", "--out",
