@@ -1,0 +1,206 @@
+// The surface's render loop on a real context: what the elements draw, read
+// back with glReadPixels, and how frames pace the editor's frame timer.
+#include "framework/opengl/OpenGLMeshGroup.h"
+#include "tests/framework/opengl/GeneratedQuadElement.h"
+#include "tests/framework/opengl/OnScreenSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Channels within `tolerance` of the expected colour.
+::testing::AssertionResult near(juce::Colour actual, juce::Colour expected, int tolerance = 3)
+{
+    const int d = std::max({ std::abs(actual.getRed() - expected.getRed()), std::abs(actual.getGreen() - expected.getGreen()),
+                             std::abs(actual.getBlue() - expected.getBlue()) });
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString(false) << " instead of " << expected.toDisplayString(false);
+}
+
+KZ::OGLShaderDescriptor plainDescriptor()
+{
+    KZ::OGLShaderDescriptor d;
+    d.name = "plain";
+    d.useTranslation = true;
+    d.useVisibility = true;
+    d.useOverlayColour = true;
+    d.blendSource = 770; // GL_SRC_ALPHA, as the editors' plain descriptors
+    return d;
+}
+
+// A cube of half-size `half` pixels around the origin, one normal per face.
+KZ::MeshGeometry cube(float half)
+{
+    KZ::MeshGeometry g;
+    const float n[6][3] = { { 0, 0, 1 }, { 0, 0, -1 }, { 1, 0, 0 }, { -1, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 } };
+    for (const auto& face : n)
+    {
+        // Two axes across the face.
+        const juce::Vector3D<float> normal(face[0], face[1], face[2]);
+        const juce::Vector3D<float> u = std::abs(face[0]) > 0 ? juce::Vector3D<float>(0, 1, 0) : juce::Vector3D<float>(1, 0, 0);
+        const auto v = normal ^ u;
+        const auto first = static_cast<std::uint32_t>(g.vertices.size());
+        for (const auto& [a, b] : { std::pair { -1.0f, -1.0f }, { 1.0f, -1.0f }, { 1.0f, 1.0f }, { -1.0f, 1.0f } })
+        {
+            const auto p = (normal + u * a + v * b) * half;
+            KZ::MeshVertex vertex;
+            vertex.position[0] = p.x;
+            vertex.position[1] = p.y;
+            vertex.position[2] = p.z;
+            vertex.normal[0] = normal.x;
+            vertex.normal[1] = normal.y;
+            vertex.normal[2] = normal.z;
+            g.vertices.push_back(vertex);
+        }
+        for (const std::uint32_t k : { 0u, 1u, 2u, 0u, 2u, 3u })
+            g.indices.push_back(first + k);
+    }
+    return g;
+}
+} // namespace
+
+TEST(RenderLoop, PlainElementPlacesMovesHidesAndOverlaysItsQuads)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    OnScreenSurface screen(300, 200);
+    const auto descriptor = plainDescriptor();
+    auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
+    auto& e = *owned;
+    const int moved = e.addInstance(1, 0, juce::Colours::white, {}, false);
+    const int hidden = e.addInstance(1, 0, juce::Colours::white, {}, false);
+    const int red = e.addInstance(1, 0, juce::Colours::blue, {}, false);
+    const int half = e.addInstance(1, 0, juce::Colours::blue, {}, false);
+    e.setInstanceFrame({ 20, 20, 60, 40 }, 0.0f, moved, 0, true, true, true);
+    e.setInstanceFrame({ 20, 120, 60, 40 }, 0.0f, hidden, 0, true, true, true);
+    e.setInstanceFrame({ 200, 120, 60, 40 }, 0.0f, red, 0, true, true, true);
+    e.setInstanceFrame({ 200, 20, 60, 40 }, 0.0f, half, 0, true, true, true);
+    e.setInstanceOffset(100, 10, moved); // 100 right, 10 down
+    e.setInstanceAlpha(0.0f, hidden);
+    e.setInstanceOverlayColour(juce::Colours::red, red);
+    e.setInstanceOverlayColour(juce::Colour(0, 255, 0).withAlpha(juce::uint8(128)), half);
+    screen.surface.addElement(std::move(owned));
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(3));
+    const auto shot = screen.readBack();
+    ASSERT_TRUE(shot.isValid());
+    saveArtifact(shot, "opengl-plain-element.png");
+
+    EXPECT_TRUE(near(shot.getPixelAt(150, 50), juce::Colours::white));  // moved to (120, 30)
+    EXPECT_TRUE(near(shot.getPixelAt(121, 31), juce::Colours::white));  // its corner
+    EXPECT_TRUE(near(shot.getPixelAt(118, 50), juce::Colours::black));  // left of it
+    EXPECT_TRUE(near(shot.getPixelAt(150, 72), juce::Colours::black));  // below it
+    EXPECT_TRUE(near(shot.getPixelAt(50, 40), juce::Colours::black));   // where it was
+    EXPECT_TRUE(near(shot.getPixelAt(50, 140), juce::Colours::black));  // invisible
+    EXPECT_TRUE(near(shot.getPixelAt(230, 140), juce::Colours::red));   // opaque overlay
+    EXPECT_TRUE(near(shot.getPixelAt(230, 40), juce::Colour(0, 128, 127), 3)); // half overlay over blue
+    EXPECT_EQ(screen.surface.glErrors.load(), 0);
+    EXPECT_TRUE(screen.surface.getElements().front()->getShaderError().isEmpty());
+}
+
+TEST(RenderLoop, FiveThousandInstancesDrawThroughTheUniformsTextureInOneCall)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    constexpr int columns = 80, rows = 64, cell = 5, count = 5000;
+    OnScreenSurface screen(columns * cell, rows * cell);
+    KZ::OGLShaderDescriptor descriptor;
+    descriptor.name = "many";
+    descriptor.useTranslation = true;
+    descriptor.useVisibility = true;
+    descriptor.useUniformsTexture = true;
+    descriptor.blendSource = 770;
+    auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
+    auto& e = *owned;
+    auto colourOf = [](int i) { return juce::Colour(static_cast<juce::uint8>(i % 256), static_cast<juce::uint8>(40 + i / 256), 200); };
+    for (int i = 0; i < count; ++i)
+    {
+        const int id = e.addInstance(1, 0, colourOf(i), {}, false);
+        ASSERT_EQ(id, i);
+        // The same 3 x 3 quad for all; only the translation from the texture row differs.
+        e.setInstanceFrame({ 0, 0, 3, 3 }, 0.0f, id, 0, true, false, true);
+        e.setInstanceOffset((i % columns) * cell + 1, (i / columns) * cell + 1, id);
+    }
+    {
+        const KZ::ScopedRenderLock lock(screen.surface.getRenderLock());
+        EXPECT_EQ(e.getUniformsTexture().getRowCount(), count);
+        EXPECT_GE(e.getUniformsTexture().getCapacityRows(), count);
+    }
+    screen.surface.addElement(std::move(owned));
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(3));
+    const auto shot = screen.readBack();
+    ASSERT_TRUE(shot.isValid());
+    saveArtifact(shot, "opengl-5000-instances.png");
+    EXPECT_EQ(e.drawCalls.load(), 1);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int x = (i % columns) * cell, y = (i / columns) * cell;
+        if (! near(shot.getPixelAt(x + 2, y + 2), colourOf(i), 1) || ! near(shot.getPixelAt(x + 4, y + 4), juce::Colours::black, 1))
+            if (wrong++ < 5)
+                ADD_FAILURE() << "instance " << i << ": " << shot.getPixelAt(x + 2, y + 2).toDisplayString(false);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(screen.surface.glErrors.load(), 0);
+}
+
+TEST(RenderLoop, MeshGroupLightsACubeDiffuselyWithDepth)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    OnScreenSurface screen(300, 300);
+    KZ::OGLMeshGroupDescriptor descriptor;
+    descriptor.name = "meshes";
+    descriptor.useRotation = true;
+    descriptor.useScale = true;
+    descriptor.useVisibility = true;
+    descriptor.useLighting = true;
+    auto owned = std::make_unique<KZ::OpenGLMeshGroup>(screen.surface, descriptor);
+    auto& group = *owned;
+    const int id = group.addInstance(1, 0, juce::Colours::red, {}, false);
+    group.setInstanceMesh(cube(60.0f), id);
+    screen.surface.addElement(std::move(owned));
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(3));
+
+    struct Case
+    {
+        const char* name;
+        float turnY;              // degrees about y
+        juce::Vector3D<float> light; // pixels
+        std::vector<std::pair<juce::Point<int>, int>> redAt; // expected red channel
+    };
+    const int cosine45 = juce::roundToInt(255 * std::sqrt(0.5));
+    const Case cases[] = {
+        // Facing the light: the front face at full colour; outside it the cleared background.
+        { "front face lit", 0.0f, { 0, 0, 3000 }, { { { 150, 150 }, 255 }, { { 185, 120 }, 255 }, { { 10, 10 }, 0 } } },
+        // Two faces at 45 degrees, each at cos 45; the faces behind them stay hidden.
+        { "turned 45 degrees", 45.0f, { 0, 0, 3000 }, { { { 120, 150 }, cosine45 }, { { 180, 150 }, cosine45 } } },
+        // A light behind the cube leaves the faces we see dark.
+        { "lit from behind", 0.0f, { 0, 0, -3000 }, { { { 150, 150 }, 0 } } },
+        // A twice larger scale reaches further out.
+        { "scaled", 0.0f, { 0, 0, 3000 }, { { { 150, 150 }, 255 }, { { 270, 150 }, 255 } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        group.setInstanceRotationY(c.turnY, id);
+        group.setLightPosition(c.light.x, c.light.y, c.light.z);
+        group.setInstanceScale(std::string(c.name) == "scaled" ? 2.0f : 1.0f, 1.0f, 1.0f, id);
+        ASSERT_TRUE(screen.waitForFrames(2));
+        const auto shot = screen.readBack();
+        ASSERT_TRUE(shot.isValid());
+        saveArtifact(shot, juce::String("opengl-mesh-cube-") + juce::String(c.name).replaceCharacter(' ', '-') + ".png");
+        for (const auto& [point, expected] : c.redAt)
+        {
+            const auto pixel = shot.getPixelAt(point.x, point.y);
+            EXPECT_NEAR(pixel.getRed(), expected, 8) << point.toString();
+            EXPECT_EQ(pixel.getGreen(), 0) << point.toString();
+        }
+    }
+    EXPECT_EQ(screen.surface.glErrors.load(), 0);
+}
