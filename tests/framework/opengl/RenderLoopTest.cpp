@@ -204,3 +204,123 @@ TEST(RenderLoop, MeshGroupLightsACubeDiffuselyWithDepth)
     }
     EXPECT_EQ(screen.surface.glErrors.load(), 0);
 }
+
+namespace
+{
+// The editor's frame timer as it meets the surface: a 5 ms timer whose tick
+// runs only while a context is active and a frame was rendered since the last
+// tick. Each tick notes how many frames the surface had rendered.
+class PacedTimer : public juce::Timer
+{
+public:
+    explicit PacedTimer(KZ::OpenGLComponent& s) : surface(s) {}
+    void timerCallback() override
+    {
+        if (! surface.contextActive.load() || ! surface.frameRendered.exchange(false))
+            return;
+        framesAtTicks.push_back(surface.framesRendered.load());
+    }
+    KZ::OpenGLComponent& surface;
+    std::vector<int> framesAtTicks;
+};
+} // namespace
+
+TEST(RenderLoop, TheFrameTimerTicksAtMostOncePerRenderedFrame)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    OnScreenSurface screen(200, 100);
+    const auto descriptor = plainDescriptor();
+    auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
+    const int id = owned->addInstance(1, 0, juce::Colours::white, {}, false);
+    owned->setInstanceFrame({ 10, 10, 50, 50 }, 0.0f, id, 0, true, true, true);
+    screen.surface.addElement(std::move(owned));
+    // Frames slower than the timer, so an ungated timer would tick several times per frame.
+    screen.onRenderThread = [] { juce::Thread::sleep(20); };
+
+    PacedTimer timer(screen.surface);
+    timer.startTimer(5);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_TRUE(timer.framesAtTicks.empty()) << "ticked before any context existed";
+
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(20));
+    const auto& ticks = timer.framesAtTicks;
+    ASSERT_GE(ticks.size(), 5u);
+    for (size_t i = 1; i < ticks.size(); ++i)
+        EXPECT_GT(ticks[i], ticks[i - 1]) << "two ticks in one frame at tick " << i;
+    EXPECT_LE(static_cast<int>(ticks.size()), screen.surface.framesRendered.load());
+
+    // Suspended rendering draws nothing and so pauses the timer too.
+    screen.surface.renderingSuspended.store(true);
+    pumpUntil([] { return false; }, 100); // a frame under way ends
+    const int frames = screen.surface.framesRendered.load();
+    const size_t ticksBefore = ticks.size();
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(screen.surface.framesRendered.load(), frames);
+    EXPECT_LE(ticks.size(), ticksBefore + 1);
+    screen.surface.renderingSuspended.store(false);
+    ASSERT_TRUE(screen.waitForFrames(5));
+    EXPECT_GT(ticks.size(), ticksBefore + 1);
+    timer.stopTimer();
+    screen.onRenderThread = {};
+}
+
+TEST(RenderLoop, HidingAndShowingDrawsTheSamePictureAgain)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    OnScreenSurface screen(300, 300);
+    // One element of each storage: uniform arrays, the uniforms texture, a lit mesh group with data.
+    const auto arrays = plainDescriptor();
+    auto textured = plainDescriptor();
+    textured.name = "textured";
+    textured.useUniformsTexture = true;
+    textured.useDataTexture = true;
+    KZ::OGLMeshGroupDescriptor meshes;
+    meshes.name = "meshes";
+    meshes.useRotation = true;
+    meshes.useLighting = true;
+    auto first = std::make_unique<GeneratedQuadElement>(screen.surface, arrays);
+    auto second = std::make_unique<GeneratedQuadElement>(screen.surface, textured);
+    auto group = std::make_unique<KZ::OpenGLMeshGroup>(screen.surface, meshes);
+    int id = first->addInstance(1, 0, juce::Colours::yellow, {}, false);
+    first->setInstanceFrame({ 10, 10, 80, 40 }, 0.0f, id, 0, true, true, true);
+    id = second->addInstance(1, 0, juce::Colours::cyan, {}, false);
+    second->setInstanceFrame({ 200, 240, 80, 40 }, 0.0f, id, 0, true, true, true);
+    second->setInstanceOverlayColour(juce::Colours::magenta.withAlpha(0.5f), id);
+    const std::vector<float> data(100, 0.5f);
+    second->setData(data.data(), static_cast<int>(data.size()));
+    id = group->addInstance(1, 0, juce::Colours::orange, {}, false);
+    group->setInstanceMesh(cube(50.0f), id);
+    group->setInstanceRotationY(30.0f, id);
+    screen.surface.addElement(std::move(first));
+    screen.surface.addElement(std::move(second));
+    screen.surface.addElement(std::move(group));
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(3));
+    const auto before = screen.readBack();
+    ASSERT_TRUE(before.isValid());
+    saveArtifact(before, "opengl-before-hide.png");
+
+    // Hiding closes the context (every element drops its GL objects); showing makes a new one.
+    screen.surface.setVisible(false);
+    ASSERT_TRUE(pumpUntil([&] { return ! screen.surface.contextActive.load(); }));
+    screen.surface.setVisible(true);
+    ASSERT_TRUE(pumpUntil([&] { return screen.surface.contextsCreated.load() == 2; }));
+    ASSERT_TRUE(screen.waitForFrames(3));
+    const auto after = screen.readBack();
+    ASSERT_TRUE(after.isValid());
+    saveArtifact(after, "opengl-after-show.png");
+
+    int differing = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            differing += before.getPixelAt(x, y) == after.getPixelAt(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+    // Not a blank picture either: all three elements are there.
+    EXPECT_TRUE(near(before.getPixelAt(50, 30), juce::Colours::yellow));
+    EXPECT_GT(before.getPixelAt(150, 150).getRed(), 100);
+    EXPECT_GT(before.getPixelAt(240, 260).getRed(), 100);
+    EXPECT_EQ(screen.surface.glErrors.load(), 0);
+}
