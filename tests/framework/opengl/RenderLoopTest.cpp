@@ -324,3 +324,35 @@ TEST(RenderLoop, HidingAndShowingDrawsTheSamePictureAgain)
     EXPECT_GT(before.getPixelAt(240, 260).getRed(), 100);
     EXPECT_EQ(screen.surface.glErrors.load(), 0);
 }
+
+TEST(RenderLoop, ColourIsClearedOnlyAfterASizeChange)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    OnScreenSurface screen(200, 100);
+    const auto descriptor = plainDescriptor();
+    auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
+    auto& e = *owned;
+    const int id = e.addInstance(1, 0, juce::Colours::white, {}, false);
+    e.setInstanceFrame({ 10, 10, 40, 40 }, 0.0f, id, 0, true, true, true);
+    screen.surface.addElement(std::move(owned));
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(4));
+
+    // The elements together repaint the surface; a moved quad leaves its old pixels.
+    e.setInstanceOffset(100, 0, id);
+    ASSERT_TRUE(screen.waitForFrames(4));
+    auto shot = screen.readBack();
+    ASSERT_TRUE(shot.isValid());
+    EXPECT_TRUE(near(shot.getPixelAt(30, 30), juce::Colours::white));
+    EXPECT_TRUE(near(shot.getPixelAt(130, 30), juce::Colours::white));
+
+    // A new size clears.
+    screen.surface.setSize(220, 100);
+    ASSERT_TRUE(screen.waitForFrames(4));
+    shot = screen.readBack();
+    ASSERT_TRUE(shot.isValid());
+    saveArtifact(shot, "opengl-cleared-after-resize.png");
+    EXPECT_TRUE(near(shot.getPixelAt(30, 30), juce::Colours::black));
+    EXPECT_TRUE(near(shot.getPixelAt(130, 30), juce::Colours::white));
+}
