@@ -35,6 +35,7 @@ void renderFrame(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const bool texture = state.range(1) != 0;
+    const bool painting = state.range(2) != 0;
     KZ::OGLMeshGroupDescriptor descriptor;
     descriptor.name = "bench";
     descriptor.useTranslation = true;
@@ -45,6 +46,8 @@ void renderFrame(benchmark::State& state)
 
     KZ::OpenGLComponent surface;
     surface.setSize(editorWidth, editorHeight);
+    // What compositing the surface's child components over the scene costs.
+    surface.getGLContext()->setComponentPaintingEnabled(painting);
     auto owned = std::make_unique<KZ::OpenGLMeshGroup>(surface, descriptor, true);
     auto& group = *owned;
     const auto mesh = quad(8.0f);
@@ -99,12 +102,14 @@ void renderFrame(benchmark::State& state)
 } // namespace
 
 BENCHMARK(renderFrame)
-    ->ArgNames({ "instances", "uniformsTexture" })
-    ->Args({ 1, 0 })
-    ->Args({ 256, 0 })
-    ->Args({ 1, 1 })
-    ->Args({ 256, 1 })
-    ->Args({ 4096, 1 })
+    ->ArgNames({ "instances", "uniformsTexture", "componentPainting" })
+    ->Args({ 1, 0, 1 })
+    ->Args({ 256, 0, 1 })
+    ->Args({ 1, 1, 1 })
+    ->Args({ 256, 1, 1 })
+    ->Args({ 4096, 1, 1 })
+    ->Args({ 1, 1, 0 })
+    ->Args({ 4096, 1, 0 })
     ->UseManualTime()
     ->Iterations(120)
     ->Unit(benchmark::kMillisecond);

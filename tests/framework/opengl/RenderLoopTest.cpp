@@ -318,6 +318,12 @@ TEST(RenderLoop, HidingAndShowingDrawsTheSamePictureAgain)
         for (int x = 0; x < before.getWidth(); ++x)
             differing += before.getPixelAt(x, y) == after.getPixelAt(x, y) ? 0 : 1;
     EXPECT_EQ(differing, 0);
+    {
+        const KZ::ScopedRenderLock lock(screen.surface.getRenderLock());
+        const auto& again = *screen.surface.findElement("textured");
+        EXPECT_NE(again.getUniformsTexture().getTextureId(), 0u);
+        EXPECT_NE(again.getDataTexture().getTextureId(), 0u);
+    }
     // Not a blank picture either: all three elements are there.
     EXPECT_TRUE(near(before.getPixelAt(50, 30), juce::Colours::yellow));
     EXPECT_GT(before.getPixelAt(150, 150).getRed(), 100);
@@ -355,4 +361,32 @@ TEST(RenderLoop, ColourIsClearedOnlyAfterASizeChange)
     saveArtifact(shot, "opengl-cleared-after-resize.png");
     EXPECT_TRUE(near(shot.getPixelAt(30, 30), juce::Colours::black));
     EXPECT_TRUE(near(shot.getPixelAt(130, 30), juce::Colours::white));
+}
+
+TEST(RenderLoop, ARequestedRebuildRestacksTheInstancesByLayerOnce)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    OnScreenSurface screen(100, 100);
+    const auto descriptor = plainDescriptor();
+    auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
+    auto& e = *owned;
+    std::atomic<int> changes { 0 }; // counted on the render thread
+    KZ::Receiver receiver;
+    e.instancesChanged.connect(&receiver, [&] { ++changes; });
+    const int top = e.addInstance(1, 1, juce::Colours::red, {}, false);
+    const int bottom = e.addInstance(1, 0, juce::Colours::green, {}, false);
+    for (const int id : { top, bottom })
+        e.setInstanceFrame({ 20, 20, 60, 60 }, 0.0f, id, 0, true, true, true);
+    screen.surface.addElement(std::move(owned));
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(3));
+    // Drawn in the order added until the instances are re-stacked.
+    EXPECT_TRUE(near(screen.readBack().getPixelAt(50, 50), juce::Colours::green));
+    EXPECT_EQ(changes.load(), 0);
+
+    screen.surface.requestRebuild();
+    ASSERT_TRUE(screen.waitForFrames(3));
+    EXPECT_TRUE(near(screen.readBack().getPixelAt(50, 50), juce::Colours::red));
+    EXPECT_EQ(changes.load(), 1);
 }
