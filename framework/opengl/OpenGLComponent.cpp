@@ -105,11 +105,11 @@ void OpenGLComponent::newOpenGLContextCreated()
                  background.getFloatAlpha());
     // A new context's buffers hold nothing yet: clear them as after a resize.
     lastWidth = lastHeight = 0;
-    if (onContextCreated)
-        juce::MessageManager::callAsync([safe = juce::Component::SafePointer<OpenGLComponent>(this)] {
-            if (safe != nullptr && safe->onContextCreated)
-                safe->onContextCreated();
-        });
+    // The hook belongs to the message thread: it is looked at there, not here.
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<OpenGLComponent>(this)] {
+        if (safe != nullptr && safe->onContextCreated)
+            safe->onContextCreated();
+    });
     contextActive.store(true);
 }
 

@@ -73,7 +73,7 @@ public:
     // OpenGL errors seen after frames; the first is logged.
     std::atomic<int> glErrors { 0 };
 
-    // The colour a frame clears to where it clears colour.
+    // The colour a frame clears to where it clears colour; set before the surface is shown.
     juce::Colour background { 0xff000000 };
 
     // The driver's version string, once a context exists.

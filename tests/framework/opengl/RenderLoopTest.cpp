@@ -297,6 +297,12 @@ TEST(RenderLoop, HidingAndShowingDrawsTheSamePictureAgain)
     screen.surface.addElement(std::move(first));
     screen.surface.addElement(std::move(second));
     screen.surface.addElement(std::move(group));
+    // The message thread hears of every new context (the editor raises its resize corner then).
+    int created = 0;
+    screen.surface.onContextCreated = [&] {
+        EXPECT_TRUE(juce::MessageManager::existsAndIsCurrentThread());
+        ++created;
+    };
     screen.show();
     ASSERT_TRUE(screen.waitForFrames(3));
     const auto before = screen.readBack();
@@ -311,6 +317,7 @@ TEST(RenderLoop, HidingAndShowingDrawsTheSamePictureAgain)
     ASSERT_TRUE(screen.waitForFrames(3));
     const auto after = screen.readBack();
     ASSERT_TRUE(after.isValid());
+    EXPECT_TRUE(pumpUntil([&] { return created == 2; }, 5000)) << created;
     saveArtifact(after, "opengl-after-show.png");
 
     int differing = 0;
