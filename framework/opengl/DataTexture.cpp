@@ -34,6 +34,8 @@ void DataTexture::release()
         glDeleteTextures(1, &textureId);
         textureId = 0;
     }
+    // A later context starts without the texture: the first size check uploads it again.
+    uploadedCount = -1;
 }
 
 void DataTexture::bindDataTexture()

@@ -45,6 +45,8 @@ public:
     void add(const MeshGeometry& geometry);
     void draw(const MeshAttributes& attributes, unsigned int primitiveMode) const;
     bool isEmpty() const noexcept { return buffers.empty(); }
+    // One draw call per buffer.
+    size_t size() const noexcept { return buffers.size(); }
 
 private:
     struct Buffer

@@ -4,14 +4,52 @@ namespace KZ
 {
 using namespace juce::gl;
 
-OpenGLComponent::OpenGLComponent()
+namespace
 {
+bool currentHostIgnoresScale()
+{
+    return OpenGLComponent::hostIgnoresScale(juce::PluginHostType().type, juce::PluginHostType::getHostPath());
+}
+} // namespace
+
+bool OpenGLComponent::hostIgnoresScale(juce::PluginHostType::HostType type, const juce::String& hostPath)
+{
+    using T = juce::PluginHostType;
+    switch (type)
+    {
+        case T::AbletonLive6: case T::AbletonLive7: case T::AbletonLive8: case T::AbletonLive9: case T::AbletonLive10:
+        case T::AbletonLiveGeneric:
+        case T::AdobeAudition: case T::AdobePremierePro:
+        case T::AvidProTools:
+        case T::MergingPyramix:
+        case T::SteinbergCubase4: case T::SteinbergCubase5: case T::SteinbergCubase5Bridged: case T::SteinbergCubase6:
+        case T::SteinbergCubase7: case T::SteinbergCubase8: case T::SteinbergCubase8_5: case T::SteinbergCubase9:
+        case T::SteinbergCubase9_5: case T::SteinbergCubase10: case T::SteinbergCubase10_5:
+            return true;
+        default:
+            break;
+    }
+    for (const char* nuendo : { "Nuendo 5", "Nuendo 6", "Nuendo 7", "Nuendo 8", "Nuendo 10" })
+        if (hostPath.containsIgnoreCase(nuendo))
+            return true;
+    return false;
+}
+
+OpenGLComponent::OpenGLComponent() : ignoreHostScale(currentHostIgnoresScale())
+{
+    setSize(100, 100);
     setOpaque(true);
     setInterceptsMouseClicks(false, true);
+    juce::OpenGLPixelFormat format(8, 8, 16, 0);
+    format.multisamplingLevel = 4;
+    context.setPixelFormat(format);
+    context.setMultisamplingEnabled(true);
     context.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
     context.setRenderer(this);
-    // Everything is drawn by the elements; painting components would take the message-manager lock every frame.
-    context.setComponentPaintingEnabled(false);
+    // Components on the surface (the resize corner, dialogs) are painted over
+    // the scene; the render thread takes the message lock only on frames after
+    // one of them asked to be repainted.
+    context.setComponentPaintingEnabled(true);
     context.setContinuousRepainting(true);
     context.attachTo(*this);
 }
@@ -40,6 +78,12 @@ OpenGLElement* OpenGLComponent::findElement(const juce::String& name) const
     return nullptr;
 }
 
+void OpenGLComponent::setFrameCallback(std::function<void()> callback)
+{
+    const ScopedRenderLock lock(renderLock);
+    frameCallback = std::move(callback);
+}
+
 void OpenGLComponent::resized()
 {
     surfaceWidth.store(getWidth());
@@ -48,10 +92,25 @@ void OpenGLComponent::resized()
 
 void OpenGLComponent::newOpenGLContextCreated()
 {
+    // A context that comes up while the editor still builds its elements waits for it.
+    const std::lock_guard<std::mutex> construction(constructionLock);
     contextsCreated.fetch_add(1);
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const std::lock_guard<std::mutex> guard(versionLock);
-    glVersion = version != nullptr ? juce::String(version) : juce::String();
+    {
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        const std::lock_guard<std::mutex> guard(versionLock);
+        glVersion = version != nullptr ? juce::String(version) : juce::String();
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(background.getFloatRed(), background.getFloatGreen(), background.getFloatBlue(),
+                 background.getFloatAlpha());
+    // A new context's buffers hold nothing yet: clear them as after a resize.
+    lastWidth = lastHeight = 0;
+    // The hook belongs to the message thread: it is looked at there, not here.
+    juce::MessageManager::callAsync([safe = juce::Component::SafePointer<OpenGLComponent>(this)] {
+        if (safe != nullptr && safe->onContextCreated)
+            safe->onContextCreated();
+    });
+    contextActive.store(true);
 }
 
 juce::String OpenGLComponent::getGLVersion() const
@@ -62,30 +121,55 @@ juce::String OpenGLComponent::getGLVersion() const
 
 void OpenGLComponent::renderOpenGL()
 {
-    const std::unique_lock<std::mutex> construction(constructionLock, std::try_to_lock);
-    if (! construction.owns_lock())
+    if (renderingSuspended.load() || ! mayRender.load())
         return;
-    const ScopedRenderLock lock(renderLock);
-    if (! mayRender.load())
-        return;
-    const auto scale = static_cast<float>(context.getRenderingScale());
-    glViewport(0, 0, juce::roundToInt(scale * static_cast<float>(getSurfaceWidth())),
-               juce::roundToInt(scale * static_cast<float>(getSurfaceHeight())));
-    juce::OpenGLHelpers::clear(background);
+    // The toolkit may also call this on the message thread, which holds the
+    // element data already.
+    std::unique_lock<RenderLock> lock(renderLock, std::defer_lock);
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        lock.lock();
+
+    const float scale = getRenderScale();
+    const int w = getSurfaceWidth(), h = getSurfaceHeight();
+    if (w != lastWidth || h != lastHeight)
+    {
+        lastWidth = w;
+        lastHeight = h;
+        // Both buffers of the swap chain, since the elements repaint only what they cover.
+        colourClearsLeft = 2;
+    }
+    if (colourClearsLeft > 0)
+    {
+        --colourClearsLeft;
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_MULTISAMPLE);
+    glDisable(GL_LINE_SMOOTH);
     glEnable(GL_BLEND);
+
+    if (rebuildRequested.exchange(false))
+        for (const auto& element : elements)
+            element->rebuildInstanceData(false);
     for (const auto& element : elements)
-        element->draw(getRenderScale());
+    {
+        if (element->getDescriptor().useDataTexture)
+            element->ensureDataTextureUploaded();
+        element->draw(scale);
+    }
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
         if (glErrors++ == 0)
             juce::Logger::writeToLog("OpenGL error 0x" + juce::String::toHexString(static_cast<int>(error))
                                      + " after a frame");
+    if (frameCallback)
+        frameCallback();
     framesRendered.fetch_add(1);
-    frameFinished.store(true);
+    frameRendered.store(true);
 }
 
 void OpenGLComponent::openGLContextClosing()
 {
+    contextActive.store(false);
     const ScopedRenderLock lock(renderLock);
     for (const auto& element : elements)
         element->releaseGLResources();

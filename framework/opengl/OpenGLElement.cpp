@@ -84,14 +84,6 @@ juce::String OpenGLElement::getShaderError() const
     return shaderError;
 }
 
-template <typename Function>
-void OpenGLElement::withInstance(int id, Function&& function)
-{
-    const ScopedRenderLock lock(host->getRenderLock());
-    if (auto* instance = findInstance(id))
-        function(*instance);
-}
-
 OpenGLElement::Instance* OpenGLElement::findInstance(int id) noexcept
 {
     const auto it = findInstanceOrEnd(id);
@@ -466,5 +458,93 @@ float OpenGLElement::advanceFade(Instance& instance) noexcept
     const float value = std::clamp(instance.fadeValue.load() + instance.fadeStep.load(), 0.0f, 1.0f);
     instance.fadeValue.store(value);
     return instance.alpha.load() * value;
+}
+} // namespace KZ
+
+namespace KZ
+{
+namespace
+{
+std::array<float, 4> colourFloats(juce::Colour c) noexcept
+{
+    return { c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha() };
+}
+} // namespace
+
+void OpenGLElement::uploadInstanceValues()
+{
+    const auto& d = *descriptor;
+    if (d.useUniformsTexture)
+    {
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            auto& instance = instances[i];
+            const int row = static_cast<int>(i);
+            auto& t = uniformsTexture;
+            if (d.useTranslation) t.writeSlot(row, UniformsTexture::translation, instance.translation.mat);
+            if (d.useScale) t.writeSlot(row, UniformsTexture::scale, instance.scale.mat);
+            if (d.useRotation) t.writeSlot(row, UniformsTexture::rotation, instance.rotation.mat);
+            if (d.useOverlayColour) t.writeSlot(row, UniformsTexture::overlayColour, colourFloats(instance.overlayColour).data());
+            if (d.useReplacementColour)
+                t.writeSlot(row, UniformsTexture::replacementColour, colourFloats(instance.replacementColour).data());
+            if (d.useClipWindow) t.writeSlot(row, UniformsTexture::clipWindow, instance.clipWindow.data());
+            if (d.useVisibility) t.writeFloat(row, UniformsTexture::visibility, advanceFade(instance));
+            if (d.useFloatValue) t.writeFloat(row, UniformsTexture::floatValue, instance.floatValue.load());
+            if (d.useScreenPosition) t.writeSlot(row, UniformsTexture::screenPosition, instance.screenPosition.data());
+            if (d.useFloatVec2) t.writeSlot(row, UniformsTexture::floatVec2, instance.floatVec2.data());
+            if (d.useFloatVec3) t.writeSlot(row, UniformsTexture::floatVec3, instance.floatVec3.data());
+            if (d.useFloatVec4) t.writeSlot(row, UniformsTexture::floatVec4, instance.floatVec4.data());
+            if (d.useFadeAlpha) t.writeFloat(row, UniformsTexture::fadeAlpha, instance.fadeAlpha.load());
+            if (d.useBounds) t.writeSlot(row, UniformsTexture::bounds, instance.bounds.data());
+        }
+        uniformsTexture.upload();
+    }
+    else
+    {
+        const size_t n = instances.size();
+        auto& a = instanceArrays;
+        // One array per feature whose uniform the program kept; `fill` writes instance i's values.
+        auto stage = [&](bool used, Uniforms::Name name, std::vector<float>& values, size_t perInstance, bool matrix,
+                         auto&& fill) {
+            const int handle = uniforms[name];
+            if (! used || handle < 0)
+                return;
+            values.resize(n * perInstance);
+            for (size_t i = 0; i < n; ++i)
+                fill(instances[i], values.data() + i * perInstance);
+            if (matrix)
+                glUniformMatrix4fv(handle, static_cast<GLsizei>(n), GL_FALSE, values.data());
+            else
+                glUniform1fv(handle, static_cast<GLsizei>(values.size()), values.data());
+        };
+        auto copy = [](const float* from, size_t count, float* to) { std::copy(from, from + count, to); };
+        stage(d.useTranslation, Uniforms::translationMatrix, a.translation, 16, true,
+              [&](Instance& i, float* to) { copy(i.translation.mat, 16, to); });
+        stage(d.useScale, Uniforms::scaleMatrix, a.scale, 16, true, [&](Instance& i, float* to) { copy(i.scale.mat, 16, to); });
+        stage(d.useRotation, Uniforms::rotationMatrix, a.rotation, 16, true,
+              [&](Instance& i, float* to) { copy(i.rotation.mat, 16, to); });
+        stage(d.useOverlayColour, Uniforms::overlayColour, a.overlayColour, 4, false,
+              [&](Instance& i, float* to) { copy(colourFloats(i.overlayColour).data(), 4, to); });
+        stage(d.useReplacementColour, Uniforms::replacementColour, a.replacementColour, 4, false,
+              [&](Instance& i, float* to) { copy(colourFloats(i.replacementColour).data(), 4, to); });
+        stage(d.useClipWindow, Uniforms::window, a.window, 4, false,
+              [&](Instance& i, float* to) { copy(i.clipWindow.data(), 4, to); });
+        stage(d.useFloatVec4, Uniforms::floatVec4, a.floatVec4, 4, false,
+              [&](Instance& i, float* to) { copy(i.floatVec4.data(), 4, to); });
+        stage(d.useBounds, Uniforms::bounds, a.bounds, 4, false, [&](Instance& i, float* to) { copy(i.bounds.data(), 4, to); });
+        stage(d.useFloatVec3, Uniforms::floatVec3, a.floatVec3, 3, false,
+              [&](Instance& i, float* to) { copy(i.floatVec3.data(), 3, to); });
+        stage(d.useScreenPosition, Uniforms::screenPos, a.screenPos, 2, false,
+              [&](Instance& i, float* to) { copy(i.screenPosition.data(), 2, to); });
+        stage(d.useFloatVec2, Uniforms::floatVec2, a.floatVec2, 2, false,
+              [&](Instance& i, float* to) { copy(i.floatVec2.data(), 2, to); });
+        stage(d.useVisibility, Uniforms::visible, a.visible, 1, false, [&](Instance& i, float* to) { *to = advanceFade(i); });
+        stage(d.useFadeAlpha, Uniforms::fadeAlpha, a.fadeAlpha, 1, false,
+              [&](Instance& i, float* to) { *to = i.fadeAlpha.load(); });
+        stage(d.useFloatValue, Uniforms::floatVal, a.floatVal, 1, false,
+              [&](Instance& i, float* to) { *to = i.floatValue.load(); });
+    }
+    if (d.useDataTexture)
+        dataTexture.bindDataTexture();
 }
 } // namespace KZ

@@ -110,6 +110,9 @@ public:
     virtual void updateInstanceTransforms(Instance& instance);
     virtual juce::String buildVertexShader() = 0;
     virtual juce::String buildFragmentShader() = 0;
+    // Re-collects the instance records (re-sorted by layer) and marks the
+    // element for set-up; the surface calls it with its lock already held.
+    virtual void rebuildInstanceData(bool lockRenderLock) { sortInstancesByLayer(lockRenderLock); }
 
     // Render thread: builds the program (when asked) and the mesh buffers.
     // False when the program did not compile or link; the driver's text is in
@@ -165,14 +168,26 @@ public:
     juce::String getShaderError() const;
     const UniformsTexture& getUniformsTexture() const noexcept { return uniformsTexture; }
     const DataTexture& getDataTexture() const noexcept { return dataTexture; }
+    // Render thread, lock held: uploads the data texture when its size changed.
+    void ensureDataTextureUploaded() { dataTexture.ensureUploaded(); }
 
     Sender<> instancesChanged;
     Sender<const std::any&> instanceRemoved;
 
 protected:
     void updateProjection();
+    // Render thread, lock held, program in use: every instance's per-instance
+    // values (fades advanced) into the uniform arrays or the uniforms texture
+    // rows, then the uploads of the textures the descriptor uses.
+    void uploadInstanceValues();
+    // Runs `function` on the instance under the render lock; an unknown id does nothing.
     template <typename Function>
-    void withInstance(int id, Function&& function);
+    void withInstance(int id, Function&& function)
+    {
+        const ScopedRenderLock lock(host->getRenderLock());
+        if (auto* instance = findInstance(id))
+            function(*instance);
+    }
 
     OpenGLHost* host;
     std::unique_ptr<MeshBufferList> meshBuffers;
@@ -190,6 +205,13 @@ protected:
     DataTexture dataTexture;
 
 private:
+    // Staging of the array-mode uniforms, kept between frames.
+    struct InstanceArrays
+    {
+        std::vector<float> translation, scale, rotation, overlayColour, replacementColour, window, floatVec4, bounds,
+            floatVec3, screenPos, floatVec2, visible, fadeAlpha, floatVal;
+    };
+    InstanceArrays instanceArrays;
     mutable std::mutex shaderErrorLock;
     juce::String shaderError;
 };

@@ -12,6 +12,11 @@ bool UniformsTexture::addRow()
 {
     if (isFull())
         return false;
+    if (rowCount >= getCapacityRows())
+    {
+        const int rows = getCapacityRows() == 0 ? initialRows : std::min(maxRows, getCapacityRows() * 2);
+        values.resize(static_cast<size_t>(rows) * floatsPerRow, 0.0f);
+    }
     ++rowCount;
     return true;
 }
@@ -42,7 +47,7 @@ int UniformsTexture::slotSize(int offset) noexcept
 void UniformsTexture::writeSlot(int row, int offset, const float* source)
 {
     const int size = slotSize(offset);
-    if (size == 0 || row < 0 || row >= maxRows)
+    if (size == 0 || row < 0 || row >= getCapacityRows())
         return;
     std::copy(source, source + size, values.begin() + static_cast<std::ptrdiff_t>(row * floatsPerRow + offset));
 }
@@ -88,6 +93,7 @@ void UniformsTexture::upload()
     }
     else
         glBindTexture(GL_TEXTURE_RECTANGLE, textureId);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA32F, texelsPerRow, rowCount, 0, GL_RGBA, GL_FLOAT, values.data());
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA32F, texelsPerRow, rowCount, 0, GL_RGBA, GL_FLOAT,
+                 values.empty() ? nullptr : values.data());
 }
 } // namespace KZ

@@ -14,7 +14,10 @@ class UniformsTexture
 public:
     static constexpr int texelsPerRow = 21;
     static constexpr int floatsPerRow = texelsPerRow * 4;
-    static constexpr int maxRows = 4096;
+    // Rows of the first allocation (1.3 MiB); the buffer grows past it up to
+    // the largest rectangle texture every OpenGL 3 desktop driver offers.
+    static constexpr int initialRows = 4096;
+    static constexpr int maxRows = 16384;
 
     // Float offsets of the values within a row.
     enum Slot
@@ -43,9 +46,10 @@ public:
         int component;
     };
 
-    explicit UniformsTexture(OpenGLHost* host) : host(host), values(static_cast<size_t>(maxRows * floatsPerRow), 0.0f) {}
+    // The rows are allocated when the first one is added: most elements never use them.
+    explicit UniformsTexture(OpenGLHost* host) : host(host) {}
 
-    // False when the buffer holds no further row: nothing past it is ever written.
+    // False at maxRows: nothing past the buffer is ever written.
     bool addRow();
     void removeRow(int row);
     int getRowCount() const noexcept { return rowCount; }
@@ -55,13 +59,15 @@ public:
     // Number of floats of the value starting at `offset`; 0 where none starts.
     static int slotSize(int offset) noexcept;
 
+    int getCapacityRows() const noexcept { return static_cast<int>(values.size()) / floatsPerRow; }
+
     // Rows or offsets outside the buffer write nothing.
     void writeSlot(int row, int offset, const float* source);
     void writeFloat(int row, int offset, float value);
 
     const std::vector<float>& getValues() const noexcept { return values; }
 
-    // Render thread, context current.
+    // Render thread, context current. The upload is rowCount rows high.
     void bind();
     void unbind();
     void release();

@@ -1,0 +1,212 @@
+#include "framework/opengl/OpenGLMeshGroup.h"
+
+#include "framework/opengl/ShaderGeneration.h"
+
+#include <algorithm>
+
+namespace KZ
+{
+using namespace juce::gl;
+
+OpenGLMeshGroup::OpenGLMeshGroup(OpenGLHost& surface, const OGLShaderDescriptor& d, bool ortho, bool wire)
+    : OpenGLElement(surface, d), orthographic(ortho), wireframe(wire)
+{
+    updateProjection({ 0.0f, 0.0f, static_cast<float>(surface.getSurfaceWidth()),
+                       static_cast<float>(surface.getSurfaceHeight()) });
+}
+
+void OpenGLMeshGroup::updateProjection(juce::Rectangle<float> vp)
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    const float w = static_cast<float>(host->getSurfaceWidth());
+    const float h = static_cast<float>(host->getSurfaceHeight());
+    viewport = vp;
+    viewMatrix = juce::Matrix3D<float>::fromTranslation({ 0.0f, 0.0f, -10.0f });
+    // A zero-sized surface would divide by zero; keep the last projection.
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+    if (orthographic)
+    {
+        projectionMatrix = juce::Matrix3D<float>(150.0f / w, 0.0f, 0.0f, 0.0f, 0.0f, 150.0f / h, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                 -0.0075f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+        return;
+    }
+    const float dx = (2.0f * vp.getX() + vp.getWidth() - w) / 750.0f;
+    const float dy = (2.0f * vp.getY() + vp.getHeight() - h) / 750.0f;
+    projectionMatrix = juce::Matrix3D<float>::fromFrustum(-w / 750.0f - dx, w / 750.0f - dx, dy - h / 750.0f,
+                                                          dy + h / 750.0f, 4.0f, 12000.0f);
+}
+
+void OpenGLMeshGroup::setInstanceFrame(const juce::Rectangle<double>& rect, float, int id, int frameIndex,
+                                       bool geometryChanged, bool updateNow, bool programChanged)
+{
+    updateProjection(rect.toFloat());
+    const ScopedRenderLock lock(host->getRenderLock());
+    auto* instance = findInstance(id);
+    if (instance == nullptr || instance->frames.empty())
+        return;
+    frameIndex = std::clamp(frameIndex, 0, static_cast<int>(instance->frames.size()) - 1);
+    auto& frame = instance->frames[static_cast<size_t>(frameIndex)];
+    frame.x = rect.getX();
+    frame.y = host->getSurfaceHeight() - rect.getY();
+    frame.width = rect.getWidth();
+    frame.height = -rect.getHeight();
+    if (updateNow)
+        updateInstanceTransforms(*instance);
+    if (geometryChanged)
+        geometryDirty.exchange(true);
+    if (programChanged)
+        programDirty.exchange(true);
+}
+
+void OpenGLMeshGroup::updateInstanceTransforms(Instance& instance)
+{
+    if (instance.frames.empty())
+        return;
+    instance.state = std::clamp(instance.state, 0, static_cast<int>(instance.frames.size()) - 1);
+    const auto& f = instance.frames[static_cast<size_t>(instance.state)];
+    // The orthographic projection maps at half the perspective's scale.
+    const float k = orthographic ? 2.0f : 1.0f;
+    if (descriptor->useTranslation)
+        instance.translation = juce::Matrix3D<float>::fromTranslation(
+            { (k * instance.offset[0] + f.positionX + (orthographic ? viewport.getX() : 0.0f)) / pixelsPerUnit,
+              (k * instance.offset[1] + f.positionY + (orthographic ? viewport.getY() : 0.0f)) / pixelsPerUnit,
+              (k * instance.offset[2] + f.positionZ) / pixelsPerUnit });
+    if (descriptor->useRotation)
+    {
+        const auto radians = [](float degrees) { return degrees / 180.0f * 3.1415927f; };
+        instance.rotation = juce::Matrix3D<float>::rotation({ radians(f.angleX), radians(f.angleY), radians(f.angleZ) });
+    }
+}
+
+MeshGeometry OpenGLMeshGroup::buildMeshGeometry()
+{
+    MeshGeometry geometry;
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        const auto& instance = instances[i];
+        const auto base = static_cast<std::uint32_t>(geometry.vertices.size());
+        const auto c = instance.colour;
+        for (auto v : instance.mesh.vertices)
+        {
+            v.colour[0] = c.getFloatRed();
+            v.colour[1] = c.getFloatGreen();
+            v.colour[2] = c.getFloatBlue();
+            v.colour[3] = c.getFloatAlpha();
+            // The 0.1 keeps the vertex shader's truncation to int at i.
+            v.subMeshIndex = static_cast<float>(i) + 0.1f;
+            geometry.vertices.push_back(v);
+        }
+        for (const auto index : instance.mesh.indices)
+            geometry.indices.push_back(index + base);
+    }
+    return geometry;
+}
+
+juce::String OpenGLMeshGroup::buildVertexShader()
+{
+    return ShaderGeneration::meshGroupVertexShader(*descriptor, getNumInstances());
+}
+
+juce::String OpenGLMeshGroup::buildFragmentShader()
+{
+    return ShaderGeneration::meshGroupFragmentShader(*descriptor);
+}
+
+void OpenGLMeshGroup::draw(float screenScale)
+{
+    if (instances.empty())
+        return;
+    if (geometryDirty.load())
+    {
+        initialiseGL(programDirty.load());
+        geometryDirty.store(false);
+        programDirty.store(false);
+    }
+    if (program == nullptr)
+        return;
+    glBlendFunc(static_cast<GLenum>(descriptor->blendSource), static_cast<GLenum>(descriptor->blendDestination));
+    program->use();
+    if (uniforms[Uniforms::projectionMatrix] >= 0)
+        glUniformMatrix4fv(uniforms[Uniforms::projectionMatrix], 1, GL_FALSE, projectionMatrix.mat);
+    if (uniforms[Uniforms::viewMatrix] >= 0)
+        glUniformMatrix4fv(uniforms[Uniforms::viewMatrix], 1, GL_FALSE, viewMatrix.mat);
+    if (uniforms[Uniforms::sceneMatrix] >= 0)
+        glUniformMatrix4fv(uniforms[Uniforms::sceneMatrix], 1, GL_FALSE, sceneMatrix.mat);
+    if (uniforms[Uniforms::screenScale] >= 0)
+        glUniform1f(uniforms[Uniforms::screenScale], screenScale);
+    if (uniforms[Uniforms::resolution] >= 0)
+        glUniform2f(uniforms[Uniforms::resolution], static_cast<float>(host->getSurfaceWidth()),
+                    static_cast<float>(host->getSurfaceHeight()));
+    if (uniforms[Uniforms::lightPos] >= 0)
+        glUniform3f(uniforms[Uniforms::lightPos], lightX.load(), lightY.load(), lightZ.load());
+    uploadInstanceValues();
+    glEnable(GL_DEPTH_TEST);
+    if (wireframe)
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    if (meshBuffers != nullptr)
+        meshBuffers->draw(attributes, primitiveMode);
+    if (wireframe)
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void OpenGLMeshGroup::setInstanceMesh(const MeshGeometry& mesh, int id)
+{
+    withInstance(id, [&](Instance& i) {
+        i.mesh = mesh;
+        for (auto& v : i.mesh.vertices)
+            for (auto& p : v.position)
+                p /= pixelsPerUnit;
+    });
+}
+
+void OpenGLMeshGroup::setInstanceScale(float x, float y, float z, int id)
+{
+    if (! descriptor->useScale)
+        return;
+    // Locked like every setter: the draw reads the matrix on the render thread.
+    withInstance(id, [&](Instance& i) {
+        i.scale = juce::Matrix3D<float>(x, 0.0f, 0.0f, 0.0f, 0.0f, y, 0.0f, 0.0f, 0.0f, 0.0f, z, 0.0f, 0.0f, 0.0f,
+                                        0.0f, 1.0f);
+    });
+}
+
+void OpenGLMeshGroup::setSceneMatrix(const juce::Matrix3D<float>& matrix)
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    sceneMatrix = matrix;
+}
+
+void OpenGLMeshGroup::setLightPosition(float x, float y, float z)
+{
+    lightX.store(x / pixelsPerUnit);
+    lightY.store(y / pixelsPerUnit);
+    lightZ.store(z / pixelsPerUnit);
+}
+
+void OpenGLMeshGroup::addInstanceFrames(int count, int id)
+{
+    // Locked: the frames vector may move while the draw reads it.
+    withInstance(id, [&](Instance& i) {
+        i.frames.resize(i.frames.size() + static_cast<size_t>(std::max(0, count)));
+        updateInstanceTransforms(i);
+    });
+}
+
+double OpenGLMeshGroup::edgeToWorldX(const juce::Rectangle<double>& r, bool leading) const
+{
+    if (descriptor->useRotation || descriptor->useScale)
+        return leading ? -r.getWidth() / 300.0 : r.getWidth() / 300.0;
+    const double w = host->getSurfaceWidth();
+    return leading ? (r.getX() - w / 2.0) / 150.0 : (r.getRight() - w / 2.0) / 150.0;
+}
+
+double OpenGLMeshGroup::edgeToWorldY(const juce::Rectangle<double>& r, bool top) const
+{
+    if (descriptor->useRotation || descriptor->useScale)
+        return top ? -r.getHeight() / 300.0 : r.getHeight() / 300.0;
+    const double h = host->getSurfaceHeight();
+    return top ? (r.getY() - h / 2.0) / 150.0 : (r.getBottom() - h / 2.0) / 150.0;
+}
+} // namespace KZ
