@@ -57,7 +57,11 @@ private:
     Platform::AlignedVector<Platform::Complex> divisors;
     Platform::AlignedVector<Platform::Complex> phasors;
     Platform::AlignedVector<float> phases;
-    Platform::AlignedVector<float> frame; // line l of sample t at l * stride + t
+    // The transforms run on contiguous vectors, sample after sample (FFTW is
+    // about twice as fast on those as on vectors strided across the lines):
+    // line l of sample t at t * D + l, bin k of sample t at t * B + k.
+    Platform::AlignedVector<float> frame;
+    Platform::AlignedVector<Platform::Complex> sampleSpectra;
 
     // Per bin.
     std::vector<Platform::Complex> binStep;
