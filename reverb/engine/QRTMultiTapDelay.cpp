@@ -361,6 +361,32 @@ void QRTMultiTapDelay::advance(int n) noexcept
     }
 }
 
+void QRTMultiTapDelay::skipSilence(long samples) noexcept
+{
+    if (samples <= 0)
+        return;
+    const long position = crossfadePosition + samples;
+    if (position >= crossfadeLength)
+    {
+        crossfadePosition = 0;
+        previous = current;
+    }
+    else
+        crossfadePosition = static_cast<int>(position);
+    // A glide far from its target moves on for seconds; the silence has
+    // covered it. Settled taps keep their offsets to the sample.
+    for (std::size_t t = 0; t < smoothedDelay.size(); ++t)
+    {
+        const double target = static_cast<double>(current.delays[t]);
+        if (smoothedDelay[t] == target)
+            continue;
+        const long shift = std::lround(target - smoothedDelay[t]);
+        writeOffset[t] = static_cast<int>(std::max(0L, static_cast<long>(writeOffset[t]) + shift));
+        smoothedDelay[t] = target;
+        writePhase[t] = 0.0;
+    }
+}
+
 void QRTMultiTapDelay::clear() noexcept
 {
     std::fill(ring.begin(), ring.end(), 0.0f);

@@ -61,6 +61,12 @@ public:
     // and glide state stay.
     void clear() noexcept;
 
+    // Catches up with `samples` of silence that were not processed (the
+    // engine idles while everything is silent): a pending crossfade ends as
+    // it would have, and gliding taps arrive at their delays. The ring and
+    // its position stay: what it holds is below hearing.
+    void skipSilence(long samples) noexcept;
+
     // Modes of tap 0 and of the other taps (0..3), and the crossfade length.
     void setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength);
 

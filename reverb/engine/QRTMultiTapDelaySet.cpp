@@ -101,6 +101,12 @@ void QRTMultiTapDelaySet::advance(int n) noexcept
         line.advance(n);
 }
 
+void QRTMultiTapDelaySet::skipSilence(long samples) noexcept
+{
+    for (auto& line : lines)
+        line.skipSilence(samples);
+}
+
 void QRTMultiTapDelaySet::clear() noexcept
 {
     for (auto& line : lines)

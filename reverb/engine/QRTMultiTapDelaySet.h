@@ -38,6 +38,7 @@ public:
     void readAll(float* out, int n) noexcept;
     void advance(int n) noexcept;
     void clear() noexcept;
+    void skipSilence(long samples) noexcept;
 
     QRTMultiTapDelay& operator[](int i) noexcept { return lines[static_cast<std::size_t>(i)]; }
     const QRTMultiTapDelay& operator[](int i) const noexcept { return lines[static_cast<std::size_t>(i)]; }

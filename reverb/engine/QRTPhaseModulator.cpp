@@ -132,6 +132,36 @@ void QRTPhaseModulator::resetState() noexcept
     std::fill(binRate.begin(), binRate.end(), 0.0f);
 }
 
+void QRTPhaseModulator::skipSilence(long samples) noexcept
+{
+    if (samples <= 0 || numBins < 1)
+        return;
+    const int k0 = numBins - nyquistFlag;
+    const int rowLength = blockLength > 0 ? blockLength : 0;
+    for (int k = 1; k < k0; ++k)
+    {
+        const auto kk = static_cast<std::size_t>(k);
+        // In double and wrapped before the float: hours of silence must not
+        // lose the phase's precision.
+        const double turn = std::fmod(static_cast<double>(binRate[kk]) * static_cast<double>(samples),
+                                      static_cast<double>(twoPi));
+        if (law == 1)
+        {
+            const Platform::Complex step(static_cast<float>(std::cos(turn)), static_cast<float>(std::sin(turn)));
+            if (rowLength > 0)
+                Platform::scaleComplexStrided(step, phasors.data() + kk * stride, rowLength, 1);
+            Platform::multiplyComplex(&binPhasor[kk], &step, &binPhasor[kk], 1);
+        }
+        else
+        {
+            float* phaseRow = phases.data() + kk * stride;
+            for (int t = 0; t < rowLength; ++t)
+                phaseRow[t] = wrapPhase(phaseRow[t] + static_cast<float>(turn));
+            binPhase[kk] = wrapPhase(binPhase[kk] + static_cast<float>(turn));
+        }
+    }
+}
+
 void QRTPhaseModulator::setBlockLength(int n) noexcept
 {
     if (n == blockLength)

@@ -27,6 +27,10 @@ public:
     // Clears the spectra and phasors and the per-bin steps.
     void resetState() noexcept;
 
+    // Turns every bin on by `samples` that were not processed, so that the
+    // modulation continues where it would have been.
+    void skipSilence(long samples) noexcept;
+
     // in and out: n x D planar (line l of sample t at t + l * n); may be the
     // same array. D < 1 or n < 1 does nothing.
     void process(const float* in, float* out, int n) noexcept;
