@@ -1,7 +1,9 @@
 #include "platform/VectorMath.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 // Plain loops: with -O3 the compiler vectorises them, which is all the vendor
 // kernels did for these operations.
@@ -86,30 +88,51 @@ void addScaled(const float* source, float factor, float* sourceDestination, int 
         sourceDestination[i] += factor * source[i];
 }
 
+// Both peaks work on the bit patterns: for magnitudes (sign bit clear) the
+// integer order is the float order, and integer maxima and ors reduce in any
+// order, so the loops vectorise with the same result as a plain scan.
+namespace
+{
+constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
+constexpr std::uint32_t infinityBits = 0x7f800000u;
+
+std::uint32_t bitsOf(float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+float floatOf(std::uint32_t bits) noexcept
+{
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+} // namespace
+
 float maximumAbsolute(const float* source, int n) noexcept
 {
-    float peak = 0.0f;
+    std::uint32_t peak = 0;
     for (int i = 0; i < n; ++i)
     {
-        const float magnitude = source[i] < 0.0f ? -source[i] : source[i];
-        // Written so that a NaN compares false and is skipped.
-        if (magnitude > peak)
-            peak = magnitude;
+        const std::uint32_t m = bitsOf(source[i]) & magnitudeMask;
+        // NaNs (above infinity's pattern) are passed over.
+        const std::uint32_t counted = m > infinityBits ? 0u : m;
+        peak = counted > peak ? counted : peak;
     }
-    return peak;
+    return floatOf(peak);
 }
 
 float maximumAbsoluteOrNaN(const float* source, int n) noexcept
 {
-    // x * 0 is 0 for finite x and NaN otherwise; the sum keeps the loop branch-free.
-    float peak = 0.0f;
-    float nonFinite = 0.0f;
+    std::uint32_t peak = 0, nonFinite = 0;
     for (int i = 0; i < n; ++i)
     {
-        const float a = source[i] < 0.0f ? -source[i] : source[i];
-        peak = a > peak ? a : peak;
-        nonFinite += source[i] * 0.0f;
+        const std::uint32_t m = bitsOf(source[i]) & magnitudeMask;
+        peak = m > peak ? m : peak;
+        nonFinite |= (m >= infinityBits) ? 1u : 0u;
     }
-    return nonFinite == 0.0f ? peak : nonFinite - nonFinite;
+    return nonFinite != 0 ? std::numeric_limits<float>::quiet_NaN() : floatOf(peak);
 }
 } // namespace Platform
