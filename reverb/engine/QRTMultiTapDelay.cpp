@@ -218,6 +218,51 @@ void QRTMultiTapDelay::writeInGuard(const float* x, int n, int tap) noexcept
         writePhase[static_cast<std::size_t>(tap)] = 0.0;
 }
 
+void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn) noexcept
+{
+    taps = std::min(taps, current.size() - 1);
+    if (taps < 1 || n < 1)
+        return;
+    const int mode = modeOfOtherTaps;
+    if ((mode != 0 && mode != 1) || n > writePieceLength)
+    {
+        for (int j = 1; j <= taps; ++j)
+            writeInGuard(x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n), n, j);
+        return;
+    }
+    // The jump write of every tap inlined: the engine writes thousands of
+    // reflection taps per chunk, and the calls and index divisions around
+    // each short accumulation cost nearly as much as the accumulation.
+    written = true;
+    const long length = static_cast<long>(ring.size());
+    float* r = ring.data();
+    for (int j = 1; j <= taps; ++j)
+    {
+        const auto t = static_cast<std::size_t>(j);
+        const float* column = x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n);
+        offsetChange[t] = 0;
+        writePhase[t] = 0.0;
+        if (mode == 1 && (current.delays[t] != previous.delays[t] || current.gains[t] != previous.gains[t]))
+        {
+            writeCrossfade(column, n, j, 0);
+            continue;
+        }
+        if (silentColumn != nullptr && silentColumn[j - 1] != 0 && lastInput[t] == 0.0f)
+            continue;
+        const float gain = current.gains[t];
+        // Delays stay below the ring's length and the position inside it.
+        long p = static_cast<long>(current.delays[t]) + writePos;
+        if (p >= length)
+            p -= length;
+        r[p] += gain * lastInput[t];
+        long q = p + 1 == length ? 0 : p + 1;
+        const int first = static_cast<int>(std::min<long>(n - 1, length - q));
+        Platform::addScaled(column, gain, r + q, first);
+        Platform::addScaled(column + first, gain, r, n - 1 - first);
+        lastInput[t] = column[n - 1];
+    }
+}
+
 void QRTMultiTapDelay::writePiece(const float* x, int n, int tap, int sampleOffset) noexcept
 {
     switch (tap == 0 ? modeOfTap0 : modeOfOtherTaps)

@@ -44,6 +44,11 @@ public:
     // register for each one costs more than the guard saves.
     void writeInGuard(const float* x, int n, int tap) noexcept;
 
+    // writeInGuard for taps 1..taps, tap j taking x + (j - 1) * n. Where
+    // silentColumn (null: none known) marks a column of zeros, a tap that
+    // jumps and holds back no sample adds nothing and is passed over.
+    void writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn) noexcept;
+
     // Copies n samples from the current position on into out and clears them.
     void readAndClear(float* out, int n) noexcept;
 

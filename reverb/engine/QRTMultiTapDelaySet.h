@@ -45,4 +45,7 @@ public:
 
 private:
     std::vector<QRTMultiTapDelay> lines;
+    // Per input column of writeReflectionTaps: all zeros this chunk (sized at
+    // prepare, so the audio thread only writes it).
+    std::vector<unsigned char> silentColumns;
 };
