@@ -6,6 +6,7 @@
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
+#include "reverb/engine/QRT3DReverbImpl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -167,7 +168,8 @@ void BM_WholePluginIdle(benchmark::State& state)
         p.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.SetLabel(labelOf(p, scene) + ", idle");
+    auto* engine = dynamic_cast<QRT3DReverbImpl*>(&p.getReverbManager().getEngine());
+    state.SetLabel(labelOf(p, scene) + (engine != nullptr && engine->isIdle() ? ", engine idle" : ", engine running"));
     reportCore(state);
 }
 BENCHMARK(BM_WholePluginIdle)->Arg(5)->Arg(7)->Unit(benchmark::kMicrosecond);
