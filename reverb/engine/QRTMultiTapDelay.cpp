@@ -325,6 +325,17 @@ void QRTMultiTapDelay::writeGlide(const float* x, int n, int tap, int sampleOffs
     const float gainStep = gainTo - gainFrom;
     const long q = static_cast<long>(writePos) + writeOffset[t] + sampleOffset + offsetChange[t];
 
+    // A settled glide at a steady gain writes x * gain unresampled: one
+    // accumulation instead of a scaling, a copy and an accumulation (the
+    // same values, since the resampler would pass the block through as is).
+    if ((gainStep == 0.0f || crossfadeLength - pos - 1 <= 0)
+        && isSettled(static_cast<double>(current.delays[t]), smoothedDelay[t]))
+    {
+        addScaled(x, q, gainTo, n);
+        lastInput[t] = x[n - 1];
+        return;
+    }
+
     // Sample k of the block sits at crossfade position pos + 1 + k (the
     // previous block's last sample at pos); past the crossfade's end the new
     // gain holds.
@@ -341,6 +352,17 @@ void QRTMultiTapDelay::writeGlide(const float* x, int n, int tap, int sampleOffs
     offsetChange[t] += c - n;
     addScaled(r, q, 1.0f, c);
     lastInput[t] = x[n - 1];
+}
+
+bool QRTMultiTapDelay::isSettled(double target, double delay) noexcept
+{
+    // The resampler's own test at its first sample.
+    constexpr double twoPi = 6.283185307179586;
+    const double cutoffHz = std::max(25.0 / (std::abs(target - delay) + 1.0), 1.0);
+    const double alpha = 1.0 - static_cast<double>(std::exp(static_cast<float>(-twoPi * cutoffHz / 44100.0)));
+    constexpr double maxStep = maxResampleRatio - 1;
+    const double step = std::fmax(std::fmin((target - delay) * alpha, maxStep), -maxStep);
+    return std::abs(step) <= 1e-7;
 }
 
 int QRTMultiTapDelay::resampleToDelay(const float* u, int n, double target, double& delay, double& phase,

@@ -100,6 +100,7 @@ private:
     void writeGlide(const float* x, int n, int tap, int sampleOffset) noexcept;
     int resampleToDelay(const float* u, int n, double target, double& delay, double& phase, float previous,
                         float* output) noexcept;
+    static bool isSettled(double target, double delay) noexcept;
     float fadeInAt(int index) const noexcept;
     float fadeOutAt(int index) const noexcept;
     long wrap(long index) const noexcept;
