@@ -329,6 +329,8 @@ void LookAndFeelCommons::drawPopupMenuItem(juce::Graphics& g, const juce::Rectan
     {
         const auto textImage = renderSupersampledText(text, font, colour, juce::Justification::centredLeft,
                                                       { r.getWidth(), area.getHeight() }, getEditorRenderScale(), 1.0f);
+        // Images take the context's opacity, which the highlight fill just set.
+        g.setOpacity(1.0f);
         g.drawImage(textImage, r.getX(), area.getY() + 1, r.getWidth(), area.getHeight(), 0, 0, textImage.getWidth(),
                     textImage.getHeight());
     }
@@ -428,6 +430,7 @@ void LookAndFeelCommons::drawLabel(juce::Graphics& g, juce::Label& label)
                                                       label.findColour(juce::Label::textColourId).withMultipliedAlpha(factor),
                                                       label.getJustificationType(),
                                                       { label.getWidth(), label.getHeight() }, getEditorRenderScale(), 1.3f);
+            g.setOpacity(1.0f);
             g.drawImage(image, 0, 0, label.getWidth(), label.getHeight(), 0, 0, image.getWidth(), image.getHeight());
         }
         last = label.findColour(juce::Label::outlineColourId).withMultipliedAlpha(factor);
