@@ -417,3 +417,57 @@ TEST(DialogWindow, ARemovalPostedBeforeTheEditorClosedDoesNothing)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     SUCCEED();
 }
+
+TEST(DialogWindow, ShowsOnScreenInTheEditorsLook)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    TestGuiProcessor processor;
+    processor.toolkitKinds = true;
+    processor.describe = [](KZ::GUIDescription& d) { setSizes(d, 400, 300, false); };
+    auto editor = openEditor(processor);
+    editor->setTopLeftPosition(0, 0);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+
+    KZ::DialogWindowDescription record;
+    record.id = "dialog_shown";
+    record.title = "Remove source";
+    record.backgroundColour = juce::Colour(0xff1b2228);
+    record.layout = at({ 0, 0, 320, 140 });
+    auto* dialog = editor->createElementAndLayout<KZ::GUIDialogWindow>(record);
+    auto group = boxAt("dialog_shown_group", "dialog_shown", { 16, 12, 288, 110 });
+    group.text = "Source 3";
+    auto* inner = editor->createElementAndLayout<KZ::GUIGroupComponent>(group);
+    inner->getGroupComponent().setColour(juce::GroupComponent::outlineColourId, juce::Colour(0xff2e424c));
+    inner->getGroupComponent().setColour(juce::GroupComponent::textColourId, juce::Colour(0xff8fa5b0));
+    dialog->show();
+    auto* window = dialog->getWindow();
+    ASSERT_NE(window, nullptr);
+    // Centred over the editor.
+    EXPECT_NEAR(window->getScreenBounds().getCentreX(), editor->getScreenBounds().getCentreX(), 2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+
+    const auto shot = TestHost::captureScreenArea(window->getScreenBounds());
+    ASSERT_TRUE(shot.isValid());
+    const auto folder = juce::File(TESSARIL_TEST_ARTIFACTS);
+    folder.createDirectory();
+    const auto file = folder.getChildFile("dialog-window.png");
+    file.deleteFile();
+    if (auto stream = file.createOutputStream())
+        juce::PNGImageFormat().writeImageToStream(shot, *stream);
+
+    const int titleHeight = window->getTitleBarHeight();
+    EXPECT_EQ(shot.getPixelAt(shot.getWidth() / 2, titleHeight + 60).getARGB(), 0xff1b2228u);
+    bool blueTitle = false;
+    for (int y = 0; y < titleHeight && ! blueTitle; ++y)
+        for (int x = 0; x < shot.getWidth() && ! blueTitle; ++x)
+        {
+            const auto c = shot.getPixelAt(x, y);
+            blueTitle = c.getBlue() > 200 && c.getGreen() > 150 && c.getRed() < 140;
+        }
+    EXPECT_TRUE(blueTitle) << "no title text in the table's blue";
+    editor->removeElement("dialog_shown", false);
+    editor->removeFromDesktop();
+}
