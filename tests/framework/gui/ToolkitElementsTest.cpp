@@ -305,6 +305,33 @@ TEST(ResizeCorner, SitsInTheEditorsCornerWhenTheEditorIsResizable)
     EXPECT_EQ(fixed->getWidth(), 800);
 }
 
+TEST(ResizeCorner, AnAspectLockedEditorKeepsTheFirstSizesRatioAndLaysOutOnRelease)
+{
+    TestGuiProcessor processor;
+    processor.describe = [](KZ::GUIDescription& d) {
+        setSizes(d, 800, 500, false);
+        d.sizeSettings->keepAspectRatio = true;
+        d.resizeCornerSize = 16;
+        d.groups = { makeBox("box_a") };
+    };
+    auto editor = openEditor(processor);
+    auto* corner = editor->getResizeCorner();
+    ASSERT_NE(corner, nullptr);
+    const juce::Point<float> down(12.0f, 12.0f);
+    corner->mouseDown(mouseEvent(*corner, down, down));
+    corner->mouseDrag(mouseEvent(*corner, down, down + juce::Point<float>(30.0f, 10.0f)));
+    EXPECT_EQ(editor->getWidth(), 830);
+    EXPECT_EQ(editor->getHeight(), 830 * 500 / 800);
+    // Beyond the maximum the limits win.
+    corner->mouseDrag(mouseEvent(*corner, down, down + juce::Point<float>(3000.0f, 10.0f)));
+    EXPECT_EQ(editor->getWidth(), 1600);
+    EXPECT_EQ(editor->getHeight(), 1000);
+    const auto layouts = processor.log.laidOut.size();
+    corner->mouseUp(mouseEvent(*corner, down, down));
+    EXPECT_EQ(processor.log.laidOut.size(), layouts + 1);
+    EXPECT_EQ(corner->getBounds(), juce::Rectangle<int>(1584, 984, 16, 16));
+}
+
 TEST(DialogWindow, ClosingRemovesItsOwnSubtreeOnceAndNothingElse)
 {
     if (! hasDisplay())
