@@ -181,7 +181,7 @@ void LookAndFeelCommons::drawScrollbar(juce::Graphics& g, juce::ScrollBar& bar, 
 void LookAndFeelCommons::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const bool on = button.getClickingTogglesState() ? button.getToggleState() : shouldDrawButtonAsDown;
+    const bool on = button.isToggleable() ? button.getToggleState() : shouldDrawButtonAsDown;
     auto colour = button.findColour(on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
     if (shouldDrawButtonAsHighlighted && colour.getAlpha() != 0)
         colour = colour.contrasting(0.05f);

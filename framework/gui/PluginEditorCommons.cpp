@@ -32,6 +32,12 @@ void PluginEditorCommons::closeEditor()
         return;
     closed = true;
     stopTimer();
+    // No more saves ask this editor for its size (the host may save on any thread).
+    if (handler != nullptr)
+    {
+        handler->removeSource(this);
+        handler = nullptr;
+    }
     // The next editor opens at the size this one had.
     if (getWidth() > 0 && getHeight() > 0)
         processor->editorBounds = { 0, 0, getWidth(), getHeight() };
@@ -551,8 +557,9 @@ int PluginEditorCommons::getControlParameterIndex(juce::Component& component)
 
 float PluginEditorCommons::getEffectiveScaleFactor() const
 {
-    // Pro Tools scales the editor itself.
-    if (juce::PluginHostType().isProTools())
+    // Pro Tools scales the editor itself. Asked once: finding the host reads the file system.
+    static const bool proTools = juce::PluginHostType().isProTools();
+    if (proTools)
         return 1.0f;
     return scaleFactor;
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 std::unique_ptr<TestGuiEditor> openEditor(TestGuiProcessor& processor)
@@ -152,4 +155,34 @@ TEST(EditorSize, ANewHostScaleLaysOutExactlyOnceMore)
     editor->frameTick();
     EXPECT_EQ(processor.log.laidOut.size(), before + 1);
     EXPECT_FLOAT_EQ(editor->getRenderScale(), 1.5f);
+}
+
+TEST(EditorSize, SavingOnAnotherThreadWhileEditorsOpenAndCloseIsSafe)
+{
+    TestGuiProcessor processor;
+    processor.describe = describeResizable;
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 };
+    std::thread host([&] {
+        while (! done.load())
+        {
+            juce::MemoryBlock block;
+            processor.getStateInformation(block);
+            saves.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 40; ++round)
+    {
+        auto editor = openEditor(processor);
+        editor->setSize(800 + round, 500 + round);
+    }
+    while (saves.load() < 10)
+        std::this_thread::yield();
+    done.store(true);
+    host.join();
+    // The last editor's size made it into the state.
+    const auto state = savedState(processor);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->getChildElement(0)->getChildByName("PluginEditorResolution"), nullptr);
+    EXPECT_EQ(processor.editorBounds.getWidth(), 839);
 }
