@@ -51,6 +51,7 @@ void GUIDialogWindow::show()
     launchOptions.content.setNonOwned(&contentComponent);
     launchOptions.componentToCentreAround = editor;
     launchOptions.dialogBackgroundColour = backgroundColour;
+    restackedOrder = { -1, -1 };
     window = launchOptions.launchAsync();
     if (window == nullptr)
         return;
@@ -67,8 +68,25 @@ void GUIDialogWindow::frameTick()
     if (window == nullptr)
         return;
     auto* plugInWindow = editor->getParentComponent();
-    if (plugInWindow != nullptr && plugInWindow->isOnDesktop() && window->isOnDesktop())
+    if (plugInWindow == nullptr || ! plugInWindow->isOnDesktop() || ! window->isOnDesktop())
+        return;
+    // The desktop lists its windows back to front; restack only when the order is wrong.
+    auto& desktop = juce::Desktop::getInstance();
+    int plugInIndex = -1, dialogIndex = -1;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        if (desktop.getComponent(i) == plugInWindow)
+            plugInIndex = i;
+        else if (desktop.getComponent(i) == window)
+            dialogIndex = i;
+    }
+    // Restacking does not reorder that list, so the same order is restacked once.
+    const juce::Point<int> order(plugInIndex, dialogIndex);
+    if (plugInIndex > dialogIndex && order != restackedOrder)
+    {
+        restackedOrder = order;
         plugInWindow->toBehind(window);
+    }
 }
 
 void GUIDialogWindow::componentMovedOrResized(juce::Component& component, bool, bool wasResized)

@@ -42,6 +42,8 @@ private:
     juce::DialogWindow* window = nullptr;
     juce::DialogWindow::LaunchOptions launchOptions;
     juce::Colour backgroundColour { 0xffff0000 };
+    // Desktop positions (plug-in window, dialog) when the plug-in window was last put behind.
+    juce::Point<int> restackedOrder { -1, -1 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(GUIDialogWindow)
 };
