@@ -5,7 +5,6 @@
 #include "framework/gui/LookAndFeelCommons.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace KZ
