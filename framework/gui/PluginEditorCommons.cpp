@@ -16,7 +16,7 @@ const juce::Identifier& PluginEditorCommons::resolutionKey()
 }
 
 PluginEditorCommons::PluginEditorCommons(PluginProcessorCommons& owner)
-    : juce::AudioProcessorEditor(owner), PluginStateDataSource(owner.stateHandler.get()), processor(&owner)
+    : juce::AudioProcessorEditor(owner), processor(&owner)
 {
 }
 
@@ -32,10 +32,10 @@ void PluginEditorCommons::closeEditor()
     closed = true;
     stopTimer();
     // No more saves ask this editor for its size (the host may save on any thread).
-    if (handler != nullptr)
+    if (sizeState.handler != nullptr)
     {
-        handler->removeSource(this);
-        handler = nullptr;
+        sizeState.handler->removeSource(&sizeState);
+        sizeState.handler = nullptr;
     }
     // The next editor opens at the size this one had.
     if (getWidth() > 0 && getHeight() > 0)
@@ -54,6 +54,11 @@ void PluginEditorCommons::closeEditor()
 void PluginEditorCommons::initialiseEditor()
 {
     setWantsKeyboardFocus(true);
+    if (sizeState.handler == nullptr && processor->stateHandler != nullptr)
+    {
+        sizeState.handler = processor->stateHandler.get();
+        sizeState.handler->addSource(&sizeState);
+    }
     createGUIDescription();
     auto* description = getGUIDescription();
     if (description == nullptr)
@@ -512,7 +517,7 @@ void PluginEditorCommons::placeResizeCorner()
     resizeCorner->toFront(false);
 }
 
-ParameterSet PluginEditorCommons::saveState(bool)
+ParameterSet PluginEditorCommons::saveState(bool) const
 {
     ParameterSet items;
     items.clear();

@@ -30,8 +30,7 @@ namespace KZ
 class PluginEditorCommons : public juce::AudioProcessorEditor,
                             public juce::Timer,
                             public AlignerReference,
-                            public Receiver,
-                            public PluginStateDataSource
+                            public Receiver
 {
 public:
     static constexpr int frameTimerMs = 5;
@@ -122,11 +121,11 @@ public:
     int getControlParameterIndex(juce::Component& component) override;
     void setScaleFactor(float newScale) override;
 
-    // The editor's state item: its width and height.
-    ParameterSet saveState(bool slotPart) override;
+    // The editor's state item: its width and height. Any thread.
+    ParameterSet saveState(bool slotPart) const;
     // Applies a stored size from the shared part when both items are there and
     // positive; clamped to the size limits. A fixed-size editor keeps its size.
-    void restoreState(PluginStateHandler& handler, bool slotPart) override;
+    void restoreState(PluginStateHandler& handler, bool slotPart);
 
     // Runs one frame of the editor: the product's onFrame, then every element's frameTick.
     void frameTick();
@@ -171,6 +170,25 @@ private:
     // The size saveState reports, kept by resized for hosts that save on another thread.
     std::atomic<int> currentWidth { 0 };
     std::atomic<int> currentHeight { 0 };
+
+    // The state source the handler holds. A member rather than a base: a save
+    // on the host's thread then never meets the editor half built or half torn
+    // down (registered once the product's editor is complete, unregistered
+    // before any of it goes).
+    class SizeStateItem : public PluginStateDataSource
+    {
+    public:
+        explicit SizeStateItem(PluginEditorCommons& owner) : PluginStateDataSource(nullptr), editor(owner) {}
+        ParameterSet saveState(bool slotPart) override { return editor.saveState(slotPart); }
+        void restoreState(PluginStateHandler& stateHandler, bool slotPart) override
+        {
+            editor.restoreState(stateHandler, slotPart);
+        }
+
+    private:
+        PluginEditorCommons& editor;
+    };
+    SizeStateItem sizeState { *this };
     bool closed = false;
     std::set<juce::String> reportedIds;
     // Frame tick scratch, kept to avoid allocating every frame.
