@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace KZ
 {
@@ -55,6 +56,13 @@ bool enabledWithParent(const juce::Component& c)
     return c.isEnabled() && (c.getParentComponent() == nullptr || c.getParentComponent()->isEnabled());
 }
 
+// Every look-and-feel that made itself the default, oldest first (message thread).
+std::vector<LookAndFeelCommons*>& defaultCandidates()
+{
+    static std::vector<LookAndFeelCommons*> candidates;
+    return candidates;
+}
+
 juce::Font doubled(const juce::Font& font)
 {
     return font.withPointHeight(font.getHeightInPoints() * 2.0f);
@@ -102,6 +110,7 @@ LookAndFeelCommons::LookAndFeelCommons(PluginEditorCommons* owner, const void* f
         {
             setDefaultSansSerifTypeface(typeface);
             juce::LookAndFeel::setDefaultLookAndFeel(this);
+            defaultCandidates().push_back(this);
         }
     }
 
@@ -117,9 +126,11 @@ LookAndFeelCommons::LookAndFeelCommons(PluginEditorCommons* owner, const void* f
 
 LookAndFeelCommons::~LookAndFeelCommons()
 {
-    // Another editor may have made its own the default meanwhile; leave that one.
+    auto& candidates = defaultCandidates();
+    candidates.erase(std::remove(candidates.begin(), candidates.end(), this), candidates.end());
+    // With two editors open, closing one leaves the other's look as the default.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel(candidates.empty() ? nullptr : candidates.back());
 }
 
 float LookAndFeelCommons::getEditorRenderScale() const

@@ -240,3 +240,19 @@ TEST(LookAndFeel, DrawingRulesAtTheirEdges)
     }
     EXPECT_EQ(image.getPixelAt(0, 40).getARGB(), 0xffffffffu);
 }
+
+TEST(LookAndFeel, ClosingOneOfTwoEditorsLeavesTheOthersLookAsTheDefault)
+{
+    TestGuiProcessor first, second;
+    for (auto* p : { &first, &second })
+        p->describe = [](KZ::GUIDescription& d) { setSizes(d, 400, 300, false); };
+    auto a = openEditor(first);
+    auto* lookA = a->getGUIDescription()->lookAndFeel.get();
+    {
+        auto b = openEditor(second);
+        EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), b->getGUIDescription()->lookAndFeel.get());
+    }
+    EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), lookA);
+    a.reset();
+    EXPECT_EQ(dynamic_cast<KZ::LookAndFeelCommons*>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
