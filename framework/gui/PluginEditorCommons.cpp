@@ -584,9 +584,8 @@ void PluginEditorCommons::timerCallback()
     frameTick();
 }
 
-void PluginEditorCommons::frameTick()
+void PluginEditorCommons::frameTick(double now)
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
     const double delta = now - lastTickMs;
     lastTickMs = now;
     const double capped = std::clamp(delta, 0.001, 1000.0);

@@ -127,8 +127,11 @@ public:
     // positive; clamped to the size limits. A fixed-size editor keeps its size.
     void restoreState(PluginStateHandler& handler, bool slotPart);
 
-    // Runs one frame of the editor: the product's onFrame, then every element's frameTick.
-    void frameTick();
+    // Runs one frame of the editor: the product's onFrame, then every element's
+    // frameTick, then a full layout when the effective scale changed.
+    void frameTick() { frameTick(juce::Time::getMillisecondCounterHiRes()); }
+    // The same at a given time on the high-resolution millisecond counter.
+    void frameTick(double nowMs);
 
     juce::Font font;
     double frameRate = 60.0;

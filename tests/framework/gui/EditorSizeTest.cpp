@@ -186,3 +186,39 @@ TEST(EditorSize, SavingOnAnotherThreadWhileEditorsOpenAndCloseIsSafe)
     EXPECT_EQ(state->getChildElement(0)->getChildByName("PluginEditorResolution"), nullptr);
     EXPECT_EQ(processor.editorBounds.getWidth(), 839);
 }
+
+TEST(FrameTimer, ReportsTheIntervalCappedAtOneSecond)
+{
+    TestGuiProcessor processor;
+    processor.describe = describeResizable;
+    auto editor = openEditor(processor);
+    editor->stopTimer();
+    const double t = 1.0e6;
+    editor->frameTick(t);
+    editor->frameTick(t + 2000.0);
+    EXPECT_DOUBLE_EQ(editor->lastFrame[0], 1000.0);
+    EXPECT_DOUBLE_EQ(editor->lastFrame[1], 1.0);
+    EXPECT_DOUBLE_EQ(editor->lastFrame[2], 2000.0);
+    EXPECT_DOUBLE_EQ(editor->frameRate, 1.0);
+    editor->frameTick(t + 2016.0);
+    EXPECT_DOUBLE_EQ(editor->lastFrame[0], 16.0);
+    EXPECT_DOUBLE_EQ(editor->frameRate, 62.5);
+}
+
+TEST(FrameTimer, TicksAtMostOncePerRenderedFrame)
+{
+    TestGuiProcessor processor;
+    processor.describe = [](KZ::GUIDescription& d) { setSizes(d, 400, 300, true); };
+    auto editor = openEditor(processor);
+    auto* view = editor->getMainView();
+    ASSERT_NE(view, nullptr);
+    // Not on screen: no frame is drawn, so the 5 ms timer ticks nothing.
+    const int framesAtStart = editor->frames;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    EXPECT_EQ(editor->frames, framesAtStart);
+    // One finished frame lets exactly one tick through.
+    view->frameFinished.store(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    EXPECT_EQ(editor->frames, framesAtStart + 1);
+    EXPECT_FALSE(view->frameFinished.load());
+}

@@ -187,10 +187,16 @@ public:
     }
 
     void wireElements() override { ++wired; }
-    void onFrame(double, double, double) override { ++frames; }
+    void onFrame(double intervalMs, double rate, double deltaMs) override
+    {
+        ++frames;
+        lastFrame = { intervalMs, rate, deltaMs };
+    }
 
     int wired = 0;
     int frames = 0;
+    // Interval, frame rate and time since the last tick, as the last frame had them.
+    std::array<double, 3> lastFrame {};
 };
 
 inline TestBox::TestBox(const KZ::GroupDescription& record, KZ::PluginEditorCommons* owner)
