@@ -1,6 +1,9 @@
 #include "framework/gui/ElementFactory.h"
 
+#include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIElement.h"
+#include "framework/gui/GUIGroupComponent.h"
+#include "framework/gui/GUIViewport.h"
 
 namespace KZ
 {
@@ -9,6 +12,11 @@ ElementFactory ElementFactory::makeDefault()
     // One line per element kind as the kinds arrive, e.g.
     // factory.button = [](const ButtonDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIButton>(d, &e); };
     ElementFactory factory;
+    factory.group = [](const GroupDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIGroupComponent>(d, &e); };
+    factory.viewport = [](const ViewportDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIViewport>(d, &e); };
+    factory.dialogWindow = [](const DialogWindowDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUIDialogWindow>(d, &e);
+    };
     return factory;
 }
 } // namespace KZ
