@@ -578,8 +578,9 @@ void PluginEditorCommons::setScaleFactor(float newScale)
 
 void PluginEditorCommons::timerCallback()
 {
-    // At most one update per rendered frame.
-    if (mainView != nullptr && ! mainView->frameFinished.exchange(false))
+    // At most one update per rendered frame, and none before the surface has a
+    // context (its rendered flag starts set).
+    if (mainView != nullptr && (! mainView->contextActive.load() || ! mainView->frameRendered.exchange(false)))
         return;
     frameTick();
 }

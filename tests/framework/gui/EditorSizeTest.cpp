@@ -216,9 +216,13 @@ TEST(FrameTimer, TicksAtMostOncePerRenderedFrame)
     const int framesAtStart = editor->frames;
     juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
     EXPECT_EQ(editor->frames, framesAtStart);
-    // One finished frame lets exactly one tick through.
-    view->frameFinished.store(true);
+    // One finished frame lets exactly one tick through, once a context is active.
+    view->frameRendered.store(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    EXPECT_EQ(editor->frames, framesAtStart);
+    view->contextActive.store(true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
     EXPECT_EQ(editor->frames, framesAtStart + 1);
-    EXPECT_FALSE(view->frameFinished.load());
+    EXPECT_FALSE(view->frameRendered.load());
+    view->contextActive.store(false);
 }
