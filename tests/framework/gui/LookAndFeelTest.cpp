@@ -4,6 +4,7 @@
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -153,15 +154,7 @@ TEST(LookAndFeel, TheColourTableShowsOnButtonsMenusLabelsScrollBarsAndWindows)
 
     Showcase showcase(*lf);
     auto shot = showcase.createComponentSnapshot(showcase.getLocalBounds(), true, 1.0f);
-    const auto folder = juce::File(TESSARIL_TEST_ARTIFACTS);
-    folder.createDirectory();
-    const auto file = folder.getChildFile("look-and-feel.png");
-    file.deleteFile();
-    {
-        auto stream = file.createOutputStream();
-        ASSERT_NE(stream, nullptr);
-        EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(shot, *stream));
-    }
+    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "look-and-feel.png"));
 
     // Buttons: on and off both in the darkened grey, away from their text.
     EXPECT_TRUE(pixelIs(shot, 44, 64, juce::Colour(0xff3c3c3c)));

@@ -5,6 +5,7 @@
 #include "framework/gui/ResizeCorner.h"
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -47,23 +48,8 @@ juce::MouseEvent mouseEvent(juce::Component& c, juce::Point<float> downAt, juce:
                             juce::Time::getCurrentTime(), downAt, juce::Time::getCurrentTime(), 1, now != downAt);
 }
 
-template <typename Condition>
-bool pumpUntil(Condition done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
-
-bool hasDisplay()
-{
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
+using DisplayTesting::hasDisplay;
+using DisplayTesting::pumpUntil;
 } // namespace
 
 TEST(Viewport, FitsItsCanvasToTheContentEveryFrame)
@@ -478,12 +464,7 @@ TEST(DialogWindow, ShowsOnScreenInTheEditorsLook)
 
     const auto shot = TestHost::captureScreenArea(window->getScreenBounds());
     ASSERT_TRUE(shot.isValid());
-    const auto folder = juce::File(TESSARIL_TEST_ARTIFACTS);
-    folder.createDirectory();
-    const auto file = folder.getChildFile("dialog-window.png");
-    file.deleteFile();
-    if (auto stream = file.createOutputStream())
-        juce::PNGImageFormat().writeImageToStream(shot, *stream);
+    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "dialog-window.png"));
 
     const int titleHeight = window->getTitleBarHeight();
     EXPECT_EQ(shot.getPixelAt(shot.getWidth() / 2, titleHeight + 60).getARGB(), 0xff1b2228u);
