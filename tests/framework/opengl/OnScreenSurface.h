@@ -14,6 +14,7 @@ using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
 using DisplayTesting::saveArtifact;
 
+// Make it after the descriptors its elements use: they read them until it goes.
 class OnScreenSurface
 {
 public:
