@@ -1,5 +1,6 @@
 #include "framework/opengl/OpenGLElementFactory.h"
 
+#include "framework/opengl/OpenGLComponentTarget.h"
 #include "framework/opengl/OpenGLDrawing.h"
 #include "framework/opengl/OpenGLMultiImage.h"
 #include "framework/opengl/OpenGLSVG.h"
@@ -8,8 +9,11 @@ namespace KZ
 {
 OpenGLElementFactory OpenGLElementFactory::makeDefault()
 {
-    // One line per element class as they arrive (target, mesh group).
+    // The mesh group needs its projection and wireframe choices, so its maker stays with the editor.
     OpenGLElementFactory f;
+    f.componentTarget = [](OpenGLHost& host, const OGLShaderDescriptor& d, const OpenGLResources&) {
+        return std::make_unique<OpenGLComponentTarget>(host, static_cast<const OGLTargetDescriptor&>(d));
+    };
     f.textureAtlas = [](OpenGLHost& host, const OGLShaderDescriptor& d, const OpenGLResources& r) {
         return std::make_unique<OpenGLMultiImage>(host, static_cast<const OGLTextureAtlasDescriptor&>(d), r.image,
                                                   r.halfSizeImage);
