@@ -1,6 +1,8 @@
 #include "framework/gui/ElementFactory.h"
 
+#include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIElement.h"
+#include "framework/gui/GUIImage.h"
 
 namespace KZ
 {
@@ -9,6 +11,11 @@ ElementFactory ElementFactory::makeDefault()
     // One line per element kind as the kinds arrive, e.g.
     // factory.button = [](const ButtonDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIButton>(d, &e); };
     ElementFactory factory;
+    factory.image = [](const ImageDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIImage>(d, &e); };
+    factory.drawing = [](const DrawingDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIDrawing>(d, &e); };
+    factory.colourOverlay = [](const ColourOverlayDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUIColourOverlay>(d, &e);
+    };
     return factory;
 }
 } // namespace KZ

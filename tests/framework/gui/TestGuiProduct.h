@@ -64,6 +64,8 @@ public:
     // Fills each new editor's description.
     std::function<void(KZ::GUIDescription&)> describe;
     ElementLog log;
+    // Plain descriptors make the framework's drawing element instead of the test quads.
+    bool realDrawings = false;
 };
 
 // A box: one component that holds its children's components. On the OpenGL
@@ -154,9 +156,10 @@ public:
         elementFactory.dialogWindow = [&p](const KZ::DialogWindowDescription& d, KZ::PluginEditorCommons& e) {
             return std::make_unique<TestBox>(d, &e, p.log, d.backgroundColour, true);
         };
-        openGLFactory.drawing = [](KZ::OpenGLHost& host, const KZ::OGLShaderDescriptor& d, const KZ::OpenGLResources&) {
-            return std::make_unique<SolidQuadElement>(host, d);
-        };
+        if (! p.realDrawings)
+            openGLFactory.drawing = [](KZ::OpenGLHost& host, const KZ::OGLShaderDescriptor& d, const KZ::OpenGLResources&) {
+                return std::make_unique<SolidQuadElement>(host, d);
+            };
     }
 
     void wireElements() override { ++wired; }
