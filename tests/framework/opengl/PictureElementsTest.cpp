@@ -273,3 +273,52 @@ TEST_F(PictureSurface, SVGAndDrawingsAndOverlays)
     for (const auto& [x, y, colour] : expected)
         EXPECT_TRUE(near(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describe(shot.getPixelAt(x, y));
 }
+
+TEST(MultiImage, QuadsRegionsAndScalesFollowTheFrames)
+{
+    RecordingHost host(800, 600);
+    const auto image = filled(2000, 1000, juce::Colours::black);
+    KZ::OGLTextureAtlasDescriptor placed, centred;
+    centred.useRotation = true;
+    KZ::OpenGLMultiImage multi(host, placed, &image, nullptr), turning(host, centred, &image, nullptr);
+    auto payload = [](float w, float h) {
+        KZ::OpenGLMultiImageMeshDescriptor p;
+        p.area = { 200, 100, w, h };
+        p.stateOffset = [](int) { return juce::Point<int>(); };
+        return p;
+    };
+    const int a = multi.addInstance(1, 0, {}, payload(20, 10), false);
+    const int b = multi.addInstance(1, 0, {}, payload(20, 10), false);
+    const int c = multi.addInstance(1, 0, {}, payload(80, 40), false);
+    const int t = turning.addInstance(1, 0, {}, payload(20, 10), false);
+    multi.setInstanceFrame({ 100, 50, 40, 20 }, 0.0f, a, 0, true, true, false);
+    turning.setInstanceFrame({ 100, 50, 40, 20 }, 0.0f, t, 0, true, true, false);
+    multi.setInstanceFrame({ 0, 0, 40, 20 }, 0.0f, c, 0, true, true, false);
+
+    const auto quads = multi.buildMeshGeometry();
+    ASSERT_EQ(quads.vertices.size(), 12u);
+    EXPECT_NEAR(quads.vertices[0].position[0], -2.0f, 1e-4f);
+    EXPECT_NEAR(quads.vertices[1].position[0], -1.7333f, 1e-4f);
+    EXPECT_NEAR(quads.vertices[0].position[1], 1.6667f, 1e-4f);
+    EXPECT_NEAR(quads.vertices[2].position[1], 1.5333f, 1e-4f);
+    EXPECT_NEAR(quads.vertices[0].textureCoordinate[0], 0.1f, 1e-6f);
+    EXPECT_NEAR(quads.vertices[0].textureCoordinate[1], 0.9f, 1e-6f);
+    EXPECT_NEAR(quads.vertices[2].textureCoordinate[0], 0.11f, 1e-6f);
+    EXPECT_EQ(std::vector<std::uint32_t>(quads.indices.begin(), quads.indices.begin() + 6),
+              (std::vector<std::uint32_t> { 0, 1, 3, 1, 2, 3 }));
+    const auto spun = turning.buildMeshGeometry();
+    EXPECT_NEAR(spun.vertices[0].position[0], -0.1333f, 1e-4f);
+    EXPECT_NEAR(spun.vertices[2].position[1], -0.0667f, 1e-4f);
+
+    // Frame twice the area gives scale 2; half the area gives 0.5.
+    const KZ::ScopedRenderLock lock(host.getRenderLock());
+    const auto scaleOf = [&](int id) {
+        return std::any_cast<KZ::OpenGLMultiImageMeshDescriptor>(multi.findInstance(id)->payload).scaleX;
+    };
+    EXPECT_FLOAT_EQ(scaleOf(a), 2.0f);
+    EXPECT_FLOAT_EQ(scaleOf(c), 0.5f);
+    // Regions are only appended: removing an instance keeps the indices of the others.
+    multi.removeInstance(b, false);
+    EXPECT_EQ(multi.getAtlas().regions.size(), 3u);
+    EXPECT_EQ(std::any_cast<KZ::OpenGLMultiImageMeshDescriptor>(multi.findInstance(c)->payload).regionIndex, 2);
+}
