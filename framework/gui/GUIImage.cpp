@@ -213,7 +213,13 @@ void GUIImage::updateInstances(bool force)
         if (glElement->getDescriptor().useScreenPosition)
             glElement->setInstanceScreenPosition(a.getX(), a.getY(), mainInstance);
         if (kind == Kind::target)
+        {
+            // Areas sized for a smaller scale would show a blurred snapshot: pack again.
+            auto* target = static_cast<OpenGLComponentTarget*>(glElement);
+            if (scaleChanged && target->getHost().getRenderScale() > target->getPackScale())
+                target->updateComponentImage(-1, {});
             refreshTargetImage();
+        }
         needsInstanceUpdate = false;
     }
     GUIElement::updateInstances(force);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 bool hasDisplay()
@@ -79,6 +81,12 @@ void describePictures(KZ::GUIDescription& d, bool openGL)
     auto& bars = d.addDescriptor<KZ::OGLShaderDescriptor>("bars");
     bars.useFloatVec4 = true;
     bars.fragmentCode = [] { return juce::String("   color = vec4(floatV4.xyz, floatV4.w);\n"); };
+    // 24 x 12: green ground, a white right half; stretched over its frame.
+    static const char* logoSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 12" width="24" height="12">)"
+                                 R"(<rect width="24" height="12" fill="#00ff00"/><rect x="12" width="12" height="12" fill="#ffffff"/></svg>)";
+    auto& logo = d.addDescriptor<KZ::OGLSVGDescriptor>("logo");
+    logo.svgData = logoSvg;
+    logo.svgDataSize = static_cast<int>(std::strlen(logoSvg));
     auto& fills = d.addDescriptor<KZ::OGLShaderDescriptor>("fills");
     fills.useOverlayColour = true;
 
@@ -104,7 +112,12 @@ void describePictures(KZ::GUIDescription& d, bool openGL)
         g.fillAll(juce::Colours::lime);
         image.setImage(picture, "labels");
     };
-    d.images = { square, states, tinted, label };
+    KZ::ImageDescription svg;
+    svg.id = "image_logo";
+    svg.references = { "" };
+    svg.textures = { { "logo", {}, 0 } };
+    svg.layout = at(320, 10, 60, 60);
+    d.images = { square, states, tinted, label, svg };
 
     KZ::DrawingDescription bar;
     bar.id = "drawing_bar";
@@ -189,7 +202,9 @@ TEST(PictureElementsOnDisplay, DrawnByOpenGL)
                           { 150, 35, juce::Colours::blue },
                           { 275, 35, juce::Colours::white },
                           { 60, 120, juce::Colours::lime },
-                          { 275, 125, juce::Colours::cyan } });
+                          { 275, 125, juce::Colours::cyan },
+                          { 330, 40, juce::Colours::lime },
+                          { 370, 40, juce::Colours::white } });
 
     states->setInstanceState(1);
     tinted->setReplacementColour(juce::Colours::red);
@@ -220,5 +235,7 @@ TEST(PictureElementsOnDisplay, DrawnAsComponents)
                           { 150, 35, juce::Colours::blue },
                           { 60, 120, juce::Colours::lime },
                           { 170, 120, juce::Colours::magenta },
-                          { 275, 125, juce::Colours::cyan } });
+                          { 275, 125, juce::Colours::cyan },
+                          { 330, 40, juce::Colours::lime },
+                          { 370, 40, juce::Colours::white } });
 }
