@@ -171,4 +171,13 @@ TEST(ComponentTargetOnDisplay, SnapshotsStaySharpAndInTheirAreasAtEveryScale)
         EXPECT_LT(shot.getPixelAt(20, 15).getBrightness(), 0.5f);
         EXPECT_GT(shot.getPixelAt(17, 15).getBrightness(), 0.8f);
     }
+
+    // A new context uploads the atlas again.
+    screen.surface.removeFromDesktop();
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(3));
+    const auto again = screen.readBack();
+    ASSERT_TRUE(again.isValid());
+    EXPECT_TRUE(isBlue(again.getPixelAt(70, 100)));
+    EXPECT_GT(again.getPixelAt(100, 15).getBrightness(), 0.9f);
 }
