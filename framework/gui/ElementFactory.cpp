@@ -1,5 +1,6 @@
 #include "framework/gui/ElementFactory.h"
 
+#include "framework/gui/GUIColourOverlay.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIElement.h"
 #include "framework/gui/GUIImage.h"
