@@ -140,25 +140,15 @@ void BinauralConvolver::process(const float* const* inputs, float* left, float* 
             int& read = historyRead[static_cast<size_t>(i)];
 
             const float* in = inputs[i] + b;
-            for (int s = 0; s < c; ++s)
-            {
-                ring[write] = in[s];
-                if (++write == size)
-                    write = 0;
-            }
+            // Ring copies in at most two pieces each: size is at least P + c.
+            const int firstIn = std::min(c, size - write);
+            std::memcpy(ring + write, in, sizeof(float) * static_cast<size_t>(firstIn));
+            std::memcpy(ring, in + firstIn, sizeof(float) * static_cast<size_t>(c - firstIn));
+            write = (write + c) % size;
             // The segment: the P samples before the chunk, then the chunk.
             read = (read - p) % size;
             if (read < 0)
                 read += size;
-            // One segment at a time: it is transformed at once, so they can share a buffer.
-            float* segment = segments;
-            for (int s = 0; s < p + c; ++s)
-            {
-                segment[s] = ring[read];
-                if (++read == size)
-                    read = 0;
-            }
-            std::fill(segment + p + c, segment + e, 0.0f);
 
             // The renderer feeds both ears of a direction from one signal: when
             // channel i has had the same input as channel i - 1 for the whole
@@ -168,7 +158,16 @@ void BinauralConvolver::process(const float* const* inputs, float* left, float* 
             const bool shared = (i & 1) != 0 && inputs[i] == inputs[i - 1];
             sharedRun = shared ? std::min(sharedRun + c, p + maxChunk) : 0;
             if (! (shared && sharedRun >= p + c))
+            {
+                // One segment at a time: it is transformed at once, so they can share a buffer.
+                float* segment = segments;
+                const int firstOut = std::min(p + c, size - read);
+                std::memcpy(segment, ring + read, sizeof(float) * static_cast<size_t>(firstOut));
+                std::memcpy(segment + firstOut, ring, sizeof(float) * static_cast<size_t>(p + c - firstOut));
+                std::fill(segment + p + c, segment + e, 0.0f);
                 fft.forward(segment, segmentSpectrum);
+            }
+            read = (read + p + c) % size;
             float* sum = sums + (i & 1) * e;
             Platform::multiplyAddPerm(segmentSpectrum, filterSpectra + static_cast<size_t>(i) * static_cast<size_t>(e), sum, e);
         }

@@ -1,6 +1,7 @@
 #include "dsp/ParametricEQBand.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace DUVOKZ
 {
@@ -39,14 +40,24 @@ void ParametricEQBand::getParameters(ParametricEQBandParamType& out)
     out = params;
 }
 
-float ParametricEQBand::processOne(float x) noexcept
+float ParametricEQBand::processOne(float x, bool useLock) noexcept
 {
-    const float k = warpedTangent(warpedFrequencyRamp.next(true));
-    currentK = k;
-    const float k2 = k * k;
-    norm = 1.0f / (1.0f + k * bandwidthTerm + k2);
-    a1 = 2.0f * (k2 - 1.0f);
-    a2 = 1.0f + k2 - k * bandwidthTerm;
+    const float warped = warpedFrequencyRamp.next(useLock);
+    // A settled ramp gives the same coefficients again: the tangent and the
+    // divisions are the costly part of a sample.
+    if (! coefficientsValid || warped != coefficientsWarped || bandwidthTerm != coefficientsBandwidth)
+    {
+        const float k = warpedTangent(warped);
+        currentK = k;
+        const float k2 = k * k;
+        norm = 1.0f / (1.0f + k * bandwidthTerm + k2);
+        a1 = 2.0f * (k2 - 1.0f);
+        a2 = 1.0f + k2 - k * bandwidthTerm;
+        coefficientsWarped = warped;
+        coefficientsBandwidth = bandwidthTerm;
+        coefficientsValid = true;
+    }
+    const float k = currentK;
 
     const float x2 = inputHistory[olderInput];
     inputHistory[olderInput] = x;
@@ -55,7 +66,7 @@ float ParametricEQBand::processOne(float x) noexcept
     const float y = (k * (x - x2) - a1 * y1 - a2 * y2) * norm;
     y2 = y1;
     y1 = y;
-    return x + mixRamp.next(true) * y;
+    return x + mixRamp.next(useLock) * y;
 }
 
 void ParametricEQBand::processSample(float** in, float** out)
@@ -67,8 +78,10 @@ void ParametricEQBand::process(float** in, float** out, int numSamples)
 {
     const float* source = in[0];
     float* destination = out[0];
+    // The ramps' mutexes once per block instead of twice per sample.
+    const std::scoped_lock lock(warpedFrequencyRamp.getMutex(), mixRamp.getMutex());
     for (int i = 0; i < numSamples; ++i)
-        destination[i] = processOne(source[i]);
+        destination[i] = processOne(source[i], false);
 }
 
 void ParametricEQBand::reset()

@@ -27,7 +27,8 @@ public:
     void reset() override;
 
 private:
-    float processOne(float x) noexcept;
+    // useLock false: the caller holds the ramps' mutexes (see process).
+    float processOne(float x, bool useLock = true) noexcept;
 
     float piOverSampleRate;
     float y1 = 0.0f, y2 = 0.0f;
@@ -35,6 +36,9 @@ private:
     float bandwidthTerm = 0.0f; // 1 / (A Q)
     float gainTerm = 0.0f;      // A^2 - 1
     float currentK = 0.0f;
+    // The ramp value and bandwidth the coefficients above were made from.
+    float coefficientsWarped = 0.0f, coefficientsBandwidth = 0.0f;
+    bool coefficientsValid = false;
     ParametricEQBandParamType params;
     float inputHistory[2] = { 0.0f, 0.0f };
     int olderInput = 0; // which of the two holds x[n-2]

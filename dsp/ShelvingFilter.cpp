@@ -1,6 +1,7 @@
 #include "dsp/ShelvingFilter.h"
 
 #include <cmath>
+#include <mutex>
 
 namespace DUVOKZ
 {
@@ -42,13 +43,13 @@ void ShelvingFilter::getParameters(ShelvingFilterParamType& out)
     out = params;
 }
 
-float ShelvingFilter::processOne(float x) noexcept
+float ShelvingFilter::processOne(float x, bool useLock) noexcept
 {
-    inverseKPlusOne = inverseKPlusOneRamp.next(true);
-    kMinusOne = kMinusOneRamp.next(true);
-    k = kRamp.next(true);
-    stageGain = stageGainRamp.next(true);
-    const float order = orderRamp.next(true);
+    inverseKPlusOne = inverseKPlusOneRamp.next(useLock);
+    kMinusOne = kMinusOneRamp.next(useLock);
+    k = kRamp.next(useLock);
+    stageGain = stageGainRamp.next(useLock);
+    const float order = orderRamp.next(useLock);
     const bool lowShelf = params.type == ShelvingFilterParamType::lowShelf;
 
     float stageOutputs[4];
@@ -82,8 +83,11 @@ void ShelvingFilter::process(float** in, float** out, int numSamples)
 {
     const float* source = in[0];
     float* destination = out[0];
+    // The ramps' mutexes once per block instead of five per sample.
+    const std::scoped_lock lock(inverseKPlusOneRamp.getMutex(), kMinusOneRamp.getMutex(), kRamp.getMutex(),
+                                stageGainRamp.getMutex(), orderRamp.getMutex());
     for (int i = 0; i < numSamples; ++i)
-        destination[i] = processOne(source[i]);
+        destination[i] = processOne(source[i], false);
 }
 
 void ShelvingFilter::reset()

@@ -37,7 +37,8 @@ public:
     void reset() override;
 
 private:
-    float processOne(float x) noexcept;
+    // useLock false: the caller holds the ramps' mutexes (see process).
+    float processOne(float x, bool useLock = true) noexcept;
 
     float piOverSampleRate;
     float stageStates[4] = { 0.0f, 0.0f, 0.0f, 0.0f };

@@ -2,16 +2,54 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 // Written on the interleaved floats so that the compiler vectorises the loops
 // and no call into the library's NaN-safe complex product is made.
 namespace Platform
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace
+{
+// Four products per step, with the plain loop's products and sums (no FMA,
+// and x + y == y + x): the same bits. Each step loads before it stores, so
+// the destination may be either input.
+__attribute__((target("avx2"))) int multiplyComplexAvx2(const float* x, const float* y, float* z, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256 a = _mm256_loadu_ps(x + 2 * i);
+        const __m256 b = _mm256_loadu_ps(y + 2 * i);
+        const __m256 realParts = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
+        const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));
+        _mm256_storeu_ps(z + 2 * i, _mm256_addsub_ps(realParts, imaginaryParts));
+    }
+    return i;
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+} // namespace
+#endif
+
 void multiplyComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
 {
     const auto* x = reinterpret_cast<const float*>(a);
     const auto* y = reinterpret_cast<const float*>(b);
     auto* z = reinterpret_cast<float*>(destination);
-    for (int i = 0; i < n; ++i)
+    int start = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The convolution arrays and the modulator multiply whole spectra here.
+    if (hasAvx2() && n >= 4)
+        start = multiplyComplexAvx2(x, y, z, n);
+#endif
+    for (int i = start; i < n; ++i)
     {
         const float xr = x[2 * i], xi = x[2 * i + 1];
         const float yr = y[2 * i], yi = y[2 * i + 1];

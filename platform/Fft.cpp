@@ -186,6 +186,17 @@ void RealFftBatch::backward(Complex* spectra, float* output) const noexcept
     fftwf_execute_dft_c2r(aligned ? plans->backwardAligned.plan : plans->backwardUnaligned.plan, in, output);
     if (scale == 1.0f)
         return;
+    const auto& l = layout;
+    // Transforms that tile one dense block (side by side, or interleaved
+    // sample by sample) are scaled in memory order: striding through them
+    // transform by transform thrashes the cache.
+    if ((l.realStride == 1 && l.realDistance == l.size) || (l.realDistance == 1 && l.realStride == l.count))
+    {
+        const long total = static_cast<long>(l.size) * l.count;
+        for (long i = 0; i < total; ++i)
+            output[i] *= scale;
+        return;
+    }
     for (int t = 0; t < layout.count; ++t)
     {
         float* transform = output + static_cast<long>(t) * layout.realDistance;

@@ -1,5 +1,7 @@
 #include "platform/GainRamp.h"
 
+#include <algorithm>
+
 void GainRamp::setTargetLocked(float newTarget, float seconds) noexcept
 {
     target = newTarget;
@@ -57,6 +59,14 @@ float GainRamp::next(bool useLock)
 void GainRamp::fill(float* values, int n)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (step == 0.0f && n > 0)
+    {
+        // Settled (most ramps, most of the time): every step gives the same
+        // value, which a plain fill writes far faster.
+        const float value = stepLocked();
+        std::fill(values, values + n, value);
+        return;
+    }
     for (int i = 0; i < n; ++i)
         values[i] = stepLocked();
 }

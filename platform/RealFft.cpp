@@ -5,6 +5,10 @@
 #include <fftw3.h>
 
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <stdexcept>
 
 namespace Platform
@@ -114,6 +118,33 @@ void multiplyPerm(const float* a, const float* b, float* out, int n) noexcept
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace
+{
+// Four bins per step. The products and sums are those of the plain loop
+// (no FMA, and x + y == y + x), so both give the same bits.
+__attribute__((target("avx2"))) int multiplyAddBinsAvx2(const float* a, const float* b, float* out, int i, int n) noexcept
+{
+    for (; i + 8 < n; i += 8)
+    {
+        const __m256 x = _mm256_loadu_ps(a + i);
+        const __m256 y = _mm256_loadu_ps(b + i);
+        const __m256 realTimesX = _mm256_mul_ps(x, _mm256_moveldup_ps(y));                          // ar br, ai br
+        const __m256 imagTimesSwapped = _mm256_mul_ps(_mm256_permute_ps(x, 0xB1), _mm256_movehdup_ps(y)); // ai bi, ar bi
+        const __m256 product = _mm256_addsub_ps(realTimesX, imagTimesSwapped);
+        _mm256_storeu_ps(out + i, _mm256_add_ps(_mm256_loadu_ps(out + i), product));
+    }
+    return i;
+}
+
+bool hasAvx2() noexcept
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+} // namespace
+#endif
+
 void multiplyAddPerm(const float* a, const float* b, float* out, int n) noexcept
 {
     if (n <= 0)
@@ -122,7 +153,13 @@ void multiplyAddPerm(const float* a, const float* b, float* out, int n) noexcept
     if (n == 1)
         return;
     out[1] += a[1] * b[1];
-    for (int i = 2; i + 1 < n; i += 2)
+    int start = 2;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The binaural renderer accumulates 64 spectra a block through here.
+    if (hasAvx2())
+        start = multiplyAddBinsAvx2(a, b, out, start, n);
+#endif
+    for (int i = start; i + 1 < n; i += 2)
     {
         const float re = a[i] * b[i] - a[i + 1] * b[i + 1];
         const float im = a[i] * b[i + 1] + a[i + 1] * b[i];

@@ -1,7 +1,14 @@
 #include "platform/VectorMath.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Plain loops: with -O3 the compiler vectorises them, which is all the vendor
 // kernels did for these operations.
@@ -86,30 +93,114 @@ void addScaled(const float* source, float factor, float* sourceDestination, int 
         sourceDestination[i] += factor * source[i];
 }
 
+// Both peaks work on the bit patterns: for magnitudes (sign bit clear) the
+// integer order is the float order, and integer maxima and ors reduce in any
+// order, so the loops vectorise with the same result as a plain scan.
+namespace
+{
+constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
+constexpr std::uint32_t infinityBits = 0x7f800000u;
+
+std::uint32_t bitsOf(float v) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+float floatOf(std::uint32_t bits) noexcept
+{
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+} // namespace
+
+#if defined(__SSE2__)
+// Four lanes at a time. Magnitudes have the sign bit clear and NaNs are
+// taken out before the maximum, so the float maximum equals the integer one.
+namespace
+{
+struct PeakScan
+{
+    float peak;
+    bool nonFinite;
+};
+
+// The peak leaves NaNs out; nonFinite tells whether any NaN or infinity was seen.
+PeakScan scanPeak(const float* source, int n) noexcept
+{
+    const __m128i magnitude = _mm_set1_epi32(static_cast<int>(magnitudeMask));
+    const __m128i infinity = _mm_set1_epi32(static_cast<int>(infinityBits));
+    const __m128i belowInfinity = _mm_set1_epi32(static_cast<int>(infinityBits - 1));
+    __m128 peak0 = _mm_setzero_ps(), peak1 = _mm_setzero_ps();
+    __m128i bad = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m128i m0 = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(source + i)), magnitude);
+        __m128i m1 = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(source + i + 4)), magnitude);
+        const __m128i nan0 = _mm_cmpgt_epi32(m0, infinity), nan1 = _mm_cmpgt_epi32(m1, infinity);
+        bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(m0, belowInfinity), _mm_cmpgt_epi32(m1, belowInfinity)));
+        m0 = _mm_andnot_si128(nan0, m0);
+        m1 = _mm_andnot_si128(nan1, m1);
+        peak0 = _mm_max_ps(peak0, _mm_castsi128_ps(m0));
+        peak1 = _mm_max_ps(peak1, _mm_castsi128_ps(m1));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, _mm_max_ps(peak0, peak1));
+    std::uint32_t result = 0;
+    for (const float lane : lanes)
+        result = std::max(result, bitsOf(lane));
+    int flags[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(flags), bad);
+    bool nonFinite = (flags[0] | flags[1] | flags[2] | flags[3]) != 0;
+    for (; i < n; ++i)
+    {
+        const std::uint32_t m = bitsOf(source[i]) & magnitudeMask;
+        nonFinite = nonFinite || m >= infinityBits;
+        if (m <= infinityBits)
+            result = std::max(result, m);
+    }
+    return { floatOf(result), nonFinite };
+}
+} // namespace
+
 float maximumAbsolute(const float* source, int n) noexcept
 {
-    float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        const float magnitude = source[i] < 0.0f ? -source[i] : source[i];
-        // Written so that a NaN compares false and is skipped.
-        if (magnitude > peak)
-            peak = magnitude;
-    }
-    return peak;
+    // NaNs are passed over; infinities count.
+    return scanPeak(source, n).peak;
 }
 
 float maximumAbsoluteOrNaN(const float* source, int n) noexcept
 {
-    // x * 0 is 0 for finite x and NaN otherwise; the sum keeps the loop branch-free.
-    float peak = 0.0f;
-    float nonFinite = 0.0f;
+    const auto scan = scanPeak(source, n);
+    return scan.nonFinite ? std::numeric_limits<float>::quiet_NaN() : scan.peak;
+}
+#else
+float maximumAbsolute(const float* source, int n) noexcept
+{
+    std::uint32_t peak = 0;
     for (int i = 0; i < n; ++i)
     {
-        const float a = source[i] < 0.0f ? -source[i] : source[i];
-        peak = a > peak ? a : peak;
-        nonFinite += source[i] * 0.0f;
+        const std::uint32_t m = bitsOf(source[i]) & magnitudeMask;
+        // NaNs (above infinity's pattern) are passed over.
+        const std::uint32_t counted = m > infinityBits ? 0u : m;
+        peak = counted > peak ? counted : peak;
     }
-    return nonFinite == 0.0f ? peak : nonFinite - nonFinite;
+    return floatOf(peak);
 }
+
+float maximumAbsoluteOrNaN(const float* source, int n) noexcept
+{
+    std::uint32_t peak = 0, nonFinite = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const std::uint32_t m = bitsOf(source[i]) & magnitudeMask;
+        peak = m > peak ? m : peak;
+        nonFinite |= (m >= infinityBits) ? 1u : 0u;
+    }
+    return nonFinite != 0 ? std::numeric_limits<float>::quiet_NaN() : floatOf(peak);
+}
+#endif
 } // namespace Platform

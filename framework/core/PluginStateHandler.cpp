@@ -25,11 +25,14 @@ PluginStateHandler::~PluginStateHandler()
 
 void PluginStateHandler::addSource(PluginStateDataSource* source)
 {
+    // Editors come and go while the host may be saving on another thread.
+    const std::lock_guard<std::recursive_mutex> guard(lock);
     sources.push_back(source);
 }
 
 void PluginStateHandler::removeSource(PluginStateDataSource* source)
 {
+    const std::lock_guard<std::recursive_mutex> guard(lock);
     const auto it = std::find(sources.begin(), sources.end(), source);
     if (it != sources.end())
         sources.erase(it);

@@ -1,10 +1,20 @@
 #include "framework/gui/PluginEditorCommons.h"
 
+#include "framework/core/PluginStateHandler.h"
+#include "framework/gui/EditorFont.h"
+#include "framework/gui/LookAndFeelCommons.h"
+
 #include <algorithm>
 #include <optional>
 
 namespace KZ
 {
+const juce::Identifier& PluginEditorCommons::resolutionKey()
+{
+    static const juce::Identifier key("PluginEditorResolution");
+    return key;
+}
+
 PluginEditorCommons::PluginEditorCommons(PluginProcessorCommons& owner)
     : juce::AudioProcessorEditor(owner), processor(&owner)
 {
@@ -21,6 +31,12 @@ void PluginEditorCommons::closeEditor()
         return;
     closed = true;
     stopTimer();
+    // No more saves ask this editor for its size (the host may save on any thread).
+    if (sizeState.handler != nullptr)
+    {
+        sizeState.handler->removeSource(&sizeState);
+        sizeState.handler = nullptr;
+    }
     // The next editor opens at the size this one had.
     if (getWidth() > 0 && getHeight() > 0)
         processor->editorBounds = { 0, 0, getWidth(), getHeight() };
@@ -28,6 +44,7 @@ void PluginEditorCommons::closeEditor()
     // the surface owns, and point into the resource maps.
     removeElement({}, true);
     elements.clear();
+    resizeCorner.reset();
     mainView.reset();
     drawables.clear();
     halfSizeImages.clear();
@@ -37,10 +54,20 @@ void PluginEditorCommons::closeEditor()
 void PluginEditorCommons::initialiseEditor()
 {
     setWantsKeyboardFocus(true);
+    if (sizeState.handler == nullptr && processor->stateHandler != nullptr)
+    {
+        sizeState.handler = processor->stateHandler.get();
+        sizeState.handler->addSource(&sizeState);
+    }
     createGUIDescription();
     auto* description = getGUIDescription();
     if (description == nullptr)
         return;
+    if (description->lookAndFeel == nullptr)
+    {
+        const auto fontData = getEditorFontData();
+        description->lookAndFeel = std::make_unique<LookAndFeelCommons>(this, fontData.data, fontData.size);
+    }
     const auto* sizes = description->sizeSettings.get();
     useOpenGL = sizes != nullptr && sizes->useOpenGL;
 
@@ -60,11 +87,19 @@ void PluginEditorCommons::initialiseEditor()
         // Resizable by the host; the editor's own resize corner, not the toolkit's.
         setResizable(true, false);
         setResizeLimits(minimum.getWidth(), minimum.getHeight(), maxWidth, maxHeight);
+        sizeLimited = true;
         size.setSize(std::clamp(size.getWidth(), minimum.getWidth(), maxWidth),
                      std::clamp(size.getHeight(), minimum.getHeight(), maxHeight));
+        const double ratio = sizes->keepAspectRatio && minimum.getHeight() > 0
+                                 ? static_cast<double>(minimum.getWidth()) / minimum.getHeight()
+                                 : 0.0;
+        resizeCorner = std::make_unique<ResizeCorner>(*this, getConstrainer(), ratio);
+        resizeCornerSize = std::max(0, description->resizeCornerSize);
+        addAndMakeVisible(*resizeCorner, 10000);
     }
     if (! size.isEmpty())
         setSize(size.getWidth(), size.getHeight());
+    restoreState(getProcessorCommons().getStateHandler(), false);
 
     loadResources(*description);
     createElements(*description);
@@ -97,11 +132,14 @@ void PluginEditorCommons::initialiseEditor()
                 entry.second->openGLReady(true);
     }
     layoutElements(nullptr);
+    // Just laid out at this scale: the first tick need not do it again.
+    lastScale = getEffectiveScaleFactor();
     if (mainView != nullptr)
         mainView->mayRender.store(true);
     initialised = true;
     wireElements();
     arrangeLayers();
+    placeResizeCorner();
     startTimer(frameTimerMs);
     frameTick();
 }
@@ -274,6 +312,50 @@ void PluginEditorCommons::removeElement(const juce::String& id, bool childrenOnl
     ++removals;
 }
 
+void PluginEditorCommons::removeElement(GUIElement& element)
+{
+    const auto owns = [this](const GUIElement* e) {
+        return std::any_of(elements.begin(), elements.end(), [e](const auto& entry) { return entry.second.get() == e; });
+    };
+    if (! owns(&element) || element.beingRemoved)
+        return;
+    element.beingRemoved = true;
+
+    // Its own subtree: the attached children, and any of its id not attached elsewhere.
+    for (bool found = true; found;)
+    {
+        found = false;
+        for (const auto& entry : elements)
+        {
+            auto* other = entry.second.get();
+            if (other->beingRemoved || other == &element)
+                continue;
+            const bool attachedHere = other->parentElement == &element;
+            const bool unattachedChild = other->parentElement == nullptr && other->getDescription().parent == element.getId()
+                                         && findElement(element.getId()) == &element;
+            if (attachedHere || unattachedChild)
+            {
+                removeElement(*other);
+                found = true;
+                break;
+            }
+        }
+    }
+
+    if (auto* parent = element.getParentElement())
+        parent->removeChild(&element);
+    for (auto* child : element.children)
+        if (child->parentElement == &element)
+            child->parentElement = nullptr;
+    for (auto it = elements.begin(); it != elements.end(); ++it)
+        if (it->second.get() == &element)
+        {
+            elements.erase(it);
+            break;
+        }
+    ++removals;
+}
+
 void PluginEditorCommons::layoutElements(GUIElement* parent)
 {
     for (;;)
@@ -414,6 +496,8 @@ juce::Component* PluginEditorCommons::getTopLevelContainer()
 
 void PluginEditorCommons::resized()
 {
+    currentWidth.store(getWidth());
+    currentHeight.store(getHeight());
     if (getGUIDescription() == nullptr || closed)
         return;
     if (mainView != nullptr)
@@ -421,6 +505,47 @@ void PluginEditorCommons::resized()
     for (auto& entry : elements)
         entry.second->resetLayout();
     layoutElements(nullptr);
+    placeResizeCorner();
+}
+
+void PluginEditorCommons::placeResizeCorner()
+{
+    if (resizeCorner == nullptr)
+        return;
+    const int s = resizeCornerSize;
+    resizeCorner->setBounds(getWidth() - s, getHeight() - s, s, s);
+    resizeCorner->toFront(false);
+}
+
+ParameterSet PluginEditorCommons::saveState(bool) const
+{
+    ParameterSet items;
+    items.clear();
+    items.add(resolutionKey(), { "width" }, juce::String(currentWidth.load()));
+    items.add(resolutionKey(), { "height" }, juce::String(currentHeight.load()));
+    return items;
+}
+
+void PluginEditorCommons::restoreState(PluginStateHandler& stateHandler, bool)
+{
+    // Always the shared part: a size stored in a slot is never used.
+    const auto width = stateHandler.getStateValue(false, resolutionKey(), { "width" });
+    const auto height = stateHandler.getStateValue(false, resolutionKey(), { "height" });
+    if (! width.first || ! height.first || ! sizeLimited)
+        return;
+    // A project file may hold anything: 0, negative and unreadable sizes are
+    // ignored, the rest brought within the limits.
+    const auto w = width.second.trim().getLargeIntValue();
+    const auto h = height.second.trim().getLargeIntValue();
+    if (w <= 0 || h <= 0)
+        return;
+    auto* limits = getConstrainer();
+    auto clampTo = [](juce::int64 v, int lo, int hi) { return static_cast<int>(std::clamp<juce::int64>(v, lo, std::max(lo, hi))); };
+    const int newWidth = limits != nullptr ? clampTo(w, limits->getMinimumWidth(), limits->getMaximumWidth())
+                                           : clampTo(w, 1, 1 << 14);
+    const int newHeight = limits != nullptr ? clampTo(h, limits->getMinimumHeight(), limits->getMaximumHeight())
+                                            : clampTo(h, 1, 1 << 14);
+    setBounds(getX(), getY(), newWidth, newHeight);
 }
 
 int PluginEditorCommons::getControlParameterIndex(juce::Component& component)
@@ -434,6 +559,15 @@ int PluginEditorCommons::getControlParameterIndex(juce::Component& component)
     return -1;
 }
 
+float PluginEditorCommons::getEffectiveScaleFactor() const
+{
+    // Pro Tools scales the editor itself. Asked once: finding the host reads the file system.
+    static const bool proTools = juce::PluginHostType().isProTools();
+    if (proTools)
+        return 1.0f;
+    return scaleFactor;
+}
+
 void PluginEditorCommons::setScaleFactor(float newScale)
 {
     juce::AudioProcessorEditor::setScaleFactor(newScale);
@@ -444,15 +578,15 @@ void PluginEditorCommons::setScaleFactor(float newScale)
 
 void PluginEditorCommons::timerCallback()
 {
-    // At most one update per rendered frame.
-    if (mainView != nullptr && ! mainView->frameFinished.exchange(false))
+    // At most one update per rendered frame, and none before the surface has a
+    // context (its rendered flag starts set).
+    if (mainView != nullptr && (! mainView->contextActive.load() || ! mainView->frameRendered.exchange(false)))
         return;
     frameTick();
 }
 
-void PluginEditorCommons::frameTick()
+void PluginEditorCommons::frameTick(double now)
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
     const double delta = now - lastTickMs;
     lastTickMs = now;
     const double capped = std::clamp(delta, 0.001, 1000.0);
@@ -469,6 +603,14 @@ void PluginEditorCommons::frameTick()
             && std::none_of(elements.begin(), elements.end(), [element](const auto& e) { return e.second.get() == element; }))
             continue;
         element->frameTick();
+    }
+
+    // A new scale lays everything out once, at the next frame.
+    const float effective = getEffectiveScaleFactor();
+    if (effective != lastScale)
+    {
+        lastScale = effective;
+        resized();
     }
 }
 } // namespace KZ

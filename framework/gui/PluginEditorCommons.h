@@ -1,16 +1,19 @@
 #pragma once
 
 #include "framework/core/PluginProcessorCommons.h"
+#include "framework/core/PluginStateDataSource.h"
 #include "framework/core/Signals.h"
 #include "framework/gui/AlignerReference.h"
 #include "framework/gui/ElementFactory.h"
 #include "framework/gui/GUIDescription.h"
 #include "framework/gui/GUIElement.h"
+#include "framework/gui/ResizeCorner.h"
 #include "framework/opengl/OpenGLComponent.h"
 #include "framework/opengl/OpenGLElementFactory.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,7 +25,8 @@ namespace KZ
 // creates the OpenGL surface when the description asks for it, attaches,
 // lays out and stacks the elements, and drives them from its frame timer.
 // Pages add and remove elements at run time through the same registry.
-// Message thread only.
+// Its size travels in the plug-in state as its own state item. Message thread
+// only, except saveState (any thread the host saves on).
 class PluginEditorCommons : public juce::AudioProcessorEditor,
                             public juce::Timer,
                             public AlignerReference,
@@ -30,6 +34,7 @@ class PluginEditorCommons : public juce::AudioProcessorEditor,
 {
 public:
     static constexpr int frameTimerMs = 5;
+    static const juce::Identifier& resolutionKey(); // "PluginEditorResolution"
 
     explicit PluginEditorCommons(PluginProcessorCommons& processor);
     ~PluginEditorCommons() override;
@@ -70,6 +75,9 @@ public:
     // Removes the element and all its descendants, children first; with
     // `childrenOnly` the element itself stays.
     void removeElement(const juce::String& id, bool childrenOnly);
+    // Removes exactly this element (if it is still registered) and the
+    // elements attached to it, whatever other elements share its id.
+    void removeElement(GUIElement& element);
     void layoutElements(GUIElement* parent);
     void layoutElement(GUIElement& element);
     // One reference per id; an empty or unknown id is the editor.
@@ -89,11 +97,16 @@ public:
 
     bool isUsingOpenGL() const noexcept { return useOpenGL; }
     bool isInitialised() const noexcept { return initialised; }
+    // Once the editor has removed its elements on the way out.
+    bool isClosed() const noexcept { return closed; }
+    ResizeCorner* getResizeCorner() const noexcept { return resizeCorner.get(); }
     OpenGLComponent* getMainView() const noexcept { return mainView.get(); }
     // Where top-level elements hang their components.
     juce::Component* getTopLevelContainer();
     // The scale pictures are prepared at: the host's scale factor, never below 1.
     float getRenderScale() const noexcept { return std::max(1.0f, scaleFactor); }
+    // The host's scale factor, or 1 where the host scales the editor itself.
+    float getEffectiveScaleFactor() const;
     int getMaxLayer() const noexcept { return maxLayer; }
     PluginProcessorCommons& getProcessorCommons() const noexcept { return *processor; }
 
@@ -108,8 +121,17 @@ public:
     int getControlParameterIndex(juce::Component& component) override;
     void setScaleFactor(float newScale) override;
 
-    // Runs one frame of the editor: the product's onFrame, then every element's frameTick.
-    void frameTick();
+    // The editor's state item: its width and height. Any thread.
+    ParameterSet saveState(bool slotPart) const;
+    // Applies a stored size from the shared part when both items are there and
+    // positive; clamped to the size limits. A fixed-size editor keeps its size.
+    void restoreState(PluginStateHandler& handler, bool slotPart);
+
+    // Runs one frame of the editor: the product's onFrame, then every element's
+    // frameTick, then a full layout when the effective scale changed.
+    void frameTick() { frameTick(juce::Time::getMillisecondCounterHiRes()); }
+    // The same at a given time on the high-resolution millisecond counter.
+    void frameTick(double nowMs);
 
     juce::Font font;
     double frameRate = 60.0;
@@ -125,6 +147,7 @@ protected:
 
 private:
     void timerCallback() override;
+    void placeResizeCorner();
     void loadResources(const GUIDescription& description);
     void createElements(const GUIDescription& description);
     void createOpenGLElements(const GUIDescription& description);
@@ -142,6 +165,33 @@ private:
     int maxLayer = 0;
     bool useOpenGL = false;
     double lastTickMs = 16.0;
+    // The effective scale of the last layout.
+    float lastScale = 0.1f;
+    std::unique_ptr<ResizeCorner> resizeCorner;
+    int resizeCornerSize = 0;
+    bool sizeLimited = false;
+    // The size saveState reports, kept by resized for hosts that save on another thread.
+    std::atomic<int> currentWidth { 0 };
+    std::atomic<int> currentHeight { 0 };
+
+    // The state source the handler holds. A member rather than a base: a save
+    // on the host's thread then never meets the editor half built or half torn
+    // down (registered once the product's editor is complete, unregistered
+    // before any of it goes).
+    class SizeStateItem : public PluginStateDataSource
+    {
+    public:
+        explicit SizeStateItem(PluginEditorCommons& owner) : PluginStateDataSource(nullptr), editor(owner) {}
+        ParameterSet saveState(bool slotPart) override { return editor.saveState(slotPart); }
+        void restoreState(PluginStateHandler& stateHandler, bool slotPart) override
+        {
+            editor.restoreState(stateHandler, slotPart);
+        }
+
+    private:
+        PluginEditorCommons& editor;
+    };
+    SizeStateItem sizeState { *this };
     bool closed = false;
     std::set<juce::String> reportedIds;
     // Frame tick scratch, kept to avoid allocating every frame.

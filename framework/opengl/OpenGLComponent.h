@@ -62,7 +62,6 @@ public:
     // Set by every rendered frame; the editor's frame tick clears it, so the
     // message thread updates element data at most once per rendered frame.
     std::atomic<bool> frameRendered { true };
-    std::atomic<bool>& frameFinished = frameRendered; // the editor base's name for it
     // From the end of a context's creation to the start of its closing.
     std::atomic<bool> contextActive { false };
     // While set a frame draws nothing and frameRendered stays as it is.

@@ -539,6 +539,9 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
     if (mode != renderedMode)
     {
         renderedMode = mode;
+        binauralSilentSamples = 0;
+        binauralOutputSilent = false;
+        binauralResting = false;
         Platform::fill(wetBuffer.getFillValue(), wet, capacity);
     }
 
@@ -582,10 +585,12 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
         Platform::fill(0.0f, channel(j), n);
 
     size_t next = 0;
+    bool silentInput = true;
     for (int j = 0; j < numRendered; ++j)
     {
         rendererSpeakers[static_cast<size_t>(j)].audio = channel(j);
         const float peak = Platform::maximumAbsoluteOrNaN(channel(j), n);
+        silentInput = silentInput && peak == 0.0f;
         // Checked before the renderer, whose filters would keep the NaN.
         if (std::isnan(peak))
             return onNonFinite(wet, std::max(2, numRendered), n);
@@ -611,6 +616,23 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
 
     float* left = channel(0);
     float* right = channel(1);
+    // Exact silence in (the engine idles) for longer than the renderer and
+    // the equalisers ring, and exact silence out: their state is all zeros,
+    // so running them would give zeros again.
+    const long drained = static_cast<long>(binauralDrainSeconds * currentSampleRate());
+    binauralSilentSamples = silentInput ? binauralSilentSamples + n : 0;
+    binauralResting = binauralSilentSamples > drained && binauralOutputSilent;
+    if (binauralResting)
+    {
+        // The renderer's inputs are zeros already; only the ears remain.
+        silence(wet, 2, n);
+        for (auto& meter : binauralMeters)
+        {
+            meter.level = meter.read ? 0.0f : meter.level;
+            meter.read = false;
+        }
+        return;
+    }
     if (binauralRenderer != nullptr)
         binauralRenderer->process(rendererSpeakers, left, right, n);
     else
@@ -636,5 +658,7 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
         auto& meter = binauralMeters[ear];
         meter.level = std::max(peak, meter.read ? 0.0f : meter.level);
         meter.read = false;
+        earPeaks[ear] = peak;
     }
+    binauralOutputSilent = earPeaks[0] == 0.0f && earPeaks[1] == 0.0f;
 }

@@ -117,6 +117,8 @@ public:
 
     const std::vector<SpeakerEntry>& getSpeakers() const noexcept { return speakers; }
     const std::vector<RendererSpeaker>& getRendererSpeakers() const noexcept { return rendererSpeakers; }
+    // Audio thread: the binaural renderer rests (exact silence in and out).
+    bool isBinauralResting() const noexcept { return binauralResting; }
     int getNumRendererSpeakers() const noexcept { return static_cast<int>(rendererSpeakers.size()); }
     const juce::String& getSpeakerLayoutPath() const noexcept { return speakerLayoutPath; }
     const juce::AudioBuffer<float>& getImpulseLeft() const noexcept { return impulseLeft; }
@@ -159,6 +161,13 @@ private:
     std::unique_ptr<KZ::PresetHandler> speakerLayoutPresets;
     std::atomic<int> outputMode { 0 };
     int renderedMode = 0; // audio thread
+    // Audio thread: the binaural renderer rests once its input has been
+    // exact silence this long and its output has fallen to exact silence.
+    static constexpr double binauralDrainSeconds = 1.0;
+    long binauralSilentSamples = 0;
+    bool binauralOutputSilent = false;
+    bool binauralResting = false;
+    float earPeaks[2] {};
     juce::String speakerLayoutPath;
     juce::String lastLayoutError;
     bool layoutRefused = false;

@@ -319,6 +319,18 @@ std::vector<float> QRT3DReverbImpl::getLineDirections()
 
 void QRT3DReverbImpl::noOperation() {}
 
+void QRT3DReverbImpl::setIdleWhenSilent(bool on)
+{
+    const std::lock_guard<std::mutex> lock(processMutex);
+    core.setIdleWhenSilent(on);
+}
+
+bool QRT3DReverbImpl::isIdle()
+{
+    const std::lock_guard<std::mutex> lock(processMutex);
+    return core.isIdle();
+}
+
 int QRT3DReverbImpl::getInputChannels()
 {
     const std::lock_guard<std::mutex> lock(processMutex);

@@ -71,6 +71,9 @@ public:
     long getRebuildCount() const noexcept { return rebuilds.load(); }
     // The record the core was last configured from (audio thread, or while no block runs).
     const RoomModelOutputs& getRoomModelOutputs() const noexcept { return *appliedOutputs; }
+    // Idling while silent (on by default; see ReverbEngineCore).
+    void setIdleWhenSilent(bool on);
+    bool isIdle();
     int getInputChannels();
     int getDryChannels();
     int getWetChannels();

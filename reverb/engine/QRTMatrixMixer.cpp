@@ -169,6 +169,12 @@ void QRTMatrixMixer::product(const QRTFloatMatrix& x, QRTFloatMatrix& y, bool of
         QRTFloatMatrix::multiply(y, x, m.data, multiplier);
 }
 
+void QRTMatrixMixer::skipSilence(long samples) noexcept
+{
+    if (samples > 0)
+        crossfadePosition = static_cast<int>(std::min<long>(crossfadePosition + samples, std::max(0, crossfadeLength)));
+}
+
 bool QRTMatrixMixer::isFading() const noexcept
 {
     return crossfadeEnabled != 0 && crossfadeLength > 1 && crossfadePosition < crossfadeLength

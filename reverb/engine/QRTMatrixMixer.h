@@ -30,6 +30,9 @@ public:
     const QRTFloatMatrix& getCurrent() const noexcept { return current; }
     int getCrossfadePosition() const noexcept { return crossfadePosition; }
 
+    // Moves a pending crossfade on by `samples` that were not processed.
+    void skipSilence(long samples) noexcept;
+
     // Chunks up to this length never allocate (the engine's chunks are <= 256).
     static constexpr int expectedMaxChunk = 256;
 

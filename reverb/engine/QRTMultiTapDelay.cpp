@@ -218,6 +218,51 @@ void QRTMultiTapDelay::writeInGuard(const float* x, int n, int tap) noexcept
         writePhase[static_cast<std::size_t>(tap)] = 0.0;
 }
 
+void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn) noexcept
+{
+    taps = std::min(taps, current.size() - 1);
+    if (taps < 1 || n < 1)
+        return;
+    const int mode = modeOfOtherTaps;
+    if ((mode != 0 && mode != 1) || n > writePieceLength)
+    {
+        for (int j = 1; j <= taps; ++j)
+            writeInGuard(x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n), n, j);
+        return;
+    }
+    // The jump write of every tap inlined: the engine writes thousands of
+    // reflection taps per chunk, and the calls and index divisions around
+    // each short accumulation cost nearly as much as the accumulation.
+    written = true;
+    const long length = static_cast<long>(ring.size());
+    float* r = ring.data();
+    for (int j = 1; j <= taps; ++j)
+    {
+        const auto t = static_cast<std::size_t>(j);
+        const float* column = x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n);
+        offsetChange[t] = 0;
+        writePhase[t] = 0.0;
+        if (mode == 1 && (current.delays[t] != previous.delays[t] || current.gains[t] != previous.gains[t]))
+        {
+            writeCrossfade(column, n, j, 0);
+            continue;
+        }
+        if (silentColumn != nullptr && silentColumn[j - 1] != 0 && lastInput[t] == 0.0f)
+            continue;
+        const float gain = current.gains[t];
+        // Delays stay below the ring's length and the position inside it.
+        long p = static_cast<long>(current.delays[t]) + writePos;
+        if (p >= length)
+            p -= length;
+        r[p] += gain * lastInput[t];
+        long q = p + 1 == length ? 0 : p + 1;
+        const int first = static_cast<int>(std::min<long>(n - 1, length - q));
+        Platform::addScaled(column, gain, r + q, first);
+        Platform::addScaled(column + first, gain, r, n - 1 - first);
+        lastInput[t] = column[n - 1];
+    }
+}
+
 void QRTMultiTapDelay::writePiece(const float* x, int n, int tap, int sampleOffset) noexcept
 {
     switch (tap == 0 ? modeOfTap0 : modeOfOtherTaps)
@@ -280,6 +325,17 @@ void QRTMultiTapDelay::writeGlide(const float* x, int n, int tap, int sampleOffs
     const float gainStep = gainTo - gainFrom;
     const long q = static_cast<long>(writePos) + writeOffset[t] + sampleOffset + offsetChange[t];
 
+    // A settled glide at a steady gain writes x * gain unresampled: one
+    // accumulation instead of a scaling, a copy and an accumulation (the
+    // same values, since the resampler would pass the block through as is).
+    if ((gainStep == 0.0f || crossfadeLength - pos - 1 <= 0)
+        && isSettled(static_cast<double>(current.delays[t]), smoothedDelay[t]))
+    {
+        addScaled(x, q, gainTo, n);
+        lastInput[t] = x[n - 1];
+        return;
+    }
+
     // Sample k of the block sits at crossfade position pos + 1 + k (the
     // previous block's last sample at pos); past the crossfade's end the new
     // gain holds.
@@ -296,6 +352,17 @@ void QRTMultiTapDelay::writeGlide(const float* x, int n, int tap, int sampleOffs
     offsetChange[t] += c - n;
     addScaled(r, q, 1.0f, c);
     lastInput[t] = x[n - 1];
+}
+
+bool QRTMultiTapDelay::isSettled(double target, double delay) noexcept
+{
+    // The resampler's own test at its first sample.
+    constexpr double twoPi = 6.283185307179586;
+    const double cutoffHz = std::max(25.0 / (std::abs(target - delay) + 1.0), 1.0);
+    const double alpha = 1.0 - static_cast<double>(std::exp(static_cast<float>(-twoPi * cutoffHz / 44100.0)));
+    constexpr double maxStep = maxResampleRatio - 1;
+    const double step = std::fmax(std::fmin((target - delay) * alpha, maxStep), -maxStep);
+    return std::abs(step) <= 1e-7;
 }
 
 int QRTMultiTapDelay::resampleToDelay(const float* u, int n, double target, double& delay, double& phase,
@@ -358,6 +425,32 @@ void QRTMultiTapDelay::advance(int n) noexcept
     {
         crossfadePosition = 0;
         previous = current;
+    }
+}
+
+void QRTMultiTapDelay::skipSilence(long samples) noexcept
+{
+    if (samples <= 0)
+        return;
+    const long position = crossfadePosition + samples;
+    if (position >= crossfadeLength)
+    {
+        crossfadePosition = 0;
+        previous = current;
+    }
+    else
+        crossfadePosition = static_cast<int>(position);
+    // A glide far from its target moves on for seconds; the silence has
+    // covered it. Settled taps keep their offsets to the sample.
+    for (std::size_t t = 0; t < smoothedDelay.size(); ++t)
+    {
+        const double target = static_cast<double>(current.delays[t]);
+        if (smoothedDelay[t] == target)
+            continue;
+        const long shift = std::lround(target - smoothedDelay[t]);
+        writeOffset[t] = static_cast<int>(std::max(0L, static_cast<long>(writeOffset[t]) + shift));
+        smoothedDelay[t] = target;
+        writePhase[t] = 0.0;
     }
 }
 

@@ -44,6 +44,11 @@ public:
     // register for each one costs more than the guard saves.
     void writeInGuard(const float* x, int n, int tap) noexcept;
 
+    // writeInGuard for taps 1..taps, tap j taking x + (j - 1) * n. Where
+    // silentColumn (null: none known) marks a column of zeros, a tap that
+    // jumps and holds back no sample adds nothing and is passed over.
+    void writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn) noexcept;
+
     // Copies n samples from the current position on into out and clears them.
     void readAndClear(float* out, int n) noexcept;
 
@@ -60,6 +65,12 @@ public:
     // Silences the ring and the samples the taps hold back; taps, positions
     // and glide state stay.
     void clear() noexcept;
+
+    // Catches up with `samples` of silence that were not processed (the
+    // engine idles while everything is silent): a pending crossfade ends as
+    // it would have, and gliding taps arrive at their delays. The ring and
+    // its position stay: what it holds is below hearing.
+    void skipSilence(long samples) noexcept;
 
     // Modes of tap 0 and of the other taps (0..3), and the crossfade length.
     void setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength);
@@ -89,6 +100,7 @@ private:
     void writeGlide(const float* x, int n, int tap, int sampleOffset) noexcept;
     int resampleToDelay(const float* u, int n, double target, double& delay, double& phase, float previous,
                         float* output) noexcept;
+    static bool isSettled(double target, double delay) noexcept;
     float fadeInAt(int index) const noexcept;
     float fadeOutAt(int index) const noexcept;
     long wrap(long index) const noexcept;

@@ -1,6 +1,7 @@
 #include "reverb/engine/QRTMultiTapDelaySet.h"
 
 #include "platform/FlushToZero.h"
+#include "platform/VectorMath.h"
 
 #include <algorithm>
 
@@ -54,6 +55,8 @@ void QRTMultiTapDelaySet::prepareWithTaps(int block, const std::vector<int>& max
         }
         lines[i].prepare(block, i < maxDelays.size() ? maxDelays[i] : 0, numTaps, lineDelays, lineGains);
     }
+    if (silentColumns.size() < perLine)
+        silentColumns.resize(perLine);
 }
 
 void QRTMultiTapDelaySet::setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength)
@@ -75,12 +78,18 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
         return;
     const int taps = std::min(lines.front().getNumTaps() - 1, numColumns);
     const Platform::ScopedFlushToZero flushToZero;
-    for (auto& line : lines)
+    // Silent sources (common: not every track plays) cost one scan here
+    // instead of a write per line.
+    const unsigned char* silent = nullptr;
+    if (taps > 0 && static_cast<int>(silentColumns.size()) >= taps)
     {
-        const int lineTaps = std::min(taps, line.getNumTaps() - 1);
-        for (int j = 1; j <= lineTaps; ++j)
-            line.writeInGuard(x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n), n, j);
+        for (int j = 0; j < taps; ++j)
+            silentColumns[static_cast<std::size_t>(j)]
+                = Platform::maximumAbsoluteOrNaN(x + static_cast<std::size_t>(j) * static_cast<std::size_t>(n), n) == 0.0f;
+        silent = silentColumns.data();
     }
+    for (auto& line : lines)
+        line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent);
 }
 
 void QRTMultiTapDelaySet::overlapAdd(const float* x, int len) noexcept
@@ -99,6 +108,12 @@ void QRTMultiTapDelaySet::advance(int n) noexcept
 {
     for (auto& line : lines)
         line.advance(n);
+}
+
+void QRTMultiTapDelaySet::skipSilence(long samples) noexcept
+{
+    for (auto& line : lines)
+        line.skipSilence(samples);
 }
 
 void QRTMultiTapDelaySet::clear() noexcept

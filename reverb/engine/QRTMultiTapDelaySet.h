@@ -38,10 +38,14 @@ public:
     void readAll(float* out, int n) noexcept;
     void advance(int n) noexcept;
     void clear() noexcept;
+    void skipSilence(long samples) noexcept;
 
     QRTMultiTapDelay& operator[](int i) noexcept { return lines[static_cast<std::size_t>(i)]; }
     const QRTMultiTapDelay& operator[](int i) const noexcept { return lines[static_cast<std::size_t>(i)]; }
 
 private:
     std::vector<QRTMultiTapDelay> lines;
+    // Per input column of writeReflectionTaps: all zeros this chunk (sized at
+    // prepare, so the audio thread only writes it).
+    std::vector<unsigned char> silentColumns;
 };

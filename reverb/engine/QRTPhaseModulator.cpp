@@ -56,14 +56,16 @@ bool QRTPhaseModulator::prepareStride(int newStride)
             buffer->reserve(cells);
     if (frame.size() < frameCells)
         frame.resize(frameCells);
+    if (sampleSpectra.size() < cells)
+        sampleSpectra.resize(cells);
 
     Platform::RealFftLayout layout;
     layout.size = numLines;
     layout.count = newStride;
-    layout.realStride = newStride;
-    layout.realDistance = 1;
-    layout.complexStride = newStride;
-    layout.complexDistance = 1;
+    layout.realStride = 1;
+    layout.realDistance = numLines;
+    layout.complexStride = 1;
+    layout.complexDistance = numBins;
     const float scale = 1.0f / static_cast<float>(numLines);
     return forwardTransforms[static_cast<std::size_t>(log2)].prepare(layout, scale)
            && backwardTransforms[static_cast<std::size_t>(log2)].prepare(layout, scale);
@@ -96,6 +98,7 @@ void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, in
             transform.release();
         stride = 0;
         frame.clear();
+        sampleSpectra.clear();
         // Every chunk length the engine uses is planned here, off the steady state.
         for (int s = 1; s <= expectedMaxBlock; s *= 2)
             prepareStride(s);
@@ -127,6 +130,36 @@ void QRTPhaseModulator::resetState() noexcept
     std::fill(binStep.begin(), binStep.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(blockStep.begin(), blockStep.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(binRate.begin(), binRate.end(), 0.0f);
+}
+
+void QRTPhaseModulator::skipSilence(long samples) noexcept
+{
+    if (samples <= 0 || numBins < 1)
+        return;
+    const int k0 = numBins - nyquistFlag;
+    const int rowLength = blockLength > 0 ? blockLength : 0;
+    for (int k = 1; k < k0; ++k)
+    {
+        const auto kk = static_cast<std::size_t>(k);
+        // In double and wrapped before the float: hours of silence must not
+        // lose the phase's precision.
+        const double turn = std::fmod(static_cast<double>(binRate[kk]) * static_cast<double>(samples),
+                                      static_cast<double>(twoPi));
+        if (law == 1)
+        {
+            const Platform::Complex step(static_cast<float>(std::cos(turn)), static_cast<float>(std::sin(turn)));
+            if (rowLength > 0)
+                Platform::scaleComplexStrided(step, phasors.data() + kk * stride, rowLength, 1);
+            Platform::multiplyComplex(&binPhasor[kk], &step, &binPhasor[kk], 1);
+        }
+        else
+        {
+            float* phaseRow = phases.data() + kk * stride;
+            for (int t = 0; t < rowLength; ++t)
+                phaseRow[t] = wrapPhase(phaseRow[t] + static_cast<float>(turn));
+            binPhase[kk] = wrapPhase(binPhase[kk] + static_cast<float>(turn));
+        }
+    }
 }
 
 void QRTPhaseModulator::setBlockLength(int n) noexcept
@@ -225,19 +258,36 @@ void QRTPhaseModulator::process(const float* in, float* out, int n) noexcept
     }
 
     // Transform t takes the D line values of sample t.
-    for (int l = 0; l < numLines; ++l)
-    {
-        float* line = frame.data() + static_cast<std::size_t>(l) * stride;
-        Platform::copy(in + static_cast<std::size_t>(l) * n, line, n);
-        Platform::fill(0.0f, line + n, stride - n);
-    }
+    const int lines = numLines, bins = numBins;
+    float* f = frame.data();
+    for (int t = 0; t < n; ++t)
+        for (int l = 0; l < lines; ++l)
+            f[static_cast<std::size_t>(t) * lines + l] = in[static_cast<std::size_t>(l) * n + t];
+    Platform::fill(0.0f, f + static_cast<std::size_t>(n) * lines, (stride - n) * lines);
     const auto log2 = static_cast<std::size_t>(strideLog2For(stride));
-    forwardTransforms[log2].forward(frame.data(), spectra.data());
+    Platform::Complex* bySample = sampleSpectra.data();
+    forwardTransforms[log2].forward(f, bySample);
+    for (int k = 0; k < bins; ++k)
+    {
+        Platform::Complex* row = spectra.data() + static_cast<std::size_t>(k) * stride;
+        for (int t = 0; t < stride; ++t)
+            row[t] = bySample[static_cast<std::size_t>(t) * bins + k];
+    }
     // Whole rows: past the chunk the spectra are 0 and the phasors 1.
     Platform::multiplyComplex(spectra.data(), phasors.data(), rotatedSpectra.data(), numBins * stride);
-    backwardTransforms[log2].backward(rotatedSpectra.data(), frame.data());
-    for (int l = 0; l < numLines; ++l)
-        Platform::copy(frame.data() + static_cast<std::size_t>(l) * stride, out + static_cast<std::size_t>(l) * n, n);
+    for (int k = 0; k < bins; ++k)
+    {
+        const Platform::Complex* row = rotatedSpectra.data() + static_cast<std::size_t>(k) * stride;
+        for (int t = 0; t < stride; ++t)
+            bySample[static_cast<std::size_t>(t) * bins + k] = row[t];
+    }
+    backwardTransforms[log2].backward(bySample, f);
+    for (int l = 0; l < lines; ++l)
+    {
+        float* o = out + static_cast<std::size_t>(l) * n;
+        for (int t = 0; t < n; ++t)
+            o[t] = f[static_cast<std::size_t>(t) * lines + l];
+    }
 
     // The rows move on to the next chunk; the per-bin state keeps the first
     // sample of that chunk, so that a change of chunk length continues the

@@ -27,6 +27,10 @@ public:
     // Clears the spectra and phasors and the per-bin steps.
     void resetState() noexcept;
 
+    // Turns every bin on by `samples` that were not processed, so that the
+    // modulation continues where it would have been.
+    void skipSilence(long samples) noexcept;
+
     // in and out: n x D planar (line l of sample t at t + l * n); may be the
     // same array. D < 1 or n < 1 does nothing.
     void process(const float* in, float* out, int n) noexcept;
@@ -57,7 +61,11 @@ private:
     Platform::AlignedVector<Platform::Complex> divisors;
     Platform::AlignedVector<Platform::Complex> phasors;
     Platform::AlignedVector<float> phases;
-    Platform::AlignedVector<float> frame; // line l of sample t at l * stride + t
+    // The transforms run on contiguous vectors, sample after sample (FFTW is
+    // about twice as fast on those as on vectors strided across the lines):
+    // line l of sample t at t * D + l, bin k of sample t at t * B + k.
+    Platform::AlignedVector<float> frame;
+    Platform::AlignedVector<Platform::Complex> sampleSpectra;
 
     // Per bin.
     std::vector<Platform::Complex> binStep;

@@ -3,6 +3,7 @@
 #include "reverb/model/RoomModelOutputs.h"
 
 #include "platform/FlushToZero.h"
+#include "platform/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,8 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
         feedbackMixer.setCrossfade(0, 1);
     }
 
+    updateDrainLength();
+
     reserveSignal(lineOut, lineCount);
     reserveSignal(loopIn, lineCount);
     reserveSignal(directOut, inputChannels);
@@ -202,6 +205,50 @@ void ReverbEngineCore::setup(int smoothing, int crossfadeSamples)
     feedbackMixer.setCrossfade(on, length);
 }
 
+void ReverbEngineCore::updateDrainLength() noexcept
+{
+    long longest = 0;
+    for (const auto* delays : { &lineDelays, &directDelays, &reflectionDelays })
+        for (const int d : *delays)
+            longest = std::max<long>(longest, d);
+    // A feedback round trip, the longest tap and both filters, plus the
+    // crossfades and a chunk of slack: what is in the core after that much
+    // quiet came from quiet.
+    drainSamples = 2 * longest + 2L * (std::max(0, loopFilterLength) + std::max(0, outputFilterLength))
+                   + 2L * std::max(0, crossfadeLength) + maxChunkLength;
+}
+
+void ReverbEngineCore::setIdleWhenSilent(bool on) noexcept
+{
+    idleWhenSilent = on;
+    if (! on && idle)
+        leaveIdle();
+    quietSamples = 0;
+}
+
+void ReverbEngineCore::leaveIdle() noexcept
+{
+    // Everything that moves with time catches up with the silence it skipped.
+    directLines.skipSilence(idleSamples);
+    feedbackLines.skipSilence(idleSamples);
+    dryMixer.skipSilence(idleSamples);
+    wetMixer.skipSilence(idleSamples);
+    feedbackMixer.skipSilence(idleSamples);
+    modulator.skipSilence(idleSamples);
+    idle = false;
+    idleSamples = 0;
+    quietSamples = 0;
+}
+
+float ReverbEngineCore::chunkSignalPeak() const noexcept
+{
+    // NaN compares false below: a broken signal never counts as quiet.
+    float peak = 0.0f;
+    for (const auto* m : { &dryOut, &wetOut, &lineOut, &loopIn })
+        peak = std::max(peak, Platform::maximumAbsoluteOrNaN(m->data.data(), static_cast<int>(m->data.size())));
+    return peak;
+}
+
 void ReverbEngineCore::reset() noexcept
 {
     loopFilters.clear();
@@ -215,17 +262,53 @@ void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) 
     if (n < 1)
         return;
     const Platform::ScopedFlushToZero flushToZero;
+    // A block whose every input stays below the threshold enters as
+    // silence: many sources' noise floors (the kernel's anti-denormal
+    // offset) would otherwise add up to a floor the tail never falls below.
+    const bool quietInput = Platform::maximumAbsoluteOrNaN(in, inputChannels * n) <= silenceThreshold;
+    const bool watch = idleWhenSilent && directOnly == 0;
+    if (idle)
+    {
+        if (quietInput)
+        {
+            Platform::fill(0.0f, out, dryChannels * n);
+            Platform::fill(0.0f, out2, wetChannels * n);
+            idleSamples += n;
+            return;
+        }
+        leaveIdle();
+    }
+
+    measureChunks = watch && quietInput;
+    gateInput = quietInput;
+    chunkPeak = 0.0f;
     forEachChunk(n, chunkLengthFor(blockHint),
                  [&](int start, int f) { processChunk(start, f, n, in, out, out2); });
+    if (! measureChunks || ! (chunkPeak <= silenceThreshold))
+    {
+        quietSamples = 0;
+        return;
+    }
+    quietSamples += n;
+    if (quietSamples >= drainSamples)
+    {
+        idle = true;
+        idleSamples = 0;
+    }
 }
 
 void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float* out, float* out2) noexcept
 {
     zeroSignal(wetOut, f, wetChannels);
     zeroSignal(dryOut, f, dryChannels);
-    inMatrix.resize(f, inputChannels);
-    for (int c = 0; c < inputChannels; ++c)
-        std::memcpy(inMatrix.column(c), in + static_cast<long>(c) * n + s, sizeof(float) * static_cast<std::size_t>(f));
+    if (gateInput)
+        zeroSignal(inMatrix, f, inputChannels);
+    else
+    {
+        inMatrix.resize(f, inputChannels);
+        for (int c = 0; c < inputChannels; ++c)
+            std::memcpy(inMatrix.column(c), in + static_cast<long>(c) * n + s, sizeof(float) * static_cast<std::size_t>(f));
+    }
 
     if (directOnly == 0)
     {
@@ -241,6 +324,8 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
         std::memcpy(out + static_cast<long>(c) * n + s, dryOut.column(c), sizeof(float) * static_cast<std::size_t>(f));
     for (int c = 0; c < wetChannels; ++c)
         std::memcpy(out2 + static_cast<long>(c) * n + s, wetOut.column(c), sizeof(float) * static_cast<std::size_t>(f));
+    if (measureChunks)
+        chunkPeak = std::max(chunkPeak, chunkSignalPeak());
 }
 
 void ReverbEngineCore::reverberationChunk(int f) noexcept

@@ -55,6 +55,17 @@ public:
 
     static constexpr int maxChunkLength = 256;
 
+    // -120 dBFS: input and tail below this count as silence.
+    static constexpr float silenceThreshold = 1.0e-6f;
+
+    // While on (the default), the core stops processing once its input has
+    // been silent and every signal inside it below the threshold for as
+    // long as it can hold sound; then a block only checks its input and
+    // writes silence. The first sound after that continues as if the
+    // silence had been processed.
+    void setIdleWhenSilent(bool on) noexcept;
+    bool isIdle() const noexcept { return idle; }
+
     int getLineCount() const noexcept { return lineCount; }
     int getInputChannels() const noexcept { return inputChannels; }
     int getDryChannels() const noexcept { return dryChannels; }
@@ -71,6 +82,9 @@ private:
     void processChunk(int start, int f, int n, const float* in, float* out, float* out2) noexcept;
     void reverberationChunk(int f) noexcept;
     void applySmoothingModes();
+    void leaveIdle() noexcept;
+    void updateDrainLength() noexcept;
+    float chunkSignalPeak() const noexcept;
     static bool isNewVersion(std::uint64_t version, std::uint64_t& configured) noexcept;
 
     std::uint8_t smoothingOn = 1;
@@ -120,4 +134,16 @@ private:
     QRTPhaseModulator modulator;
 
     QRTFloatMatrix lineOut, loopIn, directOut, inMatrix, wetOut, dryOut;
+
+    // Idling (audio thread). quietSamples counts the samples since the input
+    // or a signal inside the core was last above the threshold; drainSamples
+    // is the longest the core can hold a sound (its delays and filters).
+    bool idleWhenSilent = true;
+    bool idle = false;
+    bool measureChunks = false;
+    bool gateInput = false; // this block's input is below the threshold
+    float chunkPeak = 0.0f;
+    long quietSamples = 0;
+    long idleSamples = 0;
+    long drainSamples = 0;
 };

@@ -18,7 +18,18 @@ TEST(ComplexMath, KernelsMatchTheLibraryArithmetic)
     }
     Platform::multiplyComplex(a.data(), b.data(), out.data(), n);
     for (int i = 0; i < n; ++i)
+    {
         EXPECT_LT(std::abs(out[static_cast<std::size_t>(i)] - a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)]), 1e-6f);
+        // The vector path and the remainder alike give the formula's bits.
+        const float ar = a[static_cast<std::size_t>(i)].real(), ai = a[static_cast<std::size_t>(i)].imag();
+        const float br = b[static_cast<std::size_t>(i)].real(), bi = b[static_cast<std::size_t>(i)].imag();
+        EXPECT_EQ(out[static_cast<std::size_t>(i)].real(), ar * br - ai * bi) << i;
+        EXPECT_EQ(out[static_cast<std::size_t>(i)].imag(), ar * bi + ai * br) << i;
+    }
+    // In place, as the modulator's phasor recursion runs.
+    auto inPlace = a;
+    Platform::multiplyComplex(inPlace.data(), b.data(), inPlace.data(), n);
+    EXPECT_EQ(inPlace, out);
     Platform::divideComplex(a.data(), b.data(), out.data(), n);
     for (int i = 0; i < n; ++i)
         EXPECT_LT(std::abs(out[static_cast<std::size_t>(i)] - a[static_cast<std::size_t>(i)] / b[static_cast<std::size_t>(i)]), 1e-5f);

@@ -56,6 +56,15 @@ TEST(VectorMath, MaximumAbsoluteFindsTheLargestMagnitudeAndSkipsNaN)
     EXPECT_EQ(Platform::maximumAbsolute(values.data(), 5), 0.75f);
     EXPECT_EQ(Platform::maximumAbsolute(values.data() + 2, 1), 0.0f);
     EXPECT_EQ(Platform::maximumAbsolute(values.data(), 0), 0.0f);
+
+    // Long enough for the vector loop, with NaNs of both signs and the peak last.
+    std::vector<float> longer(1029, -0.0f);
+    longer[3] = -nan;
+    longer[700] = nan;
+    longer[1028] = -0.5f;
+    EXPECT_EQ(Platform::maximumAbsolute(longer.data(), 1029), 0.5f);
+    longer[9] = -std::numeric_limits<float>::infinity();
+    EXPECT_EQ(Platform::maximumAbsolute(longer.data(), 1029), std::numeric_limits<float>::infinity());
 }
 
 TEST(VectorMath, MaximumAbsoluteOrNaNFindsThePeakAndReportsAnyNonFiniteSampleAsNaN)

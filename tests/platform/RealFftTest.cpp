@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -147,4 +148,26 @@ TEST(RealFft, ConcurrentPlanningFromSeveralThreadsIsSafe)
         });
     for (auto& thread : threads)
         thread.join();
+}
+
+// The accumulation takes a vector path on some processors: it must give the
+// bits of the bin-by-bin formula at every length, remainders included.
+TEST(RealFft, PermAccumulationMatchesTheBinFormulaToTheBit)
+{
+    for (const int n : { 2, 8, 10, 16, 18, 64, 4096 })
+    {
+        const auto a = randomSignal(n, 3), b = randomSignal(n, 4), start = randomSignal(n, 5);
+        std::vector<float> expected(start.begin(), start.end()), got(start.begin(), start.end());
+        expected[0] += a[0] * b[0];
+        expected[1] += a[1] * b[1];
+        for (int i = 2; i + 1 < n; i += 2)
+        {
+            const float re = a[static_cast<size_t>(i)] * b[static_cast<size_t>(i)] - a[static_cast<size_t>(i + 1)] * b[static_cast<size_t>(i + 1)];
+            const float im = a[static_cast<size_t>(i)] * b[static_cast<size_t>(i + 1)] + a[static_cast<size_t>(i + 1)] * b[static_cast<size_t>(i)];
+            expected[static_cast<size_t>(i)] += re;
+            expected[static_cast<size_t>(i + 1)] += im;
+        }
+        Platform::multiplyAddPerm(a.data(), b.data(), got.data(), n);
+        ASSERT_EQ(0, std::memcmp(expected.data(), got.data(), sizeof(float) * static_cast<size_t>(n))) << n;
+    }
 }

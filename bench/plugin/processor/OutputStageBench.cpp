@@ -44,7 +44,9 @@ struct StoreEngine : QRT3DReverb
 
 void BM_OutputStage(benchmark::State& state)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Per run, as in PluginBench: a function-static one shuts JUCE down after
+    // the program's other statics are gone, which crashed the program at exit.
+    juce::ScopedJuceInitialiser_GUI juce;
     const int mode = static_cast<int>(state.range(0));
     const int numSpeakers = static_cast<int>(state.range(1));
     constexpr int block = 512;

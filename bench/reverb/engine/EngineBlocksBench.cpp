@@ -39,23 +39,34 @@ void reportFlops(benchmark::State& state, double flopsPerIteration)
 }
 
 // The mixer at 256 channels in and out, 256-sample chunks; arg 1 = crossfading.
+// A crossfade lasts one chunk, as in the engine: each iteration fades to the
+// other of two matrices (the change itself is left out of the timing).
 void BM_MatrixMixer256(benchmark::State& state)
 {
     constexpr int channels = 256, chunk = 256;
     const bool fading = state.range(0) != 0;
     QRTMatrixMixer mixer;
-    QRTFloatMatrix m, x, y;
-    m.resize(channels, channels);
-    m.data = signal(m.data.size());
+    QRTFloatMatrix a, b, x, y;
+    a.resize(channels, channels);
+    a.data = signal(a.data.size());
+    b = a;
+    for (auto& v : b.data)
+        v = -v;
     x.resize(chunk, channels);
     x.data = signal(x.data.size());
     y.resize(chunk, channels);
-    mixer.setCrossfade(1, 1 << 30); // a crossfade that never ends
-    mixer.setMatrix(m);
-    if (! fading)
-        mixer.setCrossfade(0, 1);
+    mixer.setCrossfade(fading ? 1 : 0, fading ? chunk : 1);
+    mixer.setMatrix(a);
+    bool toB = true;
     for (auto _ : state)
     {
+        if (fading)
+        {
+            state.PauseTiming();
+            mixer.setMatrix(toB ? b : a);
+            toB = ! toB;
+            state.ResumeTiming();
+        }
         mixer.apply(x, y);
         benchmark::DoNotOptimize(y.data.data());
     }

@@ -1,34 +1,14 @@
 // The editor on a real display with an OpenGL 3.2 core context (Xvfb and Mesa here).
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-bool hasDisplay()
-{
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
-
-// Pumps the message loop until `done` or the time runs out.
-template <typename Condition>
-bool pumpUntil(Condition done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
-
-juce::File artifactsFolder()
-{
-    return juce::File(TESSARIL_TEST_ARTIFACTS);
-}
+using DisplayTesting::hasDisplay;
+using DisplayTesting::pumpUntil;
 
 void describePanel(KZ::GUIDescription& d)
 {
@@ -73,12 +53,7 @@ TEST(EditorOnDisplay, OpensRendersAndCloses50Times)
             EXPECT_EQ(view->getElements().front()->getNumInstances(), 2);
         }
 
-        juce::DocumentWindow window("editor", juce::Colours::black, 0, true);
-        window.setUsingNativeTitleBar(false);
-        window.setTitleBarHeight(0);
-        window.setContentNonOwned(editor.get(), true);
-        window.setTopLeftPosition(0, 0);
-        window.setVisible(true);
+        DisplayTesting::BorderlessWindow window(*editor);
 
         ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3 && ours->frames >= 3; }, 20000))
             << "frames rendered: " << view->framesRendered.load();
@@ -90,12 +65,7 @@ TEST(EditorOnDisplay, OpensRendersAndCloses50Times)
         {
             const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
             ASSERT_TRUE(shot.isValid());
-            artifactsFolder().createDirectory();
-            const auto file = artifactsFolder().getChildFile("editor-base.png");
-            file.deleteFile();
-            auto stream = file.createOutputStream();
-            ASSERT_NE(stream, nullptr);
-            EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(shot, *stream));
+            EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "editor-base.png"));
             // The panel, the inner box in front of it, the editor's background around them.
             EXPECT_EQ(shot.getPixelAt(60, 50).getARGB(), 0xff2080ffu);
             EXPECT_EQ(shot.getPixelAt(100, 90).getARGB(), 0xffe0a020u);
@@ -121,12 +91,7 @@ TEST(EditorOnDisplay, ResizingLaysOutAndRedrawsAtTheNewSize)
     processor.describe = describePanel;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
     auto* ours = dynamic_cast<TestGuiEditor*>(editor.get());
-    juce::DocumentWindow window("editor", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar(false);
-    window.setTitleBarHeight(0);
-    window.setContentNonOwned(editor.get(), true);
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
+    DisplayTesting::BorderlessWindow window(*editor);
     auto* view = ours->getMainView();
     ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 2; }, 20000));
 
@@ -153,12 +118,7 @@ TEST(EditorOnDisplay, HidingAndShowingDrawsAgainWithANewContext)
     processor.describe = describePanel;
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
     auto* view = dynamic_cast<TestGuiEditor*>(editor.get())->getMainView();
-    juce::DocumentWindow window("editor", juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar(false);
-    window.setTitleBarHeight(0);
-    window.setContentNonOwned(editor.get(), true);
-    window.setTopLeftPosition(0, 0);
-    window.setVisible(true);
+    DisplayTesting::BorderlessWindow window(*editor);
     ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 2; }, 20000));
 
     // Hiding closes the context (the elements drop their GL objects); showing makes a new one.

@@ -144,7 +144,10 @@ TEST(EditorLifecycle, LayersStackWithTheHighestInFront)
     };
     EXPECT_LT(indexOf("box_0"), indexOf("box_1"));
     EXPECT_LT(indexOf("box_1"), indexOf("box_2"));
-    EXPECT_EQ(indexOf("box_2"), editor->getNumChildComponents() - 1);
+    // In front of every other component but the resize corner, which stays on top of all.
+    ASSERT_NE(editor->getResizeCorner(), nullptr);
+    EXPECT_EQ(editor->getIndexOfChildComponent(editor->getResizeCorner()), editor->getNumChildComponents() - 1);
+    EXPECT_EQ(indexOf("box_2"), editor->getNumChildComponents() - 2);
     EXPECT_EQ(editor->getMaxLayer(), 2);
 }
 

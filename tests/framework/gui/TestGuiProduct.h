@@ -7,6 +7,7 @@
 #include "framework/gui/PluginEditorBase.h"
 #include "tests/framework/opengl/SolidQuadElement.h"
 
+#include <array>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -63,6 +64,8 @@ public:
 
     // Fills each new editor's description.
     std::function<void(KZ::GUIDescription&)> describe;
+    // The toolkit's own group and dialog kinds instead of boxes.
+    bool toolkitKinds = false;
     ElementLog log;
     // Plain descriptors make the framework's drawing element instead of the test quads.
     bool realDrawings = false;
@@ -115,8 +118,12 @@ public:
     }
     void updateInstances(bool force) override
     {
+        lastPushedBounds = getBoundsInEditor();
         if (quads != nullptr)
+        {
             quads->setInstanceFrame(getBoundsInEditor().toDouble(), 0.0f, instance, 0, true, true, false);
+            quads->setInstanceClipWindow(getClipRect().toDouble(), instance);
+        }
         KZ::GUIElement::updateInstances(force);
     }
     void fade(bool visible, int fadeMs) override
@@ -131,8 +138,22 @@ public:
 
     const std::vector<const KZ::AlignerReference*>& getReferences() const { return references; }
 
+    // The clip window (left, top, right, bottom) last pushed into the box's quad.
+    std::array<float, 4> getInstanceClipWindow()
+    {
+        std::array<float, 4> result {};
+        if (quads == nullptr)
+            return result;
+        const KZ::ScopedRenderLock lock(quads->getHost().getRenderLock());
+        if (auto* found = quads->findInstance(instance))
+            result = found->clipWindow;
+        return result;
+    }
+
     juce::Component box;
     juce::Rectangle<int> clipArea;
+    // Its bounds in the editor when its instance was last brought up to date.
+    juce::Rectangle<int> lastPushedBounds;
     std::vector<std::pair<bool, int>> fades;
 
 private:
@@ -149,6 +170,16 @@ public:
     explicit TestGuiEditor(TestGuiProcessor& p) : PluginEditorBase(p)
     {
         // Groups are boxes, dialog windows are boxes in a window of their own.
+        if (! p.toolkitKinds)
+            useBoxes(p);
+        if (! p.realDrawings)
+            openGLFactory.drawing = [](KZ::OpenGLHost& host, const KZ::OGLShaderDescriptor& d, const KZ::OpenGLResources&) {
+                return std::make_unique<SolidQuadElement>(host, d);
+            };
+    }
+
+    void useBoxes(TestGuiProcessor& p)
+    {
         elementFactory.group = [&p](const KZ::GroupDescription& d, KZ::PluginEditorCommons& e) {
             return std::make_unique<TestBox>(d, &e, p.log, juce::Colour::fromString(d.text.isEmpty() ? "ff2080ff" : d.text),
                                              false);
@@ -156,17 +187,19 @@ public:
         elementFactory.dialogWindow = [&p](const KZ::DialogWindowDescription& d, KZ::PluginEditorCommons& e) {
             return std::make_unique<TestBox>(d, &e, p.log, d.backgroundColour, true);
         };
-        if (! p.realDrawings)
-            openGLFactory.drawing = [](KZ::OpenGLHost& host, const KZ::OGLShaderDescriptor& d, const KZ::OpenGLResources&) {
-                return std::make_unique<SolidQuadElement>(host, d);
-            };
     }
 
     void wireElements() override { ++wired; }
-    void onFrame(double, double, double) override { ++frames; }
+    void onFrame(double intervalMs, double rate, double deltaMs) override
+    {
+        ++frames;
+        lastFrame = { intervalMs, rate, deltaMs };
+    }
 
     int wired = 0;
     int frames = 0;
+    // Interval, frame rate and time since the last tick, as the last frame had them.
+    std::array<double, 3> lastFrame {};
 };
 
 inline TestBox::TestBox(const KZ::GroupDescription& record, KZ::PluginEditorCommons* owner)

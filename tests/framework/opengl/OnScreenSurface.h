@@ -5,38 +5,16 @@
 // render thread and saves pictures under the build's test-artifacts folder.
 #include "framework/opengl/OpenGLComponent.h"
 #include "host/ScreenCapture.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <atomic>
 #include <mutex>
 
-inline bool hasDisplay()
-{
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
+using DisplayTesting::hasDisplay;
+using DisplayTesting::pumpUntil;
+using DisplayTesting::saveArtifact;
 
-template <typename Condition>
-bool pumpUntil(Condition done, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-    }
-    return true;
-}
-
-inline void saveArtifact(const juce::Image& image, const juce::String& name)
-{
-    const juce::File folder(TESSARIL_TEST_ARTIFACTS);
-    folder.createDirectory();
-    const auto file = folder.getChildFile(name);
-    file.deleteFile();
-    if (auto stream = file.createOutputStream())
-        juce::PNGImageFormat().writeImageToStream(image, *stream);
-}
-
+// Make it after the descriptors its elements use: they read them until it goes.
 class OnScreenSurface
 {
 public:

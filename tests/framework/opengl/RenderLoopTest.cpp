@@ -66,8 +66,8 @@ TEST(RenderLoop, PlainElementPlacesMovesHidesAndOverlaysItsQuads)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    OnScreenSurface screen(300, 200);
     const auto descriptor = plainDescriptor();
+    OnScreenSurface screen(300, 200);
     auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
     auto& e = *owned;
     const int moved = e.addInstance(1, 0, juce::Colours::white, {}, false);
@@ -106,13 +106,13 @@ TEST(RenderLoop, FiveThousandInstancesDrawThroughTheUniformsTextureInOneCall)
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
     constexpr int columns = 80, rows = 64, cell = 5, count = 5000;
-    OnScreenSurface screen(columns * cell, rows * cell);
     KZ::OGLShaderDescriptor descriptor;
     descriptor.name = "many";
     descriptor.useTranslation = true;
     descriptor.useVisibility = true;
     descriptor.useUniformsTexture = true;
     descriptor.blendSource = 770;
+    OnScreenSurface screen(columns * cell, rows * cell);
     auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
     auto& e = *owned;
     auto colourOf = [](int i) { return juce::Colour(static_cast<juce::uint8>(i % 256), static_cast<juce::uint8>(40 + i / 256), 200); };
@@ -152,13 +152,13 @@ TEST(RenderLoop, MeshGroupLightsACubeDiffuselyWithDepth)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    OnScreenSurface screen(300, 300);
     KZ::OGLMeshGroupDescriptor descriptor;
     descriptor.name = "meshes";
     descriptor.useRotation = true;
     descriptor.useScale = true;
     descriptor.useVisibility = true;
     descriptor.useLighting = true;
+    OnScreenSurface screen(300, 300);
     auto owned = std::make_unique<KZ::OpenGLMeshGroup>(screen.surface, descriptor);
     auto& group = *owned;
     const int id = group.addInstance(1, 0, juce::Colours::red, {}, false);
@@ -229,8 +229,8 @@ TEST(RenderLoop, TheFrameTimerTicksAtMostOncePerRenderedFrame)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    OnScreenSurface screen(200, 100);
     const auto descriptor = plainDescriptor();
+    OnScreenSurface screen(200, 100);
     auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
     const int id = owned->addInstance(1, 0, juce::Colours::white, {}, false);
     owned->setInstanceFrame({ 10, 10, 50, 50 }, 0.0f, id, 0, true, true, true);
@@ -249,7 +249,8 @@ TEST(RenderLoop, TheFrameTimerTicksAtMostOncePerRenderedFrame)
     ASSERT_GE(ticks.size(), 5u);
     for (size_t i = 1; i < ticks.size(); ++i)
         EXPECT_GT(ticks[i], ticks[i - 1]) << "two ticks in one frame at tick " << i;
-    EXPECT_LE(static_cast<int>(ticks.size()), screen.surface.framesRendered.load());
+    // The rendered flag starts set, so one tick may come before the first frame.
+    EXPECT_LE(static_cast<int>(ticks.size()), screen.surface.framesRendered.load() + 1);
 
     // Suspended rendering draws nothing and so pauses the timer too.
     screen.surface.renderingSuspended.store(true);
@@ -270,7 +271,6 @@ TEST(RenderLoop, HidingAndShowingDrawsTheSamePictureAgain)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    OnScreenSurface screen(300, 300);
     // One element of each storage: uniform arrays, the uniforms texture, a lit mesh group with data.
     const auto arrays = plainDescriptor();
     auto textured = plainDescriptor();
@@ -281,6 +281,7 @@ TEST(RenderLoop, HidingAndShowingDrawsTheSamePictureAgain)
     meshes.name = "meshes";
     meshes.useRotation = true;
     meshes.useLighting = true;
+    OnScreenSurface screen(300, 300);
     auto first = std::make_unique<GeneratedQuadElement>(screen.surface, arrays);
     auto second = std::make_unique<GeneratedQuadElement>(screen.surface, textured);
     auto group = std::make_unique<KZ::OpenGLMeshGroup>(screen.surface, meshes);
@@ -342,8 +343,8 @@ TEST(RenderLoop, ColourIsClearedOnlyAfterASizeChange)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    OnScreenSurface screen(200, 100);
     const auto descriptor = plainDescriptor();
+    OnScreenSurface screen(200, 100);
     auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
     auto& e = *owned;
     const int id = e.addInstance(1, 0, juce::Colours::white, {}, false);
@@ -374,8 +375,8 @@ TEST(RenderLoop, ARequestedRebuildRestacksTheInstancesByLayerOnce)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    OnScreenSurface screen(100, 100);
     const auto descriptor = plainDescriptor();
+    OnScreenSurface screen(100, 100);
     auto owned = std::make_unique<GeneratedQuadElement>(screen.surface, descriptor);
     auto& e = *owned;
     std::atomic<int> changes { 0 }; // counted on the render thread

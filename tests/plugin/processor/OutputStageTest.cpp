@@ -618,3 +618,53 @@ TEST_F(OutputFixture, BinauralOutputIsTheRendererEqualisedAndScaled)
         }
     }
 }
+
+// A renderer resting through exact silence sounds, when input returns, as one
+// that processed the silence (a floor of 1e-20 keeps the second one busy).
+TEST_F(OutputFixture, BinauralRendererRestsInSilenceAndResumesAsIfItHadRun)
+{
+    const int n = 512;
+    const int silentBlocks = int(3 * 48000 / n);
+    auto busyManager = std::make_unique<Manager>(processor, engine);
+    busyManager->createParameters();
+    AlignedRingBuffer busyWet { wetCapacity, 0.0f };
+    for (auto* m : { manager.get(), busyManager.get() })
+    {
+        m->setNumSpeakers(3);
+        for (int i = 0; i < 3; ++i)
+            m->setSpeakerAzimuth(i, 40.0f * float(i) - 40.0f);
+        m->setOutputFormat(2);
+    }
+    uint32_t seed = 7;
+    bool rested = false;
+    double worst = 0.0, peak = 0.0;
+    for (int block = 0; block < 8 + silentBlocks + 8; ++block)
+    {
+        const bool loud = block < 8 || block >= 8 + silentBlocks;
+        for (int k = 0; k < 3 * n; ++k)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            wet.data()[k] = loud ? float(seed >> 8) / float(1 << 24) - 0.5f : 0.0f;
+            busyWet.data()[k] = wet.data()[k];
+        }
+        if (! loud)
+            busyWet.data()[0] = 1.0e-20f;
+        manager->renderOutputStage(wet, n);
+        busyManager->renderOutputStage(busyWet, n);
+        rested = rested || manager->isBinauralResting();
+        ASSERT_FALSE(busyManager->isBinauralResting());
+        if (manager->isBinauralResting())
+            ASSERT_TRUE(channelIs(0, n, 0.0f) && channelIs(1, n, 0.0f));
+        if (block < 8 + silentBlocks)
+            continue;
+        for (int k = 0; k < 2 * n; ++k)
+        {
+            worst = std::max(worst, std::abs(double(wet.data()[k]) - busyWet.data()[k]));
+            peak = std::max(peak, std::abs(double(busyWet.data()[k])));
+        }
+    }
+    EXPECT_TRUE(rested);
+    EXPECT_FALSE(manager->isBinauralResting());
+    ASSERT_GT(peak, 1.0e-2);
+    EXPECT_LT(worst, 1.0e-5 * peak);
+}

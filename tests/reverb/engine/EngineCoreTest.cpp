@@ -422,3 +422,107 @@ TEST(ReverbEngine, NonFiniteMatricesFromABuildNeverReachTheMixers)
         ASSERT_TRUE(std::isfinite(v));
     EXPECT_EQ(fresh.getFeedbackMatrix().data[0], 0.0f);
 }
+
+namespace
+{
+struct IdleCase
+{
+    int lines;
+    int law;
+    int block;
+};
+
+class ReverbEngineIdle : public ::testing::TestWithParam<IdleCase>
+{
+};
+
+// Burst, a silence long enough for the tail to die away, burst: an engine
+// that idles through the silence renders what one that processed it renders.
+TEST_P(ReverbEngineIdle, SoundAfterIdlingMatchesSoundAfterProcessedSilence)
+{
+    const auto c = GetParam();
+    const long burst = 9600, silence = static_cast<long>(20 * fs), after = 48000;
+    const long length = burst + silence + burst + after;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    std::vector<std::vector<float>> sources(2, std::vector<float>(static_cast<std::size_t>(length), 0.0f));
+    for (auto& s : sources)
+        for (long t = 0; t < length; ++t)
+            if (t < burst || (t >= burst + silence && t < 2 * burst + silence))
+                s[static_cast<std::size_t>(t)] = noise(random);
+            else if (t % 2 == 0)
+                s[static_cast<std::size_t>(t)] = 1.0e-7f; // the kernel's anti-denormal floor
+            else
+                s[static_cast<std::size_t>(t)] = -1.0e-7f;
+
+    auto makeEngine = [&](bool idleWhenSilent) {
+        auto engine = std::make_unique<QRT3DReverbImpl>();
+        engine->setNonRealtime(true);
+        engine->setUpdateInterval(64);
+        engine->setup(1, 256);
+        engine->setRoomParameter(Index::numberOfFdnLines - Index::roomSizeX, c.lines);
+        engine->setRoomParameter(Index::numberOfSources - Index::roomSizeX, 2);
+        engine->setParameter(Index::modulationType, c.law);
+        engine->setParameter(Index::modulationFrequency, 2.0);
+        engine->setParameter(Index::modulationAmplitude, 0.5);
+        engine->setSourceParameter(1, 0, 0.2);
+        engine->setIdleWhenSilent(idleWhenSilent);
+        return engine;
+    };
+    auto processing = makeEngine(false);
+    auto idling = makeEngine(true);
+
+    bool wasIdle = false;
+    double worst = 0.0, peak = 0.0, energyA = 0.0, energyB = 0.0;
+    std::vector<float> in, outA, outB, wetA, wetB;
+    for (long start = 0; start < length; start += c.block)
+    {
+        const int n = static_cast<int>(std::min<long>(c.block, length - start));
+        in.assign(2u * static_cast<std::size_t>(n), 0.0f);
+        for (int s = 0; s < 2; ++s)
+            std::copy_n(sources[static_cast<std::size_t>(s)].begin() + start, n, in.begin() + s * n);
+        for (auto* v : { &outA, &outB, &wetA, &wetB })
+            v->assign(256u * static_cast<std::size_t>(n), 0.0f);
+        processing->process(n, in.data(), outA.data(), wetA.data());
+        idling->process(n, in.data(), outB.data(), wetB.data());
+        wasIdle = wasIdle || idling->isIdle();
+        ASSERT_FALSE(processing->isIdle());
+        if (start < burst + silence)
+            continue;
+        for (std::size_t i = 0; i < wetA.size(); ++i)
+        {
+            worst = std::max(worst, std::abs(double(wetA[i]) - wetB[i]) + std::abs(double(outA[i]) - outB[i]));
+            peak = std::max(peak, std::abs(double(wetA[i])));
+            energyA += double(wetA[i]) * wetA[i];
+            energyB += double(wetB[i]) * wetB[i];
+        }
+    }
+    EXPECT_TRUE(wasIdle);
+    EXPECT_FALSE(idling->isIdle());
+    ASSERT_GT(peak, 1.0e-3);
+    // The same sound: what idling drops lies below -120 dBFS, and the
+    // modulator's phases were carried over the silence.
+    EXPECT_LT(worst, 1.0e-3 * peak) << "peak " << peak;
+    EXPECT_NEAR(energyB / energyA, 1.0, 1.0e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(LinesLawsAndBlocks, ReverbEngineIdle,
+                         ::testing::Values(IdleCase { 8, 1, 512 }, IdleCase { 64, 1, 512 }, IdleCase { 16, 3, 500 },
+                                           IdleCase { 16, 2, 64 }));
+
+TEST(ReverbEngine, IdlingEngineWakesForTheFirstLoudSample)
+{
+    QRT3DReverbImpl engine;
+    engine.setNonRealtime(true);
+    engine.setUpdateInterval(64);
+    engine.setup(1, 256);
+    const int n = 512;
+    std::vector<float> in(static_cast<std::size_t>(n), 0.0f), out(256u * n), wet(256u * n);
+    for (int b = 0; b < 2000 && ! engine.isIdle(); ++b)
+        engine.process(n, in.data(), out.data(), wet.data());
+    ASSERT_TRUE(engine.isIdle());
+    in[n - 1] = 1.0e-5f;
+    engine.process(n, in.data(), out.data(), wet.data());
+    EXPECT_FALSE(engine.isIdle());
+}
+} // namespace

@@ -309,3 +309,58 @@ TEST(MultiTapDelaySet, ReflectionTapsReadTheirOwnInputColumns)
     set.readAll(y.data(), 64);
     EXPECT_EQ(std::count_if(y.begin(), y.end(), [](float v) { return v != 0.0f; }), 2);
 }
+
+// The set writes all reflection taps of a line in one pass and passes over
+// silent sources; a line written tap by tap must hold the same values, in jump
+// and crossfade mode, with taps that wrap round the ring and a source that
+// falls silent while its last sample is still held back.
+TEST(MultiTapDelay, ReflectionTapsInOnePassMatchTapByTapWrites)
+{
+    constexpr int taps = 24, n = 256, chunks = 12;
+    std::vector<int> delays(taps), lineDelay { 700 };
+    std::vector<float> gains(taps);
+    for (int j = 0; j < taps; ++j)
+    {
+        delays[static_cast<std::size_t>(j)] = (j * 977) % 9000 + (j == 3 ? 47990 : 0);
+        gains[static_cast<std::size_t>(j)] = 0.05f * static_cast<float>(j % 7) - 0.1f;
+    }
+    for (const int mode : { 0, 1 })
+    {
+        QRTMultiTapDelaySet set;
+        QRTMultiTapDelay single;
+        set.resize(1);
+        set.setModes(3, mode, 256);
+        single.setModes(3, mode, 256);
+        set.prepareWithTaps(256, lineDelay, taps, delays, gains);
+        single.prepare(256, lineDelay[0], taps, delays.data(), gains.data());
+        std::vector<float> x(static_cast<std::size_t>(taps) * n);
+        for (int chunk = 0; chunk < chunks; ++chunk)
+        {
+            if (chunk == 6)
+            {
+                // A change of some taps: crossfaded in mode 1.
+                gains[2] = 0.3f;
+                delays[5] += 100;
+                set.prepareWithTaps(256, lineDelay, taps, delays, gains);
+                single.prepare(256, lineDelay[0], taps, delays.data(), gains.data());
+            }
+            for (int j = 0; j < taps; ++j)
+                for (int k = 0; k < n; ++k)
+                {
+                    // Sources 1 and 4 fall silent after chunk 2; source 7 plays every other chunk.
+                    const bool silent = ((j == 1 || j == 4) && chunk > 2) || (j == 7 && chunk % 2 == 1);
+                    x[static_cast<std::size_t>(j * n + k)]
+                        = silent ? 0.0f : std::sin(0.01f * static_cast<float>((chunk * n + k) * (j + 1)));
+                }
+            set.writeReflectionTaps(x.data(), n, taps);
+            for (int j = 1; j <= taps; ++j)
+                single.write(x.data() + static_cast<std::size_t>(j - 1) * n, n, j);
+            ASSERT_EQ(set[0].getRing(), single.getRing()) << "mode " << mode << " chunk " << chunk;
+            std::vector<float> a(n), b(n);
+            set.readAll(a.data(), n);
+            single.readAndClear(b.data(), n);
+            set.advance(n);
+            single.advance(n);
+        }
+    }
+}

@@ -3,29 +3,12 @@
 #include "host/ScreenCapture.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-bool hasDisplay()
-{
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
-
-template <typename Condition>
-bool pumpUntil(Condition done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
-} // namespace
+using DisplayTesting::hasDisplay;
+using DisplayTesting::pumpUntil;
 
 TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
 {
@@ -47,12 +30,7 @@ TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
         auto* view = ours->getMainView();
         ASSERT_NE(view, nullptr);
 
-        juce::DocumentWindow window("editor", juce::Colours::black, 0, true);
-        window.setUsingNativeTitleBar(false);
-        window.setTitleBarHeight(0);
-        window.setContentNonOwned(editor.get(), true);
-        window.setTopLeftPosition(0, 0);
-        window.setVisible(true);
+        DisplayTesting::BorderlessWindow window(*editor);
         ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000))
             << "frames rendered: " << view->framesRendered.load();
         EXPECT_EQ(view->glErrors.load(), 0);
@@ -68,13 +46,7 @@ TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
         {
             const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
             ASSERT_TRUE(shot.isValid());
-            const juce::File folder(TESSARIL_TEST_ARTIFACTS);
-            folder.createDirectory();
-            const auto file = folder.getChildFile("main-editor.png");
-            file.deleteFile();
-            auto stream = file.createOutputStream();
-            ASSERT_NE(stream, nullptr);
-            EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(shot, *stream));
+            EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-editor.png"));
             EXPECT_EQ(shot.getWidth(), MainGUIDescription::defaultWidth);
         }
 

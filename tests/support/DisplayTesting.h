@@ -1,0 +1,59 @@
+#pragma once
+
+// What the tests that open windows share: whether there is a display, a message
+// pump with a time limit, a borderless window at the screen's corner, and
+// pictures saved under the build's test-artifacts folder (the including test
+// defines TESSARIL_TEST_ARTIFACTS) for a person to look at.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace DisplayTesting
+{
+inline bool hasDisplay()
+{
+    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+// Runs the message loop until `done` holds or the time runs out.
+template <typename Condition>
+bool pumpUntil(Condition done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    return true;
+}
+
+#ifdef TESSARIL_TEST_ARTIFACTS
+// Saves the picture as a PNG named `name`; false when it could not be written.
+inline bool saveArtifact(const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder(TESSARIL_TEST_ARTIFACTS);
+    folder.createDirectory();
+    const auto file = folder.getChildFile(name);
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    return stream != nullptr && juce::PNGImageFormat().writeImageToStream(image, *stream);
+}
+#endif
+
+// Shows a component (an editor) in a window without title bar at the screen's
+// top left corner, as a host's plug-in window holds it; lets go of it on destruction.
+class BorderlessWindow : public juce::DocumentWindow
+{
+public:
+    explicit BorderlessWindow(juce::Component& content) : juce::DocumentWindow("editor", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar(false);
+        setTitleBarHeight(0);
+        setContentNonOwned(&content, true);
+        setTopLeftPosition(0, 0);
+        setVisible(true);
+    }
+
+    ~BorderlessWindow() override { clearContentComponent(); }
+};
+} // namespace DisplayTesting
