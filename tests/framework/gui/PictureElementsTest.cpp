@@ -4,6 +4,7 @@
 #include "framework/gui/GUIImage.h"
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +12,8 @@
 
 namespace
 {
-bool hasDisplay()
-{
-    return ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
-
-template <typename Condition>
-bool pumpUntil(Condition done, int timeoutMs = 20000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
+using DisplayTesting::hasDisplay;
+using DisplayTesting::pumpUntil;
 
 bool near(juce::Colour a, juce::Colour b, int tolerance = 16)
 {
@@ -138,16 +124,10 @@ void describePictures(KZ::GUIDescription& d, bool openGL)
 
 struct OpenEditor
 {
-    explicit OpenEditor(TestGuiProcessor& processor) : editor(processor.createEditorIfNeeded())
+    explicit OpenEditor(TestGuiProcessor& processor)
+        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
     {
-        ours = dynamic_cast<TestGuiEditor*>(editor.get());
-        window.setUsingNativeTitleBar(false);
-        window.setTitleBarHeight(0);
-        window.setContentNonOwned(editor.get(), true);
-        window.setTopLeftPosition(0, 0);
-        window.setVisible(true);
     }
-    ~OpenEditor() { window.clearContentComponent(); }
 
     juce::Image shot(const juce::String& name)
     {
@@ -158,18 +138,13 @@ struct OpenEditor
             EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
         }
         auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        const juce::File folder(TESSARIL_TEST_ARTIFACTS);
-        folder.createDirectory();
-        const auto file = folder.getChildFile(name);
-        file.deleteFile();
-        if (auto stream = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream(picture, *stream);
+        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
         return picture;
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     TestGuiEditor* ours = nullptr;
-    juce::DocumentWindow window { "editor", juce::Colours::black, 0, true };
+    DisplayTesting::BorderlessWindow window;
 };
 
 void expectColours(const juce::Image& shot, const std::vector<std::tuple<int, int, juce::Colour>>& expected)
