@@ -1,8 +1,11 @@
 #include "framework/gui/ElementFactory.h"
 
+#include "framework/gui/GUIColourOverlay.h"
 #include "framework/gui/GUIDialogWindow.h"
+#include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIElement.h"
 #include "framework/gui/GUIGroupComponent.h"
+#include "framework/gui/GUIImage.h"
 #include "framework/gui/GUIViewport.h"
 
 namespace KZ
@@ -16,6 +19,11 @@ ElementFactory ElementFactory::makeDefault()
     factory.viewport = [](const ViewportDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIViewport>(d, &e); };
     factory.dialogWindow = [](const DialogWindowDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUIDialogWindow>(d, &e);
+    };
+    factory.image = [](const ImageDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIImage>(d, &e); };
+    factory.drawing = [](const DrawingDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIDrawing>(d, &e); };
+    factory.colourOverlay = [](const ColourOverlayDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUIColourOverlay>(d, &e);
     };
     return factory;
 }

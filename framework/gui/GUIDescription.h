@@ -167,6 +167,9 @@ struct ColourSelectorDescription : ElementDescription
 struct ColourOverlayDescription : ElementDescription
 {
     juce::String text;
+    juce::Colour colour;
+    // Descriptor name of the OpenGL resource it draws with.
+    juce::String resourceName;
 };
 
 struct DrawingDescription : ElementDescription

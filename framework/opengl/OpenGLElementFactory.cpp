@@ -1,11 +1,30 @@
 #include "framework/opengl/OpenGLElementFactory.h"
 
+#include "framework/opengl/OpenGLComponentTarget.h"
+#include "framework/opengl/OpenGLDrawing.h"
+#include "framework/opengl/OpenGLMultiImage.h"
+#include "framework/opengl/OpenGLSVG.h"
+
 namespace KZ
 {
 OpenGLElementFactory OpenGLElementFactory::makeDefault()
 {
-    // One line per element class as they arrive (multi-image, target, mesh group, SVG, drawing).
-    return {};
+    // The mesh group needs its projection and wireframe choices, so its maker stays with the editor.
+    OpenGLElementFactory f;
+    f.componentTarget = [](OpenGLHost& host, const OGLShaderDescriptor& d, const OpenGLResources&) {
+        return std::make_unique<OpenGLComponentTarget>(host, static_cast<const OGLTargetDescriptor&>(d));
+    };
+    f.textureAtlas = [](OpenGLHost& host, const OGLShaderDescriptor& d, const OpenGLResources& r) {
+        return std::make_unique<OpenGLMultiImage>(host, static_cast<const OGLTextureAtlasDescriptor&>(d), r.image,
+                                                  r.halfSizeImage);
+    };
+    f.svg = [](OpenGLHost& host, const OGLShaderDescriptor& d, const OpenGLResources& r) {
+        return std::make_unique<OpenGLSVG>(host, static_cast<const OGLSVGDescriptor&>(d), r.drawable);
+    };
+    f.drawing = [](OpenGLHost& host, const OGLShaderDescriptor& d, const OpenGLResources&) {
+        return std::make_unique<OpenGLDrawing>(host, d);
+    };
+    return f;
 }
 
 std::unique_ptr<OpenGLElement> OpenGLElementFactory::make(OpenGLHost& host, const OGLShaderDescriptor& descriptor,

@@ -67,6 +67,8 @@ public:
     // The toolkit's own group and dialog kinds instead of boxes.
     bool toolkitKinds = false;
     ElementLog log;
+    // Plain descriptors make the framework's drawing element instead of the test quads.
+    bool realDrawings = false;
 };
 
 // A box: one component that holds its children's components. On the OpenGL
@@ -170,9 +172,10 @@ public:
         // Groups are boxes, dialog windows are boxes in a window of their own.
         if (! p.toolkitKinds)
             useBoxes(p);
-        openGLFactory.drawing = [](KZ::OpenGLHost& host, const KZ::OGLShaderDescriptor& d, const KZ::OpenGLResources&) {
-            return std::make_unique<SolidQuadElement>(host, d);
-        };
+        if (! p.realDrawings)
+            openGLFactory.drawing = [](KZ::OpenGLHost& host, const KZ::OGLShaderDescriptor& d, const KZ::OpenGLResources&) {
+                return std::make_unique<SolidQuadElement>(host, d);
+            };
     }
 
     void useBoxes(TestGuiProcessor& p)

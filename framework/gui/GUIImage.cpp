@@ -1,0 +1,272 @@
+#include "framework/gui/GUIImage.h"
+
+#include "framework/gui/PluginEditorCommons.h"
+#include "framework/opengl/OpenGLMultiImage.h"
+#include "framework/opengl/OpenGLSVG.h"
+
+namespace KZ
+{
+GUIImage::GUIImage(const ImageDescription& d, PluginEditorCommons* owner)
+    : GUIElement(owner, std::make_unique<ElementDescription>(d)), placement(d.placement), setup(d.setup)
+{
+    mainComponent.setSize(10, 10);
+    components.push_back(&mainComponent);
+}
+
+GUIImage::~GUIImage()
+{
+    mainComponent.removeComponentListener(this);
+    disconnectAll();
+    if (glElement != nullptr && mainInstance >= 0 && editor->getMainView() != nullptr)
+        glElement->removeInstance(mainInstance, true);
+}
+
+int GUIImage::subImageCount() const
+{
+    return std::max(1, static_cast<int>(description->textures.size()));
+}
+
+void GUIImage::initialise()
+{
+    auto* view = editor->getMainView();
+    if (drawnByOpenGL && view != nullptr && ! description->textures.empty())
+    {
+        glElement = view->findElement(description->textures.front().name);
+        if (dynamic_cast<OpenGLSVG*>(glElement) != nullptr)
+            kind = Kind::svg;
+        else if (dynamic_cast<OpenGLMultiImage*>(glElement) != nullptr)
+            kind = Kind::atlas;
+        else
+            glElement = nullptr;
+    }
+    mainComponent.setInterceptsMouseClicks(false, true);
+    mainComponent.addComponentListener(this);
+    if (! drawnByOpenGL)
+    {
+        imageComponent = std::make_unique<juce::ImageComponent>();
+        imageComponent->setImagePlacement(juce::RectanglePlacement(placement));
+        imageComponent->setInterceptsMouseClicks(false, true);
+        imageComponent->setVisible(true);
+        mainComponent.addAndMakeVisible(*imageComponent);
+    }
+    if (setup)
+        setup(*this);
+    frameTick();
+}
+
+void GUIImage::setImage(const juce::Image& image, const juce::String& target)
+{
+    if (! drawnByOpenGL)
+    {
+        if (imageComponent != nullptr)
+            imageComponent->setImage(image);
+        return;
+    }
+    auto* view = editor->getMainView();
+    // Instances already made cannot move to another element.
+    if (view == nullptr || mainInstance >= 0)
+        return;
+    if (auto* found = dynamic_cast<OpenGLComponentTarget*>(view->findElement(target)))
+    {
+        glElement = found;
+        kind = Kind::target;
+        targetName = target;
+        heldImage = image.createCopy();
+    }
+}
+
+void GUIImage::openGLReady(bool)
+{
+    if (glElement == nullptr || mainInstance >= 0)
+        return;
+    const auto& textures = description->textures;
+    if (kind == Kind::atlas)
+    {
+        OpenGLMultiImageMeshDescriptor mesh;
+        const auto first = textures.front().region;
+        mesh.area = first.toFloat();
+        std::vector<juce::Point<int>> offsets;
+        for (const auto& t : textures)
+            offsets.push_back(t.region.getPosition() - first.getPosition());
+        mesh.stateOffset = [offsets](int state) {
+            return offsets.empty() ? juce::Point<int>()
+                                   : offsets[static_cast<size_t>(std::clamp(state, 0, static_cast<int>(offsets.size()) - 1))];
+        };
+        mainInstance = glElement->addInstance(subImageCount(), description->depth, juce::Colours::transparentBlack, mesh,
+                                              true);
+    }
+    else if (kind == Kind::svg)
+    {
+        mainInstance = glElement->addInstance(1, description->depth, juce::Colours::transparentBlack,
+                                              OpenGLMultiImageMeshDescriptor {}, true);
+    }
+    else if (kind == Kind::target)
+    {
+        auto* target = static_cast<OpenGLComponentTarget*>(glElement);
+        OpenGLComponentTargetDescriptor p;
+        p.area = { 0.0f, 0.0f, static_cast<float>(heldImage.getWidth()), static_cast<float>(heldImage.getHeight()) };
+        p.requested = { p.area.getWidth(), p.area.getHeight() };
+        mainInstance = target->addInstance(1, description->depth, juce::Colours::transparentBlack, p, true);
+        target->atlasChanged.connect(this, [this] { refreshTargetImage(); });
+        target->updateComponentImage(mainInstance, {});
+    }
+    if (mainInstance < 0)
+        return;
+    const auto bounds = mainComponent.getBounds().toDouble();
+    const int frames = kind == Kind::atlas ? subImageCount() : 1;
+    for (int i = 0; i < frames; ++i)
+        glElement->setInstanceFrame(bounds, 0.0f, mainInstance, i, true, true, true);
+    if (glElement->getDescriptor().useVisibility)
+        glElement->fadeInstance(true, mainInstance, 0.0f);
+    if (kind == Kind::atlas)
+        glElement->setInstanceState(0, mainInstance);
+}
+
+void GUIImage::refreshTargetImage()
+{
+    auto* target = dynamic_cast<OpenGLComponentTarget*>(glElement);
+    if (target == nullptr || mainInstance < 0 || ! heldImage.isValid())
+        return;
+    const ScopedRenderLock lock(target->getHost().getRenderLock());
+    const auto area = target->getInstanceBounds(mainInstance);
+    if (area.isEmpty())
+        return;
+    const float scale = target->getSnapshotScale();
+    target->atlasImage.clear(area);
+    juce::Graphics g(target->atlasImage);
+    g.reduceClipRegion(area);
+    const int w = std::max(1, static_cast<int>(static_cast<float>(heldImage.getWidth()) * scale * 0.5f));
+    const int h = std::max(1, static_cast<int>(static_cast<float>(heldImage.getHeight()) * scale * 0.5f));
+    g.drawImageAt(heldImage.rescaled(w, h, juce::Graphics::highResamplingQuality), area.getX(), area.getY());
+    target->atlasImageDirty.store(true);
+}
+
+juce::Image GUIImage::softwarePicture(juce::Rectangle<int> r, float scale) const
+{
+    const int w = std::max(1, static_cast<int>(static_cast<float>(r.getWidth()) * scale));
+    const int h = std::max(1, static_cast<int>(static_cast<float>(r.getHeight()) * scale));
+    if (images.empty())
+    {
+        if (drawables.empty())
+            return {};
+        juce::Image picture(juce::Image::ARGB, r.getWidth() * 2, r.getHeight() * 2, true);
+        juce::Graphics g(picture);
+        drawables.front()->drawWithin(g, picture.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+        return picture;
+    }
+    const auto area = description->textures.empty() ? images.front()->getBounds() : description->textures.front().region;
+    juce::Image cut;
+    if (scale <= 1.0f && ! halfSizeImages.empty())
+        cut = halfSizeImages.front()->getClippedImage(
+            { area.getX() / 2, area.getY() / 2, area.getWidth() / 2, area.getHeight() / 2 });
+    else
+        cut = images.front()->getClippedImage(area);
+    return cut.isValid() ? cut.rescaled(w, h, juce::Graphics::highResamplingQuality) : juce::Image();
+}
+
+void GUIImage::layout()
+{
+    const auto r0 = computeBounds(0);
+    layoutBounds = r0;
+    mainComponent.setBounds(r0);
+    const float scale = editor->getRenderScale();
+    if (scale != cachedImageScale || r0.getWidth() != cachedImageWidth || r0.getHeight() != cachedImageHeight)
+    {
+        cachedImageScale = scale;
+        cachedImageWidth = r0.getWidth();
+        cachedImageHeight = r0.getHeight();
+        if (imageComponent != nullptr && (! images.empty() || ! drawables.empty()))
+            imageComponent->setImage(softwarePicture(r0, scale));
+    }
+    if (drawnByOpenGL)
+    {
+        if (glElement != nullptr && mainInstance >= 0 && parentElement != nullptr
+            && glElement->getDescriptor().useClipWindow)
+            glElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), mainInstance);
+        needsInstanceUpdate = true;
+        updateInstances(false);
+    }
+    else if (imageComponent != nullptr)
+    {
+        imageComponent->setBounds(mainComponent.getLocalBounds());
+    }
+    laidOut = true;
+}
+
+void GUIImage::updateInstances(bool force)
+{
+    if (mainInstance < 0 || ! drawnByOpenGL || glElement == nullptr)
+        return;
+    const auto a = getBoundsInEditor();
+    if (a != editorBounds || needsInstanceUpdate || force)
+    {
+        const bool resized = a.getWidth() != editorBounds.getWidth() || a.getHeight() != editorBounds.getHeight();
+        editorBounds = a;
+        const float scale = editor->getRenderScale();
+        const bool scaleChanged = scale != renderScale;
+        renderScale = scale;
+        const int frames = kind == Kind::atlas ? subImageCount() : 1;
+        // An SVG raster reaches the texture at the next link.
+        const bool relink = scaleChanged || (kind == Kind::svg && resized);
+        for (int i = 0; i < frames; ++i)
+            glElement->setInstanceFrame(a.toDouble(), 0.0f, mainInstance, i, true, true, relink);
+        if (glElement->getDescriptor().useScreenPosition)
+            glElement->setInstanceScreenPosition(a.getX(), a.getY(), mainInstance);
+        if (kind == Kind::target)
+        {
+            // Areas sized for a smaller scale would show a blurred snapshot: pack again.
+            auto* target = static_cast<OpenGLComponentTarget*>(glElement);
+            if (scaleChanged && target->getHost().getRenderScale() > target->getPackScale())
+                target->updateComponentImage(-1, {});
+            refreshTargetImage();
+        }
+        needsInstanceUpdate = false;
+    }
+    GUIElement::updateInstances(force);
+}
+
+void GUIImage::fade(bool visible, int fadeMs)
+{
+    if (glElement != nullptr && mainInstance >= 0)
+        glElement->fadeInstance(visible, mainInstance, static_cast<float>(fadeMs));
+}
+
+void GUIImage::componentVisibilityChanged(juce::Component& component)
+{
+    if (drawnByOpenGL && glElement != nullptr && mainInstance >= 0 && glElement->getDescriptor().useVisibility)
+        glElement->fadeInstance(component.isVisible(), mainInstance, 0.0f);
+    GUIElement::componentVisibilityChanged(component);
+}
+
+void GUIImage::setAlpha(float alpha)
+{
+    if (drawnByOpenGL)
+    {
+        if (glElement != nullptr && mainInstance >= 0)
+            glElement->setInstanceAlpha(alpha, mainInstance);
+    }
+    else if (imageComponent != nullptr)
+    {
+        imageComponent->setAlpha(alpha);
+    }
+}
+
+void GUIImage::setInstanceState(int state)
+{
+    if (glElement != nullptr && mainInstance >= 0)
+        glElement->setInstanceState(state, mainInstance);
+    previousState = state;
+}
+
+void GUIImage::setInstanceFlags(unsigned int flags)
+{
+    if (glElement != nullptr && mainInstance >= 0)
+        glElement->setInstanceLayer(static_cast<int>(flags), mainInstance);
+}
+
+void GUIImage::setReplacementColour(const juce::Colour& colour)
+{
+    if (glElement != nullptr && mainInstance >= 0)
+        glElement->setInstanceReplacementColour(colour, mainInstance);
+}
+} // namespace KZ

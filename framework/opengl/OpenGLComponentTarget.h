@@ -1,0 +1,86 @@
+#pragma once
+
+#include "framework/core/Signals.h"
+#include "framework/opengl/OpenGLElement.h"
+
+#include <map>
+
+namespace KZ
+{
+// Payload of every instance of a component target.
+struct OpenGLComponentTargetDescriptor
+{
+    // Before packing (0, 0, w, h) with w and h twice the control's size;
+    // after packing the instance's place in the atlas.
+    juce::Rectangle<float> area;
+    // Empty: an area of its own; else the key of a shared area.
+    juce::String name;
+    // The size asked for, kept across repacks.
+    juce::Point<float> requested;
+};
+
+// Snapshots of toolkit components packed into one atlas image, uploaded as one
+// rectangle texture and drawn as one quad per control. Areas are sized for
+// the render scale at packing time (at least 2), and the texture coordinates
+// never reach past an area, so no snapshot shows a neighbour's pixels.
+class OpenGLComponentTarget : public OpenGLElement, public Receiver
+{
+public:
+    OpenGLComponentTarget(OpenGLHost& host, const OGLTargetDescriptor& descriptor);
+    ~OpenGLComponentTarget() override;
+
+    void releaseGLResources() override;
+    void draw(float screenScale) override;
+    MeshGeometry buildMeshGeometry() override;
+    juce::String buildVertexShader() override;
+    juce::String buildFragmentShader() override;
+
+    // Copies a shared area into the instance, or (for a name that is no key,
+    // the empty one included) repacks the atlas and emits atlasChanged.
+    void updateComponentImage(int id, const juce::String& name);
+    // The instance's place in the atlas; empty for an unknown id.
+    juce::Rectangle<int> getInstanceBounds(int id);
+    // The scale the areas were sized for at the last repack (never below 2).
+    float getPackScale() const noexcept { return packScale.load(); }
+    // The scale snapshots are drawn at: the render scale, clamped to the pack scale.
+    float getSnapshotScale() const noexcept;
+
+    Sender<> atlasChanged;
+    // Clients draw into it under the render lock, then set atlasImageDirty.
+    juce::Image atlasImage { juce::Image::ARGB, 1, 1, true };
+    std::atomic<bool> atlasImageDirty { false };
+
+    // Caller holds the render lock.
+    const std::map<juce::String, juce::Rectangle<float>>& getComponentAreas() const noexcept { return componentAreas; }
+
+private:
+    void onInstanceRemoved(const std::any& payload);
+    void uploadAtlasTexture();
+
+    unsigned int atlasTexture = 0;
+    std::map<juce::String, juce::Rectangle<float>> componentAreas;
+    std::map<juce::String, juce::Point<float>> componentRequests;
+    std::atomic<float> packScale { 2.0f };
+};
+
+// A toolkit component drawn through a component target: owns its instance,
+// repaints its snapshot when the atlas changes. The component itself need not
+// be visible; it is painted into the atlas.
+class ComponentSnapshot : public Receiver
+{
+public:
+    ComponentSnapshot(OpenGLComponentTarget& target, juce::Component& component, const juce::String& imageName = {});
+    ~ComponentSnapshot() override;
+
+    // Surface pixels, y downwards.
+    void setFrame(const juce::Rectangle<int>& frame);
+    // Paints the component into its area; call after the component changed.
+    void repaint();
+    int getInstanceId() const noexcept { return id; }
+
+private:
+    OpenGLComponentTarget& target;
+    juce::Component& component;
+    int id = -1;
+};
+} // namespace KZ

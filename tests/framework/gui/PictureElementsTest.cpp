@@ -1,0 +1,216 @@
+// Image, drawing and colour-overlay elements in an editor, drawn by OpenGL and
+// as components.
+#include "framework/gui/GUIDrawing.h"
+#include "framework/gui/GUIImage.h"
+#include "host/ScreenCapture.h"
+#include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/DisplayTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+using DisplayTesting::hasDisplay;
+using DisplayTesting::pumpUntil;
+
+bool near(juce::Colour a, juce::Colour b, int tolerance = 16)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+juce::String describe(juce::Colour c)
+{
+    return juce::String(c.getRed()) + "," + juce::String(c.getGreen()) + "," + juce::String(c.getBlue());
+}
+
+// The atlas PNG: a red square, two state pictures (blue over yellow), a white square.
+const juce::MemoryBlock& atlasPng()
+{
+    static const juce::MemoryBlock png = [] {
+        juce::Image image(juce::Image::ARGB, 200, 200, true);
+        {
+            juce::Graphics g(image);
+            g.setColour(juce::Colours::red);
+            g.fillRect(0, 0, 100, 100);
+            g.setColour(juce::Colours::blue);
+            g.fillRect(100, 0, 100, 50);
+            g.setColour(juce::Colours::yellow);
+            g.fillRect(100, 50, 100, 50);
+            g.setColour(juce::Colours::white);
+            g.fillRect(0, 100, 100, 100);
+        }
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream(image, out);
+        return out.getMemoryBlock();
+    }();
+    return png;
+}
+
+KZ::LayoutRule at(int x, int y, int w, int h)
+{
+    return [=](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(x, y, w, h); };
+}
+
+void describePictures(KZ::GUIDescription& d, bool openGL)
+{
+    setSizes(d, 400, 300, openGL);
+    auto& atlas = d.addDescriptor<KZ::OGLTextureAtlasDescriptor>("pictures");
+    atlas.imageData = atlasPng().getData();
+    atlas.imageDataSize = static_cast<int>(atlasPng().getSize());
+    atlas.region = { 0, 0, 200, 200 };
+    atlas.useReplacementColour = true;
+    atlas.useVisibility = true;
+    d.addDescriptor<KZ::OGLTargetDescriptor>("labels");
+    auto& bars = d.addDescriptor<KZ::OGLShaderDescriptor>("bars");
+    bars.useFloatVec4 = true;
+    bars.fragmentCode = [] { return juce::String("   color = vec4(floatV4.xyz, floatV4.w);\n"); };
+    // 24 x 12: green ground, a white right half; stretched over its frame.
+    static const char* logoSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 12" width="24" height="12">)"
+                                 R"(<rect width="24" height="12" fill="#00ff00"/><rect x="12" width="12" height="12" fill="#ffffff"/></svg>)";
+    auto& logo = d.addDescriptor<KZ::OGLSVGDescriptor>("logo");
+    logo.svgData = logoSvg;
+    logo.svgDataSize = static_cast<int>(std::strlen(logoSvg));
+    auto& fills = d.addDescriptor<KZ::OGLShaderDescriptor>("fills");
+    fills.useOverlayColour = true;
+
+    KZ::ImageDescription square, states, tinted, label;
+    square.id = "image_square";
+    square.references = { "" };
+    square.textures = { { "pictures", { 0, 0, 100, 100 }, 0 } };
+    square.layout = at(10, 10, 50, 50);
+    states.id = "image_states";
+    states.references = { "" };
+    states.textures = { { "pictures", { 100, 0, 100, 50 }, 0 }, { "pictures", { 100, 50, 100, 50 }, 0 } };
+    states.layout = at(100, 10, 100, 50);
+    tinted.id = "image_tinted";
+    tinted.references = { "" };
+    tinted.textures = { { "pictures", { 0, 100, 100, 100 }, 0 } };
+    tinted.layout = at(250, 10, 50, 50);
+    label.id = "image_label";
+    label.references = { "" };
+    label.layout = at(10, 100, 100, 40);
+    label.setup = [](KZ::GUIImage& image) {
+        juce::Image picture(juce::Image::ARGB, 200, 80, true);
+        juce::Graphics g(picture);
+        g.fillAll(juce::Colours::lime);
+        image.setImage(picture, "labels");
+    };
+    KZ::ImageDescription svg;
+    svg.id = "image_logo";
+    svg.references = { "" };
+    svg.textures = { { "logo", {}, 0 } };
+    svg.layout = at(320, 10, 60, 60);
+    d.images = { square, states, tinted, label, svg };
+
+    KZ::DrawingDescription bar;
+    bar.id = "drawing_bar";
+    bar.references = { "" };
+    bar.painter = "bars";
+    bar.layout = at(150, 100, 40, 40);
+    bar.paint = [](juce::Graphics& g) { g.fillAll(juce::Colours::magenta); };
+    d.drawings = { bar };
+
+    KZ::ColourOverlayDescription overlay;
+    overlay.id = "overlay";
+    overlay.references = { "" };
+    overlay.resourceName = "fills";
+    overlay.colour = juce::Colours::cyan;
+    overlay.layout = at(250, 100, 50, 50);
+    d.colourOverlays = { overlay };
+}
+
+struct OpenEditor
+{
+    explicit OpenEditor(TestGuiProcessor& processor)
+        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
+    {
+    }
+
+    juce::Image shot(const juce::String& name)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        if (auto* view = ours->getMainView())
+        {
+            const int before = view->framesRendered.load();
+            EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
+        }
+        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
+        return picture;
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    TestGuiEditor* ours = nullptr;
+    DisplayTesting::BorderlessWindow window;
+};
+
+void expectColours(const juce::Image& shot, const std::vector<std::tuple<int, int, juce::Colour>>& expected)
+{
+    ASSERT_TRUE(shot.isValid());
+    for (const auto& [x, y, colour] : expected)
+        EXPECT_TRUE(near(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describe(shot.getPixelAt(x, y));
+}
+} // namespace
+
+TEST(PictureElementsOnDisplay, DrawnByOpenGL)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [](KZ::GUIDescription& d) { describePictures(d, true); };
+    OpenEditor open(processor);
+    ASSERT_NE(open.ours->getMainView(), nullptr);
+    auto* states = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_states"));
+    auto* tinted = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_tinted"));
+    auto* bar = dynamic_cast<KZ::GUIDrawing*>(open.ours->findElement("drawing_bar"));
+    ASSERT_TRUE(states != nullptr && tinted != nullptr && bar != nullptr);
+    ASSERT_TRUE(states->isDrawnByOpenGL());
+    EXPECT_GE(states->getMainInstance(), 0);
+
+    auto shot = open.shot("picture-elements-opengl.png");
+    expectColours(shot, { { 35, 35, juce::Colours::red },
+                          { 150, 35, juce::Colours::blue },
+                          { 275, 35, juce::Colours::white },
+                          { 60, 120, juce::Colours::lime },
+                          { 275, 125, juce::Colours::cyan },
+                          { 330, 40, juce::Colours::lime },
+                          { 370, 40, juce::Colours::white } });
+
+    states->setInstanceState(1);
+    tinted->setReplacementColour(juce::Colours::red);
+    bar->setInstanceParams4(1.0f, 0.0f, 1.0f, 1.0f);
+    shot = open.shot("picture-elements-opengl-changed.png");
+    expectColours(shot, { { 150, 35, juce::Colours::yellow },
+                          { 275, 35, juce::Colours::red },
+                          { 170, 120, juce::Colours::magenta } });
+    EXPECT_EQ(open.ours->getMainView()->glErrors.load(), 0);
+}
+
+TEST(PictureElementsOnDisplay, DrawnAsComponents)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    TestGuiProcessor processor;
+    processor.describe = [](KZ::GUIDescription& d) { describePictures(d, false); };
+    OpenEditor open(processor);
+    auto* square = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_square"));
+    ASSERT_NE(square, nullptr);
+    EXPECT_FALSE(square->isDrawnByOpenGL());
+    ASSERT_NE(square->getImageComponent(), nullptr);
+    EXPECT_TRUE(square->getImageComponent()->getImage().isValid());
+
+    const auto shot = open.shot("picture-elements-components.png");
+    expectColours(shot, { { 35, 35, juce::Colours::red },
+                          { 150, 35, juce::Colours::blue },
+                          { 60, 120, juce::Colours::lime },
+                          { 170, 120, juce::Colours::magenta },
+                          { 275, 125, juce::Colours::cyan },
+                          { 330, 40, juce::Colours::lime },
+                          { 370, 40, juce::Colours::white } });
+}

@@ -1,0 +1,183 @@
+// Snapshots of toolkit components drawn through a component target.
+#include "framework/opengl/OpenGLComponentTarget.h"
+#include "tests/framework/opengl/OnScreenSurface.h"
+#include "tests/framework/opengl/RecordingHost.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+KZ::OpenGLComponentTargetDescriptor request(float w, float h, const juce::String& name = {})
+{
+    KZ::OpenGLComponentTargetDescriptor p;
+    p.area = { 0.0f, 0.0f, w, h };
+    p.name = name;
+    return p;
+}
+
+// Paints white with black text and a one-pixel black rule at x = 10, or a flat colour.
+class Painted : public juce::Component
+{
+public:
+    explicit Painted(juce::Colour flat = juce::Colours::transparentBlack) : flat(flat) {}
+
+    void paint(juce::Graphics& g) override
+    {
+        if (! flat.isTransparent())
+        {
+            g.fillAll(flat);
+            return;
+        }
+        g.fillAll(juce::Colours::white);
+        g.setColour(juce::Colours::black);
+        g.fillRect(10, 0, 1, getHeight());
+        g.setFont(juce::Font(20.0f));
+        g.drawText("Level 3", getLocalBounds().withTrimmedLeft(16), juce::Justification::centredLeft);
+    }
+
+private:
+    juce::Colour flat;
+};
+} // namespace
+
+TEST(ComponentTarget, SharedAreasRepacksAndRemoval)
+{
+    RecordingHost host(400, 300);
+    KZ::OGLTargetDescriptor d;
+    KZ::OpenGLComponentTarget target(host, d);
+    int emitted = 0;
+    KZ::Receiver listener;
+    target.atlasChanged.connect(&listener, [&] { ++emitted; });
+
+    const int own = target.addInstance(1, 0, {}, request(100, 50), false);
+    target.updateComponentImage(own, {});
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(target.atlasImage.getWidth(), 100);
+    EXPECT_EQ(target.atlasImage.getHeight(), 50);
+
+    // Two instances of one name share one area.
+    const int a = target.addInstance(1, 0, {}, request(64, 64, "knob"), false);
+    const int b = target.addInstance(1, 0, {}, request(64, 64, "knob"), false);
+    target.updateComponentImage(a, "knob");
+    EXPECT_EQ(emitted, 2);
+    target.updateComponentImage(b, "knob");
+    EXPECT_EQ(emitted, 2); // a known name only copies the area
+    EXPECT_EQ(target.getInstanceBounds(a), target.getInstanceBounds(b));
+    EXPECT_FALSE(target.getInstanceBounds(a).intersects(target.getInstanceBounds(own)));
+    target.updateComponentImage(-1, "knob");
+    EXPECT_EQ(emitted, 2);
+
+    // Removing one sharer leaves the area; removing the own area repacks without it.
+    target.removeInstance(a, false);
+    EXPECT_EQ(emitted, 2);
+    target.removeInstance(own, false);
+    EXPECT_EQ(emitted, 3);
+    EXPECT_EQ(target.atlasImage.getWidth(), 64);
+    EXPECT_EQ(target.getComponentAreas().count("knob"), 1u);
+    EXPECT_TRUE(target.getInstanceBounds(12345).isEmpty());
+}
+
+TEST(ComponentTarget, RemovingTheLastAreaKeepsTheOldAtlas)
+{
+    RecordingHost host(400, 300);
+    KZ::OGLTargetDescriptor d;
+    KZ::OpenGLComponentTarget target(host, d);
+    int emitted = 0;
+    KZ::Receiver listener;
+    target.atlasChanged.connect(&listener, [&] { ++emitted; });
+    const int id = target.addInstance(1, 0, {}, request(30, 20), false);
+    target.updateComponentImage(-1, {});
+    target.removeInstance(id, false);
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(target.atlasImage.getWidth(), 30);
+}
+
+namespace
+{
+bool isBlue(juce::Colour c)
+{
+    return c.getBlue() > 120 && c.getRed() < 110 && c.getGreen() < 110;
+}
+} // namespace
+
+TEST(ComponentTargetOnDisplay, SnapshotsStaySharpAndInTheirAreasAtEveryScale)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    OnScreenSurface screen(300, 200);
+    KZ::OGLTargetDescriptor d;
+    d.name = "target";
+    auto owned = std::make_unique<KZ::OpenGLComponentTarget>(screen.surface, d);
+    auto& target = *owned;
+    screen.surface.addElement(std::move(owned));
+
+    Painted text, blue(juce::Colours::blue), red(juce::Colours::red);
+    for (auto* c : { &text, &blue, &red })
+        c->setSize(120, 40);
+    KZ::ComponentSnapshot textShot(target, text), blueShot(target, blue), redShot(target, red);
+    textShot.setFrame({ 10, 10, 120, 40 });
+    blueShot.setFrame({ 10, 80, 120, 40 });
+    redShot.setFrame({ 150, 80, 120, 40 });
+    screen.show();
+
+    for (const float scale : { 1.0f, 2.0f, 2.5f })
+    {
+        SCOPED_TRACE(scale);
+        screen.surface.setRenderScale(scale);
+        // Scale changes repack, so the areas fit the new scale.
+        target.updateComponentImage(-1, {});
+        const auto area = target.getInstanceBounds(textShot.getInstanceId());
+        EXPECT_EQ(area.getWidth(), static_cast<int>(std::ceil(240.0f * std::max(2.0f, scale) / 2.0f)));
+
+        // Sharp: the snapshot is painted at the render scale; the one-pixel
+        // rule lands s pixels wide at 10 s.
+        {
+            const KZ::ScopedRenderLock lock(screen.surface.getRenderLock());
+            const auto& atlas = target.atlasImage;
+            const int ruleX = area.getX() + static_cast<int>(10.5f * scale);
+            const int y = area.getY() + static_cast<int>(20 * scale);
+            EXPECT_LT(atlas.getPixelAt(ruleX, y).getBrightness(), 0.3f);
+            EXPECT_GT(atlas.getPixelAt(area.getX() + static_cast<int>(std::floor(8 * scale)), y).getBrightness(), 0.9f);
+            EXPECT_GT(atlas.getPixelAt(area.getX() + static_cast<int>(std::ceil(12 * scale)), y).getBrightness(), 0.9f);
+        }
+
+        ASSERT_TRUE(screen.waitForFrames(3));
+        const auto shot = screen.readBack();
+        ASSERT_TRUE(shot.isValid());
+        saveArtifact(shot, "component-target-scale" + juce::String(scale, 1) + ".png");
+        EXPECT_EQ(screen.surface.glErrors.load(), 0);
+
+        // No neighbour bleeds in: the text snapshot holds white, black and
+        // grey only; the flat ones only their own colour.
+        int dark = 0, foreign = 0;
+        for (int y = 10; y < 50; ++y)
+            for (int x = 10; x < 130; ++x)
+            {
+                const auto c = shot.getPixelAt(x, y);
+                dark += c.getBrightness() < 0.3f ? 1 : 0;
+                foreign += std::abs(c.getRed() - c.getBlue()) > 40 || std::abs(c.getRed() - c.getGreen()) > 40 ? 1 : 0;
+            }
+        EXPECT_EQ(foreign, 0);
+        EXPECT_GT(dark, 60); // the rule and the text are there
+        EXPECT_LT(dark, 1500);
+        for (int y = 82; y < 118; y += 4)
+            for (int x = 12; x < 128; x += 4)
+            {
+                EXPECT_TRUE(isBlue(shot.getPixelAt(x, y))) << x << "," << y;
+                const auto r = shot.getPixelAt(x + 140, y);
+                EXPECT_TRUE(r.getRed() > 200 && r.getBlue() < 60) << x + 140 << "," << y;
+            }
+        // The rule on screen: one logical pixel at x = 20.
+        EXPECT_LT(shot.getPixelAt(20, 15).getBrightness(), 0.5f);
+        EXPECT_GT(shot.getPixelAt(17, 15).getBrightness(), 0.8f);
+    }
+
+    // A new context uploads the atlas again.
+    screen.surface.removeFromDesktop();
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(3));
+    const auto again = screen.readBack();
+    ASSERT_TRUE(again.isValid());
+    EXPECT_TRUE(isBlue(again.getPixelAt(70, 100)));
+    EXPECT_GT(again.getPixelAt(100, 15).getBrightness(), 0.9f);
+}
