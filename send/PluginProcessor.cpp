@@ -21,9 +21,13 @@ PluginProcessor::PluginProcessor(Link::ChannelConfig channel)
 {
     // Looked up here rather than on the first block, which must not allocate.
     getKernel().setGainParameter(findParameter("gain"));
+    startStateTimer();
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    stopStateTimer();
+}
 
 juce::AudioProcessor::BusesProperties PluginProcessor::makeBusesProperties()
 {

@@ -18,7 +18,16 @@ PluginProcessorCommons::PluginProcessorCommons(const BusesProperties& buses, con
     dryDelayLines.reserve(maxHostChannels);
     for (int i = 0; i < maxHostChannels; ++i)
         dryDelayLines.push_back(std::make_unique<AlignedRingBuffer>(dryDelayLength, 0.0f));
+}
+
+void PluginProcessorCommons::startStateTimer()
+{
     startTimer(stateTimerMs);
+}
+
+void PluginProcessorCommons::stopStateTimer()
+{
+    stopTimer();
 }
 
 PluginProcessorCommons::~PluginProcessorCommons()

@@ -97,6 +97,13 @@ public:
     std::unique_ptr<PluginStateHandler> stateHandler;
 
 protected:
+    // The state timer (the host's change nudge, the tail report) calls into the
+    // whole product from the message thread, which in some hosts is not the
+    // thread that builds or destroys the instance: the product starts it last
+    // in its constructor and stops it first in its destructor.
+    void startStateTimer();
+    void stopStateTimer();
+
     AudioParameter* placeholderParameter = nullptr;
 
 private:

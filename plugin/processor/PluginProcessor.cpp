@@ -32,10 +32,12 @@ PluginProcessor::PluginProcessor()
     // First receiver: the model follows the mode before any page hears of it.
     auxModeChanged.connect(this, [this](bool on) { onAuxModeChanged(on); });
     forgetStateChanged();
+    startStateTimer();
 }
 
 PluginProcessor::~PluginProcessor()
 {
+    stopStateTimer();
     connectionManager->unregisterInstance(instanceId);
     getKernel().disconnectStages();
     mpeghManager.reset();

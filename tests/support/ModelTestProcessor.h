@@ -52,7 +52,9 @@ public:
                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true),
                               "Model Test", *this)
     {
+        startStateTimer();
     }
+    ~ModelTestProcessor() override { stopStateTimer(); }
     bool numberParameterNames() const override { return true; }
     bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
 };

@@ -78,7 +78,9 @@ public:
         : PluginProcessorBase(BusesProperties().withInput("Input", in, true).withOutput("Output", out, true),
                               "Test Product", *this)
     {
+        startStateTimer();
     }
+    ~TestProcessor() override { stopStateTimer(); }
     bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
 };
 

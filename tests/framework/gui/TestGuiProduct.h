@@ -59,7 +59,9 @@ public:
                                   .withOutput("Output", juce::AudioChannelSet::stereo(), true),
                               "Test Gui Product", *this)
     {
+        startStateTimer();
     }
+    ~TestGuiProcessor() override { stopStateTimer(); }
     bool isBusesLayoutSupported(const BusesLayout&) const override { return true; }
 
     // Fills each new editor's description.
