@@ -15,9 +15,13 @@ QRT3DReverbImpl::QRT3DReverbImpl()
       buildingOutputs(std::make_unique<RoomModelOutputs>()),
       handedOverOutputs(std::make_unique<RoomModelOutputs>()),
       appliedOutputs(std::make_unique<RoomModelOutputs>(roomModel->outputs)),
+      buildingSpares(std::make_unique<ReverbEngineCore::Spares>()),
+      handedOverSpares(std::make_unique<ReverbEngineCore::Spares>()),
+      appliedSpares(std::make_unique<ReverbEngineCore::Spares>()),
       snapshot(new double[QRTPendingParameters::size])
 {
     core.configure(*appliedOutputs);
+    builtShape = ReverbEngineCore::shapeOf(*appliedOutputs);
     updateInterval.exchange(0.0);
     pendingParameters.assign(roomModel->parameters);
     modelWriteCount = pendingParameters.getWriteCount();
@@ -161,6 +165,8 @@ void QRT3DReverbImpl::buildLatest()
                 try
                 {
                     RoomModel::build(roomModel->workspace, snapshot.get(), *buildingOutputs);
+                    ReverbEngineCore::prepareSpares(*buildingOutputs, builtShape, smoothingSetting.load(),
+                                                    crossfadeSetting.load(), *buildingSpares);
                 }
                 catch (...)
                 {
@@ -172,8 +178,13 @@ void QRT3DReverbImpl::buildLatest()
                 }
                 std::memcpy(roomModel->parameters, snapshot.get(), sizeof(roomModel->parameters));
                 ++rebuilds;
+                builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
                 const std::lock_guard<std::mutex> handOff(handOffMutex);
+                // A record the core never took leaves its blocks to the next one.
+                if (handOffFresh)
+                    buildingSpares->absorb(*handedOverSpares);
                 buildingOutputs.swap(handedOverOutputs);
+                buildingSpares.swap(handedOverSpares);
                 handOffFresh = true;
             }
             modelWriteCount = count;
@@ -227,6 +238,7 @@ void QRT3DReverbImpl::takeHandedOverBuild()
         if (lock.owns_lock() && handOffFresh)
         {
             handedOverOutputs.swap(appliedOutputs);
+            handedOverSpares.swap(appliedSpares);
             handOffFresh = false;
             taken = true;
         }
@@ -247,6 +259,7 @@ void QRT3DReverbImpl::applyWhileOffline()
                 RoomModel::build(roomModel->workspace, values, *buildingOutputs);
                 std::memcpy(roomModel->parameters, values, sizeof(roomModel->parameters));
                 ++rebuilds;
+                builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
                 buildingOutputs.swap(appliedOutputs);
                 const std::lock_guard<std::mutex> handOff(handOffMutex);
                 handOffFresh = false; // older than this build
@@ -259,6 +272,7 @@ void QRT3DReverbImpl::applyWhileOffline()
                 if (handOffFresh)
                 {
                     handedOverOutputs.swap(appliedOutputs);
+                    handedOverSpares.swap(appliedSpares);
                     handOffFresh = false;
                     configureNeeded = true;
                 }
@@ -274,7 +288,7 @@ void QRT3DReverbImpl::applyWhileOffline()
 void QRT3DReverbImpl::configureCore()
 {
     const std::lock_guard<std::mutex> lock(processMutex);
-    core.configure(*appliedOutputs);
+    core.configure(*appliedOutputs, appliedSpares.get());
 }
 
 void QRT3DReverbImpl::process(int numSamples, const float* in, float* out, float* out2)
@@ -301,6 +315,8 @@ void QRT3DReverbImpl::setUpdateInterval(int samples)
 
 void QRT3DReverbImpl::setup(int smoothing, int crossfadeLength)
 {
+    smoothingSetting.store(smoothing);
+    crossfadeSetting.store(crossfadeLength);
     const std::lock_guard<std::mutex> lock(processMutex);
     core.setup(smoothing, crossfadeLength);
 }

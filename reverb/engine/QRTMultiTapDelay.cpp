@@ -143,6 +143,21 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
     ensureScratch();
 }
 
+void QRTMultiTapDelay::reserveTaps(int numTaps)
+{
+    const auto taps = static_cast<std::size_t>(std::max(0, numTaps) + 1);
+    for (auto* set : { &current, &previous })
+    {
+        set->delays.reserve(taps);
+        set->gains.reserve(taps);
+    }
+    writeOffset.reserve(taps);
+    lastInput.reserve(taps);
+    offsetChange.reserve(taps);
+    writePhase.reserve(taps);
+    smoothedDelay.reserve(taps);
+}
+
 void QRTMultiTapDelay::setModes(int newModeOfTap0, int newModeOfOtherTaps, int length)
 {
     length = std::max(0, length);

@@ -75,6 +75,10 @@ public:
     // Modes of tap 0 and of the other taps (0..3), and the crossfade length.
     void setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength);
 
+    // Room for numTaps reflection taps, so that a prepare up to that many
+    // allocates nothing for its taps.
+    void reserveTaps(int numTaps);
+
     int getLength() const noexcept { return static_cast<int>(ring.size()); }
     int getWritePosition() const noexcept { return writePos; }
     int getNumTaps() const noexcept { return current.size(); }

@@ -85,6 +85,48 @@ void reserveSignal(QRTFloatMatrix& m, int channels)
     m.data.reserve(static_cast<std::size_t>(ReverbEngineCore::maxChunkLength) * static_cast<std::size_t>(std::max(1, channels)));
 }
 
+// The room model's blocks are bounded: a vector with the room of its block
+// takes every build over without allocating.
+template <typename Block, typename T>
+void reserveFor(std::vector<T>& destination)
+{
+    destination.reserve(static_cast<std::size_t>(Block::capacity));
+}
+
+template <typename Block>
+void reserveFor(QRTFloatMatrix& matrix)
+{
+    matrix.data.reserve(static_cast<std::size_t>(Block::capacity));
+}
+
+// A mixer made off the audio thread replaces the core's when the matrix
+// changes size (a new size restarts a mixer anyway, so nothing is lost).
+void adoptMixer(QRTMatrixMixer& mixer, const QRTFloatMatrix& m, QRTMatrixMixer& spare, bool& ready)
+{
+    const QRTFloatMatrix& now = mixer.getCurrent();
+    if (! ready || (now.rows == m.rows && now.cols == m.cols))
+        return;
+    const QRTFloatMatrix& made = spare.getCurrent();
+    if (made.rows != m.rows || made.cols != m.cols || made.data != m.data)
+        return;
+    std::swap(mixer, spare);
+    ready = false;
+}
+
+template <int Capacity>
+void makeSpareMixer(const RoomBlock<Capacity>& block, int on, int crossfadeLength, QRTMatrixMixer& mixer)
+{
+    // As takeFiniteMatrix for a new size: bad gains count as 0.
+    QRTFloatMatrix m;
+    copyToMatrix(block, m);
+    for (float& v : m.data)
+        if (! std::isfinite(v))
+            v = 0.0f;
+    mixer = QRTMatrixMixer();
+    mixer.setMatrix(m);
+    mixer.setCrossfade(on != 0 ? 1 : 0, on != 0 ? crossfadeLength : 1);
+}
+
 void zeroSignal(QRTFloatMatrix& m, int rows, int cols) noexcept
 {
     // Within the reserved capacity this neither allocates nor throws.
@@ -93,7 +135,109 @@ void zeroSignal(QRTFloatMatrix& m, int rows, int cols) noexcept
 }
 } // namespace
 
-ReverbEngineCore::ReverbEngineCore() = default;
+ReverbEngineCore::ReverbEngineCore()
+{
+    reserveFor<decltype(RoomModelOutputs::directDelays)>(directDelays);
+    reserveFor<decltype(RoomModelOutputs::reflectionDelays)>(reflectionDelays);
+    reserveFor<decltype(RoomModelOutputs::reflectionGains)>(reflectionGains);
+    reserveFor<decltype(RoomModelOutputs::lineDirections)>(lineDirections);
+    reserveFor<decltype(RoomModelOutputs::fdnDelays)>(lineDelays);
+    reserveFor<decltype(RoomModelOutputs::spectralFilters)>(outputFilterResponses);
+    reserveFor<decltype(RoomModelOutputs::decayFilters)>(loopFilterResponses);
+    reserveFor<decltype(RoomModelOutputs::wetMatrix)>(wetMatrix);
+    reserveFor<decltype(RoomModelOutputs::dryMatrix)>(dryMatrix);
+    reserveFor<decltype(RoomModelOutputs::fdnMatrix)>(feedbackMatrix);
+    reserveFor<decltype(RoomModelOutputs::dryMatrix)>(incomingMatrix);
+    directLines.reserve(maxSources, 0);
+    reserveSignal(lineOut, maxLines);
+    reserveSignal(loopIn, maxLines);
+    reserveSignal(directOut, maxSources);
+    reserveSignal(inMatrix, maxSources);
+    reserveSignal(wetOut, maxSpeakers);
+    reserveSignal(dryOut, maxSpeakers);
+}
+
+ReverbEngineCore::Spares::Spares()
+{
+    freshDirectLines.reserve(static_cast<std::size_t>(maxSources));
+    retiredDirectLines.reserve(static_cast<std::size_t>(maxSources));
+}
+
+void ReverbEngineCore::Spares::absorb(Spares& unused)
+{
+    for (auto& line : unused.freshDirectLines)
+        freshDirectLines.push_back(std::move(line));
+    unused.freshDirectLines.clear();
+    if (! dryMixerReady && unused.dryMixerReady)
+    {
+        std::swap(dryMixer, unused.dryMixer);
+        dryMixerReady = true;
+        unused.dryMixerReady = false;
+    }
+    if (! wetMixerReady && unused.wetMixerReady)
+    {
+        std::swap(wetMixer, unused.wetMixer);
+        wetMixerReady = true;
+        unused.wetMixerReady = false;
+    }
+}
+
+ReverbEngineCore::Shape ReverbEngineCore::shapeOf(const RoomModelOutputs& o) noexcept
+{
+    Shape shape;
+    shape.inputs = toInt(o.dryInputCount);
+    shape.dryRows = std::max(0, o.dryMatrix.counts[0]);
+    shape.dryColumns = std::max(0, o.dryMatrix.counts[1]);
+    shape.wetRows = std::max(0, o.wetMatrix.counts[0]);
+    shape.wetColumns = std::max(0, o.wetMatrix.counts[1]);
+    return shape;
+}
+
+void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& previous, int smoothing,
+                                     int crossfadeSamples, Spares& spares)
+{
+    // What the last configure took out is freed here, off the audio thread.
+    spares.retiredDirectLines.clear();
+    if (! spares.dryMixerReady)
+        spares.dryMixer = QRTMatrixMixer();
+    if (! spares.wetMixerReady)
+        spares.wetMixer = QRTMatrixMixer();
+
+    const Shape shape = shapeOf(o);
+    const int on = smoothing & 0xff;
+    const int length = on != 0 ? crossfadeSamples : 1;
+    const auto newLines = static_cast<std::size_t>(std::max(0, shape.inputs - previous.inputs));
+    while (spares.freshDirectLines.size() > newLines)
+        spares.freshDirectLines.pop_back();
+    if (spares.freshDirectLines.size() < newLines)
+    {
+        // Rings long enough for every source's direct path: the configure's
+        // prepare then only sets the taps.
+        std::vector<int> delays;
+        copyToInts(o.directDelays, delays);
+        int longest = 0;
+        for (const int d : delays)
+            longest = std::max(longest, d);
+        const int block = toInt(o.shortestFdnDelay);
+        while (spares.freshDirectLines.size() < newLines)
+        {
+            QRTMultiTapDelay line;
+            line.prepare(block, longest);
+            line.setModes(on != 0 ? 3 : 0, on != 0 ? 3 : 0, length);
+            spares.freshDirectLines.push_back(std::move(line));
+        }
+    }
+    if (shape.dryRows != previous.dryRows || shape.dryColumns != previous.dryColumns)
+    {
+        makeSpareMixer(o.dryMatrix, on, crossfadeSamples, spares.dryMixer);
+        spares.dryMixerReady = true;
+    }
+    if (shape.wetRows != previous.wetRows || shape.wetColumns != previous.wetColumns)
+    {
+        makeSpareMixer(o.wetMatrix, on, crossfadeSamples, spares.wetMixer);
+        spares.wetMixerReady = true;
+    }
+}
 
 bool ReverbEngineCore::isNewVersion(std::uint64_t version, std::uint64_t& configured) noexcept
 {
@@ -111,7 +255,7 @@ int ReverbEngineCore::chunkLengthFor(int shortestDelay) noexcept
     return std::min(maxChunkLength, std::max(1, power));
 }
 
-void ReverbEngineCore::configure(const RoomModelOutputs& o)
+void ReverbEngineCore::configure(const RoomModelOutputs& o, Spares* spares)
 {
     lineCount = toInt(o.fdnLineCount);
     tapsPerLine = toInt(o.sourceCount);
@@ -147,8 +291,12 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
     takeFiniteMatrix(o.wetMatrix, wetMatrix, incomingMatrix);
     takeFiniteMatrix(o.dryMatrix, dryMatrix, incomingMatrix);
 
-    directLines.resize(inputChannels);
+    if (spares != nullptr)
+        directLines.resize(inputChannels, spares->freshDirectLines, spares->retiredDirectLines);
+    else
+        directLines.resize(inputChannels);
     feedbackLines.resize(lineCount);
+    feedbackLines.reserve(maxLines, maxSources);
     feedbackLines.prepareWithTaps(blockHint, lineDelays, tapsPerLine, reflectionDelays, reflectionGains);
     directLines.prepareEach(blockHint, directDelays);
 
@@ -160,6 +308,11 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
 
     if (newFeedbackMatrix)
         feedbackMixer.setMatrix(feedbackMatrix);
+    if (spares != nullptr)
+    {
+        adoptMixer(dryMixer, dryMatrix, spares->dryMixer, spares->dryMixerReady);
+        adoptMixer(wetMixer, wetMatrix, spares->wetMixer, spares->wetMixerReady);
+    }
     dryMixer.setMatrix(dryMatrix);
     wetMixer.setMatrix(wetMatrix);
 

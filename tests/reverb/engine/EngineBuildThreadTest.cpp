@@ -269,3 +269,58 @@ TEST(ReverbEngineBuildThread, FreeRunningBuildsCatchUpWithTheOfflineResult)
         ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0) << k;
     }
 }
+
+TEST(ReverbEngineBuildThread, SourcesAndSpeakersComingAndGoingAllocateNothingAndSoundAsOffline)
+{
+    // Every new shape reaches the audio thread with the blocks it needs made
+    // on the build thread; the removed ones go back there to be freed. The
+    // render stays the one of the offline build, which makes them in place.
+    struct Scene
+    {
+        int sources, speakers;
+    };
+    const Scene scenes[] = { { 16, 8 }, { 64, 8 }, { 64, 22 }, { 8, 48 }, { 256, 64 },
+                             { 2, 2 },  { 3, 2 },  { 40, 6 }, { 40, 64 }, { 1, 1 } };
+    QRT3DReverbImpl realtime, offline;
+    offline.setNonRealtime(true);
+    for (QRT3DReverbImpl* e : { &realtime, &offline })
+    {
+        setShape(*e, 16, 4, 8);
+        spreadSpeakers(*e, 64);
+    }
+    realtime.waitUntilBuilt();
+    Buffers a(256), b(256);
+    for (int k = 0; k < 3; ++k)
+    {
+        a.process(realtime);
+        b.process(offline);
+    }
+    long allocations = 0;
+    for (const Scene& scene : scenes)
+    {
+        SCOPED_TRACE(testing::Message() << scene.sources << " sources, " << scene.speakers << " speakers");
+        for (QRT3DReverbImpl* e : { &realtime, &offline })
+        {
+            e->setRoomParameter(29, scene.sources);
+            e->setRoomParameter(30, scene.speakers);
+        }
+        realtime.waitUntilBuilt();
+        for (int k = 0; k < 3; ++k)
+        {
+            {
+                const CountAllocations counting;
+                a.process(realtime);
+                allocations += counting.count();
+            }
+            b.process(offline);
+            ASSERT_EQ(realtime.getInputChannels(), scene.sources);
+            ASSERT_EQ(realtime.getDryChannels(), offline.getDryChannels());
+            ASSERT_EQ(realtime.getWetChannels(), offline.getWetChannels());
+            const std::size_t dry = static_cast<std::size_t>(realtime.getDryChannels()) * block;
+            const std::size_t wet = static_cast<std::size_t>(realtime.getWetChannels()) * block;
+            ASSERT_EQ(std::memcmp(a.out.data(), b.out.data(), sizeof(float) * dry), 0);
+            ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0);
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+}
