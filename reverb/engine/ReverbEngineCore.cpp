@@ -101,16 +101,19 @@ void reserveFor(QRTFloatMatrix& matrix)
 
 // A mixer made off the audio thread replaces the core's when the matrix
 // changes size (a new size restarts a mixer anyway, so nothing is lost).
+// One made for an earlier build of that size switches to this build's gains.
 void adoptMixer(QRTMatrixMixer& mixer, const QRTFloatMatrix& m, QRTMatrixMixer& spare, bool& ready)
 {
     const QRTFloatMatrix& now = mixer.getCurrent();
     if (! ready || (now.rows == m.rows && now.cols == m.cols))
         return;
     const QRTFloatMatrix& made = spare.getCurrent();
-    if (made.rows != m.rows || made.cols != m.cols || made.data != m.data)
+    if (made.rows != m.rows || made.cols != m.cols)
         return;
     std::swap(mixer, spare);
     ready = false;
+    if (mixer.getCurrent().data != m.data)
+        mixer.restart(m);
 }
 
 template <int Capacity>
@@ -125,6 +128,18 @@ void makeSpareMixer(const RoomBlock<Capacity>& block, int on, int crossfadeLengt
     mixer = QRTMatrixMixer();
     mixer.setMatrix(m);
     mixer.setCrossfade(on != 0 ? 1 : 0, on != 0 ? crossfadeLength : 1);
+}
+
+// Filters made off the audio thread replace the core's when setFilters
+// would rebuild them for a new shape; the running tails move over. Ones made
+// for an earlier build of that shape take this build's responses in place.
+void adoptFilters(QRTConvolutionArray& filters, int length, const std::vector<int>& counts, bool isNew,
+                  QRTConvolutionArray& spare, bool& ready)
+{
+    if (! isNew || ! ready || filters.hasShape(length, counts) || ! spare.hasShape(length, counts))
+        return;
+    filters.adoptFilters(spare);
+    ready = false;
 }
 
 void zeroSignal(QRTFloatMatrix& m, int rows, int cols) noexcept
@@ -149,6 +164,7 @@ ReverbEngineCore::ReverbEngineCore()
     reserveFor<decltype(RoomModelOutputs::fdnMatrix)>(feedbackMatrix);
     reserveFor<decltype(RoomModelOutputs::dryMatrix)>(incomingMatrix);
     directLines.reserve(maxSources, 0);
+    modulator.reserve(maxLines);
     reserveSignal(lineOut, maxLines);
     reserveSignal(loopIn, maxLines);
     reserveSignal(directOut, maxSources);
@@ -158,34 +174,53 @@ ReverbEngineCore::ReverbEngineCore()
 }
 
 ReverbEngineCore::Spares::Spares()
+    : loopFilters(std::make_unique<QRTConvolutionArray>()), outputFilters(std::make_unique<QRTConvolutionArray>())
 {
     freshDirectLines.reserve(static_cast<std::size_t>(maxSources));
     retiredDirectLines.reserve(static_cast<std::size_t>(maxSources));
+    freshFeedbackLines.reserve(static_cast<std::size_t>(maxLines));
+    retiredFeedbackLines.reserve(static_cast<std::size_t>(maxLines));
 }
 
 void ReverbEngineCore::Spares::absorb(Spares& unused)
 {
-    for (auto& line : unused.freshDirectLines)
-        freshDirectLines.push_back(std::move(line));
-    unused.freshDirectLines.clear();
-    if (! dryMixerReady && unused.dryMixerReady)
+    for (auto* lines : { &freshDirectLines, &freshFeedbackLines })
     {
-        std::swap(dryMixer, unused.dryMixer);
-        dryMixerReady = true;
-        unused.dryMixerReady = false;
+        auto& from = lines == &freshDirectLines ? unused.freshDirectLines : unused.freshFeedbackLines;
+        for (auto& line : from)
+            lines->push_back(std::move(line));
+        from.clear();
     }
-    if (! wetMixerReady && unused.wetMixerReady)
-    {
-        std::swap(wetMixer, unused.wetMixer);
-        wetMixerReady = true;
-        unused.wetMixerReady = false;
-    }
+    const auto take = [](auto& mine, bool& ready, auto& theirs, bool& theirsReady, auto&& swap) {
+        if (! ready && theirsReady)
+        {
+            swap(mine, theirs);
+            ready = true;
+            theirsReady = false;
+        }
+    };
+    const auto swapMixers = [](QRTMatrixMixer& a, QRTMatrixMixer& b) { std::swap(a, b); };
+    take(dryMixer, dryMixerReady, unused.dryMixer, unused.dryMixerReady, swapMixers);
+    take(wetMixer, wetMixerReady, unused.wetMixer, unused.wetMixerReady, swapMixers);
+    take(feedbackMixer, feedbackMixerReady, unused.feedbackMixer, unused.feedbackMixerReady, swapMixers);
+    const auto swapFilters = [](std::unique_ptr<QRTConvolutionArray>& a, std::unique_ptr<QRTConvolutionArray>& b) {
+        a.swap(b);
+    };
+    take(loopFilters, loopFiltersReady, unused.loopFilters, unused.loopFiltersReady, swapFilters);
+    take(outputFilters, outputFiltersReady, unused.outputFilters, unused.outputFiltersReady, swapFilters);
+    take(modulator, modulatorReady, unused.modulator, unused.modulatorReady,
+         [](QRTPhaseModulator& a, QRTPhaseModulator& b) { a.adoptTransforms(b); });
 }
 
 ReverbEngineCore::Shape ReverbEngineCore::shapeOf(const RoomModelOutputs& o) noexcept
 {
     Shape shape;
     shape.inputs = toInt(o.dryInputCount);
+    shape.lines = toInt(o.fdnLineCount);
+    shape.feedbackRows = std::max(0, o.fdnMatrix.counts[0]);
+    shape.feedbackColumns = std::max(0, o.fdnMatrix.counts[1]);
+    shape.loopFilterLength = toInt(o.decayFilterLength);
+    shape.outputFilterLength = toInt(o.spectralFilterLength);
     shape.dryRows = std::max(0, o.dryMatrix.counts[0]);
     shape.dryColumns = std::max(0, o.dryMatrix.counts[1]);
     shape.wetRows = std::max(0, o.wetMatrix.counts[0]);
@@ -198,10 +233,18 @@ void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& pre
 {
     // What the last configure took out is freed here, off the audio thread.
     spares.retiredDirectLines.clear();
-    if (! spares.dryMixerReady)
-        spares.dryMixer = QRTMatrixMixer();
-    if (! spares.wetMixerReady)
-        spares.wetMixer = QRTMatrixMixer();
+    spares.retiredFeedbackLines.clear();
+    for (auto [mixer, ready] : { std::pair { &spares.dryMixer, spares.dryMixerReady },
+                                 std::pair { &spares.wetMixer, spares.wetMixerReady },
+                                 std::pair { &spares.feedbackMixer, spares.feedbackMixerReady } })
+        if (! ready)
+            *mixer = QRTMatrixMixer();
+    for (auto [filters, ready] : { std::pair { &spares.loopFilters, spares.loopFiltersReady },
+                                   std::pair { &spares.outputFilters, spares.outputFiltersReady } })
+        if (! ready)
+            *filters = std::make_unique<QRTConvolutionArray>();
+    if (! spares.modulatorReady)
+        spares.modulator.setup(0, 0.0f, 1.0f, 0);
 
     const Shape shape = shapeOf(o);
     const int on = smoothing & 0xff;
@@ -226,6 +269,53 @@ void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& pre
             line.setModes(on != 0 ? 3 : 0, on != 0 ? 3 : 0, length);
             spares.freshDirectLines.push_back(std::move(line));
         }
+    }
+    const auto newFeedbackLines = static_cast<std::size_t>(std::max(0, shape.lines - previous.lines));
+    while (spares.freshFeedbackLines.size() > newFeedbackLines)
+        spares.freshFeedbackLines.pop_back();
+    if (spares.freshFeedbackLines.size() < newFeedbackLines)
+    {
+        std::vector<int> delays, reflections;
+        copyToInts(o.fdnDelays, delays);
+        copyToInts(o.reflectionDelays, reflections);
+        int longest = 0;
+        for (const auto* d : { &delays, &reflections })
+            for (const int v : *d)
+                longest = std::max(longest, v);
+        const int block = toInt(o.shortestFdnDelay);
+        while (spares.freshFeedbackLines.size() < newFeedbackLines)
+        {
+            QRTMultiTapDelay line;
+            line.reserveTaps(maxSources);
+            line.prepare(block, longest);
+            line.setModes(on != 0 ? 3 : 0, on != 0 ? 1 : 0, length);
+            spares.freshFeedbackLines.push_back(std::move(line));
+        }
+    }
+    if (shape.feedbackRows != previous.feedbackRows || shape.feedbackColumns != previous.feedbackColumns)
+    {
+        makeSpareMixer(o.fdnMatrix, on, crossfadeSamples, spares.feedbackMixer);
+        spares.feedbackMixerReady = true;
+    }
+    if (shape.lines != previous.lines || shape.loopFilterLength != previous.loopFilterLength)
+    {
+        std::vector<float> responses;
+        copyToFloats(o.decayFilters, responses);
+        spares.loopFilters->setFilters(shape.loopFilterLength, { shape.lines }, responses);
+        spares.loopFiltersReady = true;
+    }
+    if (shape.lines != previous.lines || shape.outputFilterLength != previous.outputFilterLength)
+    {
+        std::vector<float> responses;
+        copyToFloats(o.spectralFilters, responses);
+        spares.outputFilters->setFilters(shape.outputFilterLength, { shape.lines }, responses);
+        spares.outputFiltersReady = true;
+    }
+    if (shape.lines != previous.lines)
+    {
+        spares.modulator.setup(shape.lines, static_cast<float>(o.modulationRate),
+                               static_cast<float>(o.modulationAmplitude), toInt(o.modulationType));
+        spares.modulatorReady = true;
     }
     if (shape.dryRows != previous.dryRows || shape.dryColumns != previous.dryColumns)
     {
@@ -295,17 +385,29 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o, Spares* spares)
         directLines.resize(inputChannels, spares->freshDirectLines, spares->retiredDirectLines);
     else
         directLines.resize(inputChannels);
-    feedbackLines.resize(lineCount);
+    if (spares != nullptr)
+        feedbackLines.resize(lineCount, spares->freshFeedbackLines, spares->retiredFeedbackLines);
+    else
+        feedbackLines.resize(lineCount);
     feedbackLines.reserve(maxLines, maxSources);
     feedbackLines.prepareWithTaps(blockHint, lineDelays, tapsPerLine, reflectionDelays, reflectionGains);
     directLines.prepareEach(blockHint, directDelays);
 
     filterChannelCounts.assign(1, lineCount);
+    if (spares != nullptr)
+    {
+        adoptFilters(loopFilters, loopFilterLength, filterChannelCounts, newLoopFilters, *spares->loopFilters,
+                     spares->loopFiltersReady);
+        adoptFilters(outputFilters, outputFilterLength, filterChannelCounts, newOutputFilters,
+                     *spares->outputFilters, spares->outputFiltersReady);
+    }
     if (newLoopFilters)
         loopFilters.setFilters(loopFilterLength, filterChannelCounts, loopFilterResponses);
     if (newOutputFilters)
         outputFilters.setFilters(outputFilterLength, filterChannelCounts, outputFilterResponses);
 
+    if (newFeedbackMatrix && spares != nullptr)
+        adoptMixer(feedbackMixer, feedbackMatrix, spares->feedbackMixer, spares->feedbackMixerReady);
     if (newFeedbackMatrix)
         feedbackMixer.setMatrix(feedbackMatrix);
     if (spares != nullptr)
@@ -316,6 +418,12 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o, Spares* spares)
     dryMixer.setMatrix(dryMatrix);
     wetMixer.setMatrix(wetMatrix);
 
+    if (spares != nullptr && spares->modulatorReady && modulator.getNumLines() != lineCount
+        && spares->modulator.getNumLines() == lineCount)
+    {
+        modulator.adoptTransforms(spares->modulator);
+        spares->modulatorReady = false;
+    }
     modulator.setup(lineCount, modulationRate, modulationDepth, modulationType);
 
     if (smoothingOn != 0)

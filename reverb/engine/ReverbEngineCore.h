@@ -7,6 +7,7 @@
 #include "reverb/engine/QRTPhaseModulator.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct RoomModelOutputs;
@@ -33,23 +34,34 @@ public:
     struct Shape
     {
         int inputs = 0;
+        int lines = 0;
         int dryRows = 0, dryColumns = 0;
         int wetRows = 0, wetColumns = 0;
+        int feedbackRows = 0, feedbackColumns = 0;
+        int loopFilterLength = 0, outputFilterLength = 0;
     };
     static Shape shapeOf(const RoomModelOutputs& outputs) noexcept;
 
     // Blocks made off the audio thread for a configure that changes the
-    // shape: fresh direct lines for new sources and mixers for matrices of a
-    // new size. configure takes what it needs and leaves what it removed in
-    // retired lines and in the mixer slots (ready false); the owner frees
-    // those off the audio thread.
+    // shape: fresh lines for new sources and feedback lines, mixers for
+    // matrices of a new size, filters and modulator transforms for a new
+    // line count or filter length. configure takes what it needs and leaves
+    // what it removed in the retired lines and the slots (ready false); the
+    // owner frees those off the audio thread.
     struct Spares
     {
         Spares();
         std::vector<QRTMultiTapDelay> freshDirectLines;
         std::vector<QRTMultiTapDelay> retiredDirectLines;
-        QRTMatrixMixer dryMixer, wetMixer;
-        bool dryMixerReady = false, wetMixerReady = false;
+        std::vector<QRTMultiTapDelay> freshFeedbackLines;
+        std::vector<QRTMultiTapDelay> retiredFeedbackLines;
+        QRTMatrixMixer dryMixer, wetMixer, feedbackMixer;
+        bool dryMixerReady = false, wetMixerReady = false, feedbackMixerReady = false;
+        // Never null; replaced rather than reset, so that no tail lingers.
+        std::unique_ptr<QRTConvolutionArray> loopFilters, outputFilters;
+        bool loopFiltersReady = false, outputFiltersReady = false;
+        QRTPhaseModulator modulator;
+        bool modulatorReady = false;
 
         // Takes over the ready blocks of a build that was never configured.
         void absorb(Spares& unused);

@@ -237,8 +237,8 @@ TEST_F(AudioRoad, TheAudioThreadAllocatesNothingAfterWarmUp)
 
 TEST_F(AudioRoad, SourcesAndSpeakersComingAndGoingWhilePlayingAllocateNothingOnTheAudioThread)
 {
-    // The message thread adds and removes sources and objects and loads
-    // other layouts; the audio thread takes each new scene over without
+    // The message thread adds and removes sources and objects, loads other
+    // layouts and changes the network's size; the audio thread takes each new scene over without
     // allocating (the engine's build thread makes the blocks it needs).
     PluginProcessor p;
     ASSERT_TRUE(p.setBusesLayout(discreteLayout(8, 12)));
@@ -259,15 +259,19 @@ TEST_F(AudioRoad, SourcesAndSpeakersComingAndGoingWhilePlayingAllocateNothingOnT
     play(40);
 
     auto& sources = p.getSourcesManager();
+    auto& reverb = p.getReverbManager();
+    const float firstComplexity = reverb.getParameterValue(14);
     using Change = std::function<void()>;
     const std::vector<std::pair<const char*, Change>> changes {
         { "a second source", [&] { sources.addSource(); } },
         { "four objects on it", [&] { sources.setNumObjects(1, 4); } },
         { "7.1.4", [&] { p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("09 - 7.1.4.xml")); } },
         { "a third source", [&] { sources.addSource(); } },
+        { "64 lines", [&] { reverb.setParameterValue(14, 4.0f); } },
         { "the second removed", [&] { sources.removeSource(1); } },
         { "stereo", [&] { p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("02 - Stereo.xml")); } },
         { "one object", [&] { sources.setNumObjects(1, 1); } },
+        { "the first network", [&] { reverb.setParameterValue(14, firstComplexity); } },
         { "5.1.4", [&] { p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("08 - 5.1.4.xml")); } },
     };
     for (const auto& [what, change] : changes)

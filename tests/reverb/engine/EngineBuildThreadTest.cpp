@@ -270,17 +270,18 @@ TEST(ReverbEngineBuildThread, FreeRunningBuildsCatchUpWithTheOfflineResult)
     }
 }
 
-TEST(ReverbEngineBuildThread, SourcesAndSpeakersComingAndGoingAllocateNothingAndSoundAsOffline)
+TEST(ReverbEngineBuildThread, ScenesGrowingAndShrinkingAllocateNothingAndSoundAsOffline)
 {
-    // Every new shape reaches the audio thread with the blocks it needs made
-    // on the build thread; the removed ones go back there to be freed. The
-    // render stays the one of the offline build, which makes them in place.
+    // Every new shape (sources, speakers, lines) reaches the audio thread
+    // with the blocks it needs made on the build thread; the removed ones go
+    // back there to be freed. The render stays the one of the offline build,
+    // which makes them in place.
     struct Scene
     {
-        int sources, speakers;
+        int lines, sources, speakers;
     };
-    const Scene scenes[] = { { 16, 8 }, { 64, 8 }, { 64, 22 }, { 8, 48 }, { 256, 64 },
-                             { 2, 2 },  { 3, 2 },  { 40, 6 }, { 40, 64 }, { 1, 1 } };
+    const Scene scenes[] = { { 16, 16, 8 }, { 16, 64, 8 },  { 32, 64, 22 }, { 64, 8, 48 }, { 64, 256, 64 },
+                             { 8, 2, 2 },   { 24, 3, 2 },   { 24, 40, 6 },  { 64, 40, 64 }, { 16, 1, 1 } };
     QRT3DReverbImpl realtime, offline;
     offline.setNonRealtime(true);
     for (QRT3DReverbImpl* e : { &realtime, &offline })
@@ -298,9 +299,11 @@ TEST(ReverbEngineBuildThread, SourcesAndSpeakersComingAndGoingAllocateNothingAnd
     long allocations = 0;
     for (const Scene& scene : scenes)
     {
-        SCOPED_TRACE(testing::Message() << scene.sources << " sources, " << scene.speakers << " speakers");
+        SCOPED_TRACE(testing::Message() << scene.lines << " lines, " << scene.sources << " sources, "
+                                        << scene.speakers << " speakers");
         for (QRT3DReverbImpl* e : { &realtime, &offline })
         {
+            e->setRoomParameter(14, scene.lines);
             e->setRoomParameter(29, scene.sources);
             e->setRoomParameter(30, scene.speakers);
         }
