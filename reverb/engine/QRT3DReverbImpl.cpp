@@ -21,6 +21,7 @@ QRT3DReverbImpl::QRT3DReverbImpl()
       snapshot(new double[QRTPendingParameters::size])
 {
     core.configure(*appliedOutputs);
+    ReverbEngineCore::trackRings(*appliedOutputs, builtShape, ringLengths);
     builtShape = ReverbEngineCore::shapeOf(*appliedOutputs);
     updateInterval.exchange(0.0);
     pendingParameters.assign(roomModel->parameters);
@@ -165,7 +166,7 @@ void QRT3DReverbImpl::buildLatest()
                 try
                 {
                     RoomModel::build(roomModel->workspace, snapshot.get(), *buildingOutputs);
-                    ReverbEngineCore::prepareSpares(*buildingOutputs, builtShape, smoothingSetting.load(),
+                    ReverbEngineCore::prepareSpares(*buildingOutputs, builtShape, ringLengths, smoothingSetting.load(),
                                                     crossfadeSetting.load(), *buildingSpares);
                 }
                 catch (...)
@@ -259,6 +260,7 @@ void QRT3DReverbImpl::applyWhileOffline()
                 RoomModel::build(roomModel->workspace, values, *buildingOutputs);
                 std::memcpy(roomModel->parameters, values, sizeof(roomModel->parameters));
                 ++rebuilds;
+                ReverbEngineCore::trackRings(*buildingOutputs, builtShape, ringLengths);
                 builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
                 buildingOutputs.swap(appliedOutputs);
                 const std::lock_guard<std::mutex> handOff(handOffMutex);

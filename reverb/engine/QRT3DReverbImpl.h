@@ -96,8 +96,9 @@ private:
     // Each record travels with the blocks its configure needs (made on the
     // build thread) and returns with the ones it took out, to be freed there.
     std::unique_ptr<ReverbEngineCore::Spares> buildingSpares;
-    // The shape of the record built last.
+    // The shape of the record built last and the ring lengths it implies.
     ReverbEngineCore::Shape builtShape;
+    ReverbEngineCore::RingLengths ringLengths;
     std::uint64_t modelWriteCount = 0;
     std::mutex buildMutex;
 

@@ -35,6 +35,13 @@ void QRTMultiTapDelaySet::resize(int numLines, std::vector<QRTMultiTapDelay>& fr
     }
 }
 
+void QRTMultiTapDelaySet::exchangeSpareRings(std::vector<std::vector<float>>& rings) noexcept
+{
+    const std::size_t count = std::min(lines.size(), rings.size());
+    for (std::size_t i = 0; i < count; ++i)
+        lines[i].exchangeSpareRing(rings[i]);
+}
+
 void QRTMultiTapDelaySet::reserve(int numLines, int numTaps)
 {
     lines.reserve(static_cast<std::size_t>(std::max(0, numLines)));

@@ -180,6 +180,55 @@ ReverbEngineCore::Spares::Spares()
     retiredDirectLines.reserve(static_cast<std::size_t>(maxSources));
     freshFeedbackLines.reserve(static_cast<std::size_t>(maxLines));
     retiredFeedbackLines.reserve(static_cast<std::size_t>(maxLines));
+    directRings.resize(static_cast<std::size_t>(maxSources));
+    feedbackRings.resize(static_cast<std::size_t>(maxLines));
+}
+
+ReverbEngineCore::RingLengths::RingLengths()
+    : direct(static_cast<std::size_t>(maxSources), 0), feedback(static_cast<std::size_t>(maxLines), 0)
+{
+}
+
+namespace
+{
+// Calls fn(kind, line, needed) for every line of outputs (kind 0: direct,
+// 1: feedback) with the ring length its prepare needs.
+template <typename Fn>
+void forEachRing(const RoomModelOutputs& o, Fn&& fn)
+{
+    const int block = toInt(o.shortestFdnDelay);
+    const int inputs = std::min(toInt(o.dryInputCount), ReverbEngineCore::maxSources);
+    for (int i = 0; i < inputs; ++i)
+    {
+        const long delay = i < o.directDelays.elementCount() ? toInt(o.directDelays.values[i]) : 0;
+        fn(0, i, QRTMultiTapDelay::ringLengthFor(block, delay));
+    }
+    const int lines = std::min(toInt(o.fdnLineCount), ReverbEngineCore::maxLines);
+    const int taps = std::max(0, toInt(o.sourceCount));
+    const int reflections = o.reflectionDelays.elementCount();
+    for (int i = 0; i < lines; ++i)
+    {
+        long longest = i < o.fdnDelays.elementCount() ? toInt(o.fdnDelays.values[i]) : 0;
+        for (long j = 0; j < taps; ++j)
+        {
+            const long at = static_cast<long>(i) * taps + j;
+            if (at >= reflections)
+                break;
+            longest = std::max<long>(longest, toInt(o.reflectionDelays.values[at]));
+        }
+        fn(1, i, QRTMultiTapDelay::ringLengthFor(block, longest));
+    }
+}
+} // namespace
+
+void ReverbEngineCore::trackRings(const RoomModelOutputs& o, const Shape& previous, RingLengths& rings)
+{
+    forEachRing(o, [&](int kind, int i, long needed) {
+        auto& tracked = kind == 0 ? rings.direct : rings.feedback;
+        const int existing = kind == 0 ? previous.inputs : previous.lines;
+        auto& length = tracked[static_cast<std::size_t>(i)];
+        length = i >= existing ? needed : std::max(length, needed);
+    });
 }
 
 void ReverbEngineCore::Spares::absorb(Spares& unused)
@@ -210,6 +259,13 @@ void ReverbEngineCore::Spares::absorb(Spares& unused)
     take(outputFilters, outputFiltersReady, unused.outputFilters, unused.outputFiltersReady, swapFilters);
     take(modulator, modulatorReady, unused.modulator, unused.modulatorReady,
          [](QRTPhaseModulator& a, QRTPhaseModulator& b) { a.adoptTransforms(b); });
+    for (auto* storages : { &directRings, &feedbackRings })
+    {
+        auto& from = storages == &directRings ? unused.directRings : unused.feedbackRings;
+        for (std::size_t i = 0; i < storages->size() && i < from.size(); ++i)
+            if (from[i].capacity() > (*storages)[i].capacity())
+                (*storages)[i].swap(from[i]);
+    }
 }
 
 ReverbEngineCore::Shape ReverbEngineCore::shapeOf(const RoomModelOutputs& o) noexcept
@@ -228,10 +284,24 @@ ReverbEngineCore::Shape ReverbEngineCore::shapeOf(const RoomModelOutputs& o) noe
     return shape;
 }
 
-void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& previous, int smoothing,
-                                     int crossfadeSamples, Spares& spares)
+void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& previous, RingLengths& rings,
+                                     int smoothing, int crossfadeSamples, Spares& spares)
 {
     // What the last configure took out is freed here, off the audio thread.
+    for (auto* storages : { &spares.directRings, &spares.feedbackRings })
+        for (auto& storage : *storages)
+            std::vector<float>().swap(storage);
+    // A line already there whose delays outgrow its ring gets the storage
+    // for the longer one; a new line's ring is made with it.
+    forEachRing(o, [&](int kind, int i, long needed) {
+        auto& tracked = kind == 0 ? rings.direct : rings.feedback;
+        const int existing = kind == 0 ? previous.inputs : previous.lines;
+        auto& length = tracked[static_cast<std::size_t>(i)];
+        if (i < existing && needed > length)
+            (kind == 0 ? spares.directRings : spares.feedbackRings)[static_cast<std::size_t>(i)].reserve(
+                static_cast<std::size_t>(needed));
+        length = i >= existing ? needed : std::max(length, needed);
+    });
     spares.retiredDirectLines.clear();
     spares.retiredFeedbackLines.clear();
     for (auto [mixer, ready] : { std::pair { &spares.dryMixer, spares.dryMixerReady },
@@ -390,8 +460,20 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o, Spares* spares)
     else
         feedbackLines.resize(lineCount);
     feedbackLines.reserve(maxLines, maxSources);
+    // A ring that must grow moves into storage made off the audio thread;
+    // the old one goes back with the spares.
+    if (spares != nullptr)
+    {
+        feedbackLines.exchangeSpareRings(spares->feedbackRings);
+        directLines.exchangeSpareRings(spares->directRings);
+    }
     feedbackLines.prepareWithTaps(blockHint, lineDelays, tapsPerLine, reflectionDelays, reflectionGains);
     directLines.prepareEach(blockHint, directDelays);
+    if (spares != nullptr)
+    {
+        feedbackLines.exchangeSpareRings(spares->feedbackRings);
+        directLines.exchangeSpareRings(spares->directRings);
+    }
 
     filterChannelCounts.assign(1, lineCount);
     if (spares != nullptr)

@@ -62,16 +62,30 @@ public:
         bool loopFiltersReady = false, outputFiltersReady = false;
         QRTPhaseModulator modulator;
         bool modulatorReady = false;
+        // Per line: storage for a ring that must grow (or, once configured,
+        // the ring it replaced).
+        std::vector<std::vector<float>> directRings, feedbackRings;
 
         // Takes over the ready blocks of a build that was never configured.
         void absorb(Spares& unused);
     };
 
+    // The ring lengths of the core's lines as the builds so far imply them
+    // (build thread): rings grow and never shrink.
+    struct RingLengths
+    {
+        RingLengths();
+        std::vector<long> direct, feedback;
+    };
+
     // Build thread: frees what a configure left in spares and makes what a
     // configure of outputs needs when the core last had the shape previous
-    // (the smoothing settings as in setup). Allocates.
-    static void prepareSpares(const RoomModelOutputs& outputs, const Shape& previous, int smoothing,
-                              int crossfadeSamples, Spares& spares);
+    // and the rings (then updated) of rings (the smoothing settings as in
+    // setup). Allocates.
+    static void prepareSpares(const RoomModelOutputs& outputs, const Shape& previous, RingLengths& rings,
+                              int smoothing, int crossfadeSamples, Spares& spares);
+    // Updates rings for a configure of outputs that makes its blocks itself.
+    static void trackRings(const RoomModelOutputs& outputs, const Shape& previous, RingLengths& rings);
 
     // Takes over one build's outputs (control rate). All records must come
     // from one room model: its filter banks and feedback matrix are taken

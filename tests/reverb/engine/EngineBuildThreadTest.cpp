@@ -327,3 +327,63 @@ TEST(ReverbEngineBuildThread, ScenesGrowingAndShrinkingAllocateNothingAndSoundAs
     }
     EXPECT_EQ(allocations, 0);
 }
+
+TEST(ReverbEngineBuildThread, NewRatesAndLongerDelaysAllocateNothingAndSoundAsOffline)
+{
+    // A higher rate lengthens every delay and filter; the largest room at
+    // 192 kHz with the longest pre-delay outgrows the rings the lines have.
+    struct Step
+    {
+        double rate, roomSize, preDelay;
+    };
+    const Step steps[] = { { 96000.0, 10.0, 0.0 }, { 192000.0, 10.0, 0.0 }, { 192000.0, 50.0, 100.0 },
+                           { 44100.0, 50.0, 100.0 }, { 192000.0, 50.0, 100.0 }, { 48000.0, 5.0, 10.0 } };
+    QRT3DReverbImpl realtime, offline;
+    offline.setNonRealtime(true);
+    for (QRT3DReverbImpl* e : { &realtime, &offline })
+        setShape(*e, 64, 8, 8);
+    realtime.waitUntilBuilt();
+    Buffers a(256), b(256);
+    for (int k = 0; k < 3; ++k)
+    {
+        a.process(realtime);
+        b.process(offline);
+    }
+    long allocations = 0;
+    int longestDelay = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.rate << " Hz, " << step.roomSize << " m, " << step.preDelay << " ms");
+        for (QRT3DReverbImpl* e : { &realtime, &offline })
+        {
+            e->setSamplingFrequency(step.rate);
+            for (int axis = 0; axis < 3; ++axis)
+                e->setRoomParameter(axis, step.roomSize);
+            e->setRoomParameter(4, step.preDelay);
+        }
+        realtime.waitUntilBuilt();
+        for (int k = 0; k < 3; ++k)
+        {
+            {
+                const CountAllocations counting;
+                a.process(realtime);
+                allocations += counting.count();
+            }
+            b.process(offline);
+            const std::size_t dry = static_cast<std::size_t>(realtime.getDryChannels()) * block;
+            const std::size_t wet = static_cast<std::size_t>(realtime.getWetChannels()) * block;
+            ASSERT_EQ(std::memcmp(a.out.data(), b.out.data(), sizeof(float) * dry), 0);
+            ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0);
+        }
+        const RoomModelOutputs& o = realtime.getRoomModelOutputs();
+        for (const auto* delays : { &o.directDelays.values[0], &o.reflectionDelays.values[0] })
+        {
+            const int n = delays == o.directDelays.values ? o.directDelays.elementCount() : o.reflectionDelays.elementCount();
+            for (int i = 0; i < n; ++i)
+                longestDelay = std::max(longestDelay, static_cast<int>(delays[i]));
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+    // The case the steps are for: a delay beyond the rings' first length.
+    EXPECT_GT(longestDelay, 48000);
+}
