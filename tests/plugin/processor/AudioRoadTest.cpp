@@ -239,7 +239,8 @@ TEST_F(AudioRoad, SourcesAndSpeakersComingAndGoingWhilePlayingAllocateNothingOnT
 {
     // The message thread adds and removes sources and objects, loads other
     // layouts and changes the network's size; the audio thread takes each new scene over without
-    // allocating (the engine's build thread makes the blocks it needs).
+    // allocating or freeing (the engine's build thread makes the blocks it
+    // needs and frees the ones it replaced).
     PluginProcessor p;
     ASSERT_TRUE(p.setBusesLayout(discreteLayout(8, 12)));
     ASSERT_TRUE(p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("06 - 5.1.xml")));
@@ -284,7 +285,7 @@ TEST_F(AudioRoad, SourcesAndSpeakersComingAndGoingWhilePlayingAllocateNothingOnT
             engine->waitUntilBuilt();
             const CountAllocations counting;
             play(4);
-            allocations += counting.count();
+            allocations += counting.count() + counting.releases();
         }
         EXPECT_EQ(allocations, 0);
     }

@@ -275,7 +275,7 @@ TEST(ReverbEngineBuildThread, ScenesGrowingAndShrinkingAllocateNothingAndSoundAs
     // Every new shape (sources, speakers, lines) reaches the audio thread
     // with the blocks it needs made on the build thread; the removed ones go
     // back there to be freed. The render stays the one of the offline build,
-    // which makes them in place.
+    // which makes them in place. Counted: allocations and releases.
     struct Scene
     {
         int lines, sources, speakers;
@@ -313,7 +313,7 @@ TEST(ReverbEngineBuildThread, ScenesGrowingAndShrinkingAllocateNothingAndSoundAs
             {
                 const CountAllocations counting;
                 a.process(realtime);
-                allocations += counting.count();
+                allocations += counting.count() + counting.releases();
             }
             b.process(offline);
             ASSERT_EQ(realtime.getInputChannels(), scene.sources);
@@ -332,6 +332,7 @@ TEST(ReverbEngineBuildThread, NewRatesAndLongerDelaysAllocateNothingAndSoundAsOf
 {
     // A higher rate lengthens every delay and filter; the largest room at
     // 192 kHz with the longest pre-delay outgrows the rings the lines have.
+    // Counted: allocations and releases.
     struct Step
     {
         double rate, roomSize, preDelay;
@@ -367,7 +368,7 @@ TEST(ReverbEngineBuildThread, NewRatesAndLongerDelaysAllocateNothingAndSoundAsOf
             {
                 const CountAllocations counting;
                 a.process(realtime);
-                allocations += counting.count();
+                allocations += counting.count() + counting.releases();
             }
             b.process(offline);
             const std::size_t dry = static_cast<std::size_t>(realtime.getDryChannels()) * block;
