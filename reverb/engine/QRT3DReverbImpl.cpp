@@ -13,10 +13,10 @@ std::unique_ptr<QRT3DReverb> QRT3DReverb::create()
 QRT3DReverbImpl::QRT3DReverbImpl()
     : roomModel(std::make_unique<RoomModel>()),
       buildingOutputs(std::make_unique<RoomModelOutputs>()),
-      handedOverOutputs(std::make_unique<RoomModelOutputs>()),
-      appliedOutputs(std::make_unique<RoomModelOutputs>(roomModel->outputs)),
       buildingSpares(std::make_unique<ReverbEngineCore::Spares>()),
+      handedOverOutputs(std::make_unique<RoomModelOutputs>()),
       handedOverSpares(std::make_unique<ReverbEngineCore::Spares>()),
+      appliedOutputs(std::make_unique<RoomModelOutputs>(roomModel->outputs)),
       appliedSpares(std::make_unique<ReverbEngineCore::Spares>()),
       snapshot(new double[QRTPendingParameters::size])
 {
@@ -245,13 +245,16 @@ void QRT3DReverbImpl::takeHandedOverBuild()
         }
     }
     if (taken)
-        configureCore();
+        configureCore(true);
 }
 
 void QRT3DReverbImpl::applyWhileOffline()
 {
     pendingParameters.withValuesAndWriteCount([this](const double* values, std::uint64_t count) {
         bool configureNeeded = false;
+        // A record built here brings no spares: the configure makes its blocks
+        // itself (and frees the old ones), as befits the offline path.
+        bool withSpares = false;
         {
             const std::lock_guard<std::mutex> lock(buildMutex);
             if (count > modelWriteCount
@@ -277,20 +280,21 @@ void QRT3DReverbImpl::applyWhileOffline()
                     handedOverSpares.swap(appliedSpares);
                     handOffFresh = false;
                     configureNeeded = true;
+                    withSpares = true;
                 }
             }
             if (count > modelWriteCount)
                 modelWriteCount = count;
         }
         if (configureNeeded)
-            configureCore();
+            configureCore(withSpares);
     });
 }
 
-void QRT3DReverbImpl::configureCore()
+void QRT3DReverbImpl::configureCore(bool withSpares)
 {
     const std::lock_guard<std::mutex> lock(processMutex);
-    core.configure(*appliedOutputs, appliedSpares.get());
+    core.configure(*appliedOutputs, withSpares ? appliedSpares.get() : nullptr);
 }
 
 void QRT3DReverbImpl::process(int numSamples, const float* in, float* out, float* out2)

@@ -82,7 +82,8 @@ private:
     void applyPendingParameters();
     void applyWhileOffline();
     void takeHandedOverBuild();
-    void configureCore();
+    // withSpares: the record came from the build thread with its spares.
+    void configureCore(bool withSpares);
     void wakeBuildThread();
     void runBuildThread();
     void buildLatest();
