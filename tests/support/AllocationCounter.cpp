@@ -8,7 +8,6 @@ namespace
 {
 thread_local bool countingArmed = false;
 thread_local long allocationCount = 0;
-thread_local long releaseCount = 0;
 } // namespace
 
 namespace AllocationCounter
@@ -17,7 +16,6 @@ void arm() noexcept
 {
     countingArmed = true;
     allocationCount = 0;
-    releaseCount = 0;
 }
 
 void disarm() noexcept
@@ -28,11 +26,6 @@ void disarm() noexcept
 long count() noexcept
 {
     return allocationCount;
-}
-
-long releases() noexcept
-{
-    return releaseCount;
 }
 } // namespace AllocationCounter
 
@@ -50,11 +43,7 @@ void onAllocate(const volatile void*, std::size_t)
         ++allocationCount;
 }
 
-void onFree(const volatile void* p)
-{
-    if (countingArmed && p != nullptr)
-        ++releaseCount;
-}
+void onFree(const volatile void*) {}
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
 } // namespace
@@ -76,8 +65,6 @@ void* malloc(std::size_t bytes)
 
 void free(void* p)
 {
-    if (countingArmed && p != nullptr)
-        ++releaseCount;
     __libc_free(p);
 }
 
