@@ -50,7 +50,7 @@ std::vector<int> brightRows(const juce::Image& image, juce::Rectangle<int> area)
     return rows;
 }
 
-void describeTexts(KZ::GUIDescription& d, bool openGL)
+void describeTexts(KZ::GUIDescription& d, bool openGL, KZ::Sender<const juce::String&>* nameSource = nullptr)
 {
     setSizes(d, 400, 300, openGL);
     d.addDescriptor<KZ::OGLTargetDescriptor>("backdrop");
@@ -102,6 +102,8 @@ void describeTexts(KZ::GUIDescription& d, bool openGL)
     name.maxLength = 12;
     name.lines = { "Hall" };
     name.textures = { { "texts", { 0, 0, 400, 52 }, 0 } };
+    if (nameSource != nullptr)
+        name.textSources = { nameSource };
     d.textFields = { name };
     if (! openGL)
     {
@@ -194,9 +196,10 @@ TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
         GTEST_SKIP() << "no display (run under Xvfb)";
     TestHost::initialiseX11();
     const bool openGL = GetParam();
+    KZ::Sender<const juce::String&> nameSource;
     TestGuiProcessor processor;
     processor.realDrawings = true;
-    processor.describe = [openGL](KZ::GUIDescription& d) { describeTexts(d, openGL); };
+    processor.describe = [openGL, &nameSource](KZ::GUIDescription& d) { describeTexts(d, openGL, &nameSource); };
     OpenEditor open(processor);
     auto* field = dynamic_cast<KZ::GUITextField*>(open.ours->findElement("text_name"));
     ASSERT_NE(field, nullptr);
@@ -221,6 +224,7 @@ TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
     type(field->textEditor, "Cathedral");
     // A program's text never overwrites the user's edit.
     field->setText("Plate");
+    nameSource("Plate");
     EXPECT_EQ(field->textEditor.getText(), "Cathedral");
     settle();
     EXPECT_GE(changes, 9);
@@ -258,6 +262,13 @@ TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
     settle();
     ASSERT_EQ(committed.size(), 1u);
     EXPECT_EQ(committed.back(), "Vault");
+    // Outside an edit a source's text shows and becomes the committed text, without a commit signal.
+    nameSource("Chamber");
+    EXPECT_EQ(field->textEditor.getText(), "Chamber");
+    EXPECT_EQ(field->getLastCommittedText(), "Chamber");
+    nameSource("Vault");
+    settle();
+    EXPECT_EQ(committed.size(), 1u);
 
     const auto shot = open.shot(openGL ? "text-field-committed-opengl.png" : "text-field-committed.png");
     // The committed text shows inside the field, in the field's text colour.
