@@ -275,7 +275,9 @@ TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
     EXPECT_GT(countNear(shot, { 22, 92, 196, 22 }, juce::Colour(0xff66ccff)), 15);
     EXPECT_EQ(countNear(shot, { 120, 92, 96, 22 }, juce::Colour(0xff66ccff)), 0) << "short text stays left";
     if (auto* view = open.ours->getMainView())
+    {
         EXPECT_EQ(view->glErrors.load(), 0);
+    }
 }
 
 TEST_P(TextElementsOnDisplay, MultiLineLabelDrawsEachLineSupersampled)
@@ -300,6 +302,17 @@ TEST_P(TextElementsOnDisplay, MultiLineLabelDrawsEachLineSupersampled)
         EXPECT_EQ(label->getImage().getHeight(), 44);
     }
     const auto shot = open.shot(openGL ? "label-lines-opengl.png" : "label-lines.png");
+    if (! openGL)
+    {
+        // At an editor scale of 2 the text is drawn with twice the pixels for the same box.
+        open.ours->setScaleFactor(2.0f);
+        open.ours->frameTick();
+        EXPECT_EQ(label->getImage().getWidth(), 440);
+        EXPECT_EQ(label->getImage().getHeight(), 88);
+        open.ours->setScaleFactor(1.0f);
+        open.ours->frameTick();
+        EXPECT_EQ(label->getImage().getWidth(), 220);
+    }
     const auto rows = brightRows(shot, { 20, 20, 220, 44 });
     ASSERT_FALSE(rows.empty());
     // Two lines: text in the upper and the lower half, a gap between them.
@@ -386,7 +399,9 @@ TEST_P(TextElementsOnDisplay, HintAppearsInsideTheEditorAndGoesOnExit)
     const auto after = open.shot(openGL ? "hint-gone-opengl.png" : "hint-gone.png");
     EXPECT_EQ(countNear(after, { bounds.getX(), bounds.getY(), bounds.getWidth(), 40 }, juce::Colours::white, 90), 0);
     if (auto* view = open.ours->getMainView())
+    {
         EXPECT_EQ(view->glErrors.load(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, TextElementsOnDisplay, ::testing::Values(true, false),
