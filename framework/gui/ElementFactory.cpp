@@ -6,6 +6,8 @@
 #include "framework/gui/GUIElement.h"
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUIImage.h"
+#include "framework/gui/GUILabel.h"
+#include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 
 namespace KZ
@@ -24,6 +26,10 @@ ElementFactory ElementFactory::makeDefault()
     factory.drawing = [](const DrawingDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIDrawing>(d, &e); };
     factory.colourOverlay = [](const ColourOverlayDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUIColourOverlay>(d, &e);
+    };
+    factory.label = [](const LabelDescription& d, PluginEditorCommons& e) { return std::make_unique<GUILabel>(d, &e); };
+    factory.textField = [](const TextFieldDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUITextField>(d, &e);
     };
     return factory;
 }

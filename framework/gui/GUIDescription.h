@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/Signals.h"
 #include "framework/gui/AlignerReference.h"
 #include "framework/opengl/OGLShaderDescriptor.h"
 
@@ -76,7 +77,9 @@ struct SliderDescription : ElementDescription
 struct TextFieldDescription : ElementDescription
 {
     int maxLength = 0;
-    std::function<void(const juce::String&)> onText;
+    std::function<void(const juce::String&)> onTextCommitted;
+    // Programmatic texts the field shows (ignored while the user edits).
+    std::vector<Sender<const juce::String&>*> textSources;
     std::vector<juce::String> lines;
     std::function<void(GUITextField&)> setup;
 };

@@ -1,0 +1,310 @@
+#include "framework/gui/GUILabel.h"
+
+#include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/PluginEditorCommons.h"
+#include "framework/opengl/OpenGLComponentTarget.h"
+
+namespace KZ
+{
+GUILabel::GUILabel(const LabelDescription& d, PluginEditorCommons* owner)
+    : GUIElement(owner, std::make_unique<ElementDescription>(d)),
+      font(owner->font),
+      textColour(d.textColour),
+      pendingLines(d.lines),
+      setup(d.setup)
+{
+    if (setup)
+        setup(*this);
+    components.push_back(&labelComponent);
+    labelComponent.setInterceptsMouseClicks(false, false);
+    labelComponent.addComponentListener(this);
+}
+
+GUILabel::~GUILabel()
+{
+    labelComponent.removeComponentListener(this);
+    disconnectAll();
+    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && isBeingRemoved()
+        && editor->getMainView() != nullptr)
+        targetElement->removeInstance(instanceId, true);
+    drawnByOpenGL = false;
+    hint.reset();
+    labelComponent.removeAllChildren();
+}
+
+void GUILabel::initialise()
+{
+    drawnByOpenGL = drawnByOpenGL && ! description->textures.empty();
+    if (drawnByOpenGL)
+    {
+        if (auto* view = editor->getMainView())
+            targetElement = dynamic_cast<OpenGLComponentTarget*>(view->findElement(description->textures.front().name));
+        if (targetElement == nullptr)
+        {
+            editor->reportUnknownId("component target", description->textures.front().name, description->id);
+            drawnByOpenGL = false;
+        }
+    }
+    if (drawnByOpenGL)
+    {
+        if (instanceId < 0)
+        {
+            OpenGLComponentTargetDescriptor p;
+            const auto area = description->textures.front().region;
+            p.area = { 0.0f, 0.0f, static_cast<float>(area.getWidth()), static_cast<float>(area.getHeight()) };
+            p.requested = { p.area.getWidth(), p.area.getHeight() };
+            p.name = textureName;
+            instanceId = targetElement->addInstance(1, description->depth, juce::Colours::transparentBlack, p, true);
+        }
+        targetElement->updateComponentImage(instanceId, textureName);
+    }
+    else
+    {
+        imageComponent = std::make_unique<juce::ImageComponent>();
+        imageComponent->setImagePlacement(juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit));
+        imageComponent->setInterceptsMouseClicks(false, false);
+        imageComponent->setBounds(imageComponent->getX(), imageComponent->getY(), 10, 10);
+        if (const auto* gui = editor->getGUIDescription())
+            imageComponent->setLookAndFeel(gui->lookAndFeel.get());
+        labelComponent.addAndMakeVisible(*imageComponent);
+    }
+    if (! pendingLines.empty())
+        setText(pendingLines, false);
+    else if (lineLabels.empty())
+        setText({ juce::String() }, false);
+    pendingLines.clear();
+}
+
+void GUILabel::setText(const std::vector<juce::String>& lines, bool renderNow)
+{
+    // Layout measures the first line: keep at least one.
+    const std::vector<juce::String> given = lines.empty() ? std::vector<juce::String> { juce::String() } : lines;
+    const bool sizeChanged = given.size() != lineLabels.size();
+    lineLabels.resize(given.size());
+    labelComponent.removeAllChildren();
+    if (imageComponent != nullptr)
+    {
+        imageComponent->setVisible(true);
+        labelComponent.addAndMakeVisible(*imageComponent);
+    }
+    auto* lf = editor->getGUIDescription() != nullptr ? editor->getGUIDescription()->lookAndFeel.get() : nullptr;
+    for (size_t j = 0; j < given.size(); ++j)
+    {
+        auto& label = lineLabels[j];
+        if (sizeChanged || label == nullptr)
+        {
+            label = std::make_unique<juce::Label>();
+            label->setLookAndFeel(lf);
+            label->setFont(font);
+            label->setInterceptsMouseClicks(false, false);
+            label->setColour(juce::Label::textColourId, textColour);
+            label->setJustificationType(juce::Justification(justification));
+        }
+        labelComponent.addChildComponent(*label);
+        label->setVisible(false);
+        label->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        label->setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);
+        label->setText(given[j], juce::dontSendNotification);
+    }
+    if (sizeChanged && laidOut)
+        layout();
+    else if (drawnByOpenGL)
+    {
+        if (renderNow)
+            renderToTexture(sizeChanged);
+    }
+    else
+        renderToImage();
+}
+
+void GUILabel::setFont(const juce::Font& newFont)
+{
+    font = newFont;
+    for (auto& label : lineLabels)
+        if (label->getFont() != font)
+        {
+            label->setFont(font);
+            label->repaint();
+        }
+    if (laidOut)
+        layout();
+}
+
+void GUILabel::setTextColour(const juce::Colour& colour)
+{
+    textColour = colour;
+    for (auto& label : lineLabels)
+        label->setColour(juce::Label::textColourId, colour);
+    if (drawnByOpenGL)
+        renderToTexture(false);
+    else
+        renderToImage();
+}
+
+void GUILabel::setHint(const juce::Rectangle<int>& area, const juce::String& hintTextureName,
+                       const std::vector<juce::String>& lines, const juce::String& alternativeParent)
+{
+    hint = std::make_unique<Hint>(editor, description.get(), &references, area, hintTextureName, lines,
+                                  alternativeParent, 10);
+    labelComponent.setInterceptsMouseClicks(true, true);
+}
+
+void GUILabel::setInteractive(bool interactive)
+{
+    // The drawn text keeps textColour.
+    for (auto& label : lineLabels)
+        label->setColour(juce::Label::textColourId,
+                         label->findColour(juce::Label::textColourId).withAlpha(interactive ? 1.0f : 0.5f));
+}
+
+void GUILabel::layout()
+{
+    const auto r = computeBounds(0);
+    labelComponent.setBounds(r);
+    const int n = std::max(1, static_cast<int>(lineLabels.size()));
+    int h = lineLabels.empty() ? r.getHeight()
+                               : static_cast<int>(lineLabels.front()->getFont().getHeightInPoints())
+                                     + 2;
+    if (n * h > r.getHeight())
+        h = r.getHeight() / n;
+    const int y0 = (r.getHeight() - n * h) / 2;
+    for (size_t i = 0; i < lineLabels.size(); ++i)
+        lineLabels[i]->setBounds(0, y0 + static_cast<int>(i) * h, r.getWidth(), std::max(0, h));
+    if (! drawnByOpenGL)
+    {
+        if (imageComponent != nullptr)
+            imageComponent->setBounds(0, 0, r.getWidth(), r.getHeight());
+        renderToImage();
+    }
+    else
+    {
+        needsInstanceUpdate = true;
+        updateInstances(false);
+        renderToTexture(true);
+    }
+    laidOut = true;
+}
+
+void GUILabel::openGLReady(bool ready)
+{
+    if (! drawnByOpenGL || ! ready || targetElement == nullptr)
+        return;
+    targetElement->atlasChanged.disconnect(this, false);
+    targetElement->atlasChanged.connect(this, [this] { renderToTexture(true); });
+    if (targetElement->getDescriptor().useVisibility && instanceId >= 0)
+        targetElement->fadeInstance(true, instanceId, 0.0f);
+    renderToTexture(true);
+}
+
+void GUILabel::updateInstances(bool force)
+{
+    if (instanceId >= 0 && drawnByOpenGL && targetElement != nullptr)
+    {
+        const auto r = computeBounds(0);
+        const juce::Rectangle<int> placed { PluginEditorCommons::getXRelativeTo(editor, &labelComponent),
+                                            PluginEditorCommons::getYRelativeTo(editor, &labelComponent),
+                                            r.getWidth(), r.getHeight() };
+        const bool clip = parentElement != nullptr && targetElement->getDescriptor().useClipWindow;
+        if (clip)
+            targetElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+        if (placed != lastInstanceBounds || needsInstanceUpdate || force)
+        {
+            labelComponent.setBounds(r);
+            lastInstanceBounds = placed;
+            const float scale = std::max(1.0f, editor->getRenderScale());
+            const bool scaleChanged = scale != renderScale;
+            renderScale = scale;
+            targetElement->setInstanceFrame(placed.toDouble(), 0.0f, instanceId, 0, needsInstanceUpdate, true,
+                                            scaleChanged);
+            needsInstanceUpdate = false;
+            if (scaleChanged)
+            {
+                if (targetElement->getHost().getRenderScale() > targetElement->getPackScale())
+                    targetElement->updateComponentImage(-1, {});
+                renderToTexture(true);
+            }
+        }
+    }
+    GUIElement::updateInstances(force);
+}
+
+void GUILabel::fade(bool visible, int fadeMs)
+{
+    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && targetElement->getDescriptor().useVisibility)
+        targetElement->fadeInstance(visible, instanceId, static_cast<float>(fadeMs));
+}
+
+void GUILabel::componentVisibilityChanged(juce::Component& component)
+{
+    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0)
+    {
+        if (targetElement->getDescriptor().useVisibility)
+            targetElement->fadeInstance(component.isVisible(), instanceId, 0.0f);
+        for (auto& label : lineLabels)
+            label->setVisible(false);
+    }
+    GUIElement::componentVisibilityChanged(component);
+}
+
+juce::Image GUILabel::drawLines(juce::Point<int> size) const
+{
+    juce::Image picture(juce::Image::ARGB, std::max(1, size.x * 2), std::max(1, size.y * 2), true);
+    juce::Graphics g(picture);
+    g.setColour(textColour);
+    for (const auto& label : lineLabels)
+    {
+        const auto b = label->getBounds();
+        g.setFont(label->getFont().withHeight(label->getFont().getHeight() * 2.0f));
+        g.drawFittedText(label->getText(), b.getX() * 2, b.getY() * 2, b.getWidth() * 2, b.getHeight() * 2,
+                         juce::Justification(justification), 1, 0.0f);
+    }
+    return picture;
+}
+
+void GUILabel::renderToImage()
+{
+    if (drawnByOpenGL || imageComponent == nullptr || imageComponent->getWidth() <= 0
+        || imageComponent->getHeight() <= 0)
+        return;
+    auto picture = drawLines({ imageComponent->getWidth(), imageComponent->getHeight() });
+    const float scale = editor->getEffectiveScaleFactor();
+    const int w = std::max(1, static_cast<int>(static_cast<float>(picture.getWidth()) * scale * 0.5f));
+    const int h = std::max(1, static_cast<int>(static_cast<float>(picture.getHeight()) * scale * 0.5f));
+    image = picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    {
+        juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < data.height; ++y)
+            for (int x = 0; x < data.width; ++x)
+            {
+                const auto c = data.getPixelColour(x, y);
+                const int a = std::min(255, juce::roundToInt(static_cast<float>(c.getAlpha()) * 1.3f));
+                data.setPixelColour(x, y, c.withAlpha(static_cast<juce::uint8>(a)));
+            }
+    }
+    imageComponent->setImage(image);
+    imageComponent->repaint();
+}
+
+void GUILabel::renderToTexture(bool markDataDirty)
+{
+    if (! drawnByOpenGL || targetElement == nullptr || instanceId < 0 || labelComponent.getWidth() <= 0
+        || labelComponent.getHeight() <= 0)
+        return;
+    const float scale = targetElement->getSnapshotScale();
+    auto picture = drawLines({ labelComponent.getWidth(), labelComponent.getHeight() });
+    const int w = std::max(1, static_cast<int>(static_cast<float>(labelComponent.getWidth()) * scale));
+    const int h = std::max(1, static_cast<int>(static_cast<float>(labelComponent.getHeight()) * scale));
+    auto scaled = picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    const ScopedRenderLock lock(targetElement->getHost().getRenderLock());
+    const auto area = targetElement->getInstanceBounds(instanceId);
+    if (area.isEmpty() || ! targetElement->atlasImage.isValid())
+        return;
+    targetElement->atlasImage.clear(area);
+    juce::Graphics g(targetElement->atlasImage);
+    g.reduceClipRegion(area);
+    g.drawImageAt(scaled, area.getX(), area.getY());
+    targetElement->atlasImageDirty.store(true);
+    // A repack moved the area: the instance's texture coordinates follow at the next frame.
+    juce::ignoreUnused(markDataDirty);
+}
+} // namespace KZ

@@ -1,0 +1,278 @@
+#include "framework/gui/GUITextField.h"
+
+#include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/PluginEditorCommons.h"
+#include "framework/opengl/OpenGLComponentTarget.h"
+
+namespace KZ
+{
+namespace
+{
+// Glyph edges lose coverage in the 2x-and-back round trip; this restores it.
+void boostAlpha(juce::Image& image, float factor)
+{
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+        {
+            const auto c = data.getPixelColour(x, y);
+            const int a = std::min(255, juce::roundToInt(static_cast<float>(c.getAlpha()) * factor));
+            data.setPixelColour(x, y, c.withAlpha(static_cast<juce::uint8>(a)));
+        }
+}
+} // namespace
+
+GUITextField::GUITextField(const TextFieldDescription& d, PluginEditorCommons* owner)
+    : GUIElement(owner, std::make_unique<ElementDescription>(d)), maxLength(d.maxLength), setup(d.setup)
+{
+    if (const auto* gui = editor->getGUIDescription())
+        if (auto* lf = dynamic_cast<LookAndFeelCommons*>(gui->lookAndFeel.get()))
+        {
+            textEditor.setLookAndFeel(lf);
+            textEditor.setFont(lf->editorFontCopy);
+        }
+    textEditor.addListener(this);
+    textEditor.setColour(juce::TextEditor::textColourId, juce::Colour(0xff66ccff));
+    textEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff101317));
+    textEditor.setColour(juce::TextEditor::outlineColourId, juce::Colour(0xff2b3139));
+    textEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xff3d7ea6));
+    textEditor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5566ccff));
+    textEditor.setColour(juce::CaretComponent::caretColourId, juce::Colour(0xff66ccff));
+    textEditor.setVisible(true);
+    container.addChildComponent(textEditor);
+    container.addComponentListener(this);
+    components.push_back(&container);
+    if (d.onTextCommitted)
+        textCommitted.connect(this, d.onTextCommitted);
+    for (auto* source : d.textSources)
+        if (source != nullptr)
+            source->connect(this, [this](const juce::String& text) { setText(text); });
+    if (! d.lines.empty())
+        initialText = d.lines.front();
+}
+
+GUITextField::~GUITextField()
+{
+    container.removeComponentListener(this);
+    textEditor.removeListener(this);
+    textEditor.setLookAndFeel(nullptr);
+    disconnectAll();
+    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && isBeingRemoved()
+        && editor->getMainView() != nullptr)
+        targetElement->removeInstance(instanceId, true);
+    drawnByOpenGL = false;
+}
+
+bool GUITextField::isEditing() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr && (focused == &textEditor || textEditor.isParentOf(focused));
+}
+
+void GUITextField::initialise()
+{
+    drawnByOpenGL = drawnByOpenGL && ! description->textures.empty();
+    if (drawnByOpenGL)
+    {
+        if (auto* view = editor->getMainView())
+            targetElement = dynamic_cast<OpenGLComponentTarget*>(view->findElement(description->textures.front().name));
+        if (targetElement == nullptr)
+        {
+            // A field without its target would be invisible: let the toolkit draw it.
+            editor->reportUnknownId("component target", description->textures.front().name, description->id);
+            drawnByOpenGL = false;
+        }
+    }
+    if (drawnByOpenGL && instanceId < 0)
+    {
+        OpenGLComponentTargetDescriptor p;
+        const auto area = description->textures.front().region;
+        p.area = { 0.0f, 0.0f, static_cast<float>(area.getWidth()), static_cast<float>(area.getHeight()) };
+        p.requested = { p.area.getWidth(), p.area.getHeight() };
+        p.name = textureName;
+        instanceId = targetElement->addInstance(1, description->depth, juce::Colours::transparentBlack, p, true);
+        targetElement->atlasChanged.connect(this, [this] { renderToTexture(true); });
+        container.setAlpha(0.0f);
+    }
+    if (initialText.isNotEmpty())
+    {
+        textEditor.setText(initialText, false);
+        lastCommittedText = textEditor.getText();
+    }
+    if (setup)
+        setup(*this);
+}
+
+void GUITextField::openGLReady(bool ready)
+{
+    if (drawnByOpenGL && ready && targetElement != nullptr)
+    {
+        targetElement->updateComponentImage(instanceId, textureName);
+        renderToTexture(true);
+    }
+}
+
+void GUITextField::textEditorTextChanged(juce::TextEditor& te)
+{
+    if (onTextChanged)
+        onTextChanged(te);
+    if (maxLength > 0 && textEditor.getText().length() > maxLength)
+        textEditor.setText(textEditor.getText().substring(0, maxLength), true);
+    renderToTexture(false);
+}
+
+void GUITextField::textEditorReturnKeyPressed(juce::TextEditor& te)
+{
+    if (onReturnKey)
+    {
+        onReturnKey(te);
+        return;
+    }
+    juce::Component::unfocusAllComponents();
+}
+
+void GUITextField::textEditorEscapeKeyPressed(juce::TextEditor& te)
+{
+    if (onEscapeKey)
+    {
+        onEscapeKey(te);
+        return;
+    }
+    textEditor.setText(lastCommittedText, true);
+    juce::Component::unfocusAllComponents();
+}
+
+void GUITextField::textEditorFocusLost(juce::TextEditor& te)
+{
+    if (onFocusLost)
+    {
+        onFocusLost(te);
+        return;
+    }
+    lastCommittedText = textEditor.getText();
+    textCommitted(lastCommittedText);
+    renderToTexture(false);
+    editingEnded();
+}
+
+void GUITextField::setText(const juce::String& text)
+{
+    if (! isEditing() && textEditor.isEnabled())
+    {
+        textEditor.setText(text, true);
+        lastCommittedText = textEditor.getText();
+    }
+    renderToTexture(false);
+}
+
+void GUITextField::setEnabled(bool enabled, bool keepText, float disabledAlpha)
+{
+    textEditor.setEnabled(enabled);
+    textEditor.setAlpha(enabled ? 1.0f : disabledAlpha);
+    if (! keepText)
+    {
+        textEditor.setText({}, true);
+        lastCommittedText.clear();
+    }
+    renderToTexture(false);
+}
+
+void GUITextField::setInteractive(bool interactive)
+{
+    textEditor.setEnabled(interactive);
+    textEditor.setAlpha(1.0f);
+    renderToTexture(false);
+}
+
+void GUITextField::layout()
+{
+    container.setBounds(computeBounds(0));
+    textEditor.setBounds(container.getLocalBounds());
+    textEditor.repaint();
+    // Re-flow the text for the new width.
+    const auto text = textEditor.getText();
+    textEditor.setText({}, false);
+    textEditor.setText(text, false);
+    laidOut = true;
+    if (drawnByOpenGL && targetElement != nullptr)
+    {
+        if (targetElement->getDescriptor().useVisibility)
+            targetElement->fadeInstance(container.isVisible(), instanceId, 0.0f);
+        if (parentElement != nullptr && targetElement->getDescriptor().useClipWindow)
+            targetElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+        needsInstanceUpdate = true;
+        updateInstances(false);
+        renderToTexture(false);
+    }
+}
+
+void GUITextField::updateInstances(bool force)
+{
+    if (instanceId >= 0 && drawnByOpenGL && targetElement != nullptr)
+    {
+        const auto r = computeBounds(0);
+        const juce::Rectangle<int> placed { PluginEditorCommons::getXRelativeTo(editor, &container),
+                                            PluginEditorCommons::getYRelativeTo(editor, &container), r.getWidth(),
+                                            r.getHeight() };
+        if (placed != lastInstanceBounds || needsInstanceUpdate || force)
+        {
+            lastInstanceBounds = placed;
+            container.setBounds(r);
+            const float scale = std::max(1.0f, editor->getRenderScale());
+            const bool scaleChanged = scale != renderScale;
+            renderScale = scale;
+            targetElement->setInstanceFrame(placed.toDouble(), 0.0f, instanceId, 0, needsInstanceUpdate, true,
+                                            scaleChanged);
+            needsInstanceUpdate = false;
+            if (scaleChanged)
+            {
+                if (targetElement->getHost().getRenderScale() > targetElement->getPackScale())
+                    targetElement->updateComponentImage(-1, {});
+                renderToTexture(true);
+            }
+            if (parentElement != nullptr && targetElement->getDescriptor().useClipWindow)
+                targetElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+        }
+    }
+    GUIElement::updateInstances(force);
+}
+
+void GUITextField::frameTick()
+{
+    // Caret and selection move while the user types.
+    if (drawnByOpenGL && isEditing())
+        renderToTexture(false);
+}
+
+void GUITextField::componentVisibilityChanged(juce::Component& component)
+{
+    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && targetElement->getDescriptor().useVisibility)
+        targetElement->fadeInstance(component.isVisible(), instanceId, 0.0f);
+    GUIElement::componentVisibilityChanged(component);
+}
+
+void GUITextField::renderToTexture(bool markDataDirty)
+{
+    if (! drawnByOpenGL || targetElement == nullptr || instanceId < 0 || textEditor.getWidth() <= 0
+        || textEditor.getHeight() <= 0)
+        return;
+    const float scale = targetElement->getSnapshotScale();
+    auto snapshot = textEditor.createComponentSnapshot(textEditor.getLocalBounds(), true, 2.0f);
+    const int w = std::max(1, static_cast<int>(static_cast<float>(textEditor.getWidth()) * scale));
+    const int h = std::max(1, static_cast<int>(static_cast<float>(textEditor.getHeight()) * scale));
+    auto image = snapshot.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    image = image.convertedToFormat(juce::Image::ARGB);
+    boostAlpha(image, 1.3f);
+    const ScopedRenderLock lock(targetElement->getHost().getRenderLock());
+    const auto area = targetElement->getInstanceBounds(instanceId);
+    if (area.isEmpty() || ! targetElement->atlasImage.isValid())
+        return;
+    targetElement->atlasImage.clear(area);
+    juce::Graphics g(targetElement->atlasImage);
+    g.reduceClipRegion(area);
+    g.drawImageAt(image, area.getX(), area.getY());
+    targetElement->atlasImageDirty.store(true);
+    // A repack moved the area: the instance's texture coordinates follow at the next frame.
+    juce::ignoreUnused(markDataDirty);
+}
+} // namespace KZ

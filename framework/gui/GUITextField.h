@@ -1,0 +1,85 @@
+#pragma once
+
+#include "framework/gui/GUIElement.h"
+
+#include <functional>
+
+namespace KZ
+{
+class OpenGLComponentTarget;
+
+// Single-line text entry. An edit is committed when the field loses the
+// keyboard focus; return gives the focus away, escape first restores the last
+// committed text. On the OpenGL path the editor stays live for input but its
+// container is transparent: what shows is its snapshot in a component target.
+class GUITextField : public GUIElement, public juce::TextEditor::Listener
+{
+public:
+    class TextEdit : public juce::TextEditor
+    {
+    public:
+        explicit TextEdit(std::function<void(juce::TextEditor&)>& gained) : onGained(gained) {}
+        void focusGained(FocusChangeType cause) override
+        {
+            juce::TextEditor::focusGained(cause);
+            if (onGained)
+                onGained(*this);
+        }
+
+    private:
+        std::function<void(juce::TextEditor&)>& onGained;
+    };
+
+    GUITextField(const TextFieldDescription& description, PluginEditorCommons* editor);
+    ~GUITextField() override;
+
+    // A text set by the program; never replaces what the user is typing.
+    void setText(const juce::String& text);
+    void setEnabled(bool enabled, bool keepText, float disabledAlpha);
+    void setAlpha(float alpha) { textEditor.setAlpha(alpha); }
+    void renderToTexture(bool markDataDirty);
+
+    juce::Rectangle<int> getBounds() const override { return container.getBounds(); }
+    void layout() override;
+    void updateInstances(bool force) override;
+    void frameTick() override;
+    void setInteractive(bool interactive) override;
+    void openGLReady(bool ready) override;
+    void initialise() override;
+    void fade(bool, int) override {}
+
+    void componentMovedOrResized(juce::Component&, bool, bool) override { updateInstances(false); }
+    void componentVisibilityChanged(juce::Component& component) override;
+
+    void textEditorTextChanged(juce::TextEditor&) override;
+    void textEditorReturnKeyPressed(juce::TextEditor&) override;
+    void textEditorEscapeKeyPressed(juce::TextEditor&) override;
+    void textEditorFocusLost(juce::TextEditor&) override;
+
+    const juce::String& getLastCommittedText() const noexcept { return lastCommittedText; }
+    int getInstanceId() const noexcept { return instanceId; }
+
+    Sender<const juce::String&> textCommitted;
+    int maxLength;
+    std::function<void(juce::TextEditor&)> onTextChanged;
+    std::function<void(juce::TextEditor&)> onReturnKey;
+    std::function<void(juce::TextEditor&)> onEscapeKey;
+    std::function<void(juce::TextEditor&)> onFocusLost;
+    std::function<void(juce::TextEditor&)> onFocusGained;
+    Sender<> editingEnded;
+    TextEdit textEditor { onFocusGained };
+
+private:
+    bool isEditing() const;
+    juce::Rectangle<int> positionInEditor() const;
+
+    juce::Component container;
+    juce::String lastCommittedText;
+    int instanceId = -1;
+    OpenGLComponentTarget* targetElement = nullptr;
+    juce::Rectangle<int> lastInstanceBounds { -1, -1, -1, -1 };
+    juce::String textureName;
+    std::function<void(GUITextField&)> setup;
+    juce::String initialText;
+};
+} // namespace KZ
