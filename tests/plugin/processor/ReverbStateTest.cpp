@@ -1,6 +1,7 @@
 #include "framework/core/PluginStateHandler.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/processor/ReverbManager.h"
+#include "reverb/engine/QRT3DReverbImpl.h"
 #include "tests/framework/core/TestProcessor.h"
 #include "tests/support/StoreEngine.h"
 
@@ -533,9 +534,16 @@ std::vector<double> impulseEnergies(QRT3DReverb& engine)
     const double windowEndsMs[] = { 10, 50, 150, 400, 1000, 2000 };
     const auto size = static_cast<size_t>(QRT3DReverb::getMaxChannels()) * block;
     std::vector<float> in(size, 0.0f), dry(size, 0.0f), wet(size, 0.0f);
-    // Applies the preset and builds the room before the impulse.
+    // Applies the preset and builds the room before the impulse (the build
+    // thread may take longer than a few blocks on a loaded machine).
     for (int k = 0; k < 8; ++k)
         engine.process(block, in.data(), dry.data(), wet.data());
+    if (auto* realtime = dynamic_cast<QRT3DReverbImpl*>(&engine))
+    {
+        realtime->waitUntilBuilt();
+        for (int k = 0; k < 8; ++k)
+            engine.process(block, in.data(), dry.data(), wet.data());
+    }
     engine.reset();
 
     const int speakers = static_cast<int>(engine.getRoomParameter(30));
