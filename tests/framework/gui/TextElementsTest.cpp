@@ -152,23 +152,28 @@ void type(juce::TextEditor& editor, const juce::String& text)
 }
 
 // Takes the keyboard focus until it stays: without a window manager the
-// display's own focus events arrive late and would end the edit.
+// display's own focus events arrive late and would end the edit. The window's
+// focus is asked for only while it lacks it (every request sends the display
+// another pair of focus events), and the field's focus must then hold through
+// a quiet spell before the test types.
 bool focus(juce::TextEditor& editor)
 {
+    const auto holds = [&editor] {
+        auto* peer = editor.getPeer();
+        return editor.hasKeyboardFocus(true) && peer != nullptr && peer->isFocused();
+    };
     for (int attempt = 0; attempt < 20; ++attempt)
     {
-        if (auto* peer = editor.getPeer())
-            peer->grabFocus();
-        editor.grabKeyboardFocus();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
         auto* peer = editor.getPeer();
-        if (editor.hasKeyboardFocus(true) && peer != nullptr && peer->isFocused())
-        {
-            // Let a commit from a focus change during the wait arrive now.
-            settle();
-            if (editor.hasKeyboardFocus(true))
-                return true;
-        }
+        if (peer != nullptr && ! peer->isFocused())
+            peer->grabFocus();
+        if (! editor.hasKeyboardFocus(true))
+            editor.grabKeyboardFocus();
+        int quiet = 0;
+        for (; quiet < 4 && holds(); ++quiet)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+        if (quiet == 4 && holds())
+            return true;
     }
     return false;
 }
