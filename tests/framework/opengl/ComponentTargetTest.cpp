@@ -104,9 +104,9 @@ TEST(ComponentTargetOnDisplay, SnapshotsStaySharpAndInTheirAreasAtEveryScale)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    OnScreenSurface screen(300, 200);
     KZ::OGLTargetDescriptor d;
     d.name = "target";
+    OnScreenSurface screen(300, 200);
     auto owned = std::make_unique<KZ::OpenGLComponentTarget>(screen.surface, d);
     auto& target = *owned;
     screen.surface.addElement(std::move(owned));

@@ -129,6 +129,8 @@ protected:
         return shot;
     }
 
+    // The elements read their test's descriptors and pictures until the
+    // surface goes: each test ends by letting it go first.
     std::unique_ptr<OnScreenSurface> screen;
 };
 } // namespace
@@ -191,6 +193,7 @@ TEST_F(PictureSurface, AtlasPicturesFollowScaleStateAndReplacementColour)
         const KZ::ScopedRenderLock lock(screen->surface.getRenderLock());
         EXPECT_EQ(atlas->getAtlas().texture.getWidth(), 200);
     }
+    screen.reset();
 }
 
 TEST_F(PictureSurface, NewContextReloadsEveryPicture)
@@ -213,6 +216,7 @@ TEST_F(PictureSurface, NewContextReloadsEveryPicture)
     screen->surface.setVisible(true);
     const auto shot = drawn("picture-reload-after.png");
     EXPECT_TRUE(near(shot.getPixelAt(50, 50), juce::Colours::orange)) << describe(shot.getPixelAt(50, 50));
+    screen.reset();
 }
 
 TEST_F(PictureSurface, SVGAndDrawingsAndOverlays)
@@ -272,6 +276,7 @@ TEST_F(PictureSurface, SVGAndDrawingsAndOverlays)
     };
     for (const auto& [x, y, colour] : expected)
         EXPECT_TRUE(near(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describe(shot.getPixelAt(x, y));
+    screen.reset();
 }
 
 TEST(MultiImage, QuadsRegionsAndScalesFollowTheFrames)
