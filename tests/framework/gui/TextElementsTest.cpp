@@ -195,12 +195,16 @@ class TextElementsOnDisplay : public ::testing::TestWithParam<bool>
 {
 };
 
-TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
+namespace
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
-    const bool openGL = GetParam();
+// One run of the field's edits. Without a window manager the display can still
+// take the window's focus in the middle of an edit (its events for an earlier
+// request arrive late on a loaded machine); such a run ends early with
+// `interrupted` set, before any check that the lost focus would fail, and the
+// test runs it again on a new editor.
+void runFieldScenario(bool openGL, bool& interrupted)
+{
+    interrupted = false;
     KZ::Sender<const juce::String&> nameSource;
     TestGuiProcessor processor;
     processor.realDrawings = true;
@@ -221,6 +225,11 @@ TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
     open.window.toFront(true);
     ASSERT_TRUE(pumpUntil([&] { return open.window.isActiveWindow(); }, 3000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    const auto stillEditing = [&] {
+        auto* peer = field->textEditor.getPeer();
+        interrupted = ! field->textEditor.hasKeyboardFocus(true) || peer == nullptr || ! peer->isFocused();
+        return ! interrupted;
+    };
 
     ASSERT_TRUE(focus(field->textEditor));
     committed.clear();
@@ -232,9 +241,10 @@ TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
     nameSource("Plate");
     EXPECT_EQ(field->textEditor.getText(), "Cathedral");
     settle();
+    if (! stillEditing())
+        return;
     EXPECT_GE(changes, 9);
     EXPECT_TRUE(committed.empty()) << "typing must not commit";
-    ASSERT_TRUE(field->textEditor.hasKeyboardFocus(true)) << "the display took the focus";
     // While editing the snapshot follows every frame (caret and new text).
     if (openGL)
         open.ours->frameTick();
@@ -250,6 +260,8 @@ TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
     committed.clear();
     type(field->textEditor, " Long typed text");
     settle();
+    if (! stillEditing())
+        return;
     EXPECT_EQ(field->textEditor.getText().length(), 12) << "cut to maxLength";
     EXPECT_TRUE(committed.empty());
     press(field->textEditor, juce::KeyPress::escapeKey);
@@ -283,6 +295,19 @@ TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
     {
         EXPECT_EQ(view->glErrors.load(), 0);
     }
+}
+} // namespace
+
+TEST_P(TextElementsOnDisplay, FieldCommitsOnFocusLossAndReturnAndEscapeRestores)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    const bool openGL = GetParam();
+    bool interrupted = true;
+    for (int run = 0; run < 5 && interrupted && ! HasFatalFailure(); ++run)
+        runFieldScenario(openGL, interrupted);
+    EXPECT_FALSE(interrupted) << "the display took the window's focus in every run";
 }
 
 TEST_P(TextElementsOnDisplay, MultiLineLabelDrawsEachLineSupersampled)
