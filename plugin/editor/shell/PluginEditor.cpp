@@ -1,12 +1,13 @@
 #include "plugin/editor/shell/PluginEditor.h"
 
+#include "plugin/editor/frame/MainFrameDescription.h"
 #include "plugin/processor/PluginProcessor.h"
 
 MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 {
-    MainGUIResources::build(*this, editor,
-                            MainGUIResources::isFixedSizeHost(juce::PluginHostType().type,
-                                                              juce::PluginHostType::getHostPath()));
+    MainFrame::buildMainFrameDescription(
+        *this, editor,
+        MainGUIResources::isFixedSizeHost(juce::PluginHostType().type, juce::PluginHostType::getHostPath()));
 }
 
 PluginEditor::PluginEditor(PluginProcessor& processor) : PluginEditorBase(processor)
