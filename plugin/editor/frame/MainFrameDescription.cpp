@@ -149,9 +149,10 @@ void appendFrameElements(KZ::GUIDescription& d)
               { cut("gui", 280, 420, 80, 168, 1) }, false);
 }
 
-void buildMainFrameDescription(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, bool fixedSize)
+void buildMainFrameDescription(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, bool fixedSize,
+                               MainGUIResources::PictureLookup pictures)
 {
-    MainGUIResources::build(description, editor, fixedSize);
+    MainGUIResources::build(description, editor, fixedSize, pictures);
     appendFrameElements(description);
     buildSourcesPage(description, editor);
     buildReverbPage(description, editor);

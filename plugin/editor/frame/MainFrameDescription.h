@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/gui/GUIDescription.h"
+#include "plugin/editor/frame/MainGUIResources.h"
 
 namespace KZ
 {
@@ -12,7 +12,8 @@ class PluginEditorCommons;
 // handle), then the two pages.
 namespace MainFrame
 {
-void buildMainFrameDescription(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, bool fixedSize);
+void buildMainFrameDescription(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, bool fixedSize,
+                               MainGUIResources::PictureLookup pictures);
 
 // The frame's elements alone, in the order the editor creates them.
 void appendFrameElements(KZ::GUIDescription& description);

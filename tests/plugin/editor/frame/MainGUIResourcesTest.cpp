@@ -93,7 +93,7 @@ const std::vector<Expected>& expectedDescriptors()
 TEST(MainResources, DescriptorsInDrawingOrderWithTheirKindsFeaturesAndBlending)
 {
     KZ::GUIDescription description;
-    MainGUIResources::addResourceDescriptors(description);
+    MainGUIResources::addResourceDescriptors(description, MainPictures::get);
     const auto& expected = expectedDescriptors();
     ASSERT_EQ(description.descriptors.size(), expected.size());
     ASSERT_EQ(static_cast<int>(expected.size()), MainGUIResources::numDescriptors);
@@ -136,7 +136,7 @@ TEST(MainResources, DescriptorsInDrawingOrderWithTheirKindsFeaturesAndBlending)
 TEST(MainResources, EveryPictureDecodesAtItsSizeWithRegionAndHalfCopyInside)
 {
     KZ::GUIDescription description;
-    MainGUIResources::addResourceDescriptors(description);
+    MainGUIResources::addResourceDescriptors(description, MainPictures::get);
     int atlases = 0;
     for (const auto& owned : description.descriptors)
     {
@@ -208,7 +208,7 @@ protected:
     {
         if (! hasDisplay())
             GTEST_SKIP() << "no display (run under Xvfb)";
-        MainGUIResources::addResourceDescriptors(description);
+        MainGUIResources::addResourceDescriptors(description, MainPictures::get);
         screen = std::make_unique<OnScreenSurface>(400, 300);
     }
 
