@@ -13,11 +13,16 @@ std::unique_ptr<QRT3DReverb> QRT3DReverb::create()
 QRT3DReverbImpl::QRT3DReverbImpl()
     : roomModel(std::make_unique<RoomModel>()),
       buildingOutputs(std::make_unique<RoomModelOutputs>()),
+      buildingSpares(std::make_unique<ReverbEngineCore::Spares>()),
       handedOverOutputs(std::make_unique<RoomModelOutputs>()),
+      handedOverSpares(std::make_unique<ReverbEngineCore::Spares>()),
       appliedOutputs(std::make_unique<RoomModelOutputs>(roomModel->outputs)),
+      appliedSpares(std::make_unique<ReverbEngineCore::Spares>()),
       snapshot(new double[QRTPendingParameters::size])
 {
     core.configure(*appliedOutputs);
+    ReverbEngineCore::trackRings(*appliedOutputs, builtShape, ringLengths);
+    builtShape = ReverbEngineCore::shapeOf(*appliedOutputs);
     updateInterval.exchange(0.0);
     pendingParameters.assign(roomModel->parameters);
     modelWriteCount = pendingParameters.getWriteCount();
@@ -161,6 +166,8 @@ void QRT3DReverbImpl::buildLatest()
                 try
                 {
                     RoomModel::build(roomModel->workspace, snapshot.get(), *buildingOutputs);
+                    ReverbEngineCore::prepareSpares(*buildingOutputs, builtShape, ringLengths, smoothingSetting.load(),
+                                                    crossfadeSetting.load(), *buildingSpares);
                 }
                 catch (...)
                 {
@@ -172,8 +179,13 @@ void QRT3DReverbImpl::buildLatest()
                 }
                 std::memcpy(roomModel->parameters, snapshot.get(), sizeof(roomModel->parameters));
                 ++rebuilds;
+                builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
                 const std::lock_guard<std::mutex> handOff(handOffMutex);
+                // A record the core never took leaves its blocks to the next one.
+                if (handOffFresh)
+                    buildingSpares->absorb(*handedOverSpares);
                 buildingOutputs.swap(handedOverOutputs);
+                buildingSpares.swap(handedOverSpares);
                 handOffFresh = true;
             }
             modelWriteCount = count;
@@ -227,18 +239,22 @@ void QRT3DReverbImpl::takeHandedOverBuild()
         if (lock.owns_lock() && handOffFresh)
         {
             handedOverOutputs.swap(appliedOutputs);
+            handedOverSpares.swap(appliedSpares);
             handOffFresh = false;
             taken = true;
         }
     }
     if (taken)
-        configureCore();
+        configureCore(true);
 }
 
 void QRT3DReverbImpl::applyWhileOffline()
 {
     pendingParameters.withValuesAndWriteCount([this](const double* values, std::uint64_t count) {
         bool configureNeeded = false;
+        // A record built here brings no spares: the configure makes its blocks
+        // itself (and frees the old ones), as befits the offline path.
+        bool withSpares = false;
         {
             const std::lock_guard<std::mutex> lock(buildMutex);
             if (count > modelWriteCount
@@ -247,6 +263,8 @@ void QRT3DReverbImpl::applyWhileOffline()
                 RoomModel::build(roomModel->workspace, values, *buildingOutputs);
                 std::memcpy(roomModel->parameters, values, sizeof(roomModel->parameters));
                 ++rebuilds;
+                ReverbEngineCore::trackRings(*buildingOutputs, builtShape, ringLengths);
+                builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
                 buildingOutputs.swap(appliedOutputs);
                 const std::lock_guard<std::mutex> handOff(handOffMutex);
                 handOffFresh = false; // older than this build
@@ -259,22 +277,24 @@ void QRT3DReverbImpl::applyWhileOffline()
                 if (handOffFresh)
                 {
                     handedOverOutputs.swap(appliedOutputs);
+                    handedOverSpares.swap(appliedSpares);
                     handOffFresh = false;
                     configureNeeded = true;
+                    withSpares = true;
                 }
             }
             if (count > modelWriteCount)
                 modelWriteCount = count;
         }
         if (configureNeeded)
-            configureCore();
+            configureCore(withSpares);
     });
 }
 
-void QRT3DReverbImpl::configureCore()
+void QRT3DReverbImpl::configureCore(bool withSpares)
 {
     const std::lock_guard<std::mutex> lock(processMutex);
-    core.configure(*appliedOutputs);
+    core.configure(*appliedOutputs, withSpares ? appliedSpares.get() : nullptr);
 }
 
 void QRT3DReverbImpl::process(int numSamples, const float* in, float* out, float* out2)
@@ -301,6 +321,8 @@ void QRT3DReverbImpl::setUpdateInterval(int samples)
 
 void QRT3DReverbImpl::setup(int smoothing, int crossfadeLength)
 {
+    smoothingSetting.store(smoothing);
+    crossfadeSetting.store(crossfadeLength);
     const std::lock_guard<std::mutex> lock(processMutex);
     core.setup(smoothing, crossfadeLength);
 }

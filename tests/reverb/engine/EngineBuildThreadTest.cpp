@@ -269,3 +269,122 @@ TEST(ReverbEngineBuildThread, FreeRunningBuildsCatchUpWithTheOfflineResult)
         ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0) << k;
     }
 }
+
+TEST(ReverbEngineBuildThread, ScenesGrowingAndShrinkingAllocateNothingAndSoundAsOffline)
+{
+    // Every new shape (sources, speakers, lines) reaches the audio thread
+    // with the blocks it needs made on the build thread; the removed ones go
+    // back there to be freed. The render stays the one of the offline build,
+    // which makes them in place. Counted: allocations and releases.
+    struct Scene
+    {
+        int lines, sources, speakers;
+    };
+    const Scene scenes[] = { { 16, 16, 8 }, { 16, 64, 8 },  { 32, 64, 22 }, { 64, 8, 48 }, { 64, 256, 64 },
+                             { 8, 2, 2 },   { 24, 3, 2 },   { 24, 40, 6 },  { 64, 40, 64 }, { 16, 1, 1 } };
+    QRT3DReverbImpl realtime, offline;
+    offline.setNonRealtime(true);
+    for (QRT3DReverbImpl* e : { &realtime, &offline })
+    {
+        setShape(*e, 16, 4, 8);
+        spreadSpeakers(*e, 64);
+    }
+    realtime.waitUntilBuilt();
+    Buffers a(256), b(256);
+    for (int k = 0; k < 3; ++k)
+    {
+        a.process(realtime);
+        b.process(offline);
+    }
+    long allocations = 0;
+    for (const Scene& scene : scenes)
+    {
+        SCOPED_TRACE(testing::Message() << scene.lines << " lines, " << scene.sources << " sources, "
+                                        << scene.speakers << " speakers");
+        for (QRT3DReverbImpl* e : { &realtime, &offline })
+        {
+            e->setRoomParameter(14, scene.lines);
+            e->setRoomParameter(29, scene.sources);
+            e->setRoomParameter(30, scene.speakers);
+        }
+        realtime.waitUntilBuilt();
+        for (int k = 0; k < 3; ++k)
+        {
+            {
+                const CountAllocations counting;
+                a.process(realtime);
+                allocations += counting.count() + counting.releases();
+            }
+            b.process(offline);
+            ASSERT_EQ(realtime.getInputChannels(), scene.sources);
+            ASSERT_EQ(realtime.getDryChannels(), offline.getDryChannels());
+            ASSERT_EQ(realtime.getWetChannels(), offline.getWetChannels());
+            const std::size_t dry = static_cast<std::size_t>(realtime.getDryChannels()) * block;
+            const std::size_t wet = static_cast<std::size_t>(realtime.getWetChannels()) * block;
+            ASSERT_EQ(std::memcmp(a.out.data(), b.out.data(), sizeof(float) * dry), 0);
+            ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0);
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(ReverbEngineBuildThread, NewRatesAndLongerDelaysAllocateNothingAndSoundAsOffline)
+{
+    // A higher rate lengthens every delay and filter; the largest room at
+    // 192 kHz with the longest pre-delay outgrows the rings the lines have.
+    // Counted: allocations and releases.
+    struct Step
+    {
+        double rate, roomSize, preDelay;
+    };
+    const Step steps[] = { { 96000.0, 10.0, 0.0 }, { 192000.0, 10.0, 0.0 }, { 192000.0, 50.0, 100.0 },
+                           { 44100.0, 50.0, 100.0 }, { 192000.0, 50.0, 100.0 }, { 48000.0, 5.0, 10.0 } };
+    QRT3DReverbImpl realtime, offline;
+    offline.setNonRealtime(true);
+    for (QRT3DReverbImpl* e : { &realtime, &offline })
+        setShape(*e, 64, 8, 8);
+    realtime.waitUntilBuilt();
+    Buffers a(256), b(256);
+    for (int k = 0; k < 3; ++k)
+    {
+        a.process(realtime);
+        b.process(offline);
+    }
+    long allocations = 0;
+    int longestDelay = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.rate << " Hz, " << step.roomSize << " m, " << step.preDelay << " ms");
+        for (QRT3DReverbImpl* e : { &realtime, &offline })
+        {
+            e->setSamplingFrequency(step.rate);
+            for (int axis = 0; axis < 3; ++axis)
+                e->setRoomParameter(axis, step.roomSize);
+            e->setRoomParameter(4, step.preDelay);
+        }
+        realtime.waitUntilBuilt();
+        for (int k = 0; k < 3; ++k)
+        {
+            {
+                const CountAllocations counting;
+                a.process(realtime);
+                allocations += counting.count() + counting.releases();
+            }
+            b.process(offline);
+            const std::size_t dry = static_cast<std::size_t>(realtime.getDryChannels()) * block;
+            const std::size_t wet = static_cast<std::size_t>(realtime.getWetChannels()) * block;
+            ASSERT_EQ(std::memcmp(a.out.data(), b.out.data(), sizeof(float) * dry), 0);
+            ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0);
+        }
+        const RoomModelOutputs& o = realtime.getRoomModelOutputs();
+        for (const auto* delays : { &o.directDelays.values[0], &o.reflectionDelays.values[0] })
+        {
+            const int n = delays == o.directDelays.values ? o.directDelays.elementCount() : o.reflectionDelays.elementCount();
+            for (int i = 0; i < n; ++i)
+                longestDelay = std::max(longestDelay, static_cast<int>(delays[i]));
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+    // The case the steps are for: a delay beyond the rings' first length.
+    EXPECT_GT(longestDelay, 48000);
+}
