@@ -166,12 +166,14 @@ void QRT3DReverbImpl::buildLatest()
                 try
                 {
                     RoomModel::build(roomModel->workspace, snapshot.get(), *buildingOutputs);
-                    ReverbEngineCore::prepareSpares(*buildingOutputs, builtShape, ringLengths, smoothingSetting.load(),
-                                                    crossfadeSetting.load(), *buildingSpares);
+                    handOverBuilt();
                 }
                 catch (...)
                 {
                     // Out of memory: keep the last good record; the next change retries.
+                    // The record waiting may have been withdrawn, so no values count as built.
+                    std::fill(std::begin(roomModel->parameters), std::end(roomModel->parameters),
+                              std::numeric_limits<double>::quiet_NaN());
                     const std::lock_guard<std::mutex> wakeLock(wakeMutex);
                     completedWriteCount = std::max(completedWriteCount, count);
                     caughtUp.notify_all();
@@ -179,14 +181,6 @@ void QRT3DReverbImpl::buildLatest()
                 }
                 std::memcpy(roomModel->parameters, snapshot.get(), sizeof(roomModel->parameters));
                 ++rebuilds;
-                builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
-                const std::lock_guard<std::mutex> handOff(handOffMutex);
-                // A record the core never took leaves its blocks to the next one.
-                if (handOffFresh)
-                    buildingSpares->absorb(*handedOverSpares);
-                buildingOutputs.swap(handedOverOutputs);
-                buildingSpares.swap(handedOverSpares);
-                handOffFresh = true;
             }
             modelWriteCount = count;
         }
@@ -196,6 +190,38 @@ void QRT3DReverbImpl::buildLatest()
         completedWriteCount = std::max(completedWriteCount, count);
     }
     caughtUp.notify_all();
+}
+
+void QRT3DReverbImpl::handOverBuilt()
+{
+    // The spares must fit the step from the shape the core will have when it
+    // meets this record: the last record's if the audio thread took it, else
+    // the one before. Which it is shows only under the hand-off, so a record
+    // still waiting there is withdrawn and the spares are made again.
+    for (;;)
+    {
+        preparingRings = ringLengths;
+        ReverbEngineCore::prepareSpares(*buildingOutputs, builtShape, preparingRings, smoothingSetting.load(),
+                                        crossfadeSetting.load(), *buildingSpares);
+        const std::lock_guard<std::mutex> handOff(handOffMutex);
+        if (handOffFresh)
+        {
+            // Never taken: the core still has the shape it was made against.
+            // Its spares hold no retired blocks and go to a later build.
+            handOffFresh = false;
+            builtShape = handedOverBaseShape;
+            ringLengths = handedOverBaseRings;
+            continue;
+        }
+        handedOverBaseShape = builtShape;
+        handedOverBaseRings = ringLengths;
+        builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
+        ringLengths = preparingRings;
+        buildingOutputs.swap(handedOverOutputs);
+        buildingSpares.swap(handedOverSpares);
+        handOffFresh = true;
+        return;
+    }
 }
 
 void QRT3DReverbImpl::waitUntilBuilt()
@@ -263,11 +289,19 @@ void QRT3DReverbImpl::applyWhileOffline()
                 RoomModel::build(roomModel->workspace, values, *buildingOutputs);
                 std::memcpy(roomModel->parameters, values, sizeof(roomModel->parameters));
                 ++rebuilds;
+                {
+                    const std::lock_guard<std::mutex> handOff(handOffMutex);
+                    if (handOffFresh)
+                    {
+                        // Older than this build and never taken: the core has the shape before it.
+                        handOffFresh = false;
+                        builtShape = handedOverBaseShape;
+                        ringLengths = handedOverBaseRings;
+                    }
+                }
                 ReverbEngineCore::trackRings(*buildingOutputs, builtShape, ringLengths);
                 builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
                 buildingOutputs.swap(appliedOutputs);
-                const std::lock_guard<std::mutex> handOff(handOffMutex);
-                handOffFresh = false; // older than this build
                 configureNeeded = true;
             }
             else

@@ -87,6 +87,8 @@ private:
     void wakeBuildThread();
     void runBuildThread();
     void buildLatest();
+    // Makes the spares of buildingOutputs and hands both over (buildMutex held).
+    void handOverBuilt();
 
     // Guarded by buildMutex: the model, the build target and modelWriteCount,
     // the write count of the values roomModel->parameters holds. The record
@@ -100,6 +102,11 @@ private:
     // The shape of the record built last and the ring lengths it implies.
     ReverbEngineCore::Shape builtShape;
     ReverbEngineCore::RingLengths ringLengths;
+    // While a handed-over record is fresh: the shape and rings the core has
+    // until it takes that record.
+    ReverbEngineCore::Shape handedOverBaseShape;
+    ReverbEngineCore::RingLengths handedOverBaseRings;
+    ReverbEngineCore::RingLengths preparingRings;
     std::uint64_t modelWriteCount = 0;
     std::mutex buildMutex;
 

@@ -231,43 +231,6 @@ void ReverbEngineCore::trackRings(const RoomModelOutputs& o, const Shape& previo
     });
 }
 
-void ReverbEngineCore::Spares::absorb(Spares& unused)
-{
-    for (auto* lines : { &freshDirectLines, &freshFeedbackLines })
-    {
-        auto& from = lines == &freshDirectLines ? unused.freshDirectLines : unused.freshFeedbackLines;
-        for (auto& line : from)
-            lines->push_back(std::move(line));
-        from.clear();
-    }
-    const auto take = [](auto& mine, bool& ready, auto& theirs, bool& theirsReady, auto&& swap) {
-        if (! ready && theirsReady)
-        {
-            swap(mine, theirs);
-            ready = true;
-            theirsReady = false;
-        }
-    };
-    const auto swapMixers = [](QRTMatrixMixer& a, QRTMatrixMixer& b) { std::swap(a, b); };
-    take(dryMixer, dryMixerReady, unused.dryMixer, unused.dryMixerReady, swapMixers);
-    take(wetMixer, wetMixerReady, unused.wetMixer, unused.wetMixerReady, swapMixers);
-    take(feedbackMixer, feedbackMixerReady, unused.feedbackMixer, unused.feedbackMixerReady, swapMixers);
-    const auto swapFilters = [](std::unique_ptr<QRTConvolutionArray>& a, std::unique_ptr<QRTConvolutionArray>& b) {
-        a.swap(b);
-    };
-    take(loopFilters, loopFiltersReady, unused.loopFilters, unused.loopFiltersReady, swapFilters);
-    take(outputFilters, outputFiltersReady, unused.outputFilters, unused.outputFiltersReady, swapFilters);
-    take(modulator, modulatorReady, unused.modulator, unused.modulatorReady,
-         [](QRTPhaseModulator& a, QRTPhaseModulator& b) { a.adoptTransforms(b); });
-    for (auto* storages : { &directRings, &feedbackRings })
-    {
-        auto& from = storages == &directRings ? unused.directRings : unused.feedbackRings;
-        for (std::size_t i = 0; i < storages->size() && i < from.size(); ++i)
-            if (from[i].capacity() > (*storages)[i].capacity())
-                (*storages)[i].swap(from[i]);
-    }
-}
-
 ReverbEngineCore::Shape ReverbEngineCore::shapeOf(const RoomModelOutputs& o) noexcept
 {
     Shape shape;
@@ -304,24 +267,24 @@ void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& pre
     });
     spares.retiredDirectLines.clear();
     spares.retiredFeedbackLines.clear();
-    for (auto [mixer, ready] : { std::pair { &spares.dryMixer, spares.dryMixerReady },
-                                 std::pair { &spares.wetMixer, spares.wetMixerReady },
-                                 std::pair { &spares.feedbackMixer, spares.feedbackMixerReady } })
-        if (! ready)
-            *mixer = QRTMatrixMixer();
-    for (auto [filters, ready] : { std::pair { &spares.loopFilters, spares.loopFiltersReady },
-                                   std::pair { &spares.outputFilters, spares.outputFiltersReady } })
-        if (! ready)
-            *filters = std::make_unique<QRTConvolutionArray>();
-    if (! spares.modulatorReady)
-        spares.modulator.setup(0, 0.0f, 1.0f, 0);
+    // Blocks made for an earlier build (one the core skipped, or that a
+    // configure left unused) were made against another shape: all go, and
+    // the spares hold exactly what the step from previous to outputs needs.
+    spares.freshDirectLines.clear();
+    spares.freshFeedbackLines.clear();
+    for (QRTMatrixMixer* mixer : { &spares.dryMixer, &spares.wetMixer, &spares.feedbackMixer })
+        *mixer = QRTMatrixMixer();
+    for (auto* filters : { &spares.loopFilters, &spares.outputFilters })
+        *filters = std::make_unique<QRTConvolutionArray>();
+    spares.modulator.setup(0, 0.0f, 1.0f, 0);
+    for (bool* ready : { &spares.dryMixerReady, &spares.wetMixerReady, &spares.feedbackMixerReady,
+                         &spares.loopFiltersReady, &spares.outputFiltersReady, &spares.modulatorReady })
+        *ready = false;
 
     const Shape shape = shapeOf(o);
     const int on = smoothing & 0xff;
     const int length = on != 0 ? crossfadeSamples : 1;
     const auto newLines = static_cast<std::size_t>(std::max(0, shape.inputs - previous.inputs));
-    while (spares.freshDirectLines.size() > newLines)
-        spares.freshDirectLines.pop_back();
     if (spares.freshDirectLines.size() < newLines)
     {
         // Rings long enough for every source's direct path: the configure's
@@ -341,8 +304,6 @@ void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& pre
         }
     }
     const auto newFeedbackLines = static_cast<std::size_t>(std::max(0, shape.lines - previous.lines));
-    while (spares.freshFeedbackLines.size() > newFeedbackLines)
-        spares.freshFeedbackLines.pop_back();
     if (spares.freshFeedbackLines.size() < newFeedbackLines)
     {
         std::vector<int> delays, reflections;

@@ -65,9 +65,6 @@ public:
         // Per line: storage for a ring that must grow (or, once configured,
         // the ring it replaced).
         std::vector<std::vector<float>> directRings, feedbackRings;
-
-        // Takes over the ready blocks of a build that was never configured.
-        void absorb(Spares& unused);
     };
 
     // The ring lengths of the core's lines as the builds so far imply them
@@ -78,10 +75,10 @@ public:
         std::vector<long> direct, feedback;
     };
 
-    // Build thread: frees what a configure left in spares and makes what a
-    // configure of outputs needs when the core last had the shape previous
-    // and the rings (then updated) of rings (the smoothing settings as in
-    // setup). Allocates.
+    // Build thread: frees everything spares hold (what a configure left
+    // there, blocks made for another build) and makes what a configure of
+    // outputs needs when the core last had the shape previous and the rings
+    // (then updated) of rings (the smoothing settings as in setup). Allocates.
     static void prepareSpares(const RoomModelOutputs& outputs, const Shape& previous, RingLengths& rings,
                               int smoothing, int crossfadeSamples, Spares& spares);
     // Updates rings for a configure of outputs that makes its blocks itself.
