@@ -478,7 +478,7 @@ void GUISlider::setEnabledState(bool enabled, bool showValueTextToo, float disab
     }
     setAlpha(enabled ? 1.0f : disabledAlpha);
     if (drawnByOpenGL && sliderComponent != nullptr)
-        fadeGroups(sliderComponent->isShowing());
+        fadeGroups(shownInEditor());
     refreshFromSource();
 }
 
@@ -594,7 +594,7 @@ void GUISlider::layout()
                                                          : components[k]->getBounds());
     if (drawnByOpenGL && sliderComponent != nullptr)
     {
-        fadeGroups(sliderComponent->isShowing());
+        fadeGroups(shownInEditor());
         applyClipWindows();
         needsInstanceUpdate = true;
         updateInstances(false);
@@ -605,6 +605,15 @@ void GUISlider::layout()
 }
 
 // Drawing ----------------------------------------------------------------------
+
+bool GUISlider::shownInEditor() const
+{
+    // Not the window's visibility: hosts build the editor before they show it.
+    for (const juce::Component* c = sliderComponent.get(); c != nullptr && c != editor; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return sliderComponent != nullptr;
+}
 
 juce::Point<int> GUISlider::positionInEditor() const
 {
@@ -649,7 +658,7 @@ void GUISlider::openGLReady(bool ready)
                                                         juce::Colours::transparentBlack, mesh, true);
             glElements[g]->setInstanceState(0, instanceIds[g]);
         }
-        fadeGroups(sliderComponent->isShowing());
+        fadeGroups(shownInEditor());
     }
     if (textField != nullptr && textField->isDrawnByOpenGL())
         textField->openGLReady(ready);

@@ -168,6 +168,8 @@ private:
     // Shows the always group when shown, the enabled or disabled group by state.
     void fadeGroups(bool shown);
     void applyClipWindows();
+    // The component and its parents up to the editor are visible.
+    bool shownInEditor() const;
     juce::Point<int> positionInEditor() const;
     juce::Rectangle<int> layoutBounds() const;
     void textFocusGained();
