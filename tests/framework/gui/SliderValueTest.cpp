@@ -4,7 +4,9 @@
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "host/ScreenCapture.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -568,4 +570,61 @@ TEST(SliderLifecycle, RemovingASliderTakesItsValueFieldAlong)
     for (int i = 0; i < 100 && rig.ours->findElement("slider_preDelay__textField") != nullptr; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(rig.ours->findElement("slider_preDelay__textField"), nullptr);
+}
+
+// The same edits as the toolkit delivers them from a window: hit tests, click
+// counting and the double-click after the second mouse-up.
+TEST(SliderInput, EditsThroughTheWindowReachTheHostAndTheUndoHistory)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    SliderRig rig;
+    DisplayTesting::BorderlessWindow window(*rig.editor);
+    auto* peer = rig.editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto knob = rig.editor->getLocalPoint(rig.delay->getSliderComponent(), juce::Point<float>(20.0f, 20.0f));
+    const auto at = peer->globalToLocal(rig.editor->localPointToGlobal(knob));
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    auto time = juce::Time::currentTimeMillis();
+    const auto send = [&](juce::Point<float> p, juce::ModifierKeys mods) {
+        time += 40;
+        peer->handleMouseEvent(mouse, p, mods, 0.0f, 0.0f, time);
+    };
+    send(at, {});
+
+    // A drag up by a tenth of the travel, then a double-click.
+    send(at, left);
+    for (int i = 1; i <= 10; ++i)
+        send(at.translated(0.0f, -3.33f * static_cast<float>(i)), left);
+    send(at.translated(0.0f, -33.3f), {});
+    EXPECT_NEAR(rig.parameter->getValue(), 0.2f, 1e-3f);
+    time += 1000; // not part of the double-click
+    send(at, {});
+    for (int click = 0; click < 2; ++click)
+    {
+        send(at, left);
+        send(at, {});
+    }
+    EXPECT_FLOAT_EQ(rig.parameter->getValue(), 0.1f);
+    EXPECT_EQ(rig.host.count("begin"), 3) << "the drag, the first click, the second click with the double-click";
+    EXPECT_TRUE(rig.host.bracketed());
+
+    // A wheel turn up.
+    juce::MouseWheelDetails wheelUp {};
+    wheelUp.deltaY = 0.5f;
+    time += 1000;
+    peer->handleMouseWheel(mouse, at, time, wheelUp);
+    EXPECT_NEAR(rig.parameter->getValue(), 0.12f, 1e-5f);
+    EXPECT_TRUE(rig.host.bracketed());
+
+    const std::pair<float, const char*> history[] = { { 0.1f, "wheel" }, { 0.2f, "double-click" }, { 0.2f, "first click" },
+                                                      { 0.1f, "drag" } };
+    for (const auto& [value, step] : history)
+    {
+        EXPECT_TRUE(rig.processor->undoManager.undo()) << step;
+        EXPECT_NEAR(rig.parameter->getValue(), value, 1e-3f) << "after undoing the " << step;
+    }
+    EXPECT_FALSE(rig.processor->undoManager.canUndo());
 }
