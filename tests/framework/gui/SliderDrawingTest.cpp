@@ -5,6 +5,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/opengl/OpenGLMultiImage.h"
 #include "host/ScreenCapture.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -137,31 +138,6 @@ void describeKnobs(KZ::GUIDescription& d, bool openGL, float* value)
              [source](KZ::GUISlider& s) { source(s); }),
     };
 }
-
-struct OpenEditor
-{
-    explicit OpenEditor(TestGuiProcessor& processor)
-        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
-    {
-    }
-
-    juce::Image shot(const juce::String& name)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-        if (auto* view = ours->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-        return picture;
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    TestGuiEditor* ours = nullptr;
-    DisplayTesting::BorderlessWindow window;
-};
 
 bool isPointer(juce::Colour c)
 {
