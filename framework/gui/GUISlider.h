@@ -162,8 +162,6 @@ public:
     std::unique_ptr<Hint> hint;
 
 private:
-    friend class GSlider;
-
     void updateThumbInstances(float p);
     // Shows the always group when shown, the enabled or disabled group by state.
     void fadeGroups(bool shown);
