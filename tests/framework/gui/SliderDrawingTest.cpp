@@ -38,14 +38,15 @@ void drawKnob(juce::Graphics& g, juce::Rectangle<float> cell, float angle, bool 
     g.drawLine({ c, tip }, 8.0f);
 }
 
-// A 128-frame strip in 32 rows over a full turn, a pointer image for turning
-// and a grey disabled image.
+// A 128-frame strip in 32 rows over a full turn, a pointer image for turning,
+// a grey disabled image and a fader cap; right of them the same at half size.
 const juce::MemoryBlock& knobAtlasPng()
 {
     static const juce::MemoryBlock png = [] {
-        juce::Image image(juce::Image::ARGB, 400, 2560, true);
+        juce::Image image(juce::Image::ARGB, 600, 2560, true);
+        juce::Image full(juce::Image::ARGB, 400, 2560, true);
         {
-            juce::Graphics g(image);
+            juce::Graphics g(full);
             for (int k = 0; k < 128; ++k)
             {
                 const juce::Rectangle<float> cell(static_cast<float>((k / 32) * frameSize),
@@ -57,6 +58,12 @@ const juce::MemoryBlock& knobAtlasPng()
             // A fader cap: a white bar 80 x 20.
             g.setColour(juce::Colours::white);
             g.fillRect(320, 160, 80, 20);
+        }
+        {
+            juce::Graphics g(image);
+            g.drawImageAt(full, 0, 0);
+            g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+            g.drawImage(full, 400, 0, 200, 1280, 0, 0, 400, 2560);
         }
         juce::MemoryOutputStream out;
         juce::PNGImageFormat().writeImageToStream(image, out);
@@ -71,6 +78,8 @@ KZ::OGLTextureAtlasDescriptor& addAtlas(KZ::GUIDescription& d, const juce::Strin
     atlas.imageData = knobAtlasPng().getData();
     atlas.imageDataSize = static_cast<int>(knobAtlasPng().getSize());
     atlas.region = { 0, 0, 400, 2560 };
+    atlas.halfX = 400;
+    atlas.halfY = 0;
     atlas.useVisibility = true;
     return atlas;
 }
