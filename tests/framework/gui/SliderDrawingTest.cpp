@@ -282,6 +282,14 @@ TEST_P(SliderDrawingOnDisplay, KnobsShowTheirValueAndTheDisabledPicture)
     EXPECT_EQ(caps[0].getEnd(), 120);
     EXPECT_EQ(caps[2].getStart(), 20);
     EXPECT_GT(caps[0].getStart(), caps[1].getStart());
+    // A drag covers the fader's track when it is drawn by OpenGL; knobs and
+    // caps that leave no track take the usual travel.
+    EXPECT_FLOAT_EQ(fader->getSliderComponent()->getDragTravel(), openGL ? 90.0f : 333.0f);
+    EXPECT_FLOAT_EQ(strip->getSliderComponent()->getDragTravel(), 333.0f);
+    EXPECT_FLOAT_EQ(turn->getSliderComponent()->getDragTravel(), 333.0f);
+    turn->getSliderComponent()->setSize(40, 30);
+    EXPECT_FLOAT_EQ(turn->getSliderComponent()->getDragTravel(), 333.0f) << "never a negative travel";
+    turn->getSliderComponent()->setSize(40, 40);
     // The value text under the knob.
     EXPECT_EQ(strip->getTextField()->textEditor.getText(), "1");
 
