@@ -628,3 +628,19 @@ TEST(SliderInput, EditsThroughTheWindowReachTheHostAndTheUndoHistory)
     }
     EXPECT_FALSE(rig.processor->undoManager.canUndo());
 }
+
+TEST(SliderLifecycle, ASliderMadeAtRunTimeBringsItsValueField)
+{
+    SliderRig rig;
+    auto* made = rig.ours->createElementAndLayout<KZ::GUISlider>(sliderAt("slider_late", 200, [](KZ::GUISlider& s) {
+        s.attachToParameter(0);
+        s.unit = "ms";
+    }));
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->getTextField(), nullptr);
+    EXPECT_EQ(rig.ours->findElement("slider_late__textField"), made->getTextField());
+    EXPECT_EQ(made->getSliderComponent()->getBounds(), juce::Rectangle<int>(200, 20, 40, 40));
+    EXPECT_EQ(made->getTextField()->getBounds(), juce::Rectangle<int>(190, 64, 60, 18));
+    EXPECT_EQ(made->getTextField()->textEditor.getText(), "20 ms");
+    EXPECT_EQ(made->getBounds(), juce::Rectangle<int>(190, 20, 60, 62));
+}
