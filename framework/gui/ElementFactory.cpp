@@ -7,6 +7,7 @@
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 
@@ -31,6 +32,7 @@ ElementFactory ElementFactory::makeDefault()
     factory.textField = [](const TextFieldDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUITextField>(d, &e);
     };
+    factory.slider = [](const SliderDescription& d, PluginEditorCommons& e) { return std::make_unique<GUISlider>(d, &e); };
     return factory;
 }
 } // namespace KZ
