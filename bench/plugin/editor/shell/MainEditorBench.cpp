@@ -3,9 +3,10 @@
 // render thread's time (interval between frame ends, with glFinish so the
 // rasteriser's work is inside it) and the message thread's (one frame tick:
 // the editor's own frame work and every element's).
-#include "host/ScreenCapture.h"
+#include "bench/support/DisplayBenchMain.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,28 +17,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-class Window : public juce::DocumentWindow
-{
-public:
-    explicit Window(juce::Component& content) : juce::DocumentWindow("editor", juce::Colours::black, 0, true)
-    {
-        setUsingNativeTitleBar(false);
-        setTitleBarHeight(0);
-        setContentNonOwned(&content, true);
-        setTopLeftPosition(0, 0);
-        setVisible(true);
-    }
-    ~Window() override { clearContentComponent(); }
-};
-
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-    return done();
-}
-
 void editorOpen(benchmark::State& state)
 {
     PluginProcessor processor;
@@ -47,9 +26,9 @@ void editorOpen(benchmark::State& state)
         const auto start = Clock::now();
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
         auto* ours = dynamic_cast<PluginEditor*>(editor.get());
-        Window window(*editor);
+        DisplayTesting::BorderlessWindow window(*editor);
         auto* view = ours != nullptr ? ours->getMainView() : nullptr;
-        if (view == nullptr || ! pumpUntil([&] { return view->framesRendered.load() >= 1; }))
+        if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 1; }, 30000))
         {
             state.SkipWithError("the editor drew no frame");
             return;
@@ -69,11 +48,11 @@ void editorFrame(benchmark::State& state)
     processor.prepareToPlay(48000.0, 512);
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
     auto* ours = dynamic_cast<PluginEditor*>(editor.get());
-    Window window(*editor);
+    DisplayTesting::BorderlessWindow window(*editor);
     if (largest)
         editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
     auto* view = ours != nullptr ? ours->getMainView() : nullptr;
-    if (view == nullptr || ! pumpUntil([&] { return view->framesRendered.load() >= 10; }))
+    if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 10; }))
     {
         state.SkipWithError("the editor drew no frame");
         return;
@@ -99,7 +78,7 @@ void editorFrame(benchmark::State& state)
             continue;
         }
         const int before = view->framesRendered.load();
-        pumpUntil([&] { return view->framesRendered.load() > before; });
+        DisplayTesting::pumpUntil([&] { return view->framesRendered.load() > before; });
         const std::lock_guard<std::mutex> guard(lock);
         state.SetIterationTime(lastInterval);
     }
@@ -125,15 +104,5 @@ BENCHMARK(editorFrame)
 
 int main(int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    TestHost::initialiseX11();
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        std::fprintf(stderr, "no display: run under xvfb-run\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runDisplayBenchmarks(argc, argv);
 }
