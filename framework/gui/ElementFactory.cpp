@@ -9,6 +9,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
+#include "framework/gui/GUIButton.h"
 
 namespace KZ
 {
@@ -31,6 +32,7 @@ ElementFactory ElementFactory::makeDefault()
     factory.textField = [](const TextFieldDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUITextField>(d, &e);
     };
+    factory.button = [](const ButtonDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIButton>(d, &e); };
     return factory;
 }
 } // namespace KZ
