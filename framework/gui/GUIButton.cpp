@@ -291,7 +291,6 @@ void GUIButton::initialise()
         for (const int slot : { 1, 0, 4, 5 })
             setColour(slot, juce::Colours::transparentBlack);
 
-    // The editor's set-up binds every element it holds, this label too: make it once.
     if (label == nullptr)
     {
         LabelDescription ld;
@@ -313,13 +312,12 @@ void GUIButton::initialise()
             return juce::Rectangle<int>((b.getWidth() - w) / 2, (b.getHeight() - h) / 2, w, h);
         };
         ld.setup = [](GUILabel& l) { l.setJustification(juce::Justification::centred); };
-        label = editor->createElement<GUILabel>(ld);
+        // While the editor builds, its own passes bind and attach the label
+        // (its id sorts after the button's); later the run-time path does.
+        label = editor->isInitialised() ? editor->createElementAndLayout<GUILabel>(ld)
+                                        : editor->createElement<GUILabel>(ld);
         if (label != nullptr)
-        {
-            label->bindElementResources();
-            label->attachToParent();
             label->setVisible(button.isVisible(), 0);
-        }
     }
 
     if (setUpCallback)

@@ -478,6 +478,21 @@ TEST(ButtonInstancesOnDisplay, PiecesCopiesAlphaAndCrossFade)
     toggle.getInnerButton().setVisible(true);
     EXPECT_EQ(open.ours->getMainView()->glErrors.load(), 0);
 
+    // A button made at run time gets its label and instances too.
+    auto late = makeButton("button_late", { 300, 200, 40, 30 }, { 0, 0, 100, 100 }, 0, false);
+    late.labelAtlas = "dlabels";
+    late.labelRegion = { 0, 0, 40, 20 };
+    late.labelText = "L";
+    auto* made = open.ours->createElementAndLayout<KZ::GUIButton>(late);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getInstanceIds().size(), 1u);
+    ASSERT_NE(made->getLabel(), nullptr);
+    EXPECT_EQ(made->getLabel()->getParentElement(), made);
+    EXPECT_EQ(made->getLabel()->getBounds(), juce::Rectangle<int>(10, 10, 20, 10));
+    EXPECT_TRUE(made->getLabel()->isDrawnByOpenGL());
+    open.ours->removeElement("button_late", false);
+    EXPECT_EQ(open.ours->findElement("button_late_label_"), nullptr);
+
     // Removing the button removes its instances.
     const int before = [&] {
         const KZ::ScopedRenderLock lock(element->getHost().getRenderLock());
