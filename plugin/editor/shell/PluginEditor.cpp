@@ -2,11 +2,11 @@
 
 #include "plugin/processor/PluginProcessor.h"
 
-MainGUIDescription::MainGUIDescription(PluginEditor&)
+MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 {
-    sizeSettings = std::make_unique<KZ::EditorSizeDescription>();
-    sizeSettings->sizes = { { 0, 0, defaultWidth, defaultHeight }, { 0, 0, maximumWidth, maximumHeight } };
-    sizeSettings->useOpenGL = true;
+    MainGUIResources::build(*this, editor,
+                            MainGUIResources::isFixedSizeHost(juce::PluginHostType().type,
+                                                              juce::PluginHostType::getHostPath()));
 }
 
 PluginEditor::PluginEditor(PluginProcessor& processor) : PluginEditorBase(processor)
