@@ -66,9 +66,9 @@ GUIComboBox::~GUIComboBox()
     disconnectAll();
     hint.reset();
     comboBox.setLookAndFeel(nullptr);
-    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && isBeingRemoved()
+    if (drawnByOpenGL && snapshot.target != nullptr && snapshot.id >= 0 && isBeingRemoved()
         && editor->getMainView() != nullptr)
-        targetElement->removeInstance(instanceId, true);
+        snapshot.target->removeInstance(snapshot.id, true);
 }
 
 void GUIComboBox::addItem(const juce::String& text, int itemId)
@@ -175,30 +175,10 @@ void GUIComboBox::setInteractive(bool interactive)
 
 void GUIComboBox::initialise()
 {
-    drawnByOpenGL = drawnByOpenGL && ! description->textures.empty();
+    // A box without its target would be invisible: the toolkit draws it then.
+    drawnByOpenGL = drawnByOpenGL && snapshot.create(*editor, *description, {});
     if (drawnByOpenGL)
-    {
-        if (auto* view = editor->getMainView())
-            targetElement = dynamic_cast<OpenGLComponentTarget*>(view->findElement(description->textures.front().name));
-        if (targetElement == nullptr)
-        {
-            // A box without its target would be invisible: let the toolkit draw it.
-            editor->reportUnknownId("component target", description->textures.front().name, description->id);
-            drawnByOpenGL = false;
-        }
-    }
-    if (drawnByOpenGL)
-    {
         comboBox.setAlpha(0.0f);
-        if (instanceId < 0)
-        {
-            OpenGLComponentTargetDescriptor p;
-            const auto area = description->textures.front().region;
-            p.area = { 0.0f, 0.0f, static_cast<float>(area.getWidth()), static_cast<float>(area.getHeight()) };
-            p.requested = { p.area.getWidth(), p.area.getHeight() };
-            instanceId = targetElement->addInstance(1, description->depth, juce::Colours::transparentBlack, p, true);
-        }
-    }
     if (comboBox.getNumItems() == 0)
     {
         comboBox.setInterceptsMouseClicks(false, false);
@@ -212,25 +192,25 @@ void GUIComboBox::initialise()
 
 void GUIComboBox::openGLReady(bool ready)
 {
-    if (! drawnByOpenGL || ! ready || targetElement == nullptr)
+    if (! drawnByOpenGL || ! ready || snapshot.target == nullptr)
         return;
-    targetElement->updateComponentImage(instanceId, {});
-    targetElement->atlasChanged.disconnect(this, false);
-    targetElement->atlasChanged.connect(this, [this] { renderToTexture(true); });
+    snapshot.target->updateComponentImage(snapshot.id, {});
+    snapshot.target->atlasChanged.disconnect(this, false);
+    snapshot.target->atlasChanged.connect(this, [this] { renderToTexture(true); });
     renderToTexture(true);
 }
 
 void GUIComboBox::layout()
 {
     comboBox.setBounds(computeBounds(0));
-    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0)
+    if (drawnByOpenGL && snapshot.target != nullptr && snapshot.id >= 0)
     {
-        const auto& d = targetElement->getDescriptor();
+        const auto& d = snapshot.target->getDescriptor();
         if (d.useVisibility)
-            targetElement->fadeInstance(comboBox.isVisible(), instanceId, 0.0f);
-        targetElement->setInstanceState(0, instanceId);
+            snapshot.target->fadeInstance(comboBox.isVisible(), snapshot.id, 0.0f);
+        snapshot.target->setInstanceState(0, snapshot.id);
         if (parentElement != nullptr && d.useClipWindow)
-            targetElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
         needsInstanceUpdate = true;
         updateInstances(false);
         renderToTexture(false);
@@ -240,63 +220,42 @@ void GUIComboBox::layout()
 
 void GUIComboBox::updateInstances(bool force)
 {
-    if (instanceId >= 0 && drawnByOpenGL && targetElement != nullptr)
+    if (drawnByOpenGL)
     {
         const juce::Rectangle<int> placed { PluginEditorCommons::getXRelativeTo(editor, &comboBox),
                                             PluginEditorCommons::getYRelativeTo(editor, &comboBox), comboBox.getWidth(),
                                             comboBox.getHeight() };
-        if (placed != lastInstanceBounds || needsInstanceUpdate || force)
-        {
-            lastInstanceBounds = placed;
-            const float scale = std::max(1.0f, editor->getRenderScale());
-            const bool scaleChanged = scale != renderScale;
-            renderScale = scale;
-            targetElement->setInstanceFrame(placed.toDouble(), 0.0f, instanceId, 0, needsInstanceUpdate, true,
-                                            scaleChanged);
-            needsInstanceUpdate = false;
-            if (scaleChanged)
-            {
-                if (targetElement->getHost().getRenderScale() > targetElement->getPackScale())
-                    targetElement->updateComponentImage(-1, {});
-                renderToTexture(true);
-            }
-            if (parentElement != nullptr && targetElement->getDescriptor().useClipWindow)
-                targetElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
-        }
+        const bool moved = ! snapshot.placedAt(placed) || needsInstanceUpdate || force;
+        if (snapshot.place(*editor, placed, renderScale, needsInstanceUpdate, force))
+            renderToTexture(true);
+        if (moved && parentElement != nullptr && snapshot.target != nullptr
+            && snapshot.target->getDescriptor().useClipWindow)
+            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
     }
     GUIElement::updateInstances(force);
 }
 
 void GUIComboBox::componentVisibilityChanged(juce::Component& component)
 {
-    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && targetElement->getDescriptor().useVisibility)
-        targetElement->fadeInstance(component.isVisible(), instanceId, 0.0f);
+    if (drawnByOpenGL && snapshot.target != nullptr && snapshot.id >= 0 && snapshot.target->getDescriptor().useVisibility)
+        snapshot.target->fadeInstance(component.isVisible(), snapshot.id, 0.0f);
     GUIElement::componentVisibilityChanged(component);
 }
 
 void GUIComboBox::renderToTexture(bool markDataDirty)
 {
     juce::ignoreUnused(markDataDirty);
-    if (! drawnByOpenGL || targetElement == nullptr || instanceId < 0 || comboBox.getWidth() <= 0
+    if (! drawnByOpenGL || snapshot.target == nullptr || snapshot.id < 0 || comboBox.getWidth() <= 0
         || comboBox.getHeight() <= 0)
         return;
     // The look and feel draws an OpenGL box at twice its font size: snapshot it at twice its size.
     const auto size = comboBox.getBounds();
     comboBox.setSize(size.getWidth() * 2, size.getHeight() * 2);
-    auto snapshot = comboBox.createComponentSnapshot(comboBox.getLocalBounds(), true, 1.0f);
+    auto picture = comboBox.createComponentSnapshot(comboBox.getLocalBounds(), true, 1.0f);
     comboBox.setSize(size.getWidth(), size.getHeight());
-    const float scale = targetElement->getSnapshotScale();
+    const float scale = snapshot.target->getSnapshotScale();
     const int w = std::max(1, static_cast<int>(static_cast<float>(size.getWidth()) * scale));
     const int h = std::max(1, static_cast<int>(static_cast<float>(size.getHeight()) * scale));
-    const auto image = snapshot.rescaled(w, h, juce::Graphics::highResamplingQuality);
-    const ScopedRenderLock lock(targetElement->getHost().getRenderLock());
-    const auto area = targetElement->getInstanceBounds(instanceId);
-    if (area.isEmpty() || ! targetElement->atlasImage.isValid())
-        return;
-    targetElement->atlasImage.clear(area);
-    juce::Graphics g(targetElement->atlasImage);
-    g.reduceClipRegion(area);
-    g.drawImageAt(image, area.getX(), area.getY());
-    targetElement->atlasImageDirty.store(true);
+    snapshot.target->drawIntoInstance(snapshot.id, picture.rescaled(w, h, juce::Graphics::highResamplingQuality));
 }
 } // namespace KZ

@@ -2,14 +2,13 @@
 
 #include "framework/gui/GUIElement.h"
 #include "framework/gui/Hint.h"
+#include "framework/gui/SnapshotInstance.h"
 
 #include <functional>
 #include <memory>
 
 namespace KZ
 {
-class OpenGLComponentTarget;
-
 // A drop-down choice filled from the description's texts (ids from 1, in
 // order), reporting the chosen index and following an optional value source
 // once per frame without reporting what the source changed. On the OpenGL
@@ -63,7 +62,7 @@ public:
     void componentVisibilityChanged(juce::Component& component) override;
     void comboBoxChanged(juce::ComboBox*) override;
 
-    int getInstanceId() const noexcept { return instanceId; }
+    int getInstanceId() const noexcept { return snapshot.id; }
     Hint* getHint() const noexcept { return hint.get(); }
 
     Sender<int> selectionChanged;
@@ -78,9 +77,7 @@ private:
     int polledIndex = -1;
     std::function<int()> getSelectedIndex;
     bool pollPending = true;
-    juce::Rectangle<int> lastInstanceBounds { -1, -1, -1, -1 };
-    int instanceId = -1;
-    OpenGLComponentTarget* targetElement = nullptr;
+    SnapshotInstance snapshot;
     std::unique_ptr<Hint> hint;
 };
 } // namespace KZ
