@@ -3,27 +3,13 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/opengl/OpenGLMultiImage.h"
-#include "host/ScreenCapture.h"
-#include "tests/framework/gui/TestGuiProduct.h"
-#include "tests/support/DisplayTesting.h"
-
-#include <gtest/gtest.h>
+#include "tests/framework/gui/ElementsOnDisplay.h"
 
 namespace
 {
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
-
-bool near(juce::Colour a, juce::Colour b, int tolerance = 24)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-juce::String describe(juce::Colour c)
-{
-    return juce::String(c.getRed()) + "," + juce::String(c.getGreen()) + "," + juce::String(c.getBlue());
-}
+using namespace ElementsOnDisplay;
 
 // State strips: A (mode 0) red over blue; B (mode 1) red, green, blue; C
 // (mode 2) red, yellow, blue, magenta; D (mode 0 nine-patch) a white frame
@@ -56,11 +42,6 @@ const juce::MemoryBlock& atlasPng()
         return out.getMemoryBlock();
     }();
     return png;
-}
-
-KZ::LayoutRule at(int x, int y, int w, int h)
-{
-    return [=](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(x, y, w, h); };
 }
 
 KZ::ButtonDescription makeButton(const juce::String& id, juce::Rectangle<int> bounds, juce::Rectangle<int> strip,
@@ -112,27 +93,9 @@ void describeButtons(KZ::GUIDescription& d, bool openGL, Model& model)
     d.buttons = { push, toggle, hover, up, nine, plain };
 }
 
-struct OpenEditor
+struct ButtonEditor : OpenEditor
 {
-    explicit OpenEditor(TestGuiProcessor& processor)
-        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
-    {
-        // Let the first frames and layouts settle.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    }
-
-    juce::Image shot(const juce::String& name)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        if (auto* view = ours->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-        return picture;
-    }
+    using OpenEditor::OpenEditor;
 
     KZ::GUIButton& button(const juce::String& id)
     {
@@ -141,30 +104,6 @@ struct OpenEditor
             throw std::runtime_error(("no button " + id).toStdString());
         return *b;
     }
-
-    // A mouse event at an editor position, through the window's peer as the
-    // display would deliver it: hit-testing, enter and exit included.
-    void mouse(juce::Point<int> position, bool down)
-    {
-        auto* peer = editor->getPeer();
-        ASSERT_NE(peer, nullptr);
-        const auto local = peer->globalToLocal(editor->localPointToGlobal(position).toFloat());
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local,
-                               down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               juce::Time::currentTimeMillis());
-    }
-
-    void clickAt(juce::Point<int> position)
-    {
-        mouse(position, false);
-        mouse(position, true);
-        mouse(position, false);
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    TestGuiEditor* ours = nullptr;
-    DisplayTesting::BorderlessWindow window;
 };
 
 // What the signals of one button report, in order.
@@ -210,17 +149,29 @@ InstanceView readInstance(KZ::OpenGLElement& element, int id)
     return v;
 }
 
-void expectColours(const juce::Image& shot, const std::vector<std::tuple<int, int, juce::Colour>>& expected,
-                   const char* what)
-{
-    ASSERT_TRUE(shot.isValid());
-    for (const auto& [x, y, colour] : expected)
-        EXPECT_TRUE(near(shot.getPixelAt(x, y), colour))
-            << what << " " << x << "," << y << ": " << describe(shot.getPixelAt(x, y));
-}
 } // namespace
 
 class ButtonElementsOnDisplay : public ::testing::TestWithParam<bool>
+{
+protected:
+    // The buttons' editor, drawn by OpenGL or as components; one per test.
+    ButtonEditor& openEditor(bool openGL)
+    {
+        TestHost::initialiseX11();
+        processor.realDrawings = true;
+        processor.describe = [this, openGL](KZ::GUIDescription& d) { describeButtons(d, openGL, model); };
+        open = std::make_unique<ButtonEditor>(processor);
+        // Let the first frames and layouts settle.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        return *open;
+    }
+
+    Model model;
+    TestGuiProcessor processor;
+    std::unique_ptr<ButtonEditor> open;
+};
+
+class ButtonInstancesOnDisplay : public ButtonElementsOnDisplay
 {
 };
 
@@ -228,13 +179,8 @@ TEST_P(ButtonElementsOnDisplay, StatePicturesByModeFollowTheMouseAndTheModel)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
     const bool openGL = GetParam();
-    Model model;
-    TestGuiProcessor processor;
-    processor.realDrawings = true;
-    processor.describe = [&](KZ::GUIDescription& d) { describeButtons(d, openGL, model); };
-    OpenEditor open(processor);
+    auto& open = openEditor(openGL);
     auto& push = open.button("button_push");
     EXPECT_EQ(push.isDrawnByOpenGL(), openGL);
 
@@ -309,12 +255,8 @@ TEST_P(ButtonElementsOnDisplay, SignalsComeInClickOrder)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
     const bool openGL = GetParam();
-    Model model;
-    TestGuiProcessor processor;
-    processor.describe = [&](KZ::GUIDescription& d) { describeButtons(d, openGL, model); };
-    OpenEditor open(processor);
+    auto& open = openEditor(openGL);
     open.mouse({ 390, 290 }, false);
 
     struct Case
@@ -398,13 +340,8 @@ TEST_P(ButtonElementsOnDisplay, HintShowsAfterItsDelayAndGoesOnExit)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
     const bool openGL = GetParam();
-    Model model;
-    TestGuiProcessor processor;
-    processor.realDrawings = true;
-    processor.describe = [&](KZ::GUIDescription& d) { describeButtons(d, openGL, model); };
-    OpenEditor open(processor);
+    auto& open = openEditor(openGL);
     auto& push = open.button("button_push");
     push.setHint({ 20, 10, 200, 40 }, openGL ? "hlabels" : "", { "Starts it" }, {});
     ASSERT_NE(push.getHint(), nullptr);
@@ -418,16 +355,11 @@ TEST_P(ButtonElementsOnDisplay, HintShowsAfterItsDelayAndGoesOnExit)
 INSTANTIATE_TEST_SUITE_P(BothPaths, ButtonElementsOnDisplay, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "OpenGL" : "Components"; });
 
-TEST(ButtonInstancesOnDisplay, PiecesCopiesAlphaAndCrossFade)
+TEST_F(ButtonInstancesOnDisplay, PiecesCopiesAlphaAndCrossFade)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
-    Model model;
-    TestGuiProcessor processor;
-    processor.realDrawings = true;
-    processor.describe = [&](KZ::GUIDescription& d) { describeButtons(d, true, model); };
-    OpenEditor open(processor);
+    auto& open = openEditor(true);
 
     // One picture or nine pieces, each with a previous-state copy; none without a picture.
     EXPECT_EQ(open.button("button_push").getInstanceIds().size(), 1u);

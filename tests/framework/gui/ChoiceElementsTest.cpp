@@ -1,30 +1,13 @@
 // Tick boxes and combo boxes in an editor, drawn by OpenGL and as components.
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUITickBoxes.h"
-#include "host/ScreenCapture.h"
-#include "tests/framework/gui/TestGuiProduct.h"
-#include "tests/support/DisplayTesting.h"
-
-#include <gtest/gtest.h>
+#include "tests/framework/gui/ElementsOnDisplay.h"
 
 namespace
 {
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
-
-int countNear(const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto c = image.getPixelAt(x, y);
-            if (std::abs(c.getRed() - colour.getRed()) <= tolerance && std::abs(c.getGreen() - colour.getGreen()) <= tolerance
-                && std::abs(c.getBlue() - colour.getBlue()) <= tolerance)
-                ++n;
-        }
-    return n;
-}
+using namespace ElementsOnDisplay;
 
 struct Model
 {
@@ -65,67 +48,32 @@ void describeChoices(KZ::GUIDescription& d, bool openGL, Model& model, std::vect
     d.comboBoxes = { combo, empty };
 }
 
-struct OpenEditor
-{
-    explicit OpenEditor(TestGuiProcessor& processor)
-        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    }
-
-    juce::Image shot(const juce::String& name)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        if (auto* view = ours->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-        return picture;
-    }
-
-    // A mouse event at an editor position through the window's peer.
-    void mouse(juce::Point<int> position, bool down)
-    {
-        auto* peer = editor->getPeer();
-        ASSERT_NE(peer, nullptr);
-        const auto local = peer->globalToLocal(editor->localPointToGlobal(position).toFloat());
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local,
-                               down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               juce::Time::currentTimeMillis());
-    }
-
-    void clickAt(juce::Point<int> position)
-    {
-        mouse(position, false);
-        mouse(position, true);
-        mouse(position, false);
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    TestGuiEditor* ours = nullptr;
-    DisplayTesting::BorderlessWindow window;
-};
 } // namespace
 
 class ChoiceElementsOnDisplay : public ::testing::TestWithParam<bool>
 {
+protected:
+    OpenEditor& openEditor(bool openGL)
+    {
+        TestHost::initialiseX11();
+        processor.describe = [this, openGL](KZ::GUIDescription& d) { describeChoices(d, openGL, model, reported); };
+        open = std::make_unique<OpenEditor>(processor);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        return *open;
+    }
+
+    Model model;
+    std::vector<int> reported;
+    TestGuiProcessor processor;
+    std::unique_ptr<OpenEditor> open;
 };
 
 TEST_P(ChoiceElementsOnDisplay, TickBoxesKeepAtMostOneTicked)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
     const bool openGL = GetParam();
-    Model model;
-    std::vector<int> reported;
-    TestGuiProcessor processor;
-    processor.describe = [&](KZ::GUIDescription& d) { describeChoices(d, openGL, model, reported); };
-    OpenEditor open(processor);
+    auto& open = openEditor(openGL);
     auto* ticks = dynamic_cast<KZ::GUITickBoxes*>(open.ours->findElement("tickBoxes_inputs"));
     ASSERT_NE(ticks, nullptr);
     ASSERT_EQ(ticks->getNumBoxes(), 4);
@@ -184,13 +132,8 @@ TEST_P(ChoiceElementsOnDisplay, ComboBoxIdsSelectionAndValueSource)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
     const bool openGL = GetParam();
-    Model model;
-    std::vector<int> reported;
-    TestGuiProcessor processor;
-    processor.describe = [&](KZ::GUIDescription& d) { describeChoices(d, openGL, model, reported); };
-    OpenEditor open(processor);
+    auto& open = openEditor(openGL);
     auto* combo = dynamic_cast<KZ::GUIComboBox*>(open.ours->findElement("comboBox_mode"));
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->isDrawnByOpenGL(), openGL);
