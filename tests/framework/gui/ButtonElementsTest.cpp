@@ -423,6 +423,33 @@ TEST_F(ButtonInstancesOnDisplay, PiecesCopiesAlphaAndCrossFade)
     EXPECT_EQ(made->getLabel()->getBounds(), juce::Rectangle<int>(10, 10, 20, 10));
     EXPECT_TRUE(made->getLabel()->isDrawnByOpenGL());
     open.ours->removeElement("button_late", false);
+
+    // A nine-patch centre covering the whole picture leaves eight empty pieces
+    // and one centre piece over the button.
+    auto whole = makeButton("button_whole", { 300, 240, 50, 30 }, { 0, 0, 100, 100 }, 0, false);
+    whole.setup = [](KZ::GUIButton& b) { b.setNinePatchCentre({ 0, 0, 100, 50 }); };
+    auto* covered = open.ours->createElementAndLayout<KZ::GUIButton>(whole);
+    ASSERT_NE(covered, nullptr);
+    ASSERT_EQ(covered->getInstanceIds().size(), 9u);
+    {
+        const KZ::ScopedRenderLock lock(element->getHost().getRenderLock());
+        for (size_t k = 0; k < 9; ++k)
+        {
+            const auto* piece = element->findInstance(covered->getInstanceIds()[k]);
+            ASSERT_NE(piece, nullptr);
+            const auto& f = piece->frames.front();
+            if (k == 4)
+            {
+                EXPECT_DOUBLE_EQ(f.width, 50.0);
+                EXPECT_DOUBLE_EQ(std::abs(f.height), 30.0);
+            }
+            else
+            {
+                EXPECT_DOUBLE_EQ(f.width * f.height, 0.0) << k;
+            }
+        }
+    }
+    open.ours->removeElement("button_whole", false);
     EXPECT_EQ(open.ours->findElement("button_late_label_"), nullptr);
 
     // Removing the button removes its instances.
