@@ -7,6 +7,7 @@
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 #include "framework/gui/GUIButton.h"
@@ -34,6 +35,7 @@ ElementFactory ElementFactory::makeDefault()
     factory.textField = [](const TextFieldDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUITextField>(d, &e);
     };
+    factory.slider = [](const SliderDescription& d, PluginEditorCommons& e) { return std::make_unique<GUISlider>(d, &e); };
     factory.button = [](const ButtonDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIButton>(d, &e); };
     factory.tickBoxes = [](const TickBoxesDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUITickBoxes>(d, &e);

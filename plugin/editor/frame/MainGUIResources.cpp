@@ -4,7 +4,6 @@
 #include "framework/gui/LookAndFeelCommons.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainAtlases.h"
-#include "plugin/editor/frame/MainPictures.h"
 
 namespace MainGUIResources
 {
@@ -37,7 +36,8 @@ void apply(KZ::OGLShaderDescriptor& d, const Flags& f)
     d.useLighting = f.lighting;
 }
 
-void addAtlas(KZ::GUIDescription& description, const char* name, const Flags& flags, bool linear = true)
+void addAtlas(KZ::GUIDescription& description, PictureLookup pictures, const char* name, const Flags& flags,
+              bool linear = true)
 {
     const MainAtlases::Atlas* atlas = nullptr;
     for (const auto& a : MainAtlases::all)
@@ -46,7 +46,7 @@ void addAtlas(KZ::GUIDescription& description, const char* name, const Flags& fl
     jassert(atlas != nullptr);
     auto& d = description.addDescriptor<KZ::OGLTextureAtlasDescriptor>(name);
     apply(d, flags);
-    const auto picture = MainPictures::get(name);
+    const auto picture = pictures != nullptr ? pictures(name) : KZ::EmbeddedData {};
     d.imageData = picture.data;
     d.imageDataSize = static_cast<int>(picture.size);
     d.region = { atlas->regionX, atlas->regionY, atlas->regionWidth, atlas->regionHeight };
@@ -129,7 +129,7 @@ void addSpeakerRowAreas(KZ::OGLTargetDescriptor& labels)
     }
 }
 
-void build(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, bool fixedSize)
+void build(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, bool fixedSize, PictureLookup pictures)
 {
     auto sizes = std::make_unique<KZ::EditorSizeDescription>();
     sizes->fixedSize = false;
@@ -140,21 +140,21 @@ void build(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, boo
     editor.setBounds(editor.getX(), editor.getY(), defaultWidth, defaultHeight);
 
     setFonts(description, editor);
-    addResourceDescriptors(description);
+    addResourceDescriptors(description, pictures);
 }
 
-void addResourceDescriptors(KZ::GUIDescription& description)
+void addResourceDescriptors(KZ::GUIDescription& description, PictureLookup pictures)
 {
     Flags f;
-    addAtlas(description, "background", {});
+    addAtlas(description, pictures, "background", {});
     f = {}; f.visibility = true;
-    addAtlas(description, "RevBack", f);
+    addAtlas(description, pictures, "RevBack", f);
     f = {}; f.visibility = true; f.clipWindow = true;
-    addAtlas(description, "SrcBack", f);
+    addAtlas(description, pictures, "SrcBack", f);
     f = {}; f.visibility = true;
-    addAtlas(description, "KnobS", f);
-    addAtlas(description, "Knob360", f);
-    addAtlas(description, "KnobL", f);
+    addAtlas(description, pictures, "KnobS", f);
+    addAtlas(description, pictures, "Knob360", f);
+    addAtlas(description, pictures, "KnobL", f);
 
     f = {}; f.translation = f.visibility = f.clipWindow = f.overlayColour = f.uniformsTexture = f.screenPosition = true;
     addPlain(description, "painter0", f);
@@ -162,9 +162,9 @@ void addResourceDescriptors(KZ::GUIDescription& description)
     addPlain(description, "pannerback", f).fragmentCode = [] { return buildPannerBackFragmentCode(); };
 
     f = {}; f.translation = f.rotation = f.visibility = f.replacementColour = f.uniformsTexture = true;
-    addAtlas(description, "sourcenums", f);
+    addAtlas(description, pictures, "sourcenums", f);
     f = {}; f.translation = f.rotation = f.visibility = f.clipWindow = f.overlayColour = f.uniformsTexture = f.fadeAlpha = true;
-    addAtlas(description, "gui", f);
+    addAtlas(description, pictures, "gui", f);
 
     f = {}; f.translation = f.visibility = true;
     addLabels(description, "dlabels", f);
@@ -179,8 +179,8 @@ void addResourceDescriptors(KZ::GUIDescription& description)
     addPlain(description, "painter", f);
 
     f = {}; f.translation = f.rotation = f.visibility = f.uniformsTexture = f.fadeAlpha = true;
-    addAtlas(description, "gui2", f);
-    addAtlas(description, "resize", {});
+    addAtlas(description, pictures, "gui2", f);
+    addAtlas(description, pictures, "resize", {});
 
     f = {}; f.translation = f.rotation = f.scale = f.visibility = f.clipWindow = true;
     addMeshes(description, "pannerBMeshes", f);
@@ -190,7 +190,7 @@ void addResourceDescriptors(KZ::GUIDescription& description)
     f = {}; f.translation = f.visibility = f.fadeAlpha = true;
     addLabels(description, "hlabels", f);
     f = {}; f.translation = f.visibility = true;
-    addAtlas(description, "auth", f, false);
+    addAtlas(description, pictures, "auth", f, false);
 }
 
 juce::String buildPannerBackFragmentCode()

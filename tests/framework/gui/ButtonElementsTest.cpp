@@ -93,9 +93,9 @@ void describeButtons(KZ::GUIDescription& d, bool openGL, Model& model)
     d.buttons = { push, toggle, hover, up, nine, plain };
 }
 
-struct ButtonEditor : OpenEditor
+struct ButtonEditor : MouseEditor
 {
-    using OpenEditor::OpenEditor;
+    using MouseEditor::MouseEditor;
 
     KZ::GUIButton& button(const juce::String& id)
     {

@@ -53,11 +53,11 @@ void describeChoices(KZ::GUIDescription& d, bool openGL, Model& model, std::vect
 class ChoiceElementsOnDisplay : public ::testing::TestWithParam<bool>
 {
 protected:
-    OpenEditor& openEditor(bool openGL)
+    MouseEditor& openEditor(bool openGL)
     {
         TestHost::initialiseX11();
         processor.describe = [this, openGL](KZ::GUIDescription& d) { describeChoices(d, openGL, model, reported); };
-        open = std::make_unique<OpenEditor>(processor);
+        open = std::make_unique<MouseEditor>(processor);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
         return *open;
     }
@@ -65,7 +65,7 @@ protected:
     Model model;
     std::vector<int> reported;
     TestGuiProcessor processor;
-    std::unique_ptr<OpenEditor> open;
+    std::unique_ptr<MouseEditor> open;
 };
 
 TEST_P(ChoiceElementsOnDisplay, TickBoxesKeepAtMostOneTicked)

@@ -1,11 +1,8 @@
 #pragma once
 
-// What the element tests on the display share: an editor of the test product
-// in a borderless window, its screenshots, mouse events through its window's
-// peer, and pixel checks.
-#include "host/ScreenCapture.h"
-#include "tests/framework/gui/TestGuiProduct.h"
-#include "tests/support/DisplayTesting.h"
+// What the element tests on the display share beyond the open editor: mouse
+// events through its window's peer, and pixel checks.
+#include "tests/framework/gui/OpenEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -50,26 +47,10 @@ inline KZ::LayoutRule at(int x, int y, int w, int h)
     return [=](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(x, y, w, h); };
 }
 
-struct OpenEditor
+// An open editor driven by the mouse as the display would drive it.
+struct MouseEditor : OpenEditor
 {
-    explicit OpenEditor(TestGuiProcessor& processor)
-        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
-    {
-    }
-
-    // After three more rendered frames.
-    juce::Image shot(const juce::String& name)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        if (auto* view = ours->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-        return picture;
-    }
+    using OpenEditor::OpenEditor;
 
     // A mouse event at an editor position, through the window's peer as the
     // display would deliver it: hit-testing, enter and exit included. The
@@ -91,9 +72,5 @@ struct OpenEditor
         mouse(position, true);
         mouse(position, false);
     }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    TestGuiEditor* ours = nullptr;
-    DisplayTesting::BorderlessWindow window;
 };
 } // namespace ElementsOnDisplay

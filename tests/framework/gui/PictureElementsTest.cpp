@@ -3,7 +3,7 @@
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
 #include "host/ScreenCapture.h"
-#include "tests/framework/gui/ElementsOnDisplay.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -122,8 +122,6 @@ void describePictures(KZ::GUIDescription& d, bool openGL)
     overlay.layout = at(250, 100, 50, 50);
     d.colourOverlays = { overlay };
 }
-
-using ElementsOnDisplay::OpenEditor;
 
 void expectColours(const juce::Image& shot, const std::vector<std::tuple<int, int, juce::Colour>>& expected)
 {

@@ -5,7 +5,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 #include "host/ScreenCapture.h"
-#include "tests/framework/gui/ElementsOnDisplay.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -113,8 +113,6 @@ void describeTexts(KZ::GUIDescription& d, bool openGL, KZ::Sender<const juce::St
         d.textFields.front().textures.clear();
     }
 }
-
-using ElementsOnDisplay::OpenEditor;
 
 // The text editor tells its listeners through the message queue.
 void settle()
