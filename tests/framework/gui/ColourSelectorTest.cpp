@@ -22,8 +22,11 @@ struct SelectorFixture
 {
     explicit SelectorFixture(bool openGL, int width = 200)
     {
+        processor.realDrawings = true;
         processor.describe = [=](KZ::GUIDescription& d) {
             setSizes(d, 300, 100, openGL);
+            if (openGL)
+                addOpaqueBackground(d, 300, 100);
             KZ::ColourSelectorDescription c;
             c.id = "colourSelector_source";
             c.references = { "" };
@@ -144,11 +147,8 @@ TEST(ColourSelectorOnDisplay, ShowsEveryHueAndTheMarker)
         EXPECT_LT(marker.getRed(), 60);
         const auto left = shot.getPixelAt(23, 40);
         EXPECT_GT(left.getRed(), 40);
+        EXPECT_LT(left.getRed(), 140);
         EXPECT_LT(left.getGreen(), 40);
-        // The surface is not cleared between frames, so there the translucent
-        // hues pile up to full strength; as a component they stay dimmed.
-        if (! openGL)
-            EXPECT_LT(left.getRed(), 140);
         const auto third = shot.getPixelAt(20 + 67, 40); // hue 1/3: green
         EXPECT_GT(third.getGreen(), 40);
         EXPECT_LT(third.getRed(), 40);
