@@ -4,7 +4,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
-#include "host/ScreenCapture.h"
+#include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -313,14 +313,8 @@ TEST(ChannelAssignmentOnDisplay, ShowsTheChosenAndTheDisabledBoxes)
         f.available[5] = false;
         f.refresh();
         DisplayTesting::BorderlessWindow window(*f.editor);
-        if (auto* view = f.editor->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
-        const auto shot = TestHost::captureScreenArea(f.editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, openGL ? "channel-assignment-opengl.png" : "channel-assignment.png"));
+        const auto shot = EditorShots::shoot(*f.editor, f.editor->getMainView(),
+                                             openGL ? "channel-assignment-opengl.png" : "channel-assignment.png");
         ASSERT_TRUE(shot.isValid());
         // Box centres: x = 140 + box x 20 + 10, y = 30 + row x 20 + 10.
         const auto centre = [&](int row, int box) { return shot.getPixelAt(150 + box * cell, 40 + row * cell); };

@@ -1,6 +1,6 @@
 // The hue bar: picking by press and drag, setting from the model, and its picture.
 #include "framework/gui/GUIColourSelector.h"
-#include "host/ScreenCapture.h"
+#include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -9,7 +9,6 @@
 namespace
 {
 using DisplayTesting::hasDisplay;
-using DisplayTesting::pumpUntil;
 
 juce::MouseEvent at(juce::Component& c, float x)
 {
@@ -131,14 +130,8 @@ TEST(ColourSelectorOnDisplay, ShowsEveryHueAndTheMarker)
         DisplayTesting::BorderlessWindow window(*f.editor);
         auto& bar = f.selector->getHueSelector();
         bar.mouseDown(at(bar, 100.0f));
-        if (auto* view = f.editor->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        const auto shot = TestHost::captureScreenArea(f.editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, openGL ? "colour-selector-opengl.png" : "colour-selector.png"));
+        const auto shot = EditorShots::shoot(*f.editor, f.editor->getMainView(),
+                                             openGL ? "colour-selector-opengl.png" : "colour-selector.png");
         ASSERT_TRUE(shot.isValid());
         // The marker at x = (200 - 1) x 0.5 = 99 in full cyan; the bar's hues dimmed.
         const auto marker = shot.getPixelAt(20 + 100, 40);

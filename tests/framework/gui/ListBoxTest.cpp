@@ -4,7 +4,7 @@
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUIViewport.h"
-#include "host/ScreenCapture.h"
+#include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -19,12 +19,7 @@ using DisplayTesting::pumpUntil;
 
 const juce::Colour selectedColour { 0xff30c060 };
 const juce::Colour plainColour { 0xff303848 };
-
-bool near(juce::Colour a, juce::Colour b)
-{
-    return std::abs(a.getRed() - b.getRed()) <= 12 && std::abs(a.getGreen() - b.getGreen()) <= 12
-           && std::abs(a.getBlue() - b.getBlue()) <= 12;
-}
+using EditorShots::nearColour;
 
 // Rows of `step` pixels; each row element holds one drawing painted in the
 // selected or plain colour of the row it shows.
@@ -319,21 +314,17 @@ TEST(ListBoxOnDisplay, ShowsTheSelectedRow)
     f.click(2);
     auto* viewport = f.list->getInnerViewport();
     ASSERT_NE(viewport, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    auto shot = TestHost::captureScreenArea(f.editor->getScreenBounds());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "list-box.png"));
+    auto shot = EditorShots::shoot(*f.editor, nullptr, "list-box.png");
     ASSERT_TRUE(shot.isValid());
     // Row 2's content sits at canvas y 66..96 + 2, the list at (20, 20).
-    EXPECT_TRUE(near(shot.getPixelAt(40, 20 + 66 + 10), selectedColour));
-    EXPECT_TRUE(near(shot.getPixelAt(40, 20 + 33 + 10), plainColour));
+    EXPECT_TRUE(nearColour(shot.getPixelAt(40, 20 + 66 + 10), selectedColour));
+    EXPECT_TRUE(nearColour(shot.getPixelAt(40, 20 + 33 + 10), plainColour));
 
     // Scrolled so that row 30 is at the top: its element shows row 30.
     viewport->setViewPosition({ 0, 30 * 33 });
     f.click(30);
     ASSERT_TRUE(pumpUntil([&] { return viewport->getViewport().getViewPositionY() == 30 * 33; }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    shot = TestHost::captureScreenArea(f.editor->getScreenBounds());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "list-box-scrolled.png"));
-    EXPECT_TRUE(near(shot.getPixelAt(40, 20 + 10), selectedColour));
-    EXPECT_TRUE(near(shot.getPixelAt(40, 20 + 33 + 10), plainColour));
+    shot = EditorShots::shoot(*f.editor, nullptr, "list-box-scrolled.png");
+    EXPECT_TRUE(nearColour(shot.getPixelAt(40, 20 + 10), selectedColour));
+    EXPECT_TRUE(nearColour(shot.getPixelAt(40, 20 + 33 + 10), plainColour));
 }

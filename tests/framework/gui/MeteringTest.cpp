@@ -2,7 +2,7 @@
 // the meters drawn through OpenGL instances and as a painted component.
 #include "framework/core/MeterLevels.h"
 #include "framework/gui/GUIMetering.h"
-#include "host/ScreenCapture.h"
+#include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -13,18 +13,9 @@
 namespace
 {
 using DisplayTesting::hasDisplay;
-using DisplayTesting::pumpUntil;
 
-bool near(juce::Colour a, juce::Colour b, int tolerance = 16)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-juce::String describe(juce::Colour c)
-{
-    return juce::String(c.getRed()) + "," + juce::String(c.getGreen()) + "," + juce::String(c.getBlue());
-}
+using EditorShots::describeColour;
+using EditorShots::nearColour;
 
 // Meters 30 pixels wide, 10 apart, in an element at (40, 40); bars 100 high
 // below a 10-pixel light.
@@ -255,13 +246,9 @@ TEST(MeteringOnDisplay, DrawnByOpenGLAndAsAComponent)
             ASSERT_NE(view, nullptr);
             ASSERT_EQ(f.meter->getBarInstances().size(), 2u);
             ASSERT_EQ(f.meter->getIndicatorInstances().size(), 2u);
-            const int before = view->framesRendered.load();
-            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
         }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        const auto shot = EditorShots::shoot(*f.editor, view, openGL ? "metering-opengl.png" : "metering-components.png");
         ASSERT_TRUE(f.over(1));
-        auto shot = TestHost::captureScreenArea(f.editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, openGL ? "metering-opengl.png" : "metering-components.png"));
         ASSERT_TRUE(shot.isValid());
         const std::vector<std::tuple<int, int, juce::Colour>> expected = {
             { 55, 150, barColour },    // meter 0, low in its bar
@@ -271,7 +258,7 @@ TEST(MeteringOnDisplay, DrawnByOpenGLAndAsAComponent)
             { 55, 50, unlitColour },   // meter 0's light
         };
         for (const auto& [x, y, colour] : expected)
-            EXPECT_TRUE(near(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describe(shot.getPixelAt(x, y));
+            EXPECT_TRUE(nearColour(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describeColour(shot.getPixelAt(x, y));
 
         if (openGL)
         {

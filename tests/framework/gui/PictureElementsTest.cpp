@@ -2,7 +2,7 @@
 // as components.
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
-#include "host/ScreenCapture.h"
+#include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -13,18 +13,9 @@
 namespace
 {
 using DisplayTesting::hasDisplay;
-using DisplayTesting::pumpUntil;
 
-bool near(juce::Colour a, juce::Colour b, int tolerance = 16)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-juce::String describe(juce::Colour c)
-{
-    return juce::String(c.getRed()) + "," + juce::String(c.getGreen()) + "," + juce::String(c.getBlue());
-}
+using EditorShots::describeColour;
+using EditorShots::nearColour;
 
 // The atlas PNG: a red square, two state pictures (blue over yellow), a white square.
 const juce::MemoryBlock& atlasPng()
@@ -129,18 +120,7 @@ struct OpenEditor
     {
     }
 
-    juce::Image shot(const juce::String& name)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        if (auto* view = ours->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-        return picture;
-    }
+    juce::Image shot(const juce::String& name) { return EditorShots::shoot(*editor, ours->getMainView(), name); }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     TestGuiEditor* ours = nullptr;
@@ -151,7 +131,7 @@ void expectColours(const juce::Image& shot, const std::vector<std::tuple<int, in
 {
     ASSERT_TRUE(shot.isValid());
     for (const auto& [x, y, colour] : expected)
-        EXPECT_TRUE(near(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describe(shot.getPixelAt(x, y));
+        EXPECT_TRUE(nearColour(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describeColour(shot.getPixelAt(x, y));
 }
 } // namespace
 
