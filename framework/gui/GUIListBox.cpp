@@ -103,9 +103,12 @@ void GUIListBox::frameTick()
         syncRows(true);
         return;
     }
-    // A viewport that was resized shows other rows.
-    const int count = model->getNumRows();
-    if (editor->isInitialised() && wantedRows(count) != shownRange)
+    // A viewport that was resized shows other rows; scrolling is handled as it happens.
+    auto* viewport = getInnerViewport();
+    if (viewport == nullptr || ! editor->isInitialised())
+        return;
+    const auto window = std::make_pair(viewport->getViewport().getViewPositionY(), viewport->getViewport().getHeight());
+    if (window != lastWindow && wantedRows(model->getNumRows()) != shownRange)
         syncRows(false);
 }
 
@@ -179,6 +182,8 @@ void GUIListBox::syncRows(bool all)
     const int count = model->getNumRows();
     const auto range = wantedRows(count);
     shownRange = range;
+    if (auto* viewport = getInnerViewport())
+        lastWindow = { viewport->getViewport().getViewPositionY(), viewport->getViewport().getHeight() };
 
     // Rows that leave the window give their elements back.
     std::vector<int> freeSlots;

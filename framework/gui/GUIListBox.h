@@ -108,6 +108,8 @@ private:
     std::map<int, Slot> slots;
     std::map<int, int> slotOfRow;
     std::pair<int, int> shownRange { 0, 0 };
+    // The viewport's scroll position and height at the last sync.
+    std::pair<int, int> lastWindow { -1, -1 };
     // Keeps the canvas as tall as the whole list, so it scrolls over rows that have no element.
     juce::Component extent;
 };

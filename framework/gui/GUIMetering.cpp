@@ -45,6 +45,8 @@ bool GUIMetering::hasInstances() const noexcept
 
 void GUIMetering::initialise()
 {
+    if (! components.empty())
+        return; // bound again: set up already
     components.push_back(&drawing);
     if (drawnByOpenGL && editor->getMainView() != nullptr)
     {
