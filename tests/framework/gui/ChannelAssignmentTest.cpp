@@ -313,19 +313,23 @@ TEST(ChannelAssignmentOnDisplay, ShowsTheChosenAndTheDisabledBoxes)
         f.available[5] = false;
         f.refresh();
         DisplayTesting::BorderlessWindow window(*f.editor);
-        const auto shot = EditorShots::shoot(*f.editor, f.editor->getMainView(),
-                                             openGL ? "channel-assignment-opengl.png" : "channel-assignment.png");
-        ASSERT_TRUE(shot.isValid());
         // Box centres: x = 140 + box x 20 + 10, y = 30 + row x 20 + 10.
-        const auto centre = [&](int row, int box) { return shot.getPixelAt(150 + box * cell, 40 + row * cell); };
-        const auto on = centre(0, 0);
-        const auto off = centre(1, 1);
-        const auto disabled = centre(1, 0); // input 0 is row 0's
-        EXPECT_GT(on.getBlue(), 200) << on.toDisplayString(false);
-        EXPECT_GT(on.getGreen(), 150);
-        EXPECT_LT(off.getBlue(), 130) << off.toDisplayString(false);
-        EXPECT_GT(off.getBlue(), 60);
-        EXPECT_LT(disabled.getBlue(), 50) << disabled.toDisplayString(false);
-        EXPECT_GT(centre(5, 11).getBlue(), 200);
+        const auto checks = [](const juce::Image& p) {
+            const auto centre = [&](int row, int box) { return p.getPixelAt(150 + box * cell, 40 + row * cell); };
+            const auto on = centre(0, 0);
+            const auto off = centre(1, 1);
+            const auto disabled = centre(1, 0); // input 0 is row 0's
+            return EditorShots::Checks {
+                { "chosen box lit", on.getBlue() > 200 && on.getGreen() > 150 },
+                { "free box dark blue", off.getBlue() < 130 && off.getBlue() > 60 },
+                { "taken box faded", disabled.getBlue() < 50 },
+                { "last row's last box lit", centre(5, 11).getBlue() > 200 },
+            };
+        };
+        const auto shot = EditorShots::shootUntil(*f.editor, f.editor->getMainView(),
+                                                  openGL ? "channel-assignment-opengl.png" : "channel-assignment.png",
+                                                  [&](const juce::Image& p) { return EditorShots::allHold(checks(p)); });
+        ASSERT_TRUE(shot.isValid());
+        EditorShots::expectChecks(checks(shot));
     }
 }

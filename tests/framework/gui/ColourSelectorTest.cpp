@@ -130,20 +130,21 @@ TEST(ColourSelectorOnDisplay, ShowsEveryHueAndTheMarker)
         DisplayTesting::BorderlessWindow window(*f.editor);
         auto& bar = f.selector->getHueSelector();
         bar.mouseDown(at(bar, 100.0f));
-        const auto shot = EditorShots::shoot(*f.editor, f.editor->getMainView(),
-                                             openGL ? "colour-selector-opengl.png" : "colour-selector.png");
-        ASSERT_TRUE(shot.isValid());
         // The marker at x = (200 - 1) x 0.5 = 99 in full cyan; the bar's hues dimmed.
-        const auto marker = shot.getPixelAt(20 + 100, 40);
-        EXPECT_GT(marker.getGreen(), 200);
-        EXPECT_GT(marker.getBlue(), 200);
-        EXPECT_LT(marker.getRed(), 60);
-        const auto left = shot.getPixelAt(23, 40);
-        EXPECT_GT(left.getRed(), 40);
-        EXPECT_LT(left.getRed(), 140);
-        EXPECT_LT(left.getGreen(), 40);
-        const auto third = shot.getPixelAt(20 + 67, 40); // hue 1/3: green
-        EXPECT_GT(third.getGreen(), 40);
-        EXPECT_LT(third.getRed(), 40);
+        const auto checks = [](const juce::Image& p) {
+            const auto marker = p.getPixelAt(20 + 100, 40);
+            const auto left = p.getPixelAt(23, 40);
+            const auto third = p.getPixelAt(20 + 67, 40); // hue 1/3: green
+            return EditorShots::Checks {
+                { "marker cyan", marker.getGreen() > 200 && marker.getBlue() > 200 && marker.getRed() < 60 },
+                { "left end dim red", left.getRed() > 40 && left.getRed() < 140 && left.getGreen() < 40 },
+                { "a third along green", third.getGreen() > 40 && third.getRed() < 40 },
+            };
+        };
+        const auto shot = EditorShots::shootUntil(*f.editor, f.editor->getMainView(),
+                                                  openGL ? "colour-selector-opengl.png" : "colour-selector.png",
+                                                  [&](const juce::Image& p) { return EditorShots::allHold(checks(p)); });
+        ASSERT_TRUE(shot.isValid());
+        EditorShots::expectChecks(checks(shot));
     }
 }

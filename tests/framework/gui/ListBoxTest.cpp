@@ -15,11 +15,9 @@
 namespace
 {
 using DisplayTesting::hasDisplay;
-using DisplayTesting::pumpUntil;
 
 const juce::Colour selectedColour { 0xff30c060 };
 const juce::Colour plainColour { 0xff303848 };
-using EditorShots::nearColour;
 
 // Rows of `step` pixels; each row element holds one drawing painted in the
 // selected or plain colour of the row it shows.
@@ -53,20 +51,26 @@ public:
             const auto row = anchors.front()->getBounds();
             return juce::Rectangle<int>(4, 2, row.getWidth() / 2, row.getHeight() - 4);
         };
+        content.painter = "rowPaint";
         const auto rowId = rowDescription.id;
-        content.paint = [this, rowId](juce::Graphics& g) {
-            const auto shown = shownRow.find(rowId);
-            g.fillAll(shown != shownRow.end() && isRowSelected(shown->second) ? selectedColour : plainColour);
-        };
+        content.paint = [this, rowId](juce::Graphics& g) { g.fillAll(colourOf(rowId)); };
         editor.createElementAndLayout<KZ::GUIDrawing>(content);
     }
     void refreshRow(int row, const KZ::ElementDescription& rowDescription) override
     {
         refreshed.push_back(row);
         shownRow[rowDescription.id] = row;
-        if (auto* content = editor.findElement(rowDescription.id + "_content"))
-            if (auto* component = content->getContentComponent())
-                component->repaint();
+        if (auto* content = dynamic_cast<KZ::GUIDrawing*>(editor.findElement(rowDescription.id + "_content")))
+        {
+            const auto c = colourOf(rowDescription.id);
+            content->setInstanceParams4(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), 1.0f);
+            content->getContentComponent()->repaint();
+        }
+    }
+    juce::Colour colourOf(const juce::String& rowId) const
+    {
+        const auto shown = shownRow.find(rowId);
+        return shown != shownRow.end() && selected.count(shown->second) != 0 ? selectedColour : plainColour;
     }
     void backgroundClicked(const juce::MouseEvent&) override { ++backgroundClicks; }
 
@@ -82,8 +86,9 @@ public:
     int selectionCalls = 0;
 };
 
-KZ::ListBoxDescription makeList(bool multiple, juce::Rectangle<int> bounds = { 20, 20, 240, 200 })
+KZ::ListBoxDescription makeList(bool multiple)
 {
+    const juce::Rectangle<int> bounds { 20, 20, 240, 200 };
     KZ::ListBoxDescription d;
     d.id = "listBox_test";
     d.references = { "" };
@@ -107,12 +112,21 @@ juce::MouseEvent pressOn(juce::Component& c, bool shift)
 
 struct ListFixture
 {
-    explicit ListFixture(bool multiple, int rows = 5, juce::Rectangle<int> bounds = { 20, 20, 240, 200 })
+    explicit ListFixture(bool multiple, int rows = 5, bool openGL = false)
     {
         processor.toolkitKinds = true;
+        processor.realDrawings = true;
         processor.describe = [=](KZ::GUIDescription& d) {
-            setSizes(d, 400, 300, false);
-            d.listBoxes = { makeList(multiple, bounds) };
+            setSizes(d, 400, 300, openGL);
+            if (openGL)
+            {
+                addOpaqueBackground(d, 400, 300);
+                auto& rows = d.addDescriptor<KZ::OGLShaderDescriptor>("rowPaint");
+                rows.useFloatVec4 = true;
+                rows.useClipWindow = true;
+                rows.fragmentCode = [] { return juce::String("   color = floatV4;\n"); };
+            }
+            d.listBoxes = { makeList(multiple) };
         };
         editor.reset(static_cast<TestGuiEditor*>(processor.createEditor()));
         list = dynamic_cast<KZ::GUIListBox*>(editor->findElement("listBox_test"));
@@ -303,28 +317,41 @@ TEST(ListBox, AThousandRowsScrollThroughAFewRowElements)
     EXPECT_LE(f.editor->getElements().size(), 40u);
 }
 
-TEST(ListBoxOnDisplay, ShowsTheSelectedRow)
+TEST(ListBoxOnDisplay, ShowsTheSelectedRowAsItScrolls)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
     TestHost::initialiseX11();
-    ListFixture f(false, 40);
-    ASSERT_NE(f.list, nullptr);
-    DisplayTesting::BorderlessWindow window(*f.editor);
-    f.click(2);
-    auto* viewport = f.list->getInnerViewport();
-    ASSERT_NE(viewport, nullptr);
-    auto shot = EditorShots::shoot(*f.editor, nullptr, "list-box.png");
-    ASSERT_TRUE(shot.isValid());
-    // Row 2's content sits at canvas y 66..96 + 2, the list at (20, 20).
-    EXPECT_TRUE(nearColour(shot.getPixelAt(40, 20 + 66 + 10), selectedColour));
-    EXPECT_TRUE(nearColour(shot.getPixelAt(40, 20 + 33 + 10), plainColour));
+    for (const bool openGL : { false, true })
+    {
+        SCOPED_TRACE(openGL ? "OpenGL" : "component");
+        ListFixture f(false, 40, openGL);
+        ASSERT_NE(f.list, nullptr);
+        DisplayTesting::BorderlessWindow window(*f.editor);
+        f.click(2);
+        auto* viewport = f.list->getInnerViewport();
+        ASSERT_NE(viewport, nullptr);
+        auto* view = f.editor->getMainView();
+        // Row 2's content sits at canvas y 68..94, the list at (20, 20).
+        const std::vector<std::tuple<int, int, juce::Colour>> first = { { 40, 20 + 66 + 10, selectedColour },
+                                                                        { 40, 20 + 33 + 10, plainColour } };
+        auto shot = EditorShots::shootUntil(*f.editor, view, openGL ? "list-box-opengl.png" : "list-box.png",
+                                            [&](const juce::Image& p) { return EditorShots::showsColours(p, first); });
+        EditorShots::expectColours(shot, first);
 
-    // Scrolled so that row 30 is at the top: its element shows row 30.
-    viewport->setViewPosition({ 0, 30 * 33 });
-    f.click(30);
-    ASSERT_TRUE(pumpUntil([&] { return viewport->getViewport().getViewPositionY() == 30 * 33; }));
-    shot = EditorShots::shoot(*f.editor, nullptr, "list-box-scrolled.png");
-    EXPECT_TRUE(nearColour(shot.getPixelAt(40, 20 + 10), selectedColour));
-    EXPECT_TRUE(nearColour(shot.getPixelAt(40, 20 + 33 + 10), plainColour));
+        // Scrolled so that row 30 is at the top, shown by an element handed on from another row.
+        viewport->setViewPosition({ 0, 30 * 33 });
+        ASSERT_EQ(viewport->getViewport().getViewPositionY(), 30 * 33);
+        f.click(30);
+        const std::vector<std::tuple<int, int, juce::Colour>> scrolled = {
+            { 40, 20 + 10, selectedColour }, { 40, 20 + 33 + 10, plainColour }, { 40, 20 + 66 + 10, plainColour }
+        };
+        shot = EditorShots::shootUntil(*f.editor, view, openGL ? "list-box-opengl-scrolled.png" : "list-box-scrolled.png",
+                                       [&](const juce::Image& p) { return EditorShots::showsColours(p, scrolled); });
+        EditorShots::expectColours(shot, scrolled);
+        if (view != nullptr)
+        {
+            EXPECT_EQ(view->glErrors.load(), 0);
+        }
+    }
 }

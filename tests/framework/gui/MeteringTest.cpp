@@ -14,8 +14,6 @@ namespace
 {
 using DisplayTesting::hasDisplay;
 
-using EditorShots::describeColour;
-using EditorShots::nearColour;
 
 // Meters 30 pixels wide, 10 apart, in an element at (40, 40); bars 100 high
 // below a 10-pixel light.
@@ -247,9 +245,6 @@ TEST(MeteringOnDisplay, DrawnByOpenGLAndAsAComponent)
             ASSERT_EQ(f.meter->getBarInstances().size(), 2u);
             ASSERT_EQ(f.meter->getIndicatorInstances().size(), 2u);
         }
-        const auto shot = EditorShots::shoot(*f.editor, view, openGL ? "metering-opengl.png" : "metering-components.png");
-        ASSERT_TRUE(f.over(1));
-        ASSERT_TRUE(shot.isValid());
         const std::vector<std::tuple<int, int, juce::Colour>> expected = {
             { 55, 150, barColour },    // meter 0, low in its bar
             { 55, 70, unlitColour },   // meter 0, above its level
@@ -257,8 +252,10 @@ TEST(MeteringOnDisplay, DrawnByOpenGLAndAsAComponent)
             { 95, 50, lightColour },   // meter 1's light
             { 55, 50, unlitColour },   // meter 0's light
         };
-        for (const auto& [x, y, colour] : expected)
-            EXPECT_TRUE(nearColour(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describeColour(shot.getPixelAt(x, y));
+        const auto shot = EditorShots::shootUntil(*f.editor, view, openGL ? "metering-opengl.png" : "metering-components.png",
+                                                  [&](const juce::Image& p) { return EditorShots::showsColours(p, expected); });
+        ASSERT_TRUE(f.over(1));
+        EditorShots::expectColours(shot, expected);
 
         if (openGL)
         {
