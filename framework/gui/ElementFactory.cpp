@@ -7,6 +7,7 @@
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 #include "framework/gui/GUIListBox.h"
@@ -43,6 +44,7 @@ ElementFactory ElementFactory::makeDefault()
     factory.colourSelector = [](const ColourSelectorDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUIColourSelector>(d, &e);
     };
+    factory.slider = [](const SliderDescription& d, PluginEditorCommons& e) { return std::make_unique<GUISlider>(d, &e); };
     return factory;
 }
 } // namespace KZ

@@ -3,6 +3,7 @@
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
 #include "tests/framework/gui/EditorShots.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -14,8 +15,7 @@ namespace
 {
 using DisplayTesting::hasDisplay;
 
-using EditorShots::describeColour;
-using EditorShots::nearColour;
+using EditorShots::expectColours;
 
 // The atlas PNG: a red square, two state pictures (blue over yellow), a white square.
 const juce::MemoryBlock& atlasPng()
@@ -113,26 +113,6 @@ void describePictures(KZ::GUIDescription& d, bool openGL)
     d.colourOverlays = { overlay };
 }
 
-struct OpenEditor
-{
-    explicit OpenEditor(TestGuiProcessor& processor)
-        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
-    {
-    }
-
-    juce::Image shot(const juce::String& name) { return EditorShots::shoot(*editor, ours->getMainView(), name); }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    TestGuiEditor* ours = nullptr;
-    DisplayTesting::BorderlessWindow window;
-};
-
-void expectColours(const juce::Image& shot, const std::vector<std::tuple<int, int, juce::Colour>>& expected)
-{
-    ASSERT_TRUE(shot.isValid());
-    for (const auto& [x, y, colour] : expected)
-        EXPECT_TRUE(nearColour(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describeColour(shot.getPixelAt(x, y));
-}
 } // namespace
 
 TEST(PictureElementsOnDisplay, DrawnByOpenGL)
