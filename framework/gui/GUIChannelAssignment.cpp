@@ -1,5 +1,7 @@
 #include "framework/gui/GUIChannelAssignment.h"
 
+#include "framework/gui/GUITickBoxes.h"
+
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
@@ -16,100 +18,6 @@ const juce::Colour numberColour { 0xff66ccff };
 const juce::Colour nameBackground { 0xff232c32 };
 constexpr int maxNameLength = 18;
 } // namespace
-
-GUIChannelTickBoxes::GUIChannelTickBoxes(const ChannelTickBoxesDescription& record, PluginEditorCommons* owner)
-    : GUIElement(owner, std::make_unique<ElementDescription>(record)), rowValue(record.rowValue)
-{
-    juce::LookAndFeel* lookAndFeel = nullptr;
-    if (auto* gui = owner != nullptr ? owner->getGUIDescription() : nullptr)
-        lookAndFeel = gui->lookAndFeel.get();
-    for (int i = 0; i < record.count; ++i)
-    {
-        auto& box = *boxes.emplace_back(std::make_unique<juce::TextButton>());
-        if (lookAndFeel != nullptr)
-            box.setLookAndFeel(lookAndFeel);
-        box.addListener(this);
-        box.setClickingTogglesState(true);
-        box.setConnectedEdges(juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
-                              | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
-        box.setColour(juce::TextButton::textColourOffId, juce::Colour(0xffa4a4a4));
-        box.setColour(juce::TextButton::textColourOnId, juce::Colour(0xff66ccff));
-        box.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff24495c));
-        box.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff66ccff));
-        components.push_back(&box);
-    }
-    if (record.onSelectionChanged)
-        selectionChanged.connect(this, record.onSelectionChanged);
-}
-
-GUIChannelTickBoxes::~GUIChannelTickBoxes()
-{
-    for (auto& box : boxes)
-    {
-        box->removeListener(this);
-        box->setLookAndFeel(nullptr);
-    }
-}
-
-juce::TextButton* GUIChannelTickBoxes::getBox(int index) const
-{
-    return index >= 0 && index < getNumBoxes() ? boxes[static_cast<size_t>(index)].get() : nullptr;
-}
-
-juce::Rectangle<int> GUIChannelTickBoxes::getBounds() const
-{
-    return boxes.empty() ? juce::Rectangle<int>() : boxes.front()->getBounds();
-}
-
-void GUIChannelTickBoxes::layout()
-{
-    references = editor->resolveReferences(description->references);
-    for (size_t i = 0; i < boxes.size(); ++i)
-        boxes[i]->setBounds(description->layout ? description->layout(static_cast<int>(i), references)
-                                                : boxes[i]->getBounds());
-    laidOut = true;
-}
-
-void GUIChannelTickBoxes::setSelected(int index)
-{
-    for (int i = 0; i < getNumBoxes(); ++i)
-        boxes[static_cast<size_t>(i)]->setToggleState(i == index, juce::dontSendNotification);
-}
-
-void GUIChannelTickBoxes::setBoxEnabled(int index, bool enabled)
-{
-    if (auto* box = getBox(index))
-    {
-        box->setEnabled(enabled);
-        box->setAlpha(enabled ? 1.0f : 0.25f);
-    }
-}
-
-void GUIChannelTickBoxes::setInteractive(bool interactive)
-{
-    for (int i = 0; i < getNumBoxes(); ++i)
-        setBoxEnabled(i, interactive);
-}
-
-void GUIChannelTickBoxes::buttonClicked(juce::Button* clicked)
-{
-    int reported = -1;
-    if (clicked->getToggleState())
-    {
-        for (int i = 0; i < getNumBoxes(); ++i)
-        {
-            auto* box = boxes[static_cast<size_t>(i)].get();
-            if (box == clicked)
-                selectedIndex = i;
-            else
-                box->setToggleState(false, juce::dontSendNotification);
-        }
-        reported = selectedIndex;
-    }
-    else
-        selectedIndex = -1;
-    selectionChanged(reported);
-}
 
 GUIChannelAssignment::GUIChannelAssignment(const ChannelAssignmentDescription& record, PluginEditorCommons* owner)
     : GUIElement(owner, std::make_unique<ElementDescription>(record)),
@@ -240,7 +148,7 @@ void GUIChannelAssignment::rebuild()
             field->setText(names[static_cast<size_t>(i)]);
         }
 
-        ChannelTickBoxesDescription row;
+        TickBoxesDescription row;
         row.id = id + "tickbox" + juce::String(i);
         row.parent = area->getId();
         row.depth = depth;
@@ -250,11 +158,11 @@ void GUIChannelAssignment::rebuild()
         row.layout = [boxBounds, i](int box, const std::vector<const AlignerReference*>& anchors) {
             return boxBounds ? boxBounds(i, box, anchors) : juce::Rectangle<int>();
         };
-        row.onSelectionChanged = [link, i](int input) {
+        row.onSelect = [link, i](int input) {
             if (auto grid = link.lock(); grid != nullptr && *grid != nullptr)
                 (*grid)->inputAssigned(i, input);
         };
-        editor->createElementAndLayout<GUIChannelTickBoxes>(row);
+        editor->createElementAndLayout<GUITickBoxes>(row);
     }
 
     for (int j = 0; j < inputCount; ++j)
@@ -292,7 +200,7 @@ void GUIChannelAssignment::frameTick()
     const std::set<int> taken(assigned.begin(), assigned.end());
     for (size_t i = 0; i < names.size(); ++i)
     {
-        auto* row = dynamic_cast<GUIChannelTickBoxes*>(editor->findElement(getId() + "tickbox" + juce::String(static_cast<int>(i))));
+        auto* row = dynamic_cast<GUITickBoxes*>(editor->findElement(getId() + "tickbox" + juce::String(static_cast<int>(i))));
         if (row == nullptr)
             continue;
         // A channel beyond the assignment list has none.

@@ -9,45 +9,6 @@ namespace KZ
 {
 class GUIViewport;
 
-struct ChannelTickBoxesDescription : ElementDescription
-{
-    int count = 0;
-    juce::int64 rowValue = 0;
-    std::function<void(int)> onSelectionChanged;
-};
-
-// One grid line of mutually exclusive toggle boxes: at most one is ticked, and
-// a click reports the ticked index or -1. Plain toolkit buttons painted by
-// the look and feel, never OpenGL instances. The layout rule is asked once per
-// box with the box's index.
-class GUIChannelTickBoxes : public GUIElement, public juce::Button::Listener
-{
-public:
-    GUIChannelTickBoxes(const ChannelTickBoxesDescription& description, PluginEditorCommons* editor);
-    ~GUIChannelTickBoxes() override;
-
-    // Ticks exactly box `index` (none for any other value) without reporting it.
-    void setSelected(int index);
-    // Disabled boxes show at alpha 0.25 and take no clicks; other indices do nothing.
-    void setBoxEnabled(int index, bool enabled);
-    int getNumBoxes() const noexcept { return static_cast<int>(boxes.size()); }
-    juce::TextButton* getBox(int index) const;
-
-    juce::Rectangle<int> getBounds() const override;
-    void layout() override;
-    void setInteractive(bool interactive) override;
-    void initialise() override {}
-    void fade(bool, int) override {}
-    void buttonClicked(juce::Button* clicked) override;
-
-    Sender<int> selectionChanged;
-    const juce::int64 rowValue;
-
-private:
-    std::vector<std::unique_ptr<juce::TextButton>> boxes;
-    int selectedIndex = -1;
-};
-
 // Routes inputs to channels: a row per channel with its number and an
 // editable name, a column per input, and in every row tick boxes of which at
 // most one is chosen; an input chosen in one row is disabled in the others.

@@ -89,6 +89,8 @@ struct TickBoxesDescription : ElementDescription
     int count = 0;
     int columns = 0;
     std::function<void(int)> onSelect;
+    // What the row stands for, in a grid of rows (a channel's routing value).
+    juce::int64 rowValue = 0;
 };
 
 struct ButtonDescription : ElementDescription

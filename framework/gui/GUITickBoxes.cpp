@@ -5,7 +5,7 @@
 namespace KZ
 {
 GUITickBoxes::GUITickBoxes(const TickBoxesDescription& d, PluginEditorCommons* owner)
-    : GUIElement(owner, std::make_unique<ElementDescription>(d))
+    : GUIElement(owner, std::make_unique<ElementDescription>(d)), rowValue(d.rowValue)
 {
     auto* lf = editor->getGUIDescription() != nullptr ? editor->getGUIDescription()->lookAndFeel.get() : nullptr;
     for (int i = 0; i < d.count; ++i)

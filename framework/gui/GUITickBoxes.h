@@ -34,6 +34,7 @@ public:
     int getSelectedIndex() const noexcept { return selectedIndex; }
 
     Sender<int> selectionChanged;
+    const juce::int64 rowValue;
 
 private:
     std::vector<std::unique_ptr<juce::TextButton>> boxes;

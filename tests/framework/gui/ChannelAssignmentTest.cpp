@@ -1,6 +1,7 @@
 // The channel-assignment grid: its strips and rows built from the callbacks,
 // which boxes may be chosen, the scroll the strips follow and the signals.
 #include "framework/gui/GUIChannelAssignment.h"
+#include "framework/gui/GUITickBoxes.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
@@ -80,9 +81,9 @@ struct GridFixture
         return d;
     }
 
-    KZ::GUIChannelTickBoxes* row(int channel) const
+    KZ::GUITickBoxes* row(int channel) const
     {
-        return dynamic_cast<KZ::GUIChannelTickBoxes*>(editor->findElement(gridId + "tickbox" + juce::String(channel)));
+        return dynamic_cast<KZ::GUITickBoxes*>(editor->findElement(gridId + "tickbox" + juce::String(channel)));
     }
 
     int childrenOf(const juce::String& parent) const
@@ -290,13 +291,13 @@ TEST(ChannelAssignment, BuiltWithTheEditorItFillsOnTheFirstFrame)
     };
     std::unique_ptr<TestGuiEditor> editor(static_cast<TestGuiEditor*>(processor.createEditor()));
     editor->frameTick();
-    auto* row = dynamic_cast<KZ::GUIChannelTickBoxes*>(editor->findElement(gridId + "tickbox0"));
+    auto* row = dynamic_cast<KZ::GUITickBoxes*>(editor->findElement(gridId + "tickbox0"));
     ASSERT_NE(row, nullptr);
     auto* area = dynamic_cast<KZ::GUIViewport*>(editor->findElement(gridId + "v3"));
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(row->getBox(0)->getParentComponent(), &area->getCanvas());
     EXPECT_TRUE(row->getBox(1)->getToggleState());
-    EXPECT_FALSE(dynamic_cast<KZ::GUIChannelTickBoxes*>(editor->findElement(gridId + "tickbox1"))->getBox(1)->isEnabled());
+    EXPECT_FALSE(dynamic_cast<KZ::GUITickBoxes*>(editor->findElement(gridId + "tickbox1"))->getBox(1)->isEnabled());
 }
 
 TEST(ChannelAssignmentOnDisplay, ShowsTheChosenAndTheDisabledBoxes)
