@@ -115,3 +115,91 @@ void scaleComplexStrided(Complex factor, Complex* x, int n, int stride) noexcept
     }
 }
 } // namespace Platform
+
+namespace Platform
+{
+void multiplyComplex(const ComplexDouble* a, const ComplexDouble* b, ComplexDouble* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(a);
+    const auto* y = reinterpret_cast<const double*>(b);
+    auto* z = reinterpret_cast<double*>(destination);
+    for (int i = 0; i < n; ++i)
+    {
+        const double xr = x[2 * i], xi = x[2 * i + 1];
+        const double yr = y[2 * i], yi = y[2 * i + 1];
+        z[2 * i] = xr * yr - xi * yi;
+        z[2 * i + 1] = xr * yi + xi * yr;
+    }
+}
+
+void divideComplex(const ComplexDouble* a, const ComplexDouble* b, ComplexDouble* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(a);
+    const auto* y = reinterpret_cast<const double*>(b);
+    auto* z = reinterpret_cast<double*>(destination);
+    for (int i = 0; i < n; ++i)
+    {
+        const double xr = x[2 * i], xi = x[2 * i + 1];
+        const double yr = y[2 * i], yi = y[2 * i + 1];
+        const double inverseNorm = 1.0 / (yr * yr + yi * yi);
+        z[2 * i] = (xr * yr + xi * yi) * inverseNorm;
+        z[2 * i + 1] = (xi * yr - xr * yi) * inverseNorm;
+    }
+}
+
+void scaleComplex(const ComplexDouble* source, double factor, ComplexDouble* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(source);
+    auto* z = reinterpret_cast<double*>(destination);
+    for (int i = 0; i < 2 * n; ++i)
+        z[i] = x[i] * factor;
+}
+
+void addScaledComplex(const ComplexDouble* source, double factor, ComplexDouble* sourceDestination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(source);
+    auto* z = reinterpret_cast<double*>(sourceDestination);
+    for (int i = 0; i < 2 * n; ++i)
+        z[i] += factor * x[i];
+}
+
+void addConstantComplex(ComplexDouble value, ComplexDouble* sourceDestination, int n) noexcept
+{
+    auto* z = reinterpret_cast<double*>(sourceDestination);
+    const double re = value.real(), im = value.imag();
+    for (int i = 0; i < n; ++i)
+    {
+        z[2 * i] += re;
+        z[2 * i + 1] += im;
+    }
+}
+
+void unitPhasors(const double* phase, ComplexDouble* destination, int n) noexcept
+{
+    auto* z = reinterpret_cast<double*>(destination);
+    for (int i = 0; i < n; ++i)
+    {
+        z[2 * i] = std::cos(phase[i]);
+        z[2 * i + 1] = std::sin(phase[i]);
+    }
+}
+
+void magnitude(const ComplexDouble* a, double* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(a);
+    for (int i = 0; i < n; ++i)
+        destination[i] = std::hypot(x[2 * i], x[2 * i + 1]);
+}
+
+void addConstant(double value, double* sourceDestination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sourceDestination[i] += value;
+}
+
+void scale(const double* source, double factor, double* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = source[i] * factor;
+}
+} // namespace Platform
