@@ -1,5 +1,6 @@
 #include "framework/gui/ElementFactory.h"
 
+#include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIColourOverlay.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIDrawing.h"
@@ -7,6 +8,7 @@
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/GUIPanner.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 
@@ -31,6 +33,10 @@ ElementFactory ElementFactory::makeDefault()
     factory.textField = [](const TextFieldDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUITextField>(d, &e);
     };
+    factory.meshObject = [](const MeshObjectDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUI3DMeshObject>(d, &e);
+    };
+    factory.panner = [](const PannerDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIPanner>(d, &e); };
     return factory;
 }
 } // namespace KZ
