@@ -5,6 +5,7 @@
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIElement.h"
+#include "framework/gui/GUIFrequencyAnalyser.h"
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
@@ -37,6 +38,9 @@ ElementFactory ElementFactory::makeDefault()
         return std::make_unique<GUI3DMeshObject>(d, &e);
     };
     factory.panner = [](const PannerDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIPanner>(d, &e); };
+    factory.frequencyAnalyser = [](const FrequencyAnalyserDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUIFrequencyAnalyser>(d, &e);
+    };
     return factory;
 }
 } // namespace KZ

@@ -196,9 +196,11 @@ struct MeteringDescription : ElementDescription
 
 struct FrequencyAnalyserDescription : ElementDescription
 {
-    juce::String painter;
-    juce::String text;
-    std::function<void(GUIFrequencyAnalyser&)> setup;
+    // OpenGL resources: an optional background and the curve (a drawing with the data texture).
+    juce::String backgroundResourceName;
+    juce::String curveResourceName;
+    // Configures the analyser (source, FFT, buffers, callbacks) under the audio kernel's lock.
+    std::function<void(GUIFrequencyAnalyser&)> connect;
 };
 
 struct EQCurveDescription : ElementDescription
