@@ -4,6 +4,7 @@
 #include "framework/gui/GUIColourOverlay.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIDrawing.h"
+#include "framework/gui/GUIEQCurve.h"
 #include "framework/gui/GUIElement.h"
 #include "framework/gui/GUIFrequencyAnalyser.h"
 #include "framework/gui/GUIGroupComponent.h"
@@ -41,6 +42,7 @@ ElementFactory ElementFactory::makeDefault()
     factory.frequencyAnalyser = [](const FrequencyAnalyserDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUIFrequencyAnalyser>(d, &e);
     };
+    factory.eqCurve = [](const EQCurveDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIEQCurve>(d, &e); };
     return factory;
 }
 } // namespace KZ

@@ -205,12 +205,16 @@ struct FrequencyAnalyserDescription : ElementDescription
 
 struct EQCurveDescription : ElementDescription
 {
+    // One text label that travels with the handle.
     struct Callbacks
     {
-        std::function<float(int)> get;
-        std::function<void(int, float)> set;
+        // x, y: the label's centre relative to the handle's centre; w, h: its size.
+        juce::Rectangle<int> labelOffset;
+        std::function<juce::String()> getText;
+        std::function<void(GUILabel&)> setupLabel;
     };
-    juce::String painter;
+    // The OpenGL element (a drawing with the data texture) that draws the curve.
+    juce::String openGLElementName;
     std::vector<Callbacks> callbacks;
     std::function<void(GUIEQCurve&)> setup;
 };
