@@ -11,6 +11,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIPanner.h"
+#include "framework/gui/GUIPiano.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 
@@ -43,6 +44,7 @@ ElementFactory ElementFactory::makeDefault()
         return std::make_unique<GUIFrequencyAnalyser>(d, &e);
     };
     factory.eqCurve = [](const EQCurveDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIEQCurve>(d, &e); };
+    factory.piano = [](const PianoDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIPiano>(d, &e); };
     return factory;
 }
 } // namespace KZ
