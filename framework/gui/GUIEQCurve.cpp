@@ -280,7 +280,7 @@ void GUIEQCurve::frameTick()
         refreshBandCaches(bands);
         recompute = true;
     }
-    if (fmin != cachedMinFrequency || fmax != cachedMaxFrequency)
+    if (fmin != cachedMinFrequency || fmax != cachedMaxFrequency || editor->getEffectiveScaleFactor() != cachedCurveScale)
         recompute = true;
     cachedMinFrequency = fmin;
     cachedMaxFrequency = fmax;
@@ -363,6 +363,7 @@ void GUIEQCurve::computeCurve()
     // About 10000 frequencies whatever the width; none for a plot without width.
     const double plotWidth = handle.plotArea.getWidth();
     const double scale = editor->getEffectiveScaleFactor();
+    cachedCurveScale = static_cast<float>(scale);
     long perColumn = plotWidth > 0.0 && scale > 0.0 ? std::lround(10.0 / scale * 1000.0 / plotWidth) : 0;
     // The workspaces hold four complex and two real values per frequency.
     const long maxSamples = std::min<long>(scratchComplexValues / 4, workspaceDoubles / 2);

@@ -137,6 +137,8 @@ private:
     std::vector<Platform::ComplexDouble> responseScratch;
     std::vector<double> coefficientWorkspace;
     int curveComputations = 0;
+    // The scale the samples per column were worked out for.
+    float cachedCurveScale = -1.0f;
     int samplesPerColumn = 0;
 
     friend class Mcomp;

@@ -255,6 +255,33 @@ TEST(EQCurve, APlotWiderThanTwentyThousandPixelsHasNoSamplesPerColumn)
         ASSERT_EQ(values[c], 0.5f) << c;
 }
 
+TEST(EQCurve, AScaleBelowOneNeverSamplesPastTheWorkspaces)
+{
+    // A plot one pixel wide at scale 0.5 would ask for 20000 frequencies per column
+    // and 40000 in all, more than the workspaces hold.
+    Open open({ 0, 0, 21, 100 });
+    open.editor->setScaleFactor(0.5f);
+    open.editor->frameTick();
+    ASSERT_EQ(open.curve->getColumnCount(), 2);
+    EXPECT_EQ(open.curve->getSamplesPerColumn(), 16384);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_TRUE(std::isfinite(open.curve->getColumnValues()[c])) << c;
+}
+
+TEST(EQCurve, WithoutASourceItDrawsNothingAndDragsNothing)
+{
+    Open open;
+    const int computed = open.curve->getCurveComputations();
+    open.curve->setSource(nullptr);
+    open.source.q = 9.0f;
+    open.editor->frameTick();
+    EXPECT_EQ(open.curve->getCurveComputations(), computed);
+    auto& handle = open.curve->getHandle();
+    handle.mouseDown(drag(handle, {}));
+    handle.mouseDrag(drag(handle, { 10.0f, 10.0f }));
+    EXPECT_EQ(open.source.asksX, 0);
+}
+
 TEST(EQCurveOnDisplay, DrawsTheBellWhereTheHandleIs)
 {
     if (! hasDisplay())

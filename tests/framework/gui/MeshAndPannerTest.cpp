@@ -340,6 +340,14 @@ TEST(MeshObjectOnDisplay, DrawsItsTriangleInItsRectangle)
     EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "mesh-object-triangle-moved.png"));
     EXPECT_GT(shot.getPixelAt(180, 130).getRed(), 200) << shot.getPixelAt(180, 130).toDisplayString(false);
     EXPECT_LT(shot.getPixelAt(320, 160).getRed(), 40) << "the old place is repainted";
+
+    // New vertices reach the picture at the next frame: a small triangle at the top.
+    mesh->setVertices({ vertex(-20.0f, 40.0f, 0.0f), vertex(20.0f, 40.0f, 0.0f), vertex(0.0f, 70.0f, 0.0f) });
+    ASSERT_TRUE(framesFrom(3));
+    shot = TestHost::captureScreenArea(editor->getScreenBounds());
+    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "mesh-object-triangle-replaced.png"));
+    EXPECT_LT(shot.getPixelAt(180, 150).getRed(), 40) << "the old triangle is gone";
+    EXPECT_GT(shot.getPixelAt(180, 75).getRed(), 200) << shot.getPixelAt(180, 75).toDisplayString(false);
     EXPECT_EQ(view->glErrors.load(), 0);
 }
 
