@@ -20,22 +20,30 @@ BinauralConvolver::BinauralConvolver(int channels) : numChannels(std::max(2, cha
 {
 }
 
+std::vector<int> BinauralConvolver::fftSizesBetween(int from, int to)
+{
+    std::vector<int> sizes;
+    for (long long c = 1; c <= to; c *= 2)
+        for (const long long size : { c, c * 5 / 4, c * 3 / 2 })
+            if (size >= from && size <= to && (size == c || c >= 4))
+                sizes.push_back(static_cast<int>(size));
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
 Platform::RealFft& BinauralConvolver::transformOfSize(int size)
 {
-    int order = 0;
-    while ((1 << order) < size)
-        ++order;
-    if (plannedByOrder.size() <= static_cast<size_t>(order))
-        plannedByOrder.resize(static_cast<size_t>(order) + 1);
-    auto& planned = plannedByOrder[static_cast<size_t>(order)];
-    if (planned == nullptr)
-        planned = std::make_unique<Platform::RealFft>(1 << order);
-    return *planned;
+    for (auto& fft : planned)
+        if (fft->getSize() == size)
+            return *fft;
+    planned.push_back(std::make_unique<Platform::RealFft>(size, Platform::RealFft::Sizes::smooth));
+    return *planned.back();
 }
 
 void BinauralConvolver::planFftSizes(int minSize, int maxSize)
 {
-    for (int size = std::max(minSize, 1); size <= std::min(maxSize, maxFftSize); size *= 2)
+    for (const int size : fftSizesBetween(std::max(minSize, 1), std::min(maxSize, maxFftSize)))
         transformOfSize(size);
 }
 
@@ -94,7 +102,8 @@ void BinauralConvolver::setup(const float* const* filters, int filterLength, int
     spectra.clear();
     const int copyLength = std::min(filterLength, filterSize);
     std::vector<float> padded;
-    for (int c = filterSize; c <= g; c *= 2)
+    // A chunk holds at least one sample, so size P itself is never used.
+    for (const int c : fftSizesBetween(filterSize + 1, g))
     {
         auto* fft = &transformOfSize(c);
         AlignedRingBuffer filterSpectra(c * numChannels, 0.0f);

@@ -12,8 +12,10 @@ namespace Duvo
 // the even-numbered results into the left output and the odd-numbered ones
 // into the right. Uniform overlap-save without latency: each chunk's segment
 // holds the P samples before it, so a filter of up to P taps never wraps.
-// The spectra of every filter are precomputed for each FFT size P, 2P, ... G,
-// and each chunk uses the smallest size that holds P + chunk samples.
+// The spectra of every filter are precomputed for each FFT size between P and
+// G (5/4, 3/2 and 2 times each power of two from P), and each chunk uses the
+// smallest size that holds P + chunk samples: a 512-sample chunk through
+// 2048 taps takes a 2560-point transform, not a 4096-point one.
 // setup allocates and plans; process allocates nothing and takes no lock.
 class BinauralConvolver
 {
@@ -27,7 +29,7 @@ public:
     // on without a gap.
     void setup(const float* const* filters, int filterLength, int maxChunk);
 
-    // Plans the transforms of sizes minSize to maxSize (powers of two) ahead,
+    // Plans the transforms of the sizes setup can use from minSize to maxSize ahead,
     // so that later set-ups with these sizes plan nothing (FFTW's planner
     // takes a process-wide lock). Not real-time safe.
     void planFftSizes(int minSize, int maxSize);
@@ -48,7 +50,10 @@ private:
     int numChannels;
     Platform::RealFft& transformOfSize(int size);
 
-    std::vector<std::unique_ptr<Platform::RealFft>> plannedByOrder; // kept across set-ups
+    // The sizes setup picks from in [from, to], smallest first.
+    static std::vector<int> fftSizesBetween(int from, int to);
+
+    std::vector<std::unique_ptr<Platform::RealFft>> planned; // kept across set-ups
     std::vector<Platform::RealFft*> ffts;                           // in use, smallest first
     std::vector<AlignedRingBuffer> spectra;              // per FFT size C: numChannels x C floats
     std::vector<AlignedRingBuffer> histories;            // per channel: past input

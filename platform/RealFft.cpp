@@ -20,12 +20,26 @@ struct RealFft::Plans
     fftwf_plan inverse = nullptr;
 };
 
-RealFft::RealFft(int requestedSize)
+bool RealFft::isSmoothSize(int n) noexcept
+{
+    if (n < 2 || n > (1 << maxOrder) || (n & 1) != 0)
+        return false;
+    for (const int factor : { 2, 3, 5 })
+        while (n % factor == 0)
+            n /= factor;
+    return n == 1;
+}
+
+RealFft::RealFft(int requestedSize, Sizes allowed)
 {
     // Callers size their buffers by the size they ask for: a size that is not
     // a power of two would round to a transform longer than those buffers.
-    if (requestedSize < 1 || requestedSize > (1 << maxOrder) || (requestedSize & (requestedSize - 1)) != 0)
-        throw std::invalid_argument("RealFft: size must be a power of two from 1 to 2^24");
+    const bool powerOfTwo = requestedSize >= 1 && requestedSize <= (1 << maxOrder)
+                         && (requestedSize & (requestedSize - 1)) == 0;
+    if (! powerOfTwo && ! (allowed == Sizes::smooth && isSmoothSize(requestedSize)))
+        throw std::invalid_argument(allowed == Sizes::smooth
+                                        ? "RealFft: size must be an even product of 2, 3 and 5 up to 2^24"
+                                        : "RealFft: size must be a power of two from 1 to 2^24");
     size = requestedSize;
     while ((1 << order) < size)
         ++order;

@@ -4,7 +4,7 @@
 
 namespace Platform
 {
-// A real FFT of a power-of-two size whose spectra use the packed "Perm" order:
+// A real FFT of a power-of-two (or, asked for, a smooth even) size whose spectra use the packed "Perm" order:
 // [Re X0, Re X(N/2), Re X1, Im X1, ..., Re X(N/2-1), Im X(N/2-1)], N floats in
 // all. The forward transform is unscaled, the inverse divides by N, so
 // inverse(forward(x)) == x.
@@ -18,15 +18,26 @@ class RealFft
 public:
     static constexpr int maxOrder = 24;
 
-    // size must be a power of two from 1 to 2^maxOrder, else std::invalid_argument.
-    explicit RealFft(int size);
+    enum class Sizes
+    {
+        powersOfTwo,
+        // Also even sizes whose only prime factors are 2, 3 and 5: FFTW runs
+        // them about as fast per sample, and a convolver can pick one just
+        // long enough instead of doubling.
+        smooth
+    };
+
+    // size must be a power of two from 1 to 2^maxOrder (or, for Sizes::smooth,
+    // a smooth even size up to it), else std::invalid_argument.
+    explicit RealFft(int size, Sizes allowed = Sizes::powersOfTwo);
+    static bool isSmoothSize(int size) noexcept;
     ~RealFft();
 
     RealFft(const RealFft&) = delete;
     RealFft& operator=(const RealFft&) = delete;
 
     int getSize() const noexcept { return size; }
-    int getOrder() const noexcept { return order; }
+    int getOrder() const noexcept { return order; } // the smallest power of two that holds the size
 
     // N real samples in, N Perm floats out. input and output may be the same array.
     void forward(const float* input, float* perm) noexcept;

@@ -16,7 +16,10 @@ cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 # Leak checking is off: the GL and X libraries keep their allocations until exit.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1"
 cd "$build"
+# The shader-variant sweep compiles thousands of programs in the driver and
+# holds the display meanwhile; the plain run covers it.
+skip=(-E 'ShaderVariants\.EveryFeatureCombination')
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "${skip[@]}"
 fi
-exec ctest --output-on-failure --timeout 900 -j "$jobs"
+exec ctest --output-on-failure --timeout 900 -j "$jobs" "${skip[@]}"

@@ -12,6 +12,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIPanner.h"
 #include "framework/gui/GUIPiano.h"
+#include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 
@@ -45,6 +46,7 @@ ElementFactory ElementFactory::makeDefault()
     };
     factory.eqCurve = [](const EQCurveDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIEQCurve>(d, &e); };
     factory.piano = [](const PianoDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIPiano>(d, &e); };
+    factory.slider = [](const SliderDescription& d, PluginEditorCommons& e) { return std::make_unique<GUISlider>(d, &e); };
     return factory;
 }
 } // namespace KZ

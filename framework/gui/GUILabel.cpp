@@ -271,16 +271,7 @@ void GUILabel::renderToImage()
     const int w = std::max(1, static_cast<int>(static_cast<float>(picture.getWidth()) * scale * 0.5f));
     const int h = std::max(1, static_cast<int>(static_cast<float>(picture.getHeight()) * scale * 0.5f));
     image = picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
-    {
-        juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
-        for (int y = 0; y < data.height; ++y)
-            for (int x = 0; x < data.width; ++x)
-            {
-                const auto c = data.getPixelColour(x, y);
-                const int a = std::min(255, juce::roundToInt(static_cast<float>(c.getAlpha()) * 1.3f));
-                data.setPixelColour(x, y, c.withAlpha(static_cast<juce::uint8>(a)));
-            }
-    }
+    boostAlpha(image, 1.3f);
     imageComponent->setImage(image);
     imageComponent->repaint();
 }
@@ -295,15 +286,7 @@ void GUILabel::renderToTexture(bool markDataDirty)
     const int w = std::max(1, static_cast<int>(static_cast<float>(labelComponent.getWidth()) * scale));
     const int h = std::max(1, static_cast<int>(static_cast<float>(labelComponent.getHeight()) * scale));
     auto scaled = picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
-    const ScopedRenderLock lock(targetElement->getHost().getRenderLock());
-    const auto area = targetElement->getInstanceBounds(instanceId);
-    if (area.isEmpty() || ! targetElement->atlasImage.isValid())
-        return;
-    targetElement->atlasImage.clear(area);
-    juce::Graphics g(targetElement->atlasImage);
-    g.reduceClipRegion(area);
-    g.drawImageAt(scaled, area.getX(), area.getY());
-    targetElement->atlasImageDirty.store(true);
+    targetElement->drawIntoInstance(instanceId, scaled);
     // A repack moved the area: the instance's texture coordinates follow at the next frame.
     juce::ignoreUnused(markDataDirty);
 }

@@ -6,22 +6,6 @@
 
 namespace KZ
 {
-namespace
-{
-// Glyph edges lose coverage in the 2x-and-back round trip; this restores it.
-void boostAlpha(juce::Image& image, float factor)
-{
-    juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < data.height; ++y)
-        for (int x = 0; x < data.width; ++x)
-        {
-            const auto c = data.getPixelColour(x, y);
-            const int a = std::min(255, juce::roundToInt(static_cast<float>(c.getAlpha()) * factor));
-            data.setPixelColour(x, y, c.withAlpha(static_cast<juce::uint8>(a)));
-        }
-}
-} // namespace
-
 GUITextField::GUITextField(const TextFieldDescription& d, PluginEditorCommons* owner)
     : GUIElement(owner, std::make_unique<ElementDescription>(d)), maxLength(d.maxLength), setup(d.setup)
 {
@@ -263,15 +247,7 @@ void GUITextField::renderToTexture(bool markDataDirty)
     auto image = snapshot.rescaled(w, h, juce::Graphics::highResamplingQuality);
     image = image.convertedToFormat(juce::Image::ARGB);
     boostAlpha(image, 1.3f);
-    const ScopedRenderLock lock(targetElement->getHost().getRenderLock());
-    const auto area = targetElement->getInstanceBounds(instanceId);
-    if (area.isEmpty() || ! targetElement->atlasImage.isValid())
-        return;
-    targetElement->atlasImage.clear(area);
-    juce::Graphics g(targetElement->atlasImage);
-    g.reduceClipRegion(area);
-    g.drawImageAt(image, area.getX(), area.getY());
-    targetElement->atlasImageDirty.store(true);
+    targetElement->drawIntoInstance(instanceId, image);
     // A repack moved the area: the instance's texture coordinates follow at the next frame.
     juce::ignoreUnused(markDataDirty);
 }

@@ -541,4 +541,16 @@ void LookAndFeelCommons::drawGroupComponentOutline(juce::Graphics& g, int width,
     g.setFont(font);
     g.drawText(text, titleX, 5, titleWidth, 13, juce::Justification::centred, true);
 }
+
+void boostAlpha(juce::Image& image, float factor)
+{
+    juce::Image::BitmapData data(image, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+        {
+            const auto c = data.getPixelColour(x, y);
+            const int a = std::min(255, juce::roundToInt(static_cast<float>(c.getAlpha()) * factor));
+            data.setPixelColour(x, y, c.withAlpha(static_cast<juce::uint8>(a)));
+        }
+}
 } // namespace KZ

@@ -80,4 +80,8 @@ private:
 
     PluginEditorCommons* editor;
 };
+
+// Glyph edges lose coverage when text drawn at twice the size is brought
+// back down; multiplying every alpha by `factor` (capped at opaque) restores it.
+void boostAlpha(juce::Image& image, float factor);
 } // namespace KZ

@@ -113,8 +113,10 @@ public:
     // Logs a description id that names no element, once per id.
     void reportUnknownId(const char* what, const juce::String& id, const juce::String& elementId);
 
-    // AlignerReference: the editor is always laid out.
-    juce::Rectangle<int> getBounds() const override { return juce::Component::getBounds(); }
+    // AlignerReference: the editor is always laid out. Its elements sit in its
+    // own coordinates, so where the host put the editor in its window is not
+    // theirs to follow.
+    juce::Rectangle<int> getBounds() const override { return juce::Component::getLocalBounds(); }
     bool isLaidOut() const override { return true; }
 
     void resized() override;

@@ -114,6 +114,27 @@ void OpenGLComponentTarget::updateComponentImage(int id, const juce::String& nam
     atlasChanged();
 }
 
+void OpenGLComponentTarget::paintIntoInstance(int id,
+                                              const std::function<void(juce::Graphics&, juce::Rectangle<int>)>& paint)
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    const auto area = getInstanceBounds(id);
+    if (area.isEmpty() || ! atlasImage.isValid())
+        return;
+    atlasImage.clear(area);
+    juce::Graphics g(atlasImage);
+    g.reduceClipRegion(area);
+    paint(g, area);
+    atlasImageDirty.store(true);
+}
+
+void OpenGLComponentTarget::drawIntoInstance(int id, const juce::Image& picture)
+{
+    paintIntoInstance(id, [&picture](juce::Graphics& g, juce::Rectangle<int> area) {
+        g.drawImageAt(picture, area.getX(), area.getY());
+    });
+}
+
 juce::Rectangle<int> OpenGLComponentTarget::getInstanceBounds(int id)
 {
     const ScopedRenderLock lock(host->getRenderLock());
@@ -256,16 +277,7 @@ void OpenGLComponentTarget::draw(float screenScale)
     }
     if (program == nullptr)
         return;
-    program->use();
-    if (uniforms[Uniforms::projectionMatrix] >= 0)
-        glUniformMatrix4fv(uniforms[Uniforms::projectionMatrix], 1, GL_FALSE, projectionMatrix.mat);
-    if (uniforms[Uniforms::viewMatrix] >= 0)
-        glUniformMatrix4fv(uniforms[Uniforms::viewMatrix], 1, GL_FALSE, viewMatrix.mat);
-    if (uniforms[Uniforms::screenScale] >= 0)
-        glUniform1f(uniforms[Uniforms::screenScale], screenScale);
-    if (uniforms[Uniforms::resolution] >= 0)
-        glUniform2f(uniforms[Uniforms::resolution], static_cast<float>(host->getSurfaceWidth()),
-                    static_cast<float>(host->getSurfaceHeight()));
+    useProgramWithSharedUniforms(screenScale);
     uploadInstanceValues();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_RECTANGLE, atlasTexture);
@@ -311,16 +323,10 @@ void ComponentSnapshot::repaint()
 {
     if (id < 0)
         return;
-    const ScopedRenderLock lock(target.getHost().getRenderLock());
-    const auto area = target.getInstanceBounds(id);
-    if (area.isEmpty() || ! target.atlasImage.isValid())
-        return;
-    target.atlasImage.clear(area);
-    juce::Graphics g(target.atlasImage);
-    g.reduceClipRegion(area);
-    g.setOrigin(area.getPosition());
-    g.addTransform(juce::AffineTransform::scale(target.getSnapshotScale()));
-    component.paintEntireComponent(g, true);
-    target.atlasImageDirty.store(true);
+    target.paintIntoInstance(id, [this](juce::Graphics& g, juce::Rectangle<int> area) {
+        g.setOrigin(area.getPosition());
+        g.addTransform(juce::AffineTransform::scale(target.getSnapshotScale()));
+        component.paintEntireComponent(g, true);
+    });
 }
 } // namespace KZ

@@ -3,6 +3,7 @@
 #include "framework/core/Signals.h"
 #include "framework/opengl/OpenGLElement.h"
 
+#include <functional>
 #include <map>
 
 namespace KZ
@@ -44,6 +45,13 @@ public:
     float getPackScale() const noexcept { return packScale.load(); }
     // The scale snapshots are drawn at: the render scale, clamped to the pack scale.
     float getSnapshotScale() const noexcept;
+
+    // Draws `picture` at the instance's place in the atlas (cleared first) and
+    // marks the atlas for upload; `picture` is drawn at the snapshot scale.
+    // An unknown id or an empty area does nothing.
+    void drawIntoInstance(int id, const juce::Image& picture);
+    // The same, for any painting: `paint` gets a context clipped to the area.
+    void paintIntoInstance(int id, const std::function<void(juce::Graphics&, juce::Rectangle<int>)>& paint);
 
     Sender<> atlasChanged;
     // Clients draw into it under the render lock, then set atlasImageDirty.

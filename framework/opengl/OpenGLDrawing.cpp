@@ -52,25 +52,10 @@ void OpenGLDrawing::draw(float screenScale)
 {
     if (instances.empty())
         return;
-    if (geometryDirty.load())
-    {
-        initialiseGL(programDirty.load());
-        programDirty.store(false);
-        geometryDirty.store(false);
-    }
-    if (program == nullptr)
+    if (! prepareProgramAndGeometry())
         return;
     glBlendFunc(static_cast<GLenum>(descriptor->blendSource), static_cast<GLenum>(descriptor->blendDestination));
-    program->use();
-    if (uniforms[Uniforms::projectionMatrix] >= 0)
-        glUniformMatrix4fv(uniforms[Uniforms::projectionMatrix], 1, GL_FALSE, projectionMatrix.mat);
-    if (uniforms[Uniforms::viewMatrix] >= 0)
-        glUniformMatrix4fv(uniforms[Uniforms::viewMatrix], 1, GL_FALSE, viewMatrix.mat);
-    if (uniforms[Uniforms::screenScale] >= 0)
-        glUniform1f(uniforms[Uniforms::screenScale], screenScale);
-    if (uniforms[Uniforms::resolution] >= 0)
-        glUniform2f(uniforms[Uniforms::resolution], static_cast<float>(host->getSurfaceWidth()),
-                    static_cast<float>(host->getSurfaceHeight()));
+    useProgramWithSharedUniforms(screenScale);
     uploadInstanceValues();
     if (meshBuffers != nullptr)
         meshBuffers->draw(attributes, GL_TRIANGLES);

@@ -219,6 +219,31 @@ void OpenGLElement::updateInstanceTransforms(Instance& instance)
     }
 }
 
+bool OpenGLElement::prepareProgramAndGeometry()
+{
+    if (geometryDirty.load())
+    {
+        initialiseGL(programDirty.load());
+        programDirty.store(false);
+        geometryDirty.store(false);
+    }
+    return program != nullptr;
+}
+
+void OpenGLElement::useProgramWithSharedUniforms(float screenScale)
+{
+    program->use();
+    if (uniforms[Uniforms::projectionMatrix] >= 0)
+        glUniformMatrix4fv(uniforms[Uniforms::projectionMatrix], 1, GL_FALSE, projectionMatrix.mat);
+    if (uniforms[Uniforms::viewMatrix] >= 0)
+        glUniformMatrix4fv(uniforms[Uniforms::viewMatrix], 1, GL_FALSE, viewMatrix.mat);
+    if (uniforms[Uniforms::screenScale] >= 0)
+        glUniform1f(uniforms[Uniforms::screenScale], screenScale);
+    if (uniforms[Uniforms::resolution] >= 0)
+        glUniform2f(uniforms[Uniforms::resolution], static_cast<float>(host->getSurfaceWidth()),
+                    static_cast<float>(host->getSurfaceHeight()));
+}
+
 bool OpenGLElement::initialiseGL(bool rebuildProgram)
 {
     auto* context = host->getGLContext();

@@ -176,6 +176,12 @@ public:
 
 protected:
     void updateProjection();
+    // Render thread, lock held: builds what a change left dirty; false while
+    // there is no linked program to draw with.
+    bool prepareProgramAndGeometry();
+    // Render thread, lock held: uses the program and sets the uniforms every
+    // element's shaders share (projection, view, screen scale, resolution).
+    void useProgramWithSharedUniforms(float screenScale);
     // Render thread, lock held, program in use: every instance's per-instance
     // values (fades advanced) into the uniform arrays or the uniforms texture
     // rows, then the uploads of the textures the descriptor uses.

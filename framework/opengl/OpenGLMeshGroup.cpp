@@ -117,27 +117,12 @@ void OpenGLMeshGroup::draw(float screenScale)
 {
     if (instances.empty())
         return;
-    if (geometryDirty.load())
-    {
-        initialiseGL(programDirty.load());
-        geometryDirty.store(false);
-        programDirty.store(false);
-    }
-    if (program == nullptr)
+    if (! prepareProgramAndGeometry())
         return;
     glBlendFunc(static_cast<GLenum>(descriptor->blendSource), static_cast<GLenum>(descriptor->blendDestination));
-    program->use();
-    if (uniforms[Uniforms::projectionMatrix] >= 0)
-        glUniformMatrix4fv(uniforms[Uniforms::projectionMatrix], 1, GL_FALSE, projectionMatrix.mat);
-    if (uniforms[Uniforms::viewMatrix] >= 0)
-        glUniformMatrix4fv(uniforms[Uniforms::viewMatrix], 1, GL_FALSE, viewMatrix.mat);
+    useProgramWithSharedUniforms(screenScale);
     if (uniforms[Uniforms::sceneMatrix] >= 0)
         glUniformMatrix4fv(uniforms[Uniforms::sceneMatrix], 1, GL_FALSE, sceneMatrix.mat);
-    if (uniforms[Uniforms::screenScale] >= 0)
-        glUniform1f(uniforms[Uniforms::screenScale], screenScale);
-    if (uniforms[Uniforms::resolution] >= 0)
-        glUniform2f(uniforms[Uniforms::resolution], static_cast<float>(host->getSurfaceWidth()),
-                    static_cast<float>(host->getSurfaceHeight()));
     if (uniforms[Uniforms::lightPos] >= 0)
         glUniform3f(uniforms[Uniforms::lightPos], lightX.load(), lightY.load(), lightZ.load());
     uploadInstanceValues();

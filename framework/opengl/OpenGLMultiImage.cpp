@@ -294,13 +294,7 @@ void OpenGLMultiImage::draw(float screenScale)
     // Without a picture (an SVG before its first frame) there is nothing to show.
     if (instances.empty() || atlas.imageWidth <= 0.0f || atlas.imageHeight <= 0.0f)
         return;
-    if (geometryDirty.load())
-    {
-        initialiseGL(programDirty.load());
-        programDirty.store(false);
-        geometryDirty.store(false);
-    }
-    if (program == nullptr)
+    if (! prepareProgramAndGeometry())
         return;
     glActiveTexture(GL_TEXTURE0);
     atlas.applyBlend();
@@ -308,16 +302,7 @@ void OpenGLMultiImage::draw(float screenScale)
     const auto filter = static_cast<GLint>(linearFiltering ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    program->use();
-    if (uniforms[Uniforms::projectionMatrix] >= 0)
-        glUniformMatrix4fv(uniforms[Uniforms::projectionMatrix], 1, GL_FALSE, projectionMatrix.mat);
-    if (uniforms[Uniforms::viewMatrix] >= 0)
-        glUniformMatrix4fv(uniforms[Uniforms::viewMatrix], 1, GL_FALSE, viewMatrix.mat);
-    if (uniforms[Uniforms::screenScale] >= 0)
-        glUniform1f(uniforms[Uniforms::screenScale], screenScale);
-    if (uniforms[Uniforms::resolution] >= 0)
-        glUniform2f(uniforms[Uniforms::resolution], static_cast<float>(host->getSurfaceWidth()),
-                    static_cast<float>(host->getSurfaceHeight()));
+    useProgramWithSharedUniforms(screenScale);
     const size_t n = instances.size();
     textureOffsets.assign(2 * n, 0.0f);
     scalings.assign(2 * n, 1.0f);

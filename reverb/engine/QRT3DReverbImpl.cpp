@@ -13,11 +13,16 @@ std::unique_ptr<QRT3DReverb> QRT3DReverb::create()
 QRT3DReverbImpl::QRT3DReverbImpl()
     : roomModel(std::make_unique<RoomModel>()),
       buildingOutputs(std::make_unique<RoomModelOutputs>()),
+      buildingSpares(std::make_unique<ReverbEngineCore::Spares>()),
       handedOverOutputs(std::make_unique<RoomModelOutputs>()),
+      handedOverSpares(std::make_unique<ReverbEngineCore::Spares>()),
       appliedOutputs(std::make_unique<RoomModelOutputs>(roomModel->outputs)),
+      appliedSpares(std::make_unique<ReverbEngineCore::Spares>()),
       snapshot(new double[QRTPendingParameters::size])
 {
     core.configure(*appliedOutputs);
+    ReverbEngineCore::trackRings(*appliedOutputs, builtShape, ringLengths);
+    builtShape = ReverbEngineCore::shapeOf(*appliedOutputs);
     updateInterval.exchange(0.0);
     pendingParameters.assign(roomModel->parameters);
     modelWriteCount = pendingParameters.getWriteCount();
@@ -161,10 +166,14 @@ void QRT3DReverbImpl::buildLatest()
                 try
                 {
                     RoomModel::build(roomModel->workspace, snapshot.get(), *buildingOutputs);
+                    handOverBuilt();
                 }
                 catch (...)
                 {
                     // Out of memory: keep the last good record; the next change retries.
+                    // The record waiting may have been withdrawn, so no values count as built.
+                    std::fill(std::begin(roomModel->parameters), std::end(roomModel->parameters),
+                              std::numeric_limits<double>::quiet_NaN());
                     const std::lock_guard<std::mutex> wakeLock(wakeMutex);
                     completedWriteCount = std::max(completedWriteCount, count);
                     caughtUp.notify_all();
@@ -172,9 +181,6 @@ void QRT3DReverbImpl::buildLatest()
                 }
                 std::memcpy(roomModel->parameters, snapshot.get(), sizeof(roomModel->parameters));
                 ++rebuilds;
-                const std::lock_guard<std::mutex> handOff(handOffMutex);
-                buildingOutputs.swap(handedOverOutputs);
-                handOffFresh = true;
             }
             modelWriteCount = count;
         }
@@ -184,6 +190,38 @@ void QRT3DReverbImpl::buildLatest()
         completedWriteCount = std::max(completedWriteCount, count);
     }
     caughtUp.notify_all();
+}
+
+void QRT3DReverbImpl::handOverBuilt()
+{
+    // The spares must fit the step from the shape the core will have when it
+    // meets this record: the last record's if the audio thread took it, else
+    // the one before. Which it is shows only under the hand-off, so a record
+    // still waiting there is withdrawn and the spares are made again.
+    for (;;)
+    {
+        preparingRings = ringLengths;
+        ReverbEngineCore::prepareSpares(*buildingOutputs, builtShape, preparingRings, smoothingSetting.load(),
+                                        crossfadeSetting.load(), *buildingSpares);
+        const std::lock_guard<std::mutex> handOff(handOffMutex);
+        if (handOffFresh)
+        {
+            // Never taken: the core still has the shape it was made against.
+            // Its spares hold no retired blocks and go to a later build.
+            handOffFresh = false;
+            builtShape = handedOverBaseShape;
+            ringLengths = handedOverBaseRings;
+            continue;
+        }
+        handedOverBaseShape = builtShape;
+        handedOverBaseRings = ringLengths;
+        builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
+        ringLengths = preparingRings;
+        buildingOutputs.swap(handedOverOutputs);
+        buildingSpares.swap(handedOverSpares);
+        handOffFresh = true;
+        return;
+    }
 }
 
 void QRT3DReverbImpl::waitUntilBuilt()
@@ -227,18 +265,22 @@ void QRT3DReverbImpl::takeHandedOverBuild()
         if (lock.owns_lock() && handOffFresh)
         {
             handedOverOutputs.swap(appliedOutputs);
+            handedOverSpares.swap(appliedSpares);
             handOffFresh = false;
             taken = true;
         }
     }
     if (taken)
-        configureCore();
+        configureCore(true);
 }
 
 void QRT3DReverbImpl::applyWhileOffline()
 {
     pendingParameters.withValuesAndWriteCount([this](const double* values, std::uint64_t count) {
         bool configureNeeded = false;
+        // A record built here brings no spares: the configure makes its blocks
+        // itself (and frees the old ones), as befits the offline path.
+        bool withSpares = false;
         {
             const std::lock_guard<std::mutex> lock(buildMutex);
             if (count > modelWriteCount
@@ -247,9 +289,19 @@ void QRT3DReverbImpl::applyWhileOffline()
                 RoomModel::build(roomModel->workspace, values, *buildingOutputs);
                 std::memcpy(roomModel->parameters, values, sizeof(roomModel->parameters));
                 ++rebuilds;
+                {
+                    const std::lock_guard<std::mutex> handOff(handOffMutex);
+                    if (handOffFresh)
+                    {
+                        // Older than this build and never taken: the core has the shape before it.
+                        handOffFresh = false;
+                        builtShape = handedOverBaseShape;
+                        ringLengths = handedOverBaseRings;
+                    }
+                }
+                ReverbEngineCore::trackRings(*buildingOutputs, builtShape, ringLengths);
+                builtShape = ReverbEngineCore::shapeOf(*buildingOutputs);
                 buildingOutputs.swap(appliedOutputs);
-                const std::lock_guard<std::mutex> handOff(handOffMutex);
-                handOffFresh = false; // older than this build
                 configureNeeded = true;
             }
             else
@@ -259,22 +311,24 @@ void QRT3DReverbImpl::applyWhileOffline()
                 if (handOffFresh)
                 {
                     handedOverOutputs.swap(appliedOutputs);
+                    handedOverSpares.swap(appliedSpares);
                     handOffFresh = false;
                     configureNeeded = true;
+                    withSpares = true;
                 }
             }
             if (count > modelWriteCount)
                 modelWriteCount = count;
         }
         if (configureNeeded)
-            configureCore();
+            configureCore(withSpares);
     });
 }
 
-void QRT3DReverbImpl::configureCore()
+void QRT3DReverbImpl::configureCore(bool withSpares)
 {
     const std::lock_guard<std::mutex> lock(processMutex);
-    core.configure(*appliedOutputs);
+    core.configure(*appliedOutputs, withSpares ? appliedSpares.get() : nullptr);
 }
 
 void QRT3DReverbImpl::process(int numSamples, const float* in, float* out, float* out2)
@@ -301,6 +355,8 @@ void QRT3DReverbImpl::setUpdateInterval(int samples)
 
 void QRT3DReverbImpl::setup(int smoothing, int crossfadeLength)
 {
+    smoothingSetting.store(smoothing);
+    crossfadeSetting.store(crossfadeLength);
     const std::lock_guard<std::mutex> lock(processMutex);
     core.setup(smoothing, crossfadeLength);
 }

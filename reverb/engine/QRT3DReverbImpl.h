@@ -82,10 +82,13 @@ private:
     void applyPendingParameters();
     void applyWhileOffline();
     void takeHandedOverBuild();
-    void configureCore();
+    // withSpares: the record came from the build thread with its spares.
+    void configureCore(bool withSpares);
     void wakeBuildThread();
     void runBuildThread();
     void buildLatest();
+    // Makes the spares of buildingOutputs and hands both over (buildMutex held).
+    void handOverBuilt();
 
     // Guarded by buildMutex: the model, the build target and modelWriteCount,
     // the write count of the values roomModel->parameters holds. The record
@@ -93,6 +96,17 @@ private:
     // always the build of roomModel->parameters.
     std::unique_ptr<RoomModel> roomModel;
     std::unique_ptr<RoomModelOutputs> buildingOutputs;
+    // Each record travels with the blocks its configure needs (made on the
+    // build thread) and returns with the ones it took out, to be freed there.
+    std::unique_ptr<ReverbEngineCore::Spares> buildingSpares;
+    // The shape of the record built last and the ring lengths it implies.
+    ReverbEngineCore::Shape builtShape;
+    ReverbEngineCore::RingLengths ringLengths;
+    // While a handed-over record is fresh: the shape and rings the core has
+    // until it takes that record.
+    ReverbEngineCore::Shape handedOverBaseShape;
+    ReverbEngineCore::RingLengths handedOverBaseRings;
+    ReverbEngineCore::RingLengths preparingRings;
     std::uint64_t modelWriteCount = 0;
     std::mutex buildMutex;
 
@@ -104,11 +118,16 @@ private:
 
     // Guarded by handOffMutex.
     std::unique_ptr<RoomModelOutputs> handedOverOutputs;
+    std::unique_ptr<ReverbEngineCore::Spares> handedOverSpares;
     bool handOffFresh = false;
     std::mutex handOffMutex;
 
     // Audio thread: the record the core was configured from.
     std::unique_ptr<RoomModelOutputs> appliedOutputs;
+    std::unique_ptr<ReverbEngineCore::Spares> appliedSpares;
+    // The core's smoothing settings, for the blocks the build thread makes.
+    std::atomic<int> smoothingSetting { 1 };
+    std::atomic<int> crossfadeSetting { 256 };
 
     // Build thread only: its copy of the pending values.
     std::unique_ptr<double[]> snapshot;

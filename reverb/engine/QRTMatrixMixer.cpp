@@ -27,24 +27,28 @@ void QRTMatrixMixer::setMatrix(const QRTFloatMatrix& m)
         findChangedRows();
     }
     else
-    {
-        current = m;
-        previous = m;
-        changedRowCount = -1;
-        currentSparse.reserve(m.rows, m.cols);
-        previousSparse.reserve(m.rows, m.cols);
-        currentSparse.build(current);
-        previousSparse.build(previous);
-        const int inputs = std::max(0, m.rows), outputs = std::max(0, m.cols);
-        const int limit = sparseRowLimit(inputs);
-        changedRows.reserve(static_cast<std::size_t>(limit));
-        rowChanged.reserve(static_cast<std::size_t>(inputs));
-        changedDelta.data.reserve(static_cast<std::size_t>(limit) * outputs);
-        changedInputs.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * limit);
-        productCurrent.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * outputs);
-        productPrevious.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * outputs);
-        multiplier.prepare(expectedMaxChunk, m.cols, m.rows);
-    }
+        restart(m);
+    crossfadePosition = 0;
+}
+
+void QRTMatrixMixer::restart(const QRTFloatMatrix& m)
+{
+    current = m;
+    previous = m;
+    changedRowCount = -1;
+    currentSparse.reserve(m.rows, m.cols);
+    previousSparse.reserve(m.rows, m.cols);
+    currentSparse.build(current);
+    previousSparse.build(previous);
+    const int inputs = std::max(0, m.rows), outputs = std::max(0, m.cols);
+    const int limit = sparseRowLimit(inputs);
+    changedRows.reserve(static_cast<std::size_t>(limit));
+    rowChanged.reserve(static_cast<std::size_t>(inputs));
+    changedDelta.data.reserve(static_cast<std::size_t>(limit) * outputs);
+    changedInputs.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * limit);
+    productCurrent.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * outputs);
+    productPrevious.data.reserve(static_cast<std::size_t>(expectedMaxChunk) * outputs);
+    multiplier.prepare(expectedMaxChunk, m.cols, m.rows);
     crossfadePosition = 0;
 }
 

@@ -20,6 +20,10 @@ public:
     // running crossfade goes on). Allocates only when the matrix grows.
     void setMatrix(const QRTFloatMatrix& m);
 
+    // Switches to m at once, as a matrix of another size does (allocating
+    // only when m is larger than any before).
+    void restart(const QRTFloatMatrix& m);
+
     // enabled nonzero: changes are crossfaded over length samples. Lengths
     // below 2 leave nothing to fade over, so changes then jump.
     void setCrossfade(int enabled, int length);

@@ -44,6 +44,42 @@ bool QRTMultiConvolution::isUnchanged(int length, int inputs, int outputs, int c
     return true;
 }
 
+bool QRTMultiConvolution::hasShape(int length, const std::vector<int>& channelCounts) const noexcept
+{
+    const int inputs = channelCounts.empty() ? 0 : std::max(0, channelCounts[0]);
+    const int outputs = channelCounts.size() >= 2 ? std::max(0, channelCounts[1]) : inputs;
+    const int cols = channelCounts.size() >= 2 ? outputs : 1;
+    return std::max(0, length) == blockLength && inputs == numInputs && outputs == numOutputs && cols == columns;
+}
+
+void QRTMultiConvolution::adoptFilters(QRTMultiConvolution& made)
+{
+    std::swap(inputFrames, made.inputFrames);
+    std::swap(outputFrames, made.outputFrames);
+    std::swap(inputSpectra, made.inputSpectra);
+    std::swap(outputSpectra, made.outputSpectra);
+    std::swap(storedResponses, made.storedResponses);
+    std::swap(paddedResponses, made.paddedResponses);
+    std::swap(filterSpectra, made.filterSpectra);
+    std::swap(outputBlock, made.outputBlock);
+    std::swap(numInputs, made.numInputs);
+    std::swap(numOutputs, made.numOutputs);
+    std::swap(columns, made.columns);
+    std::swap(blockLength, made.blockLength);
+    std::swap(fftLength, made.fftLength);
+    std::swap(bins, made.bins);
+    std::swap(spectrumDistance, made.spectrumDistance);
+    std::swap(forwardTransform, made.forwardTransform);
+    std::swap(backwardTransform, made.backwardTransform);
+    // The made accumulators are fresh lines; the old ones carry the tails.
+    std::swap(accumulators, made.accumulators);
+    const int kept = std::min(accumulators.size(), made.accumulators.size());
+    for (int c = 0; c < kept; ++c)
+        std::swap(accumulators[c], made.accumulators[c]);
+    if (blockLength > 0)
+        accumulators.prepareAll(3 * blockLength, 0);
+}
+
 void QRTMultiConvolution::setFilters(int length, const std::vector<int>& channelCounts,
                                      const std::vector<float>& responses)
 {

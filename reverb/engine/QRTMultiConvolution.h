@@ -35,6 +35,15 @@ public:
     // channels) and may be the same array. n < 1 does nothing.
     void process(const float* in, float* out, int n) noexcept;
 
+    // True when setFilters with this length and these counts would keep
+    // every block's size (and so allocate nothing).
+    bool hasShape(int length, const std::vector<int>& channelCounts) const noexcept;
+
+    // Takes over the filters of made (set up off the audio thread) while
+    // this one's running tails keep sounding, as setFilters would; made is
+    // left with this one's old blocks, to be freed there.
+    void adoptFilters(QRTMultiConvolution& made);
+
     // Silences the running tails.
     void clear() noexcept;
 

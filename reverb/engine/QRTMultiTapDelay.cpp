@@ -76,10 +76,22 @@ void QRTMultiTapDelay::growRing(long length)
     // the current position being due in d samples. Unrolling it from the
     // current position keeps those times; samples that had wrapped round to the
     // ring's start would otherwise arrive a whole ring-length growth too late.
-    std::vector<float> grown(static_cast<std::size_t>(length), 0.0f);
+    const bool intoSpare = spareRing.capacity() >= static_cast<std::size_t>(length);
+    std::vector<float> grown;
+    if (intoSpare)
+        grown.swap(spareRing);
+    grown.assign(static_cast<std::size_t>(length), 0.0f);
     for (long d = 0; d < oldLength; ++d)
         grown[static_cast<std::size_t>((writePos + d) % length)] = ring[static_cast<std::size_t>((writePos + d) % oldLength)];
     ring.swap(grown);
+    if (intoSpare)
+        spareRing.swap(grown);
+}
+
+long QRTMultiTapDelay::ringLengthFor(int block, long longestDelay) noexcept
+{
+    const long margin = std::max(block, minimumBlockMargin);
+    return std::max(minimumRingLength, margin + std::max(0L, longestDelay));
 }
 
 void QRTMultiTapDelay::ensureScratch()
@@ -103,8 +115,7 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
     long longest = maxDelay;
     for (int j = 0; j < numTaps; ++j)
         longest = std::max(longest, static_cast<long>(std::max(0, delays[j])));
-    const long margin = std::max(block, minimumBlockMargin);
-    const long needed = std::max(minimumRingLength, margin + longest);
+    const long needed = ringLengthFor(block, longest);
     if (needed > maximumRingLength)
         throw std::length_error("delay line longer than the ring can hold");
     growRing(needed);
@@ -141,6 +152,21 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
         previous = current;
     crossfadePosition = 0;
     ensureScratch();
+}
+
+void QRTMultiTapDelay::reserveTaps(int numTaps)
+{
+    const auto taps = static_cast<std::size_t>(std::max(0, numTaps) + 1);
+    for (auto* set : { &current, &previous })
+    {
+        set->delays.reserve(taps);
+        set->gains.reserve(taps);
+    }
+    writeOffset.reserve(taps);
+    lastInput.reserve(taps);
+    offsetChange.reserve(taps);
+    writePhase.reserve(taps);
+    smoothedDelay.reserve(taps);
 }
 
 void QRTMultiTapDelay::setModes(int newModeOfTap0, int newModeOfOtherTaps, int length)

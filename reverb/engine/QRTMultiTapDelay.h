@@ -75,6 +75,19 @@ public:
     // Modes of tap 0 and of the other taps (0..3), and the crossfade length.
     void setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength);
 
+    // The ring length a prepare with this block and longest delay needs.
+    static long ringLengthFor(int block, long longestDelay) noexcept;
+
+    // Swaps storage with the ring kept for the next growth: a prepare that
+    // grows the ring within that storage's capacity moves into it instead of
+    // allocating, leaving the old ring there to be swapped out and freed
+    // elsewhere.
+    void exchangeSpareRing(std::vector<float>& storage) noexcept { spareRing.swap(storage); }
+
+    // Room for numTaps reflection taps, so that a prepare up to that many
+    // allocates nothing for its taps.
+    void reserveTaps(int numTaps);
+
     int getLength() const noexcept { return static_cast<int>(ring.size()); }
     int getWritePosition() const noexcept { return writePos; }
     int getNumTaps() const noexcept { return current.size(); }
@@ -108,6 +121,7 @@ private:
     void ensureScratch();
 
     std::vector<float> ring;
+    std::vector<float> spareRing;
     std::vector<float> scratchA; // crossfaded input, then resampled output
     std::vector<float> scratchB; // gained input of a gliding tap
     std::vector<float> fadeIn;

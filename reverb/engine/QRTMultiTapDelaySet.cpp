@@ -14,6 +14,42 @@ void QRTMultiTapDelaySet::resize(int numLines)
     lines.resize(static_cast<std::size_t>(std::max(0, numLines)));
 }
 
+void QRTMultiTapDelaySet::resize(int numLines, std::vector<QRTMultiTapDelay>& fresh,
+                                 std::vector<QRTMultiTapDelay>& retired)
+{
+    const auto count = static_cast<std::size_t>(std::max(0, numLines));
+    while (lines.size() > count)
+    {
+        retired.push_back(std::move(lines.back()));
+        lines.pop_back();
+    }
+    while (lines.size() < count)
+    {
+        if (fresh.empty())
+            lines.emplace_back();
+        else
+        {
+            lines.push_back(std::move(fresh.back()));
+            fresh.pop_back();
+        }
+    }
+}
+
+void QRTMultiTapDelaySet::exchangeSpareRings(std::vector<std::vector<float>>& rings) noexcept
+{
+    const std::size_t count = std::min(lines.size(), rings.size());
+    for (std::size_t i = 0; i < count; ++i)
+        lines[i].exchangeSpareRing(rings[i]);
+}
+
+void QRTMultiTapDelaySet::reserve(int numLines, int numTaps)
+{
+    lines.reserve(static_cast<std::size_t>(std::max(0, numLines)));
+    for (auto& line : lines)
+        line.reserveTaps(numTaps);
+    silentColumns.reserve(static_cast<std::size_t>(std::max(0, numTaps)));
+}
+
 void QRTMultiTapDelaySet::prepareAll(int block, int maxDelay)
 {
     for (auto& line : lines)

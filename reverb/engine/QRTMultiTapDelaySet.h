@@ -14,6 +14,15 @@ public:
 
     // New lines are default lines; the others keep their rings and state.
     void resize(int numLines);
+    // As resize, with new lines taken from the back of fresh (default lines
+    // made elsewhere) and removed ones moved to the back of retired, so that
+    // neither is allocated nor freed here while both have the room. Without
+    // a fresh line left a new one is made here.
+    void resize(int numLines, std::vector<QRTMultiTapDelay>& fresh, std::vector<QRTMultiTapDelay>& retired);
+    // Line i swaps its spare ring with rings[i] (see QRTMultiTapDelay).
+    void exchangeSpareRings(std::vector<std::vector<float>>& rings) noexcept;
+    // Room for this many lines of numTaps reflection taps each.
+    void reserve(int numLines, int numTaps);
     int size() const noexcept { return static_cast<int>(lines.size()); }
 
     void prepareAll(int block, int maxDelay);

@@ -71,6 +71,28 @@ bool QRTPhaseModulator::prepareStride(int newStride)
            && backwardTransforms[static_cast<std::size_t>(log2)].prepare(layout, scale);
 }
 
+void QRTPhaseModulator::reserve(int maxLines)
+{
+    const auto bins = static_cast<std::size_t>(std::max(0, maxLines) / 2 + 1);
+    const auto cells = bins * static_cast<std::size_t>(expectedMaxBlock);
+    for (auto* buffer : { &spectra, &rotatedSpectra, &divisors, &phasors, &sampleSpectra })
+        buffer->reserve(cells);
+    for (auto* buffer : { &magnitudes, &phases })
+        buffer->reserve(cells);
+    frame.reserve(static_cast<std::size_t>(std::max(0, maxLines)) * static_cast<std::size_t>(expectedMaxBlock));
+    for (auto* table : { &binStep, &blockStep, &binPhasor, &exponents })
+        table->reserve(bins);
+    for (auto* table : { &binRate, &blockPhaseStep, &binPhase })
+        table->reserve(bins);
+}
+
+void QRTPhaseModulator::adoptTransforms(QRTPhaseModulator& made) noexcept
+{
+    std::swap(forwardTransforms, made.forwardTransforms);
+    std::swap(backwardTransforms, made.backwardTransforms);
+    std::swap(plannedLines, made.plannedLines);
+}
+
 void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, int newLaw)
 {
     depth = newDepth;
@@ -92,10 +114,14 @@ void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, in
         binPhasor.resize(b, Platform::Complex(1.0f, 0.0f));
         exponents.resize(b, Platform::Complex(0.0f, 0.0f));
         blockCounter = 0;
-        for (auto& transform : forwardTransforms)
-            transform.release();
-        for (auto& transform : backwardTransforms)
-            transform.release();
+        if (plannedLines != numLines)
+        {
+            for (auto& transform : forwardTransforms)
+                transform.release();
+            for (auto& transform : backwardTransforms)
+                transform.release();
+            plannedLines = numLines;
+        }
         stride = 0;
         frame.clear();
         sampleSpectra.clear();

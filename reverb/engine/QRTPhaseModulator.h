@@ -24,6 +24,15 @@ public:
     // the tables; a change of D also plans the transforms.
     void setup(int numLines, float rate, float depth, int law);
 
+    // Room for up to maxLines lines in chunks of up to expectedMaxBlock
+    // samples, so that setup then only plans transforms.
+    void reserve(int maxLines);
+
+    // Takes over the transforms a modulator set up for numLines lines made
+    // (planned off the audio thread); the next setup for that many lines
+    // plans nothing. Leaves this one's transforms in made, to be freed there.
+    void adoptTransforms(QRTPhaseModulator& made) noexcept;
+
     // Clears the spectra and phasors and the per-bin steps.
     void resetState() noexcept;
 
@@ -86,6 +95,8 @@ private:
     int blockCounter = 0;
     int blockLength = -1;
     int stride = 0;
+    // The line count the transforms are planned for.
+    int plannedLines = 0;
     std::array<Platform::RealFftBatch, maxStrideLog2 + 1> forwardTransforms;
     std::array<Platform::RealFftBatch, maxStrideLog2 + 1> backwardTransforms;
 };

@@ -85,6 +85,63 @@ void reserveSignal(QRTFloatMatrix& m, int channels)
     m.data.reserve(static_cast<std::size_t>(ReverbEngineCore::maxChunkLength) * static_cast<std::size_t>(std::max(1, channels)));
 }
 
+// The room model's blocks are bounded: a vector with the room of its block
+// takes every build over without allocating.
+template <typename Block, typename T>
+void reserveFor(std::vector<T>& destination)
+{
+    destination.reserve(static_cast<std::size_t>(Block::capacity));
+}
+
+template <typename Block>
+void reserveFor(QRTFloatMatrix& matrix)
+{
+    matrix.data.reserve(static_cast<std::size_t>(Block::capacity));
+}
+
+// A mixer made off the audio thread replaces the core's when the matrix
+// changes size (a new size restarts a mixer anyway, so nothing is lost).
+// One made for an earlier build of that size switches to this build's gains.
+void adoptMixer(QRTMatrixMixer& mixer, const QRTFloatMatrix& m, QRTMatrixMixer& spare, bool& ready)
+{
+    const QRTFloatMatrix& now = mixer.getCurrent();
+    if (! ready || (now.rows == m.rows && now.cols == m.cols))
+        return;
+    const QRTFloatMatrix& made = spare.getCurrent();
+    if (made.rows != m.rows || made.cols != m.cols)
+        return;
+    std::swap(mixer, spare);
+    ready = false;
+    if (mixer.getCurrent().data != m.data)
+        mixer.restart(m);
+}
+
+template <int Capacity>
+void makeSpareMixer(const RoomBlock<Capacity>& block, int on, int crossfadeLength, QRTMatrixMixer& mixer)
+{
+    // As takeFiniteMatrix for a new size: bad gains count as 0.
+    QRTFloatMatrix m;
+    copyToMatrix(block, m);
+    for (float& v : m.data)
+        if (! std::isfinite(v))
+            v = 0.0f;
+    mixer = QRTMatrixMixer();
+    mixer.setMatrix(m);
+    mixer.setCrossfade(on != 0 ? 1 : 0, on != 0 ? crossfadeLength : 1);
+}
+
+// Filters made off the audio thread replace the core's when setFilters
+// would rebuild them for a new shape; the running tails move over. Ones made
+// for an earlier build of that shape take this build's responses in place.
+void adoptFilters(QRTConvolutionArray& filters, int length, const std::vector<int>& counts, bool isNew,
+                  QRTConvolutionArray& spare, bool& ready)
+{
+    if (! isNew || ! ready || filters.hasShape(length, counts) || ! spare.hasShape(length, counts))
+        return;
+    filters.adoptFilters(spare);
+    ready = false;
+}
+
 void zeroSignal(QRTFloatMatrix& m, int rows, int cols) noexcept
 {
     // Within the reserved capacity this neither allocates nor throws.
@@ -93,7 +150,215 @@ void zeroSignal(QRTFloatMatrix& m, int rows, int cols) noexcept
 }
 } // namespace
 
-ReverbEngineCore::ReverbEngineCore() = default;
+ReverbEngineCore::ReverbEngineCore()
+{
+    reserveFor<decltype(RoomModelOutputs::directDelays)>(directDelays);
+    reserveFor<decltype(RoomModelOutputs::reflectionDelays)>(reflectionDelays);
+    reserveFor<decltype(RoomModelOutputs::reflectionGains)>(reflectionGains);
+    reserveFor<decltype(RoomModelOutputs::lineDirections)>(lineDirections);
+    reserveFor<decltype(RoomModelOutputs::fdnDelays)>(lineDelays);
+    reserveFor<decltype(RoomModelOutputs::spectralFilters)>(outputFilterResponses);
+    reserveFor<decltype(RoomModelOutputs::decayFilters)>(loopFilterResponses);
+    reserveFor<decltype(RoomModelOutputs::wetMatrix)>(wetMatrix);
+    reserveFor<decltype(RoomModelOutputs::dryMatrix)>(dryMatrix);
+    reserveFor<decltype(RoomModelOutputs::fdnMatrix)>(feedbackMatrix);
+    reserveFor<decltype(RoomModelOutputs::dryMatrix)>(incomingMatrix);
+    directLines.reserve(maxSources, 0);
+    modulator.reserve(maxLines);
+    reserveSignal(lineOut, maxLines);
+    reserveSignal(loopIn, maxLines);
+    reserveSignal(directOut, maxSources);
+    reserveSignal(inMatrix, maxSources);
+    reserveSignal(wetOut, maxSpeakers);
+    reserveSignal(dryOut, maxSpeakers);
+}
+
+ReverbEngineCore::Spares::Spares()
+    : loopFilters(std::make_unique<QRTConvolutionArray>()), outputFilters(std::make_unique<QRTConvolutionArray>())
+{
+    freshDirectLines.reserve(static_cast<std::size_t>(maxSources));
+    retiredDirectLines.reserve(static_cast<std::size_t>(maxSources));
+    freshFeedbackLines.reserve(static_cast<std::size_t>(maxLines));
+    retiredFeedbackLines.reserve(static_cast<std::size_t>(maxLines));
+    directRings.resize(static_cast<std::size_t>(maxSources));
+    feedbackRings.resize(static_cast<std::size_t>(maxLines));
+}
+
+ReverbEngineCore::RingLengths::RingLengths()
+    : direct(static_cast<std::size_t>(maxSources), 0), feedback(static_cast<std::size_t>(maxLines), 0)
+{
+}
+
+namespace
+{
+// Calls fn(kind, line, needed) for every line of outputs (kind 0: direct,
+// 1: feedback) with the ring length its prepare needs.
+template <typename Fn>
+void forEachRing(const RoomModelOutputs& o, Fn&& fn)
+{
+    const int block = toInt(o.shortestFdnDelay);
+    const int inputs = std::min(toInt(o.dryInputCount), ReverbEngineCore::maxSources);
+    for (int i = 0; i < inputs; ++i)
+    {
+        const long delay = i < o.directDelays.elementCount() ? toInt(o.directDelays.values[i]) : 0;
+        fn(0, i, QRTMultiTapDelay::ringLengthFor(block, delay));
+    }
+    const int lines = std::min(toInt(o.fdnLineCount), ReverbEngineCore::maxLines);
+    const int taps = std::max(0, toInt(o.sourceCount));
+    const int reflections = o.reflectionDelays.elementCount();
+    for (int i = 0; i < lines; ++i)
+    {
+        long longest = i < o.fdnDelays.elementCount() ? toInt(o.fdnDelays.values[i]) : 0;
+        for (long j = 0; j < taps; ++j)
+        {
+            const long at = static_cast<long>(i) * taps + j;
+            if (at >= reflections)
+                break;
+            longest = std::max<long>(longest, toInt(o.reflectionDelays.values[at]));
+        }
+        fn(1, i, QRTMultiTapDelay::ringLengthFor(block, longest));
+    }
+}
+} // namespace
+
+void ReverbEngineCore::trackRings(const RoomModelOutputs& o, const Shape& previous, RingLengths& rings)
+{
+    forEachRing(o, [&](int kind, int i, long needed) {
+        auto& tracked = kind == 0 ? rings.direct : rings.feedback;
+        const int existing = kind == 0 ? previous.inputs : previous.lines;
+        auto& length = tracked[static_cast<std::size_t>(i)];
+        length = i >= existing ? needed : std::max(length, needed);
+    });
+}
+
+ReverbEngineCore::Shape ReverbEngineCore::shapeOf(const RoomModelOutputs& o) noexcept
+{
+    Shape shape;
+    shape.inputs = toInt(o.dryInputCount);
+    shape.lines = toInt(o.fdnLineCount);
+    shape.feedbackRows = std::max(0, o.fdnMatrix.counts[0]);
+    shape.feedbackColumns = std::max(0, o.fdnMatrix.counts[1]);
+    shape.loopFilterLength = toInt(o.decayFilterLength);
+    shape.outputFilterLength = toInt(o.spectralFilterLength);
+    shape.dryRows = std::max(0, o.dryMatrix.counts[0]);
+    shape.dryColumns = std::max(0, o.dryMatrix.counts[1]);
+    shape.wetRows = std::max(0, o.wetMatrix.counts[0]);
+    shape.wetColumns = std::max(0, o.wetMatrix.counts[1]);
+    return shape;
+}
+
+void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& previous, RingLengths& rings,
+                                     int smoothing, int crossfadeSamples, Spares& spares)
+{
+    // What the last configure took out is freed here, off the audio thread.
+    for (auto* storages : { &spares.directRings, &spares.feedbackRings })
+        for (auto& storage : *storages)
+            std::vector<float>().swap(storage);
+    // A line already there whose delays outgrow its ring gets the storage
+    // for the longer one; a new line's ring is made with it.
+    forEachRing(o, [&](int kind, int i, long needed) {
+        auto& tracked = kind == 0 ? rings.direct : rings.feedback;
+        const int existing = kind == 0 ? previous.inputs : previous.lines;
+        auto& length = tracked[static_cast<std::size_t>(i)];
+        if (i < existing && needed > length)
+            (kind == 0 ? spares.directRings : spares.feedbackRings)[static_cast<std::size_t>(i)].reserve(
+                static_cast<std::size_t>(needed));
+        length = i >= existing ? needed : std::max(length, needed);
+    });
+    spares.retiredDirectLines.clear();
+    spares.retiredFeedbackLines.clear();
+    // Blocks made for an earlier build (one the core skipped, or that a
+    // configure left unused) were made against another shape: all go, and
+    // the spares hold exactly what the step from previous to outputs needs.
+    spares.freshDirectLines.clear();
+    spares.freshFeedbackLines.clear();
+    for (QRTMatrixMixer* mixer : { &spares.dryMixer, &spares.wetMixer, &spares.feedbackMixer })
+        *mixer = QRTMatrixMixer();
+    for (auto* filters : { &spares.loopFilters, &spares.outputFilters })
+        *filters = std::make_unique<QRTConvolutionArray>();
+    spares.modulator.setup(0, 0.0f, 1.0f, 0);
+    for (bool* ready : { &spares.dryMixerReady, &spares.wetMixerReady, &spares.feedbackMixerReady,
+                         &spares.loopFiltersReady, &spares.outputFiltersReady, &spares.modulatorReady })
+        *ready = false;
+
+    const Shape shape = shapeOf(o);
+    const int on = smoothing & 0xff;
+    const int length = on != 0 ? crossfadeSamples : 1;
+    const auto newLines = static_cast<std::size_t>(std::max(0, shape.inputs - previous.inputs));
+    if (spares.freshDirectLines.size() < newLines)
+    {
+        // Rings long enough for every source's direct path: the configure's
+        // prepare then only sets the taps.
+        std::vector<int> delays;
+        copyToInts(o.directDelays, delays);
+        int longest = 0;
+        for (const int d : delays)
+            longest = std::max(longest, d);
+        const int block = toInt(o.shortestFdnDelay);
+        while (spares.freshDirectLines.size() < newLines)
+        {
+            QRTMultiTapDelay line;
+            line.prepare(block, longest);
+            line.setModes(on != 0 ? 3 : 0, on != 0 ? 3 : 0, length);
+            spares.freshDirectLines.push_back(std::move(line));
+        }
+    }
+    const auto newFeedbackLines = static_cast<std::size_t>(std::max(0, shape.lines - previous.lines));
+    if (spares.freshFeedbackLines.size() < newFeedbackLines)
+    {
+        std::vector<int> delays, reflections;
+        copyToInts(o.fdnDelays, delays);
+        copyToInts(o.reflectionDelays, reflections);
+        int longest = 0;
+        for (const auto* d : { &delays, &reflections })
+            for (const int v : *d)
+                longest = std::max(longest, v);
+        const int block = toInt(o.shortestFdnDelay);
+        while (spares.freshFeedbackLines.size() < newFeedbackLines)
+        {
+            QRTMultiTapDelay line;
+            line.reserveTaps(maxSources);
+            line.prepare(block, longest);
+            line.setModes(on != 0 ? 3 : 0, on != 0 ? 1 : 0, length);
+            spares.freshFeedbackLines.push_back(std::move(line));
+        }
+    }
+    if (shape.feedbackRows != previous.feedbackRows || shape.feedbackColumns != previous.feedbackColumns)
+    {
+        makeSpareMixer(o.fdnMatrix, on, crossfadeSamples, spares.feedbackMixer);
+        spares.feedbackMixerReady = true;
+    }
+    if (shape.lines != previous.lines || shape.loopFilterLength != previous.loopFilterLength)
+    {
+        std::vector<float> responses;
+        copyToFloats(o.decayFilters, responses);
+        spares.loopFilters->setFilters(shape.loopFilterLength, { shape.lines }, responses);
+        spares.loopFiltersReady = true;
+    }
+    if (shape.lines != previous.lines || shape.outputFilterLength != previous.outputFilterLength)
+    {
+        std::vector<float> responses;
+        copyToFloats(o.spectralFilters, responses);
+        spares.outputFilters->setFilters(shape.outputFilterLength, { shape.lines }, responses);
+        spares.outputFiltersReady = true;
+    }
+    if (shape.lines != previous.lines)
+    {
+        spares.modulator.setup(shape.lines, static_cast<float>(o.modulationRate),
+                               static_cast<float>(o.modulationAmplitude), toInt(o.modulationType));
+        spares.modulatorReady = true;
+    }
+    if (shape.dryRows != previous.dryRows || shape.dryColumns != previous.dryColumns)
+    {
+        makeSpareMixer(o.dryMatrix, on, crossfadeSamples, spares.dryMixer);
+        spares.dryMixerReady = true;
+    }
+    if (shape.wetRows != previous.wetRows || shape.wetColumns != previous.wetColumns)
+    {
+        makeSpareMixer(o.wetMatrix, on, crossfadeSamples, spares.wetMixer);
+        spares.wetMixerReady = true;
+    }
+}
 
 bool ReverbEngineCore::isNewVersion(std::uint64_t version, std::uint64_t& configured) noexcept
 {
@@ -111,7 +376,7 @@ int ReverbEngineCore::chunkLengthFor(int shortestDelay) noexcept
     return std::min(maxChunkLength, std::max(1, power));
 }
 
-void ReverbEngineCore::configure(const RoomModelOutputs& o)
+void ReverbEngineCore::configure(const RoomModelOutputs& o, Spares* spares)
 {
     lineCount = toInt(o.fdnLineCount);
     tapsPerLine = toInt(o.sourceCount);
@@ -147,22 +412,61 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o)
     takeFiniteMatrix(o.wetMatrix, wetMatrix, incomingMatrix);
     takeFiniteMatrix(o.dryMatrix, dryMatrix, incomingMatrix);
 
-    directLines.resize(inputChannels);
-    feedbackLines.resize(lineCount);
+    if (spares != nullptr)
+        directLines.resize(inputChannels, spares->freshDirectLines, spares->retiredDirectLines);
+    else
+        directLines.resize(inputChannels);
+    if (spares != nullptr)
+        feedbackLines.resize(lineCount, spares->freshFeedbackLines, spares->retiredFeedbackLines);
+    else
+        feedbackLines.resize(lineCount);
+    feedbackLines.reserve(maxLines, maxSources);
+    // A ring that must grow moves into storage made off the audio thread;
+    // the old one goes back with the spares.
+    if (spares != nullptr)
+    {
+        feedbackLines.exchangeSpareRings(spares->feedbackRings);
+        directLines.exchangeSpareRings(spares->directRings);
+    }
     feedbackLines.prepareWithTaps(blockHint, lineDelays, tapsPerLine, reflectionDelays, reflectionGains);
     directLines.prepareEach(blockHint, directDelays);
+    if (spares != nullptr)
+    {
+        feedbackLines.exchangeSpareRings(spares->feedbackRings);
+        directLines.exchangeSpareRings(spares->directRings);
+    }
 
     filterChannelCounts.assign(1, lineCount);
+    if (spares != nullptr)
+    {
+        adoptFilters(loopFilters, loopFilterLength, filterChannelCounts, newLoopFilters, *spares->loopFilters,
+                     spares->loopFiltersReady);
+        adoptFilters(outputFilters, outputFilterLength, filterChannelCounts, newOutputFilters,
+                     *spares->outputFilters, spares->outputFiltersReady);
+    }
     if (newLoopFilters)
         loopFilters.setFilters(loopFilterLength, filterChannelCounts, loopFilterResponses);
     if (newOutputFilters)
         outputFilters.setFilters(outputFilterLength, filterChannelCounts, outputFilterResponses);
 
+    if (newFeedbackMatrix && spares != nullptr)
+        adoptMixer(feedbackMixer, feedbackMatrix, spares->feedbackMixer, spares->feedbackMixerReady);
     if (newFeedbackMatrix)
         feedbackMixer.setMatrix(feedbackMatrix);
+    if (spares != nullptr)
+    {
+        adoptMixer(dryMixer, dryMatrix, spares->dryMixer, spares->dryMixerReady);
+        adoptMixer(wetMixer, wetMatrix, spares->wetMixer, spares->wetMixerReady);
+    }
     dryMixer.setMatrix(dryMatrix);
     wetMixer.setMatrix(wetMatrix);
 
+    if (spares != nullptr && spares->modulatorReady && modulator.getNumLines() != lineCount
+        && spares->modulator.getNumLines() == lineCount)
+    {
+        modulator.adoptTransforms(spares->modulator);
+        spares->modulatorReady = false;
+    }
     modulator.setup(lineCount, modulationRate, modulationDepth, modulationType);
 
     if (smoothingOn != 0)

@@ -7,6 +7,7 @@
 #include "reverb/engine/QRTPhaseModulator.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct RoomModelOutputs;
@@ -22,10 +23,74 @@ class ReverbEngineCore
 public:
     ReverbEngineCore();
 
-    // Takes over one build's outputs (control rate; may allocate when sizes
-    // grow). All records must come from one room model: its filter banks and
-    // feedback matrix are taken over only when their version changed.
-    void configure(const RoomModelOutputs& outputs);
+    // The largest scene the core holds room for from the start: within it,
+    // more sources or speakers cost no allocation in configure beyond what
+    // Spares bring.
+    static constexpr int maxSources = 256;
+    static constexpr int maxSpeakers = 256;
+    static constexpr int maxLines = 64;
+
+    // The counts of a build that decide which blocks a configure must make.
+    struct Shape
+    {
+        int inputs = 0;
+        int lines = 0;
+        int dryRows = 0, dryColumns = 0;
+        int wetRows = 0, wetColumns = 0;
+        int feedbackRows = 0, feedbackColumns = 0;
+        int loopFilterLength = 0, outputFilterLength = 0;
+    };
+    static Shape shapeOf(const RoomModelOutputs& outputs) noexcept;
+
+    // Blocks made off the audio thread for a configure that changes the
+    // shape: fresh lines for new sources and feedback lines, mixers for
+    // matrices of a new size, filters and modulator transforms for a new
+    // line count or filter length. configure takes what it needs and leaves
+    // what it removed in the retired lines and the slots (ready false); the
+    // owner frees those off the audio thread.
+    struct Spares
+    {
+        Spares();
+        std::vector<QRTMultiTapDelay> freshDirectLines;
+        std::vector<QRTMultiTapDelay> retiredDirectLines;
+        std::vector<QRTMultiTapDelay> freshFeedbackLines;
+        std::vector<QRTMultiTapDelay> retiredFeedbackLines;
+        QRTMatrixMixer dryMixer, wetMixer, feedbackMixer;
+        bool dryMixerReady = false, wetMixerReady = false, feedbackMixerReady = false;
+        // Never null; replaced rather than reset, so that no tail lingers.
+        std::unique_ptr<QRTConvolutionArray> loopFilters, outputFilters;
+        bool loopFiltersReady = false, outputFiltersReady = false;
+        QRTPhaseModulator modulator;
+        bool modulatorReady = false;
+        // Per line: storage for a ring that must grow (or, once configured,
+        // the ring it replaced).
+        std::vector<std::vector<float>> directRings, feedbackRings;
+    };
+
+    // The ring lengths of the core's lines as the builds so far imply them
+    // (build thread): rings grow and never shrink.
+    struct RingLengths
+    {
+        RingLengths();
+        std::vector<long> direct, feedback;
+    };
+
+    // Build thread: frees everything spares hold (what a configure left
+    // there, blocks made for another build) and makes what a configure of
+    // outputs needs when the core last had the shape previous and the rings
+    // (then updated) of rings (the smoothing settings as in setup). Allocates.
+    static void prepareSpares(const RoomModelOutputs& outputs, const Shape& previous, RingLengths& rings,
+                              int smoothing, int crossfadeSamples, Spares& spares);
+    // Updates rings for a configure of outputs that makes its blocks itself.
+    static void trackRings(const RoomModelOutputs& outputs, const Shape& previous, RingLengths& rings);
+
+    // Takes over one build's outputs (control rate). All records must come
+    // from one room model: its filter banks and feedback matrix are taken
+    // over only when their version changed. With spares prepared for this
+    // build, more or fewer sources or speakers allocate and free nothing;
+    // otherwise (and for a new line count, sample rate or a longer delay)
+    // blocks may be allocated here.
+    void configure(const RoomModelOutputs& outputs, Spares* spares = nullptr);
 
     // in: inputChannels x n, out: dryChannels x n, out2: wetChannels x n, planar
     // with channel stride n. Within a chunk every out channel is written

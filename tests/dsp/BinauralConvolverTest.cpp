@@ -35,6 +35,13 @@ void stream(BinauralConvolver& convolver, const std::vector<std::vector<float>>&
         convolver.process(pointers.data(), left.data() + b, right.data() + b, n);
     }
 }
+std::vector<int> sizesOf(const BinauralConvolver& convolver)
+{
+    std::vector<int> sizes;
+    for (int i = 0; i < convolver.getNumFftSizes(); ++i)
+        sizes.push_back(convolver.getFftSize(i));
+    return sizes;
+}
 } // namespace
 
 TEST(BinauralConvolver, UnitImpulsesRouteInputZeroLeftAndInputOneRightForAnyChunk)
@@ -69,14 +76,13 @@ TEST(BinauralConvolver, SizesFollowFilterAndChunkLengths)
     convolver.setup(nullptr, 2048, 2048);
     EXPECT_EQ(convolver.getFilterSize(), 2048);
     EXPECT_EQ(convolver.getLargestFftSize(), 4096);
-    ASSERT_EQ(convolver.getNumFftSizes(), 2);
-    EXPECT_EQ(convolver.getFftSize(0), 2048);
-    EXPECT_EQ(convolver.getFftSize(1), 4096);
+    // Just longer than the filter, then by quarters and halves of a power of two.
+    EXPECT_EQ(sizesOf(convolver), (std::vector<int> { 2560, 3072, 4096 }));
 
     convolver.setup(nullptr, 1852, 8192);
     EXPECT_EQ(convolver.getFilterSize(), 2048);
     EXPECT_EQ(convolver.getLargestFftSize(), 16384);
-    EXPECT_EQ(convolver.getNumFftSizes(), 4);
+    EXPECT_EQ(sizesOf(convolver), (std::vector<int> { 2560, 3072, 4096, 5120, 6144, 8192, 10240, 12288, 16384 }));
 }
 
 // Every channel through its own filter, summed by ear parity, against the direct sums.

@@ -308,9 +308,10 @@ TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
         ASSERT_TRUE(image.isValid());
         EXPECT_EQ(image.getWidth(), c.width);
         EXPECT_EQ(image.getHeight(), c.height);
-        // The OpenGL surface covers the window and is cleared every frame.
+        // The OpenGL surface covers the window with the dark frame (the bright
+        // resize handle sits in the last 18 pixels of the corner).
         for (const auto& point : { juce::Point<int>(10, 10), juce::Point<int>(c.width / 2, c.height / 2),
-                                   juce::Point<int>(c.width - 10, c.height - 10) })
+                                   juce::Point<int>(c.width - 40, c.height - 40) })
             EXPECT_LT(image.getPixelAt(point.x, point.y).getBrightness(), 0.2f) << point.toString();
     }
     // Smaller than the smallest window: the host is told it did not take.

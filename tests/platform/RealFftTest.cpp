@@ -54,9 +54,12 @@ std::vector<double> referencePerm(const std::vector<float>& x)
 
 TEST(RealFft, ForwardMatchesReferenceDftInPermOrderAndInverseRestoresInput)
 {
+    std::vector<int> sizes { 6, 10, 1000, 2560, 3072, 6144 }; // smooth sizes a convolver picks
     for (int n = 2; n <= 16384; n *= 2)
+        sizes.push_back(n);
+    for (const int n : sizes)
     {
-        Platform::RealFft fft(n);
+        Platform::RealFft fft(n, Platform::RealFft::Sizes::smooth);
         ASSERT_EQ(fft.getSize(), n);
         const auto x = randomSignal(n, static_cast<unsigned>(n));
         const auto expected = referencePerm(x);
@@ -87,7 +90,7 @@ TEST(RealFft, ForwardMatchesReferenceDftInPermOrderAndInverseRestoresInput)
     }
 }
 
-TEST(RealFft, SizesOtherThanPowersOfTwoThrow)
+TEST(RealFft, SizesOtherThanPowersOfTwoThrowUnlessSmoothSizesAreAsked)
 {
     EXPECT_EQ(Platform::RealFft(1).getSize(), 1);
     EXPECT_THROW(Platform::RealFft(1000), std::invalid_argument);
@@ -96,6 +99,13 @@ TEST(RealFft, SizesOtherThanPowersOfTwoThrow)
     EXPECT_THROW(Platform::RealFft(0), std::invalid_argument);
     EXPECT_THROW(Platform::RealFft(-8), std::invalid_argument);
     EXPECT_THROW(Platform::RealFft((1 << Platform::RealFft::maxOrder) * 2), std::invalid_argument);
+
+    using Sizes = Platform::RealFft::Sizes;
+    EXPECT_EQ(Platform::RealFft(1000, Sizes::smooth).getSize(), 1000);
+    EXPECT_EQ(Platform::RealFft(2560, Sizes::smooth).getOrder(), 12);
+    EXPECT_EQ(Platform::RealFft(1024, Sizes::smooth).getOrder(), 10);
+    for (const int refused : { 0, -8, 15, 14, 2 * 7 * 128, (1 << Platform::RealFft::maxOrder) + 2 })
+        EXPECT_THROW(Platform::RealFft(refused, Sizes::smooth), std::invalid_argument) << refused;
 }
 
 // The Perm product of two spectra is the spectrum of the circular convolution.

@@ -8,6 +8,7 @@ namespace
 {
 thread_local bool countingArmed = false;
 thread_local long allocationCount = 0;
+thread_local long releaseCount = 0;
 } // namespace
 
 namespace AllocationCounter
@@ -16,6 +17,7 @@ void arm() noexcept
 {
     countingArmed = true;
     allocationCount = 0;
+    releaseCount = 0;
 }
 
 void disarm() noexcept
@@ -26,6 +28,11 @@ void disarm() noexcept
 long count() noexcept
 {
     return allocationCount;
+}
+
+long releases() noexcept
+{
+    return releaseCount;
 }
 } // namespace AllocationCounter
 
@@ -43,7 +50,11 @@ void onAllocate(const volatile void*, std::size_t)
         ++allocationCount;
 }
 
-void onFree(const volatile void*) {}
+void onFree(const volatile void* p)
+{
+    if (countingArmed && p != nullptr)
+        ++releaseCount;
+}
 
 [[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onAllocate, onFree);
 } // namespace
@@ -65,6 +76,8 @@ void* malloc(std::size_t bytes)
 
 void free(void* p)
 {
+    if (countingArmed && p != nullptr)
+        ++releaseCount;
     __libc_free(p);
 }
 

@@ -8,6 +8,8 @@ namespace AllocationCounter
 void arm() noexcept;
 void disarm() noexcept;
 long count() noexcept;
+// Blocks this thread gave back (free and delete) meanwhile.
+long releases() noexcept;
 } // namespace AllocationCounter
 
 struct CountAllocations
@@ -15,4 +17,5 @@ struct CountAllocations
     CountAllocations() { AllocationCounter::arm(); }
     ~CountAllocations() { AllocationCounter::disarm(); }
     long count() const { return AllocationCounter::count(); }
+    long releases() const { return AllocationCounter::releases(); }
 };

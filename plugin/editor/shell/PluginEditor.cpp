@@ -1,12 +1,15 @@
 #include "plugin/editor/shell/PluginEditor.h"
 
+#include "plugin/editor/frame/MainFrameDescription.h"
+#include "plugin/editor/frame/MainPictures.h"
 #include "plugin/processor/PluginProcessor.h"
 
-MainGUIDescription::MainGUIDescription(PluginEditor&)
+MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 {
-    sizeSettings = std::make_unique<KZ::EditorSizeDescription>();
-    sizeSettings->sizes = { { 0, 0, defaultWidth, defaultHeight }, { 0, 0, maximumWidth, maximumHeight } };
-    sizeSettings->useOpenGL = true;
+    MainFrame::buildMainFrameDescription(
+        *this, editor,
+        MainGUIResources::isFixedSizeHost(juce::PluginHostType().type, juce::PluginHostType::getHostPath()),
+        MainPictures::get);
 }
 
 PluginEditor::PluginEditor(PluginProcessor& processor) : PluginEditorBase(processor)

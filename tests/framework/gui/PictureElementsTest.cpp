@@ -3,6 +3,7 @@
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
 #include "host/ScreenCapture.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -121,31 +122,6 @@ void describePictures(KZ::GUIDescription& d, bool openGL)
     overlay.layout = at(250, 100, 50, 50);
     d.colourOverlays = { overlay };
 }
-
-struct OpenEditor
-{
-    explicit OpenEditor(TestGuiProcessor& processor)
-        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
-    {
-    }
-
-    juce::Image shot(const juce::String& name)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        if (auto* view = ours->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-        return picture;
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    TestGuiEditor* ours = nullptr;
-    DisplayTesting::BorderlessWindow window;
-};
 
 void expectColours(const juce::Image& shot, const std::vector<std::tuple<int, int, juce::Colour>>& expected)
 {

@@ -27,10 +27,18 @@ private:
     std::mutex lock;
 };
 
+// Host parameters the next TestGuiProcessor is made with (its list is built
+// before the processor's own members exist).
+inline std::vector<KZ::ParameterDescriptor>& nextTestParameters()
+{
+    static std::vector<KZ::ParameterDescriptor> descriptors;
+    return descriptors;
+}
+
 class TestGuiParameterList
 {
 public:
-    explicit TestGuiParameterList(TestGuiProcessor&) {}
+    explicit TestGuiParameterList(TestGuiProcessor&) : descriptors(nextTestParameters()) {}
     std::vector<KZ::ParameterDescriptor> descriptors;
 };
 

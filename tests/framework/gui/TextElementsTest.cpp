@@ -5,6 +5,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
 #include "host/ScreenCapture.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -112,31 +113,6 @@ void describeTexts(KZ::GUIDescription& d, bool openGL, KZ::Sender<const juce::St
         d.textFields.front().textures.clear();
     }
 }
-
-struct OpenEditor
-{
-    explicit OpenEditor(TestGuiProcessor& processor)
-        : editor(processor.createEditorIfNeeded()), ours(dynamic_cast<TestGuiEditor*>(editor.get())), window(*editor)
-    {
-    }
-
-    juce::Image shot(const juce::String& name)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        if (auto* view = ours->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-        return picture;
-    }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    TestGuiEditor* ours = nullptr;
-    DisplayTesting::BorderlessWindow window;
-};
 
 // The text editor tells its listeners through the message queue.
 void settle()

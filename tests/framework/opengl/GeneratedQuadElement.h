@@ -4,6 +4,7 @@
 // per instance (its current frame), every per-instance feature its descriptor
 // asks for. It counts its draw calls.
 #include "framework/opengl/OpenGLElement.h"
+#include "tests/framework/opengl/QuadGeometry.h"
 #include "framework/opengl/ShaderGeneration.h"
 
 class GeneratedQuadElement : public KZ::OpenGLElement
@@ -16,22 +17,10 @@ public:
         using namespace juce::gl;
         if (instances.empty())
             return;
-        if (geometryDirty.load())
-        {
-            initialiseGL(programDirty.load());
-            geometryDirty.store(false);
-            programDirty.store(false);
-        }
-        if (program == nullptr)
+        if (! prepareProgramAndGeometry())
             return;
         glBlendFunc(static_cast<GLenum>(descriptor->blendSource), static_cast<GLenum>(descriptor->blendDestination));
-        program->use();
-        if (uniforms[Uniforms::projectionMatrix] >= 0)
-            glUniformMatrix4fv(uniforms[Uniforms::projectionMatrix], 1, GL_FALSE, projectionMatrix.mat);
-        if (uniforms[Uniforms::viewMatrix] >= 0)
-            glUniformMatrix4fv(uniforms[Uniforms::viewMatrix], 1, GL_FALSE, viewMatrix.mat);
-        if (uniforms[Uniforms::screenScale] >= 0)
-            glUniform1f(uniforms[Uniforms::screenScale], screenScale);
+        useProgramWithSharedUniforms(screenScale);
         uploadInstanceValues();
         meshBuffers->draw(attributes, GL_TRIANGLES);
         drawCalls.store(static_cast<int>(meshBuffers->size()));
@@ -39,39 +28,8 @@ public:
 
     KZ::MeshGeometry buildMeshGeometry() override
     {
-        KZ::MeshGeometry geometry;
-        const float w = static_cast<float>(host->getSurfaceWidth());
-        const float h = static_cast<float>(host->getSurfaceHeight());
-        for (size_t i = 0; i < instances.size(); ++i)
-        {
-            const auto& instance = instances[i];
-            if (instance.frames.empty())
-                continue;
-            const auto& f = instance.frames[static_cast<size_t>(instance.state)];
-            const float left = (static_cast<float>(f.x) - w / 2) / pixelsPerUnit;
-            const float right = (static_cast<float>(f.x + f.width) - w / 2) / pixelsPerUnit;
-            const float top = (static_cast<float>(f.y) - h / 2) / pixelsPerUnit;
-            const float bottom = (static_cast<float>(f.y + f.height) - h / 2) / pixelsPerUnit;
-            const auto c = instance.colour;
-            const float a = c.getFloatAlpha();
-            const float k = descriptor->blendSource == 1 ? a : 1.0f; // GL_ONE wants premultiplied colour
-            const auto first = static_cast<std::uint32_t>(geometry.vertices.size());
-            for (const auto& [x, y] : { std::pair { left, top }, { right, top }, { right, bottom }, { left, bottom } })
-            {
-                KZ::MeshVertex v;
-                v.position[0] = x;
-                v.position[1] = y;
-                v.colour[0] = c.getFloatRed() * k;
-                v.colour[1] = c.getFloatGreen() * k;
-                v.colour[2] = c.getFloatBlue() * k;
-                v.colour[3] = a;
-                v.subMeshIndex = static_cast<float>(i) + 0.1f;
-                geometry.vertices.push_back(v);
-            }
-            for (const std::uint32_t k2 : { 0u, 1u, 3u, 1u, 2u, 3u })
-                geometry.indices.push_back(first + k2);
-        }
-        return geometry;
+        return QuadGeometry::instanceQuads(instances, static_cast<float>(host->getSurfaceWidth()),
+                                           static_cast<float>(host->getSurfaceHeight()), true, descriptor->blendSource == 1);
     }
 
     juce::String buildVertexShader() override

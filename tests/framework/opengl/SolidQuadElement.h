@@ -3,6 +3,7 @@
 // A small drawing element for tests on a real context: one flat-coloured quad
 // per instance (its first frame), faded through the visibility array.
 #include "framework/opengl/OpenGLElement.h"
+#include "tests/framework/opengl/QuadGeometry.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -16,22 +17,10 @@ public:
         using namespace juce::gl;
         if (instances.empty())
             return;
-        if (geometryDirty.load())
-        {
-            initialiseGL(programDirty.load());
-            geometryDirty.store(false);
-            programDirty.store(false);
-        }
-        if (program == nullptr)
+        if (! prepareProgramAndGeometry())
             return;
         glBlendFunc(static_cast<GLenum>(descriptor->blendSource), static_cast<GLenum>(descriptor->blendDestination));
-        program->use();
-        if (uniforms[Uniforms::projectionMatrix] >= 0)
-            glUniformMatrix4fv(uniforms[Uniforms::projectionMatrix], 1, GL_FALSE, projectionMatrix.mat);
-        if (uniforms[Uniforms::viewMatrix] >= 0)
-            glUniformMatrix4fv(uniforms[Uniforms::viewMatrix], 1, GL_FALSE, viewMatrix.mat);
-        if (uniforms[Uniforms::screenScale] >= 0)
-            glUniform1f(uniforms[Uniforms::screenScale], screenScale);
+        useProgramWithSharedUniforms(screenScale);
         visible.resize(instances.size());
         for (size_t i = 0; i < instances.size(); ++i)
             visible[i] = advanceFade(instances[i]);
@@ -42,39 +31,8 @@ public:
 
     KZ::MeshGeometry buildMeshGeometry() override
     {
-        KZ::MeshGeometry geometry;
-        const float w = static_cast<float>(host->getSurfaceWidth());
-        const float h = static_cast<float>(host->getSurfaceHeight());
-        for (size_t i = 0; i < instances.size(); ++i)
-        {
-            const auto& instance = instances[i];
-            if (instance.frames.empty())
-                continue;
-            const auto& f = instance.frames.front();
-            const float left = (static_cast<float>(f.x) - w / 2) / pixelsPerUnit;
-            const float right = (static_cast<float>(f.x + f.width) - w / 2) / pixelsPerUnit;
-            const float top = (static_cast<float>(f.y) - h / 2) / pixelsPerUnit;
-            const float bottom = (static_cast<float>(f.y + f.height) - h / 2) / pixelsPerUnit;
-            const auto c = instance.colour;
-            // Premultiplied, for the default blend (GL_ONE, GL_ONE_MINUS_SRC_ALPHA).
-            const float a = c.getFloatAlpha();
-            const auto first = static_cast<std::uint32_t>(geometry.vertices.size());
-            for (const auto& [x, y] : { std::pair { left, top }, { right, top }, { right, bottom }, { left, bottom } })
-            {
-                KZ::MeshVertex v;
-                v.position[0] = x;
-                v.position[1] = y;
-                v.colour[0] = c.getFloatRed() * a;
-                v.colour[1] = c.getFloatGreen() * a;
-                v.colour[2] = c.getFloatBlue() * a;
-                v.colour[3] = a;
-                v.subMeshIndex = static_cast<float>(i) + 0.1f;
-                geometry.vertices.push_back(v);
-            }
-            for (const std::uint32_t k : { 0u, 1u, 3u, 1u, 2u, 3u })
-                geometry.indices.push_back(first + k);
-        }
-        return geometry;
+        return QuadGeometry::instanceQuads(instances, static_cast<float>(host->getSurfaceWidth()),
+                                           static_cast<float>(host->getSurfaceHeight()), false, true);
     }
 
     juce::String buildVertexShader() override

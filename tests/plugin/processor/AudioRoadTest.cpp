@@ -6,6 +6,7 @@
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
+#include "reverb/engine/QRT3DReverbImpl.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/OctaveBands.h"
 #include "tests/support/TestLayouts.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -231,6 +233,62 @@ TEST_F(AudioRoad, TheAudioThreadAllocatesNothingAfterWarmUp)
         allocations = counting.count();
     }
     EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(AudioRoad, SourcesAndSpeakersComingAndGoingWhilePlayingAllocateNothingOnTheAudioThread)
+{
+    // The message thread adds and removes sources and objects, loads other
+    // layouts and changes the network's size; the audio thread takes each new scene over without
+    // allocating or freeing (the engine's build thread makes the blocks it
+    // needs and frees the ones it replaced).
+    PluginProcessor p;
+    ASSERT_TRUE(p.setBusesLayout(discreteLayout(8, 12)));
+    ASSERT_TRUE(p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("06 - 5.1.xml")));
+    p.prepareToPlay(48000.0, 512);
+    auto* engine = dynamic_cast<QRT3DReverbImpl*>(&p.getReverbManager().getEngine());
+    ASSERT_NE(engine, nullptr);
+    juce::AudioBuffer<float> buffer(12, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 8; ++ch)
+                buffer.setSample(ch, 0, 0.5f);
+            p.processBlock(buffer, midi);
+        }
+    };
+    play(40);
+
+    auto& sources = p.getSourcesManager();
+    auto& reverb = p.getReverbManager();
+    const float firstComplexity = reverb.getParameterValue(14);
+    using Change = std::function<void()>;
+    const std::vector<std::pair<const char*, Change>> changes {
+        { "a second source", [&] { sources.addSource(); } },
+        { "four objects on it", [&] { sources.setNumObjects(1, 4); } },
+        { "7.1.4", [&] { p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("09 - 7.1.4.xml")); } },
+        { "a third source", [&] { sources.addSource(); } },
+        { "64 lines", [&] { reverb.setParameterValue(14, 4.0f); } },
+        { "the second removed", [&] { sources.removeSource(1); } },
+        { "stereo", [&] { p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("02 - Stereo.xml")); } },
+        { "one object", [&] { sources.setNumObjects(1, 1); } },
+        { "the first network", [&] { reverb.setParameterValue(14, firstComplexity); } },
+        { "5.1.4", [&] { p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("08 - 5.1.4.xml")); } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        SCOPED_TRACE(what);
+        change();
+        long allocations = 0;
+        for (int round = 0; round < 3; ++round)
+        {
+            engine->waitUntilBuilt();
+            const CountAllocations counting;
+            play(4);
+            allocations += counting.count() + counting.releases();
+        }
+        EXPECT_EQ(allocations, 0);
+    }
 }
 
 TEST_F(AudioRoad, ARoomChangeInClassicModeRebuildsTheSourcesLaterAndNeverAfterTheInstance)

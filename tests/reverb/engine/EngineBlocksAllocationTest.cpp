@@ -148,7 +148,7 @@ TEST(EngineBlocksAllocation, CounterSeesNewMallocAndAlignedAllocations)
     // Through volatile pointers, so that the compiler cannot drop the pairs.
     void* (*volatile allocate)(std::size_t) = &std::malloc;
     void* (*volatile allocateAligned)(std::size_t, std::size_t) = &std::aligned_alloc;
-    long allocations = 0;
+    long allocations = 0, releases = 0;
     {
         const CountAllocations counter;
         std::free(allocate(16));
@@ -156,6 +156,8 @@ TEST(EngineBlocksAllocation, CounterSeesNewMallocAndAlignedAllocations)
         auto* p = new std::vector<float>(8);
         delete p;
         allocations = counter.count();
+        releases = counter.releases();
     }
     EXPECT_GE(allocations, 4);
+    EXPECT_GE(releases, 4);
 }

@@ -269,3 +269,218 @@ TEST(ReverbEngineBuildThread, FreeRunningBuildsCatchUpWithTheOfflineResult)
         ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0) << k;
     }
 }
+
+TEST(ReverbEngineBuildThread, ScenesGrowingAndShrinkingAllocateNothingAndSoundAsOffline)
+{
+    // Every new shape (sources, speakers, lines) reaches the audio thread
+    // with the blocks it needs made on the build thread; the removed ones go
+    // back there to be freed. The render stays the one of the offline build,
+    // which makes them in place. Counted: allocations and releases.
+    struct Scene
+    {
+        int lines, sources, speakers;
+    };
+    const Scene scenes[] = { { 16, 16, 8 }, { 16, 64, 8 },  { 32, 64, 22 }, { 64, 8, 48 }, { 64, 256, 64 },
+                             { 8, 2, 2 },   { 24, 3, 2 },   { 24, 40, 6 },  { 64, 40, 64 }, { 16, 1, 1 } };
+    QRT3DReverbImpl realtime, offline;
+    offline.setNonRealtime(true);
+    for (QRT3DReverbImpl* e : { &realtime, &offline })
+    {
+        setShape(*e, 16, 4, 8);
+        spreadSpeakers(*e, 64);
+    }
+    realtime.waitUntilBuilt();
+    Buffers a(256), b(256);
+    for (int k = 0; k < 3; ++k)
+    {
+        a.process(realtime);
+        b.process(offline);
+    }
+    long allocations = 0;
+    for (const Scene& scene : scenes)
+    {
+        SCOPED_TRACE(testing::Message() << scene.lines << " lines, " << scene.sources << " sources, "
+                                        << scene.speakers << " speakers");
+        for (QRT3DReverbImpl* e : { &realtime, &offline })
+        {
+            e->setRoomParameter(14, scene.lines);
+            e->setRoomParameter(29, scene.sources);
+            e->setRoomParameter(30, scene.speakers);
+        }
+        realtime.waitUntilBuilt();
+        for (int k = 0; k < 3; ++k)
+        {
+            {
+                const CountAllocations counting;
+                a.process(realtime);
+                allocations += counting.count() + counting.releases();
+            }
+            b.process(offline);
+            ASSERT_EQ(realtime.getInputChannels(), scene.sources);
+            ASSERT_EQ(realtime.getDryChannels(), offline.getDryChannels());
+            ASSERT_EQ(realtime.getWetChannels(), offline.getWetChannels());
+            const std::size_t dry = static_cast<std::size_t>(realtime.getDryChannels()) * block;
+            const std::size_t wet = static_cast<std::size_t>(realtime.getWetChannels()) * block;
+            ASSERT_EQ(std::memcmp(a.out.data(), b.out.data(), sizeof(float) * dry), 0);
+            ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0);
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(ReverbEngineBuildThread, NewRatesAndLongerDelaysAllocateNothingAndSoundAsOffline)
+{
+    // A higher rate lengthens every delay and filter; the largest room at
+    // 192 kHz with the longest pre-delay outgrows the rings the lines have.
+    // Counted: allocations and releases.
+    struct Step
+    {
+        double rate, roomSize, preDelay;
+    };
+    const Step steps[] = { { 96000.0, 10.0, 0.0 }, { 192000.0, 10.0, 0.0 }, { 192000.0, 50.0, 100.0 },
+                           { 44100.0, 50.0, 100.0 }, { 192000.0, 50.0, 100.0 }, { 48000.0, 5.0, 10.0 } };
+    QRT3DReverbImpl realtime, offline;
+    offline.setNonRealtime(true);
+    for (QRT3DReverbImpl* e : { &realtime, &offline })
+        setShape(*e, 64, 8, 8);
+    realtime.waitUntilBuilt();
+    Buffers a(256), b(256);
+    for (int k = 0; k < 3; ++k)
+    {
+        a.process(realtime);
+        b.process(offline);
+    }
+    long allocations = 0;
+    int longestDelay = 0;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.rate << " Hz, " << step.roomSize << " m, " << step.preDelay << " ms");
+        for (QRT3DReverbImpl* e : { &realtime, &offline })
+        {
+            e->setSamplingFrequency(step.rate);
+            for (int axis = 0; axis < 3; ++axis)
+                e->setRoomParameter(axis, step.roomSize);
+            e->setRoomParameter(4, step.preDelay);
+        }
+        realtime.waitUntilBuilt();
+        for (int k = 0; k < 3; ++k)
+        {
+            {
+                const CountAllocations counting;
+                a.process(realtime);
+                allocations += counting.count() + counting.releases();
+            }
+            b.process(offline);
+            const std::size_t dry = static_cast<std::size_t>(realtime.getDryChannels()) * block;
+            const std::size_t wet = static_cast<std::size_t>(realtime.getWetChannels()) * block;
+            ASSERT_EQ(std::memcmp(a.out.data(), b.out.data(), sizeof(float) * dry), 0);
+            ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0);
+        }
+        const RoomModelOutputs& o = realtime.getRoomModelOutputs();
+        for (const auto* delays : { &o.directDelays.values[0], &o.reflectionDelays.values[0] })
+        {
+            const int n = delays == o.directDelays.values ? o.directDelays.elementCount() : o.reflectionDelays.elementCount();
+            for (int i = 0; i < n; ++i)
+                longestDelay = std::max(longestDelay, static_cast<int>(delays[i]));
+        }
+    }
+    EXPECT_EQ(allocations, 0);
+    // The case the steps are for: a delay beyond the rings' first length.
+    EXPECT_GT(longestDelay, 48000);
+}
+
+TEST(ReverbEngineBuildThread, BuildsTheAudioThreadSkipsAllocateNothingAndSoundAsOffline)
+{
+    // Several builds land before one block (a loaded machine, several writes
+    // per edit): the block configures the core from the last of them only,
+    // straight from the shape it had. Each step lists the builds that land
+    // back to back. Counted: allocations and releases.
+    struct Scene
+    {
+        int lines, sources, speakers;
+        double rate;
+        double x = 0.5; // of the first source
+    };
+    std::vector<std::vector<Scene>> steps = {
+        { { 16, 4, 8, 48000.0 }, { 16, 8, 8, 48000.0 } },                             // grow, then grow again
+        { { 16, 16, 8, 48000.0 }, { 16, 16, 22, 48000.0 } },                          // sources, then speakers
+        { { 16, 24, 8, 48000.0 }, { 16, 24, 8, 48000.0, 0.2 } },                      // grow, then move
+        { { 16, 2, 8, 48000.0 }, { 16, 16, 8, 48000.0 } },                            // shrink, then regrow past
+        { { 32, 64, 22, 48000.0 }, { 16, 16, 22, 48000.0 } },                         // grow, then back
+        { { 16, 2, 2, 48000.0 }, { 16, 16, 22, 192000.0 } },                          // shrink, then longer delays
+        { { 64, 256, 64, 48000.0 }, { 8, 2, 2, 96000.0 }, { 24, 40, 48, 48000.0 } }, // three in a row
+        { { 24, 40, 48, 44100.0 }, { 24, 40, 6, 44100.0 } },                          // new rate, then fewer speakers
+        { { 24, 48, 6, 44100.0 }, { 24, 48, 6, 44100.0, 0.8 }, { 24, 48, 6, 44100.0, 0.1 } }, // grow, move, move
+        { { 64, 8, 48, 192000.0 }, { 16, 1, 1, 48000.0 }, { 64, 8, 48, 192000.0 } },  // away and back
+        { { 64, 8, 22, 48000.0, 0.3 } },                                                // one, taken at once
+        { { 16, 8, 22, 48000.0, 0.3 }, { 16, 8, 22, 48000.0, 0.6 } },                 // fewer lines, then move
+    };
+    // Then a seeded walk over few shapes, so that a record often repeats
+    // the shape the core has or the one it skips, in every order.
+    std::uint32_t seed = 12345;
+    const auto pick = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(n));
+    };
+    const int counts[] = { 2, 8, 24 };
+    for (int k = 0; k < 40; ++k)
+    {
+        std::vector<Scene> landing;
+        for (int b = 1 + pick(3); b > 0; --b)
+            landing.push_back({ pick(2) == 0 ? 16 : 24, counts[pick(3)], counts[pick(3)] == 24 ? 22 : 8, 48000.0,
+                                0.1 * (1 + pick(8)) });
+        steps.push_back(landing);
+    }
+    QRT3DReverbImpl realtime, offline;
+    offline.setNonRealtime(true);
+    for (QRT3DReverbImpl* e : { &realtime, &offline })
+    {
+        setShape(*e, 16, 16, 22);
+        spreadSpeakers(*e, 64);
+    }
+    realtime.waitUntilBuilt();
+    Buffers a(256), b(256);
+    for (int k = 0; k < 3; ++k)
+    {
+        a.process(realtime);
+        b.process(offline);
+    }
+    for (std::size_t s = 0; s < steps.size(); ++s)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << s);
+        for (const Scene& scene : steps[s])
+        {
+            for (QRT3DReverbImpl* e : { &realtime, &offline })
+            {
+                e->setSamplingFrequency(scene.rate);
+                e->setRoomParameter(14, scene.lines);
+                e->setRoomParameter(29, scene.sources);
+                e->setRoomParameter(30, scene.speakers);
+                e->setSourceParameter(0, 0, scene.x);
+            }
+            realtime.waitUntilBuilt(); // handed over, and not taken before the next
+        }
+        const long rebuilds = realtime.getRebuildCount();
+        for (int k = 0; k < 3; ++k)
+        {
+            long allocations = 0, releases = 0;
+            {
+                const CountAllocations counting;
+                a.process(realtime);
+                allocations = counting.count();
+                releases = counting.releases();
+            }
+            b.process(offline);
+            EXPECT_EQ(allocations, 0) << "block " << k;
+            EXPECT_EQ(releases, 0) << "block " << k;
+            ASSERT_EQ(realtime.getInputChannels(), steps[s].back().sources);
+            ASSERT_EQ(realtime.getDryChannels(), offline.getDryChannels());
+            ASSERT_EQ(realtime.getWetChannels(), offline.getWetChannels());
+            const std::size_t dry = static_cast<std::size_t>(realtime.getDryChannels()) * block;
+            const std::size_t wet = static_cast<std::size_t>(realtime.getWetChannels()) * block;
+            ASSERT_EQ(std::memcmp(a.out.data(), b.out.data(), sizeof(float) * dry), 0) << "block " << k;
+            ASSERT_EQ(std::memcmp(a.out2.data(), b.out2.data(), sizeof(float) * wet), 0) << "block " << k;
+        }
+        EXPECT_EQ(realtime.getRebuildCount(), rebuilds); // nothing built after the last scene
+    }
+}

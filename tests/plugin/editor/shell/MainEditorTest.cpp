@@ -56,3 +56,68 @@ TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
     }
     processor.releaseResources();
 }
+
+namespace
+{
+juce::Rectangle<int> boundsOf(PluginEditor& editor, const char* id)
+{
+    auto* element = editor.findElement(id);
+    EXPECT_NE(element, nullptr) << id;
+    return element != nullptr ? element->getBoundsInEditor() : juce::Rectangle<int>();
+}
+} // namespace
+
+// The main frame at the smallest and the largest window: the nine slices of
+// the framed background keep their corners, the page bar stays centred.
+TEST(MainEditor, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    auto* ours = dynamic_cast<PluginEditor*>(editor.get());
+    ASSERT_NE(ours, nullptr);
+    DisplayTesting::BorderlessWindow window(*editor);
+    auto* view = ours->getMainView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+
+    using R = juce::Rectangle<int>;
+    const struct
+    {
+        const char* id;
+        R small, large;
+    } expected[] = {
+        { "group_main", { 0, 0, 1115, 807 }, { 0, 0, 3800, 2055 } },
+        { "image_resize", { 1097, 789, 12, 12 }, { 3782, 2037, 12, 12 } },
+        { "image_cornerTopLeft", { 0, 0, 36, 36 }, { 0, 0, 36, 36 } },
+        { "image_cornerBottomRight", { 1079, 771, 36, 36 }, { 3764, 2019, 36, 36 } },
+        { "image_backTexture", { 36, 36, 1043, 735 }, { 36, 36, 3728, 1983 } },
+        { "group_main_buttons", { 266, 50, 699, 42 }, { 1608, 50, 699, 42 } },
+        { "image_presetdisplay", { 492, 50, 286, 42 }, { 1834, 50, 286, 42 } },
+        { "viewport_sourcesPanning", { 0, 100, 1115, 707 }, { 0, 100, 3800, 1955 } },
+        { "viewport_reverbParameters", { 36, 100, 1043, 707 }, { 1378, 100, 1043, 1955 } },
+    };
+    for (const bool large : { false, true })
+    {
+        if (large)
+            editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        for (const auto& e : expected)
+            EXPECT_EQ(boundsOf(*ours, e.id), large ? e.large : e.small) << e.id << (large ? " at 3800" : " at 1115");
+        const int before = view->framesRendered.load();
+        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+        ASSERT_TRUE(shot.isValid());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, large ? "main-editor-largest.png" : "main-editor-smallest.png"));
+        // The frame is drawn: the corner slice is not the empty ground.
+        EXPECT_NE(shot.getPixelAt(shot.getWidth() / 2, 12), shot.getPixelAt(0, 0).withAlpha(0.0f));
+    }
+    // At one pixel wider than the default the bar keeps x 266.
+    editor->setSize(1116, 807);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(boundsOf(*ours, "group_main_buttons").getX(), 266);
+    window.clearContentComponent();
+    editor.reset();
+}

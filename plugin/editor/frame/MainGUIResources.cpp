@@ -1,0 +1,318 @@
+#include "plugin/editor/frame/MainGUIResources.h"
+
+#include "framework/gui/EditorFont.h"
+#include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/MainAtlases.h"
+
+namespace MainGUIResources
+{
+namespace
+{
+constexpr int srcAlpha = 770; // GL_SRC_ALPHA: the plain and mesh shaders write straight colours
+
+struct Flags
+{
+    bool translation = false, rotation = false, scale = false, visibility = false, clipWindow = false,
+         overlayColour = false, replacementColour = false, uniformsTexture = false, screenPosition = false,
+         floatVec3 = false, floatVec4 = false, fadeAlpha = false, bounds = false, lighting = false;
+};
+
+void apply(KZ::OGLShaderDescriptor& d, const Flags& f)
+{
+    d.useTranslation = f.translation;
+    d.useRotation = f.rotation;
+    d.useScale = f.scale;
+    d.useVisibility = f.visibility;
+    d.useClipWindow = f.clipWindow;
+    d.useOverlayColour = f.overlayColour;
+    d.useReplacementColour = f.replacementColour;
+    d.useUniformsTexture = f.uniformsTexture;
+    d.useScreenPosition = f.screenPosition;
+    d.useFloatVec3 = f.floatVec3;
+    d.useFloatVec4 = f.floatVec4;
+    d.useFadeAlpha = f.fadeAlpha;
+    d.useBounds = f.bounds;
+    d.useLighting = f.lighting;
+}
+
+void addAtlas(KZ::GUIDescription& description, PictureLookup pictures, const char* name, const Flags& flags,
+              bool linear = true)
+{
+    const MainAtlases::Atlas* atlas = nullptr;
+    for (const auto& a : MainAtlases::all)
+        if (juce::String(a.name) == name)
+            atlas = &a;
+    jassert(atlas != nullptr);
+    auto& d = description.addDescriptor<KZ::OGLTextureAtlasDescriptor>(name);
+    apply(d, flags);
+    const auto picture = pictures != nullptr ? pictures(name) : KZ::EmbeddedData {};
+    d.imageData = picture.data;
+    d.imageDataSize = static_cast<int>(picture.size);
+    d.region = { atlas->regionX, atlas->regionY, atlas->regionWidth, atlas->regionHeight };
+    d.halfX = atlas->halfX;
+    d.halfY = atlas->halfY;
+    d.linearFiltering = linear;
+}
+
+KZ::OGLShaderDescriptor& addPlain(KZ::GUIDescription& description, const char* name, const Flags& flags)
+{
+    // A plain shader descriptor is the base record itself: the drawing element.
+    auto& d = description.addDescriptor<KZ::OGLShaderDescriptor>(name);
+    apply(d, flags);
+    d.blendSource = srcAlpha;
+    return d;
+}
+
+KZ::OGLTargetDescriptor& addLabels(KZ::GUIDescription& description, const char* name, const Flags& flags)
+{
+    auto& d = description.addDescriptor<KZ::OGLTargetDescriptor>(name);
+    apply(d, flags);
+    return d;
+}
+
+void addMeshes(KZ::GUIDescription& description, const char* name, const Flags& flags)
+{
+    auto& d = description.addDescriptor<KZ::OGLMeshGroupDescriptor>(name);
+    apply(d, flags);
+    d.blendSource = srcAlpha;
+}
+
+void setFonts(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor)
+{
+    const auto fontData = KZ::getEditorFontData();
+    auto lookAndFeel = std::make_unique<KZ::LookAndFeelCommons>(&editor, fontData.data, fontData.size);
+    auto typeface = juce::Typeface::createSystemTypefaceFor(fontData.data, fontData.size);
+    if (typeface != nullptr)
+    {
+        const juce::Font base = juce::Font(typeface).withHeight(14.0f);
+        auto editorFont = base.withPointHeight(12.0f);
+        editorFont.setExtraKerningFactor(0.025f);
+        editor.font = editorFont;
+        lookAndFeel->textButtonFont = editorFont;
+        lookAndFeel->titleBarFont = editorFont;
+        lookAndFeel->popupMenuFont = editorFont.withPointHeight(13.0f);
+        lookAndFeel->editorFontCopy = editorFont;
+        lookAndFeel->editorFontCopy2 = editorFont.withPointHeight(11.0f);
+        lookAndFeel->hintFont = editorFont.withPointHeight(13.0f);
+    }
+    description.lookAndFeel = std::move(lookAndFeel);
+}
+} // namespace
+
+bool isFixedSizeHost(juce::PluginHostType::HostType type, const juce::String& hostPath)
+{
+    using T = juce::PluginHostType;
+    switch (type)
+    {
+        case T::SteinbergWavelab5:
+        case T::SteinbergWavelab6:
+        case T::SteinbergWavelab7:
+        case T::SteinbergWavelab8:
+        case T::SteinbergWavelabGeneric:
+            return true;
+        default: break;
+    }
+    for (const auto* version : { "Wavelab 5", "Wavelab 6", "Wavelab 7", "Wavelab 8" })
+        if (hostPath.containsIgnoreCase(version))
+            return true;
+    return juce::File(hostPath).getFileName().containsIgnoreCase("Wavelab");
+}
+
+void addSpeakerRowAreas(KZ::OGLTargetDescriptor& labels)
+{
+    for (int n = 0; n < 64; ++n)
+    {
+        labels.addComponentArea("sschannelazi" + juce::String(n), { 0.0f, 0.0f, 80.0f, 40.0f });
+        labels.addComponentArea("sschannelele" + juce::String(n), { 0.0f, 0.0f, 80.0f, 40.0f });
+        labels.addComponentArea("sschannelname" + juce::String(n), { 0.0f, 0.0f, 200.0f, 40.0f });
+    }
+}
+
+void build(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, bool fixedSize, PictureLookup pictures)
+{
+    auto sizes = std::make_unique<KZ::EditorSizeDescription>();
+    sizes->fixedSize = false;
+    sizes->useOpenGL = true;
+    const juce::Rectangle<int> smallest { 0, 0, defaultWidth, defaultHeight };
+    sizes->sizes = { smallest, fixedSize ? smallest : juce::Rectangle<int> { 0, 0, maximumWidth, maximumHeight } };
+    description.sizeSettings = std::move(sizes);
+    editor.setBounds(editor.getX(), editor.getY(), defaultWidth, defaultHeight);
+
+    setFonts(description, editor);
+    addResourceDescriptors(description, pictures);
+}
+
+void addResourceDescriptors(KZ::GUIDescription& description, PictureLookup pictures)
+{
+    Flags f;
+    addAtlas(description, pictures, "background", {});
+    f = {}; f.visibility = true;
+    addAtlas(description, pictures, "RevBack", f);
+    f = {}; f.visibility = true; f.clipWindow = true;
+    addAtlas(description, pictures, "SrcBack", f);
+    f = {}; f.visibility = true;
+    addAtlas(description, pictures, "KnobS", f);
+    addAtlas(description, pictures, "Knob360", f);
+    addAtlas(description, pictures, "KnobL", f);
+
+    f = {}; f.translation = f.visibility = f.clipWindow = f.overlayColour = f.uniformsTexture = f.screenPosition = true;
+    addPlain(description, "painter0", f);
+    f = {}; f.visibility = f.floatVec4 = f.bounds = true;
+    addPlain(description, "pannerback", f).fragmentCode = [] { return buildPannerBackFragmentCode(); };
+
+    f = {}; f.translation = f.rotation = f.visibility = f.replacementColour = f.uniformsTexture = true;
+    addAtlas(description, pictures, "sourcenums", f);
+    f = {}; f.translation = f.rotation = f.visibility = f.clipWindow = f.overlayColour = f.uniformsTexture = f.fadeAlpha = true;
+    addAtlas(description, pictures, "gui", f);
+
+    f = {}; f.translation = f.visibility = true;
+    addLabels(description, "dlabels", f);
+    f = {}; f.translation = f.visibility = f.clipWindow = f.uniformsTexture = true;
+    addSpeakerRowAreas(addLabels(description, "blabels", f));
+
+    f = {}; f.translation = f.visibility = f.clipWindow = f.uniformsTexture = f.screenPosition = f.floatVec4 = true;
+    addPlain(description, "metering", f).fragmentCode = buildMeteringFragmentCode;
+    f = {}; f.visibility = f.screenPosition = f.floatVec3 = f.floatVec4 = true;
+    addPlain(description, "sliderarc", f).fragmentCode = [] { return buildSliderArcFragmentCode(); };
+    f = {}; f.translation = f.visibility = f.clipWindow = f.overlayColour = f.replacementColour = f.uniformsTexture = f.screenPosition = true;
+    addPlain(description, "painter", f);
+
+    f = {}; f.translation = f.rotation = f.visibility = f.uniformsTexture = f.fadeAlpha = true;
+    addAtlas(description, pictures, "gui2", f);
+    addAtlas(description, pictures, "resize", {});
+
+    f = {}; f.translation = f.rotation = f.scale = f.visibility = f.clipWindow = true;
+    addMeshes(description, "pannerBMeshes", f);
+    f.overlayColour = f.uniformsTexture = f.lighting = true;
+    addMeshes(description, "pannerMeshes", f);
+
+    f = {}; f.translation = f.visibility = f.fadeAlpha = true;
+    addLabels(description, "hlabels", f);
+    f = {}; f.translation = f.visibility = true;
+    addAtlas(description, pictures, "auth", f, false);
+}
+
+juce::String buildPannerBackFragmentCode()
+{
+    // Border m = 16. Pixel rules later in the list overwrite earlier ones.
+    return R"(
+    color = vec4(0.0);
+    if (floatV4.w > 0.5)
+    {
+        float m = 16.0;
+        float winW = bnds.z;
+        float winH = bnds.w;
+        float aw; float ah; float cw; float ch;
+        if (floatV4.w < 1.5)
+        {
+            float sx = (winW - 26.0 - 2.0 * m) / floatV4.x;
+            float sy = (winH - 26.0 - 2.0 * m) / floatV4.y;
+            float s = min(sx, sy);
+            aw = floor(floatV4.x * s + 2.0 * m);
+            ah = floor(floatV4.y * s + 2.0 * m);
+        }
+        else if (floatV4.w < 2.5)
+        {
+            float sy = (winW - 26.0 - 2.0 * m) / floatV4.y;
+            float sz = (winH - 26.0 - 2.0 * m) / floatV4.z;
+            float s = min(sy, sz);
+            aw = floor(floatV4.y * s + 2.0 * m);
+            ah = floor(floatV4.z * s + 2.0 * m);
+        }
+        else
+        {
+            aw = floor(winW - 20.0 - 2.0 * m);
+            ah = floor(winH - 20.0 - 2.0 * m);
+        }
+        float ax = floor((winW - aw) * 0.5);
+        float ay = floor((winH - ah) * 0.5);
+        float ix = ax + m;
+        float iy = ay + m;
+        float iw = aw - 2.0 * m;
+        float ih = ah - 2.0 * m;
+        if (floatV4.w < 1.5) { cw = ih / floatV4.y; ch = cw; }
+        else if (floatV4.w < 2.5) { cw = iw / floatV4.y; ch = cw; }
+        else { cw = iw / 12.0; ch = ih / 6.0; }
+        float px = float(int(gl_FragCoord.x / scrScale - bnds.x));
+        float py = float(int(reso.y - gl_FragCoord.y / scrScale - bnds.y));
+        vec4 gridColour = vec4(0.698, 0.898, 1.0, 0.05);
+        bool inX = px >= ix && px <= ix + iw;
+        bool inY = py >= iy && py <= iy + ih;
+        if (inX && inY)
+        {
+            if (cw >= 1.0 && mod(px - ix, cw) < 1.0) color = gridColour;
+            if (ch >= 1.0 && mod(iy + ih - py, ch) < 1.0) color = gridColour;
+            if (px == ix + iw || py == iy || py == iy + ih) color = gridColour;
+        }
+        vec4 edgeColour = vec4(102.0 / 255.0, 204.0 / 255.0, 1.0, 1.0);
+        bool onX = px >= ax && px <= ax + aw;
+        bool onY = py >= ay && py <= ay + ah;
+        if ((onY && (px == ax || px == ax + aw)) || (onX && (py == ay || py == ay + ah))) color = edgeColour;
+        if (px == ax - 3.0 && py >= ay + ah - 48.0 && py <= ay + ah + 3.0) color = edgeColour;
+        if (py == ay + ah + 3.0 && px >= ax - 3.0 && px <= ax + 47.0) color = edgeColour;
+    }
+)";
+}
+
+juce::String buildMeteringFragmentCode()
+{
+    return R"(
+    {
+        float level = floatV4.x;
+        float direction = floatV4.y;
+        float width = floatV4.z;
+        float height = floatV4.w;
+        float hgx = (level + direction) * width;
+        float hgy = (direction - level) * height;
+        float x = gl_FragCoord.x - scrPos.x * scrScale;
+        float y = reso.y * scrScale - gl_FragCoord.y - scrPos.y * scrScale;
+        float ff = (1.0 - direction) * (x / scrScale) / width + direction * (1.0 - (y / scrScale) / height);
+        ff = ff * 0.33 + 0.67;
+        color = vec4(ff * 102.0 / 255.0, ff * 204.0 / 255.0, ff, 1.0);
+        if (y < hgy * scrScale || x > hgx * scrScale)
+            color = vec4(35.0 / 255.0, 44.0 / 255.0, 50.0 / 255.0, 1.0);
+    }
+)";
+}
+
+juce::String buildSliderArcFragmentCode()
+{
+    return R"(
+    {
+        float TAU = 2.0 * 3.1415926536;
+        float outer = floatV3.x * scrScale;
+        float inner = floatV3.y * scrScale;
+        vec2 centre = (scrPos + floatV4.xy) * scrScale;
+        vec2 p = vec2(gl_FragCoord.x, reso.y * scrScale - gl_FragCoord.y) - centre;
+        float dist = length(p);
+        float angle = dist > 0.0 ? acos(clamp(dot(p / dist, vec2(0.0, -1.0)), -1.0, 1.0)) : 0.0;
+        if (p.x < 0.0)
+            angle = TAU - angle;
+        float startAngle = floatV4.z / 360.0 * TAU;
+        float endAngle = floatV4.w / 360.0 * TAU;
+        float smth = 0.707 / scrScale;
+        float outerCoverage = 1.0 - (clamp(dist - outer, -smth, smth) + smth) / (2.0 * smth);
+        vec3 lit = vec3(0.698, 0.898, 1.0);
+        vec3 unlit = vec3(35.0 / 255.0, 44.0 / 255.0, 50.0 / 255.0);
+        color = vec4(0.0);
+        if (startAngle < endAngle)
+        {
+            float valueAngle = startAngle + floatV3.z * (endAngle - startAngle);
+            if (angle >= startAngle && angle <= endAngle)
+                color = vec4(valueAngle > angle ? lit : unlit, outerCoverage);
+        }
+        else
+        {
+            bool inGap = angle >= endAngle && angle <= startAngle;
+            float span = TAU + endAngle - startAngle;
+            float a = angle < endAngle ? angle + TAU : angle;
+            float valueAngle = startAngle + floatV3.z * span;
+            if (! inGap)
+                color = vec4(valueAngle > a ? lit : unlit, outerCoverage);
+        }
+        color.a *= (clamp(dist - inner, -smth, smth) + smth) / (2.0 * smth);
+    }
+)";
+}
+} // namespace MainGUIResources

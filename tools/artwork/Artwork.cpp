@@ -1,0 +1,356 @@
+// Paints every picture of the main editor at its size and writes them as PNG
+// files: the full-resolution region first, then its half-resolution copy.
+// The regions the element descriptions cut are read from the descriptions and
+// painted for what their element is.
+//
+// Usage: tessaril_artwork OUTPUT_FOLDER FONT_FILE
+#include "plugin/editor/frame/MainAtlases.h"
+#include "plugin/editor/frame/MainFrameDescription.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <map>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+// The look-and-feel's colours: ground, panels, lines and the accent.
+const juce::Colour ground { 0xff121518 };
+const juce::Colour panel { 0xff1b2126 };
+const juce::Colour raised { 0xff232c32 };
+const juce::Colour line { 0xff2f3a42 };
+const juce::Colour accent { 0xff66ccff };
+const juce::Colour pale { 0xffb2e5ff };
+
+void paintGround(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setGradientFill(juce::ColourGradient(raised.darker(0.35f), area.getX(), area.getY(), ground, area.getX(),
+                                           area.getBottom(), false));
+    g.fillRect(area);
+}
+
+void paintPanel(juce::Graphics& g, juce::Rectangle<float> area, float radius)
+{
+    g.setGradientFill(juce::ColourGradient(raised, area.getX(), area.getY(), panel, area.getX(), area.getBottom(), false));
+    g.fillRoundedRectangle(area, radius);
+    g.setColour(line);
+    g.drawRoundedRectangle(area.reduced(1.0f), radius, 2.0f);
+    g.setColour(juce::Colours::white.withAlpha(0.04f));
+    g.drawLine(area.getX() + radius, area.getY() + 2.0f, area.getRight() - radius, area.getY() + 2.0f, 2.0f);
+}
+
+// The main frame: a framed ground with a thin accent rule under the title band.
+void paintFrame(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    paintGround(g, area);
+    const auto inner = area.reduced(24.0f);
+    paintPanel(g, inner.withTrimmedTop(120.0f), 24.0f);
+    g.setColour(accent.withAlpha(0.7f));
+    g.fillRect(inner.getX() + 24.0f, inner.getY() + 96.0f, inner.getWidth() - 48.0f, 3.0f);
+}
+
+// A page background: a ground with soft panels in a grid.
+void paintPage(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    paintGround(g, area);
+    const float cell = 320.0f;
+    for (float y = area.getY() + 16.0f; y + cell <= area.getBottom(); y += cell + 16.0f)
+        for (float x = area.getX() + 16.0f; x + cell <= area.getRight(); x += cell + 16.0f)
+            paintPanel(g, { x, y, cell, cell }, 18.0f);
+}
+
+// A knob frame: a dark cap, a ring and a pointer at `angle` (radians, clockwise from up).
+void paintKnob(juce::Graphics& g, juce::Rectangle<float> cellArea, float angle)
+{
+    const float size = std::min(cellArea.getWidth(), cellArea.getHeight()) * 0.84f;
+    const auto knob = cellArea.withSizeKeepingCentre(size, size);
+    g.setColour(juce::Colours::black.withAlpha(0.45f));
+    g.fillEllipse(knob.translated(0.0f, size * 0.04f));
+    g.setGradientFill(juce::ColourGradient(raised.brighter(0.25f), knob.getX(), knob.getY(), ground, knob.getX(),
+                                           knob.getBottom(), false));
+    g.fillEllipse(knob);
+    g.setColour(line.brighter(0.2f));
+    g.drawEllipse(knob.reduced(1.0f), 2.0f);
+    const auto c = knob.getCentre();
+    const float r = size * 0.36f;
+    juce::Line<float> pointer(c.x + 0.35f * r * std::sin(angle), c.y - 0.35f * r * std::cos(angle),
+                              c.x + r * std::sin(angle), c.y - r * std::cos(angle));
+    g.setColour(pale);
+    g.drawLine(pointer, std::max(2.0f, size * 0.06f));
+}
+
+// Frames over the full turn, down each column first: frame k of n shows the
+// pointer at k / (n - 1) of a turn clockwise from up, as the slider reads them.
+void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellWidth, float cellHeight)
+{
+    const int columns = std::max(1, static_cast<int>(area.getWidth() / cellWidth));
+    const int rows = std::max(1, static_cast<int>(area.getHeight() / cellHeight));
+    const int frames = columns * rows;
+    for (int k = 0; k < frames; ++k)
+    {
+        const float position = frames > 1 ? static_cast<float>(k) / static_cast<float>(frames - 1) : 0.0f;
+        paintKnob(g, { area.getX() + static_cast<float>(k / rows) * cellWidth,
+                       area.getY() + static_cast<float>(k % rows) * cellHeight, cellWidth, cellHeight },
+                  position * juce::MathConstants<float>::twoPi);
+    }
+}
+
+// Source-number labels: rounded tags with the numbers 1 to 64.
+void paintSourceNumbers(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const int columns = 4, rows = 16;
+    const float w = area.getWidth() / columns, h = area.getHeight() / rows;
+    g.setFont(juce::Font(h * 0.42f, juce::Font::bold));
+    for (int n = 0; n < columns * rows; ++n)
+    {
+        const juce::Rectangle<float> cell { area.getX() + static_cast<float>(n % columns) * w,
+                                            area.getY() + static_cast<float>(n / columns) * h, w, h };
+        g.setColour(juce::Colours::white);
+        g.drawText(juce::String(n + 1), cell, juce::Justification::centred);
+    }
+}
+
+// The resize handle: three diagonal grip lines towards the lower right.
+void paintResizeHandle(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour(accent.withAlpha(0.8f));
+    for (int k = 1; k <= 3; ++k)
+    {
+        const float d = static_cast<float>(k) * area.getWidth() / 4.0f;
+        g.drawLine(area.getRight() - d, area.getBottom() - 3.0f, area.getRight() - 3.0f, area.getBottom() - d, 3.0f);
+    }
+}
+
+juce::Typeface::Ptr editorTypeface;
+
+juce::Font captionFont(float height)
+{
+    return editorTypeface != nullptr ? juce::Font(editorTypeface).withHeight(height) : juce::Font(height);
+}
+
+// What an element cut from a picture shows.
+struct Cut
+{
+    juce::String elementId;
+    bool button = false;
+    int frames = 1; // stacked state pictures, top first
+    juce::Rectangle<int> region;
+};
+
+enum class Look
+{
+    off,
+    on,
+    hover,
+    pressed
+};
+
+void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<float> area, juce::Colour colour)
+{
+    g.setColour(colour);
+    const auto c = area.getCentre();
+    const float s = std::min(area.getWidth(), area.getHeight());
+    if (id.endsWith("Previous") || id.endsWith("Next"))
+    {
+        const float d = id.endsWith("Next") ? 1.0f : -1.0f;
+        juce::Path chevron;
+        chevron.startNewSubPath(c.x - d * s * 0.12f, c.y - s * 0.22f);
+        chevron.lineTo(c.x + d * s * 0.12f, c.y);
+        chevron.lineTo(c.x - d * s * 0.12f, c.y + s * 0.22f);
+        g.strokePath(chevron, juce::PathStrokeType(s * 0.08f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return;
+    }
+    if (id.endsWith("Options"))
+    {
+        for (int k = -1; k <= 1; ++k)
+            g.fillEllipse(juce::Rectangle<float>(s * 0.11f, s * 0.11f).withCentre({ c.x + static_cast<float>(k) * s * 0.22f, c.y }));
+        return;
+    }
+    static const std::map<juce::String, juce::String> captions {
+        { "button_aboutWindow", "TESSARIL  CORVALLO" },
+        { "button_aboutWindow2", "About" },
+        { "button_sourceHandlingWindow", "Sources" },
+        { "button_reverbParamWindow", "Reverb" },
+    };
+    const auto found = captions.find(id);
+    if (found == captions.end())
+        return;
+    const bool wordmark = id == "button_aboutWindow";
+    auto font = captionFont(area.getHeight() * (wordmark ? 0.42f : 0.4f));
+    if (wordmark)
+        font.setExtraKerningFactor(0.12f);
+    g.setFont(font);
+    g.drawText(found->second, area, wordmark ? juce::Justification::centredLeft : juce::Justification::centred);
+}
+
+void paintButtonFrame(juce::Graphics& g, const Cut& cut, juce::Rectangle<float> area, Look look)
+{
+    const bool plain = cut.elementId == "button_aboutWindow";
+    if (! plain)
+    {
+        const auto body = area.reduced(area.getHeight() * 0.06f);
+        const float radius = body.getHeight() * 0.18f;
+        auto top = look == Look::on ? raised.brighter(0.25f) : raised;
+        if (look == Look::hover)
+            top = top.brighter(0.15f);
+        if (look == Look::pressed)
+            top = ground;
+        g.setGradientFill(juce::ColourGradient(top, body.getX(), body.getY(), panel, body.getX(), body.getBottom(), false));
+        g.fillRoundedRectangle(body, radius);
+        g.setColour(look == Look::on ? accent.withAlpha(0.9f) : line);
+        g.drawRoundedRectangle(body.reduced(1.0f), radius, 2.0f);
+        if (look == Look::on)
+        {
+            g.setColour(accent);
+            g.fillRoundedRectangle(body.getX() + body.getWidth() * 0.2f, body.getBottom() - 7.0f, body.getWidth() * 0.6f, 3.0f, 1.5f);
+        }
+    }
+    const auto colour = look == Look::on || look == Look::hover ? pale : accent.withAlpha(plain ? 1.0f : 0.85f);
+    paintCaption(g, cut.elementId, area, colour);
+}
+
+// A button's state pictures from the top: two (off, on), three (normal,
+// hover, pressed) or four (and on); a single picture shows its normal look.
+void paintButton(juce::Graphics& g, const Cut& cut)
+{
+    const auto r = cut.region.toFloat();
+    const float h = r.getHeight() / static_cast<float>(cut.frames);
+    static const Look two[] = { Look::off, Look::on };
+    static const Look more[] = { Look::off, Look::hover, Look::pressed, Look::on };
+    for (int k = 0; k < cut.frames; ++k)
+        paintButtonFrame(g, cut, { r.getX(), r.getY() + h * static_cast<float>(k), r.getWidth(), h },
+                         cut.frames == 2 ? two[k] : more[std::min(k, 3)]);
+}
+
+// A display the text is written on: recessed, with an accent hairline.
+void paintDisplay(juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto body = area.reduced(4.0f);
+    const float radius = body.getHeight() * 0.2f;
+    g.setColour(juce::Colours::black.withAlpha(0.55f));
+    g.fillRoundedRectangle(body, radius);
+    g.setColour(line);
+    g.drawRoundedRectangle(body.reduced(1.0f), radius, 2.0f);
+    g.setColour(accent.withAlpha(0.35f));
+    g.drawLine(body.getX() + radius, body.getBottom() - 3.0f, body.getRight() - radius, body.getBottom() - 3.0f, 1.5f);
+}
+
+void paintCut(juce::Graphics& g, const Cut& cut)
+{
+    if (cut.button)
+        paintButton(g, cut);
+    else
+        paintDisplay(g, cut.region.toFloat());
+}
+
+void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const juce::String name(atlas.name);
+    if (name == "background")
+        paintFrame(g, area);
+    else if (name == "RevBack" || name == "SrcBack")
+        paintPage(g, area);
+    else if (name == "KnobS")
+        paintKnobFrames(g, area, 102.0f, 90.0f);
+    else if (name == "Knob360")
+        paintKnobFrames(g, area, 102.0f, 102.0f);
+    else if (name == "KnobL")
+        paintKnobFrames(g, area, 206.0f, 188.0f);
+    else if (name == "sourcenums")
+        paintSourceNumbers(g, area);
+    else if (name == "resize")
+        paintResizeHandle(g, area);
+    else if (name == "RevBack" || name == "SrcBack")
+        paintPage(g, area);
+    // The control sheets hold only what the elements cut from them.
+}
+
+juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
+{
+    juce::Image picture(juce::Image::ARGB, atlas.width, atlas.height, true);
+    const juce::Rectangle<int> region { atlas.regionX, atlas.regionY, atlas.regionWidth, atlas.regionHeight };
+    {
+        juce::Graphics g(picture);
+        g.reduceClipRegion(region);
+        paintRegion(atlas, g, region.toFloat());
+        // The frame slices "background" as a whole; elsewhere each cut is its element's picture.
+        if (juce::String(atlas.name) != "background")
+            for (const auto& cut : cuts)
+            {
+                juce::Graphics::ScopedSaveState state(g);
+                g.reduceClipRegion(cut.region);
+                paintCut(g, cut);
+            }
+    }
+    if (atlas.halfX >= 0 && atlas.halfY >= 0)
+    {
+        const auto full = picture.getClippedImage(region).createCopy();
+        const auto half = full.rescaled(std::max(1, region.getWidth() / 2), std::max(1, region.getHeight() / 2),
+                                        juce::Graphics::highResamplingQuality);
+        juce::Graphics g(picture);
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        const juce::Rectangle<int> place { atlas.halfX, atlas.halfY, half.getWidth(), half.getHeight() };
+        picture.clear(place);
+        g.drawImageAt(half, atlas.halfX, atlas.halfY);
+    }
+    return picture;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: tessaril_artwork OUTPUT_FOLDER FONT_FILE\n";
+        return 2;
+    }
+    juce::MemoryBlock fontData;
+    if (! juce::File(juce::File::getCurrentWorkingDirectory().getChildFile(argv[2])).loadFileAsData(fontData))
+    {
+        std::cerr << "tessaril_artwork: cannot read the font " << argv[2] << "\n";
+        return 1;
+    }
+    editorTypeface = juce::Typeface::createSystemTypefaceFor(fontData.getData(), fontData.getSize());
+
+    // Every cut the descriptions make, by picture.
+    KZ::GUIDescription description;
+    MainFrame::appendFrameElements(description);
+    std::map<juce::String, std::vector<Cut>> cuts;
+    for (const auto& image : description.images)
+        for (const auto& t : image.textures)
+            cuts[t.name].push_back({ image.id, false, 1, t.region });
+    for (const auto& button : description.buttons)
+        for (const auto& t : button.textures)
+            cuts[t.name].push_back({ button.id, true, t.frameStrip == 1 ? button.frameCount + 2 : 1, t.region });
+    const juce::File folder(juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]));
+    if (! folder.createDirectory())
+    {
+        std::cerr << "tessaril_artwork: cannot create " << folder.getFullPathName() << "\n";
+        return 1;
+    }
+    for (const auto& atlas : MainAtlases::all)
+    {
+        const auto picture = paint(atlas, cuts[atlas.name]);
+        const auto file = folder.getChildFile(juce::String(atlas.name) + ".png");
+        // Written beside and moved into place, so a stopped build leaves no half file.
+        const auto temporary = file.getSiblingFile(file.getFileName() + ".part");
+        temporary.deleteFile();
+        {
+            juce::FileOutputStream out(temporary);
+            juce::PNGImageFormat png;
+            if (! out.openedOk() || ! png.writeImageToStream(picture, out))
+            {
+                std::cerr << "tessaril_artwork: cannot write " << temporary.getFullPathName() << "\n";
+                return 1;
+            }
+        }
+        if (! temporary.moveFileTo(file))
+        {
+            std::cerr << "tessaril_artwork: cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
