@@ -6,6 +6,39 @@
 #include <immintrin.h>
 #endif
 
+namespace Platform
+{
+namespace
+{
+// The formulas on interleaved (real, imaginary) pairs from element `from` on,
+// shared by the single and double precision kernels.
+template <typename T>
+void multiplyInterleaved(const T* x, const T* y, T* z, int from, int n) noexcept
+{
+    for (int i = from; i < n; ++i)
+    {
+        const T xr = x[2 * i], xi = x[2 * i + 1];
+        const T yr = y[2 * i], yi = y[2 * i + 1];
+        z[2 * i] = xr * yr - xi * yi;
+        z[2 * i + 1] = xr * yi + xi * yr;
+    }
+}
+
+template <typename T>
+void divideInterleaved(const T* x, const T* y, T* z, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const T xr = x[2 * i], xi = x[2 * i + 1];
+        const T yr = y[2 * i], yi = y[2 * i + 1];
+        const T inverseNorm = T(1) / (yr * yr + yi * yi);
+        z[2 * i] = (xr * yr + xi * yi) * inverseNorm;
+        z[2 * i + 1] = (xi * yr - xr * yi) * inverseNorm;
+    }
+}
+} // namespace
+} // namespace Platform
+
 // Written on the interleaved floats so that the compiler vectorises the loops
 // and no call into the library's NaN-safe complex product is made.
 namespace Platform
@@ -49,13 +82,7 @@ void multiplyComplex(const Complex* a, const Complex* b, Complex* destination, i
     if (hasAvx2() && n >= 4)
         start = multiplyComplexAvx2(x, y, z, n);
 #endif
-    for (int i = start; i < n; ++i)
-    {
-        const float xr = x[2 * i], xi = x[2 * i + 1];
-        const float yr = y[2 * i], yi = y[2 * i + 1];
-        z[2 * i] = xr * yr - xi * yi;
-        z[2 * i + 1] = xr * yi + xi * yr;
-    }
+    multiplyInterleaved(x, y, z, start, n);
 }
 
 void magnitude(const Complex* a, float* destination, int n) noexcept
@@ -69,15 +96,7 @@ void divideComplex(const Complex* a, const Complex* b, Complex* destination, int
 {
     const auto* x = reinterpret_cast<const float*>(a);
     const auto* y = reinterpret_cast<const float*>(b);
-    auto* z = reinterpret_cast<float*>(destination);
-    for (int i = 0; i < n; ++i)
-    {
-        const float xr = x[2 * i], xi = x[2 * i + 1];
-        const float yr = y[2 * i], yi = y[2 * i + 1];
-        const float inverseNorm = 1.0f / (yr * yr + yi * yi);
-        z[2 * i] = (xr * yr + xi * yi) * inverseNorm;
-        z[2 * i + 1] = (xi * yr - xr * yi) * inverseNorm;
-    }
+    divideInterleaved(x, y, reinterpret_cast<float*>(destination), n);
 }
 
 void powerComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
@@ -122,29 +141,14 @@ void multiplyComplex(const ComplexDouble* a, const ComplexDouble* b, ComplexDoub
 {
     const auto* x = reinterpret_cast<const double*>(a);
     const auto* y = reinterpret_cast<const double*>(b);
-    auto* z = reinterpret_cast<double*>(destination);
-    for (int i = 0; i < n; ++i)
-    {
-        const double xr = x[2 * i], xi = x[2 * i + 1];
-        const double yr = y[2 * i], yi = y[2 * i + 1];
-        z[2 * i] = xr * yr - xi * yi;
-        z[2 * i + 1] = xr * yi + xi * yr;
-    }
+    multiplyInterleaved(x, y, reinterpret_cast<double*>(destination), 0, n);
 }
 
 void divideComplex(const ComplexDouble* a, const ComplexDouble* b, ComplexDouble* destination, int n) noexcept
 {
     const auto* x = reinterpret_cast<const double*>(a);
     const auto* y = reinterpret_cast<const double*>(b);
-    auto* z = reinterpret_cast<double*>(destination);
-    for (int i = 0; i < n; ++i)
-    {
-        const double xr = x[2 * i], xi = x[2 * i + 1];
-        const double yr = y[2 * i], yi = y[2 * i + 1];
-        const double inverseNorm = 1.0 / (yr * yr + yi * yi);
-        z[2 * i] = (xr * yr + xi * yi) * inverseNorm;
-        z[2 * i + 1] = (xi * yr - xr * yi) * inverseNorm;
-    }
+    divideInterleaved(x, y, reinterpret_cast<double*>(destination), n);
 }
 
 void scaleComplex(const ComplexDouble* source, double factor, ComplexDouble* destination, int n) noexcept

@@ -155,28 +155,7 @@ void GUIEQCurve::layout()
         // The handle's centre reaches the element's edges while the handle stays inside it.
         handle.plotArea = { -r1.getX(), -r1.getY(), r0.getWidth() - r1.getWidth(), r0.getHeight() - r1.getHeight() };
         if (softwareImage != nullptr)
-        {
-            juce::Image picture;
-            if (images.empty() && ! drawables.empty())
-            {
-                picture = juce::Image(juce::Image::ARGB, std::max(1, r0.getWidth() * 2), std::max(1, r0.getHeight() * 2), true);
-                juce::Graphics g(picture);
-                drawables.front()->drawWithin(g, picture.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
-            }
-            else if (! images.empty() && ! description->textures.empty())
-            {
-                const auto area = description->textures.front().region;
-                const juce::Image cut = scale <= 1.0f && ! halfSizeImages.empty()
-                                            ? halfSizeImages.front()->getClippedImage({ area.getX() / 2, area.getY() / 2,
-                                                                                        area.getWidth() / 2, area.getHeight() / 2 })
-                                            : images.front()->getClippedImage(area);
-                if (cut.isValid())
-                    picture = cut.rescaled(std::max(1, static_cast<int>(static_cast<float>(r0.getWidth()) * scale)),
-                                           std::max(1, static_cast<int>(static_cast<float>(r0.getHeight()) * scale)),
-                                           juce::Graphics::highResamplingQuality);
-            }
-            softwareImage->setImage(picture);
-        }
+            softwareImage->setImage(softwarePicture(r0, scale));
     }
     if (drawnByOpenGL)
     {

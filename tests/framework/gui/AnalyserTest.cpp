@@ -4,6 +4,7 @@
 #include "framework/gui/GUIFrequencyAnalyser.h"
 #include "framework/opengl/OpenGLElement.h"
 #include "host/ScreenCapture.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -53,12 +54,7 @@ void describeAnalyser(KZ::GUIDescription& d, TestSource& source, const AnalyserS
     auto& curve = d.addDescriptor<KZ::OGLShaderDescriptor>("spectrum");
     curve.useDataTexture = true;
     curve.useBounds = true;
-    curve.fragmentCode = [] {
-        return juce::String("   float px = gl_FragCoord.x / scrScale - bnds.x;\n"
-                            "   float fromBottom = bnds.y + bnds.w - (reso.y - gl_FragCoord.y / scrScale);\n"
-                            "   float level = getDValue(int(px * scrScale));\n"
-                            "   color = fromBottom < level * bnds.w ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.0, 0.0, 0.2, 1.0);\n");
-    };
+    curve.fragmentCode = fillBelowDataValues("vec4(0.0, 1.0, 0.0, 1.0)", "vec4(0.0, 0.0, 0.2, 1.0)");
     KZ::FrequencyAnalyserDescription a;
     a.id = "analyser_main";
     a.references = { "" };
@@ -304,10 +300,7 @@ TEST(FrequencyAnalyserOnDisplay, DrawsTheSpectrumThroughOpenGLAndAsAComponent)
         if (openGL)
         {
             auto* view = open.editor->getMainView();
-            const int start = view->framesRendered.load();
-            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= start + 3; }));
-            shot = TestHost::captureScreenArea(open.editor->getScreenBounds());
-            EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "analyser-opengl.png"));
+            shot = captureEditor(*open.editor, "analyser-opengl.png");
             ASSERT_TRUE(shot.isValid());
             // Point 16 (x = 5 + 16) rises to 94 % of the 200-pixel height; point 100 stays dark.
             EXPECT_GT(shot.getPixelAt(21, 80).getGreen(), 200) << shot.getPixelAt(21, 80).toDisplayString(false);
@@ -321,9 +314,7 @@ TEST(FrequencyAnalyserOnDisplay, DrawsTheSpectrumThroughOpenGLAndAsAComponent)
             // A paint after the analysis shows its spectrum.
             paints = 0;
             ASSERT_TRUE(pumpUntil([&] { return paints > 0; }, 5000));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-            shot = TestHost::captureScreenArea(open.editor->getScreenBounds());
-            EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "analyser-component.png"));
+            shot = captureEditor(*open.editor, "analyser-component.png");
             ASSERT_TRUE(shot.isValid());
             EXPECT_GT(shot.getPixelAt(25, 100).getGreen(), 200) << shot.getPixelAt(25, 100).toDisplayString(false);
             EXPECT_LT(shot.getPixelAt(25, 245).getGreen(), 40);

@@ -4,6 +4,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/opengl/OpenGLElement.h"
 #include "host/ScreenCapture.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -57,12 +58,7 @@ void describeCurve(KZ::GUIDescription& d, BandSource& source, juce::Rectangle<in
     auto& curve = d.addDescriptor<KZ::OGLShaderDescriptor>("eqcurve");
     curve.useDataTexture = true;
     curve.useBounds = true;
-    curve.fragmentCode = [] {
-        return juce::String("   float px = gl_FragCoord.x / scrScale - bnds.x;\n"
-                            "   float fromBottom = bnds.y + bnds.w - (reso.y - gl_FragCoord.y / scrScale);\n"
-                            "   float level = getDValue(int(px * scrScale));\n"
-                            "   color = fromBottom < level * bnds.w ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(0.1, 0.0, 0.1, 1.0);\n");
-    };
+    curve.fragmentCode = fillBelowDataValues("vec4(0.0, 1.0, 0.0, 1.0)", "vec4(0.1, 0.0, 0.1, 1.0)");
     KZ::EQCurveDescription e;
     e.id = "eqcurve_main";
     e.references = { "" };
@@ -293,10 +289,7 @@ TEST(EQCurveOnDisplay, DrawsTheBellWhereTheHandleIs)
     handle.mouseDown(drag(handle, {}));
     handle.mouseDrag(drag(handle, { 34.0f, -55.0f }));
     auto* view = open.editor->getMainView();
-    const int start = view->framesRendered.load();
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= start + 4; }));
-    const auto shot = TestHost::captureScreenArea(open.editor->getScreenBounds());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "eq-curve-opengl.png"));
+    const auto shot = captureEditor(*open.editor, "eq-curve-opengl.png");
     ASSERT_TRUE(shot.isValid());
     // The quad is (30, 30, 340, 220); the bell (0.75 of the height) at column 204.
     EXPECT_GT(shot.getPixelAt(234, 96).getGreen(), 200) << shot.getPixelAt(234, 96).toDisplayString(false);

@@ -4,7 +4,9 @@
 #include "framework/gui/GUIPanner.h"
 #include "framework/opengl/OpenGLMeshGroup.h"
 #include "host/ScreenCapture.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/framework/opengl/LockWaiting.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +86,23 @@ struct Stored
     bool found = false;
 };
 
+// An editor with describeMeshes' elements.
+struct MeshEditor
+{
+    MeshEditor()
+    {
+        processor.describe = describeMeshes;
+        editor = openEditor(processor);
+    }
+    KZ::GUI3DMeshObject* find(const juce::String& id)
+    {
+        return dynamic_cast<KZ::GUI3DMeshObject*>(editor->findElement(id));
+    }
+
+    TestGuiProcessor processor;
+    std::unique_ptr<TestGuiEditor> editor;
+};
+
 Stored storedInstance(KZ::GUI3DMeshObject& m)
 {
     Stored s;
@@ -100,10 +119,8 @@ Stored storedInstance(KZ::GUI3DMeshObject& m)
 
 TEST(MeshObject, StoresVerticesInWorldUnitsAndTheOffsetWithYUpwards)
 {
-    TestGuiProcessor processor;
-    processor.describe = describeMeshes;
-    auto editor = openEditor(processor);
-    auto* mesh = dynamic_cast<KZ::GUI3DMeshObject*>(editor->findElement("mesh_a"));
+    MeshEditor open;
+    auto* mesh = open.find("mesh_a");
     ASSERT_NE(mesh, nullptr);
     ASSERT_NE(mesh->getMeshGroup(), nullptr);
     ASSERT_GE(mesh->getInstanceId(), 0);
@@ -151,11 +168,9 @@ TEST(MeshObject, StoresVerticesInWorldUnitsAndTheOffsetWithYUpwards)
 
 TEST(MeshObject, GroupValuesRotationsAndColourReachTheGroup)
 {
-    TestGuiProcessor processor;
-    processor.describe = describeMeshes;
-    auto editor = openEditor(processor);
-    auto* mesh = dynamic_cast<KZ::GUI3DMeshObject*>(editor->findElement("mesh_a"));
-    auto* plain = dynamic_cast<KZ::GUI3DMeshObject*>(editor->findElement("mesh_plain"));
+    MeshEditor open;
+    auto* mesh = open.find("mesh_a");
+    auto* plain = open.find("mesh_plain");
     ASSERT_TRUE(mesh != nullptr && plain != nullptr);
     auto* group = mesh->getMeshGroup();
 
@@ -199,11 +214,9 @@ TEST(MeshObject, GroupValuesRotationsAndColourReachTheGroup)
 
 TEST(MeshObject, AnInstanceThatIsGoneOrAGroupThatIsMissingChangesNothing)
 {
-    TestGuiProcessor processor;
-    processor.describe = describeMeshes;
-    auto editor = openEditor(processor);
-    auto* mesh = dynamic_cast<KZ::GUI3DMeshObject*>(editor->findElement("mesh_a"));
-    auto* nowhere = dynamic_cast<KZ::GUI3DMeshObject*>(editor->findElement("mesh_nowhere"));
+    MeshEditor open;
+    auto* mesh = open.find("mesh_a");
+    auto* nowhere = open.find("mesh_nowhere");
     ASSERT_TRUE(mesh != nullptr && nowhere != nullptr);
     EXPECT_EQ(nowhere->getMeshGroup(), nullptr);
     EXPECT_EQ(nowhere->getInstanceId(), -1);
@@ -244,10 +257,8 @@ TEST(MeshObject, AnInstanceThatIsGoneOrAGroupThatIsMissingChangesNothing)
 
 TEST(MeshObject, EverySetterWaitsForTheRenderLockAndClosingRemovesTheInstance)
 {
-    TestGuiProcessor processor;
-    processor.describe = describeMeshes;
-    auto editor = openEditor(processor);
-    auto* mesh = dynamic_cast<KZ::GUI3DMeshObject*>(editor->findElement("mesh_a"));
+    MeshEditor open;
+    auto* mesh = open.find("mesh_a");
     ASSERT_NE(mesh, nullptr);
     auto& lock = mesh->getMeshGroup()->getHost().getRenderLock();
     const float matrix[16] = {};
@@ -264,20 +275,7 @@ TEST(MeshObject, EverySetterWaitsForTheRenderLockAndClosingRemovesTheInstance)
     for (const auto& [name, setter] : setters)
     {
         SCOPED_TRACE(name);
-        std::atomic<bool> done { false };
-        std::thread writer;
-        {
-            // The render thread's frame holds the lock; the setter must wait for its end.
-            const KZ::ScopedRenderLock frame(lock);
-            writer = std::thread([&] {
-                setter();
-                done.store(true);
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            EXPECT_FALSE(done.load());
-        }
-        writer.join();
-        EXPECT_TRUE(done.load());
+        expectWaitsForRenderLock(lock, setter);
     }
 
     auto* group = mesh->getMeshGroup();
@@ -285,7 +283,7 @@ TEST(MeshObject, EverySetterWaitsForTheRenderLockAndClosingRemovesTheInstance)
         const KZ::ScopedRenderLock l(lock);
         return group->getNumInstances();
     }();
-    editor->removeElement("mesh_a", false);
+    open.editor->removeElement("mesh_a", false);
     const KZ::ScopedRenderLock l(lock);
     EXPECT_EQ(group->getNumInstances(), before - 1);
 }
@@ -316,36 +314,24 @@ TEST(MeshObjectOnDisplay, DrawsItsTriangleInItsRectangle)
         };
         d.meshObjects = { m };
     };
-    auto editor = std::unique_ptr<juce::AudioProcessorEditor>(processor.createEditorIfNeeded());
-    auto* ours = dynamic_cast<TestGuiEditor*>(editor.get());
-    DisplayTesting::BorderlessWindow window(*editor);
-    auto* view = ours->getMainView();
+    OpenEditor open(processor);
+    auto* view = open.ours->getMainView();
     ASSERT_NE(view, nullptr);
-    auto framesFrom = [&](int count) {
-        const int start = view->framesRendered.load();
-        return pumpUntil([&] { return view->framesRendered.load() >= start + count; });
-    };
-    ASSERT_TRUE(framesFrom(3));
-    auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "mesh-object-triangle.png"));
+    auto shot = open.shot("mesh-object-triangle.png");
     ASSERT_TRUE(shot.isValid());
     EXPECT_GT(shot.getPixelAt(280, 130).getRed(), 200) << shot.getPixelAt(280, 130).toDisplayString(false);
     EXPECT_LT(shot.getPixelAt(80, 130).getRed(), 40) << "nothing left of the rectangle";
 
     // Moved by 100 pixels to the left (y upwards in the stored offset).
-    auto* mesh = dynamic_cast<KZ::GUI3DMeshObject*>(ours->findElement("mesh_triangle"));
+    auto* mesh = dynamic_cast<KZ::GUI3DMeshObject*>(open.ours->findElement("mesh_triangle"));
     mesh->setPosition(-100.0f, 0.0f, 0.0f);
-    ASSERT_TRUE(framesFrom(3));
-    shot = TestHost::captureScreenArea(editor->getScreenBounds());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "mesh-object-triangle-moved.png"));
+    shot = open.shot("mesh-object-triangle-moved.png");
     EXPECT_GT(shot.getPixelAt(180, 130).getRed(), 200) << shot.getPixelAt(180, 130).toDisplayString(false);
     EXPECT_LT(shot.getPixelAt(320, 160).getRed(), 40) << "the old place is repainted";
 
     // New vertices reach the picture at the next frame: a small triangle at the top.
     mesh->setVertices({ vertex(-20.0f, 40.0f, 0.0f), vertex(20.0f, 40.0f, 0.0f), vertex(0.0f, 70.0f, 0.0f) });
-    ASSERT_TRUE(framesFrom(3));
-    shot = TestHost::captureScreenArea(editor->getScreenBounds());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "mesh-object-triangle-replaced.png"));
+    shot = open.shot("mesh-object-triangle-replaced.png");
     EXPECT_LT(shot.getPixelAt(180, 150).getRed(), 40) << "the old triangle is gone";
     EXPECT_GT(shot.getPixelAt(180, 75).getRed(), 200) << shot.getPixelAt(180, 75).toDisplayString(false);
     EXPECT_EQ(view->glErrors.load(), 0);

@@ -8,6 +8,36 @@
 
 #include <gtest/gtest.h>
 
+// Waits for a few frames of the editor's OpenGL surface (if any), then
+// captures the editor on the screen and saves the picture as `name`.
+inline juce::Image captureEditor(TestGuiEditor& editor, const juce::String& name)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    if (auto* view = editor.getMainView())
+    {
+        const int before = view->framesRendered.load();
+        EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
+    }
+    auto picture = TestHost::captureScreenArea(editor.getScreenBounds());
+    EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
+    return picture;
+}
+
+// A fragment of a drawing's shader that fills each column of the instance's
+// bounds up to the data texture's value for that device-pixel column (0 to 1
+// of the height): lit below, unlit above. For curve and spectrum drawings.
+inline std::function<juce::String()> fillBelowDataValues(const char* lit, const char* unlit)
+{
+    const juce::String l(lit), u(unlit);
+    return [l, u] {
+        return "   float px = gl_FragCoord.x / scrScale - bnds.x;\n"
+               "   float fromBottom = bnds.y + bnds.w - (reso.y - gl_FragCoord.y / scrScale);\n"
+               "   float level = getDValue(int(px * scrScale));\n"
+               "   color = fromBottom < level * bnds.w ? "
+               + l + " : " + u + ";\n";
+    };
+}
+
 struct OpenEditor
 {
     explicit OpenEditor(TestGuiProcessor& processor)
@@ -15,19 +45,7 @@ struct OpenEditor
     {
     }
 
-    // Waits for a few frames of the OpenGL surface (if any), then captures the editor.
-    juce::Image shot(const juce::String& name)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-        if (auto* view = ours->getMainView())
-        {
-            const int before = view->framesRendered.load();
-            EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-        }
-        auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-        return picture;
-    }
+    juce::Image shot(const juce::String& name) { return captureEditor(*ours, name); }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     TestGuiEditor* ours = nullptr;

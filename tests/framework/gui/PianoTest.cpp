@@ -3,6 +3,7 @@
 #include "framework/gui/GUIPiano.h"
 #include "framework/opengl/OpenGLElement.h"
 #include "host/ScreenCapture.h"
+#include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -207,10 +208,7 @@ TEST(PianoOnDisplay, DrawsItsKeysAndTheHoveredOne)
     auto& keyboard = open.piano->keyboard;
     keyboard.mouseEnter(at(keyboard, { 65.0f, 90.0f })); // F
     auto* view = open.editor->getMainView();
-    const int start = view->framesRendered.load();
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= start + 4; }));
-    const auto shot = TestHost::captureScreenArea(open.editor->getScreenBounds());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "piano-opengl.png"));
+    const auto shot = captureEditor(*open.editor, "piano-opengl.png");
     ASSERT_TRUE(shot.isValid());
     // In the keyboard (10 to the right in the editor): E at 40 .. 60, F sharp at 70 .. 90 high up, F at 60 .. 80.
     const auto whiteKey = shot.getPixelAt(10 + 50, 100 + 85);
