@@ -51,10 +51,7 @@ std::vector<float> sine(double frequency, double rate, float amplitude, int coun
 void describeAnalyser(KZ::GUIDescription& d, TestSource& source, const AnalyserSetup& setup, int* paints = nullptr)
 {
     setSizes(d, 400, 300, setup.openGL);
-    auto& curve = d.addDescriptor<KZ::OGLShaderDescriptor>("spectrum");
-    curve.useDataTexture = true;
-    curve.useBounds = true;
-    curve.fragmentCode = fillBelowDataValues("vec4(0.0, 1.0, 0.0, 1.0)", "vec4(0.0, 0.0, 0.2, 1.0)");
+    addDataCurveDrawing(d, "spectrum", "vec4(0.0, 0.0, 0.2, 1.0)");
     KZ::FrequencyAnalyserDescription a;
     a.id = "analyser_main";
     a.references = { "" };

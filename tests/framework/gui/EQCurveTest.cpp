@@ -55,10 +55,7 @@ struct BandSource : KZ::EQCurveSource
 void describeCurve(KZ::GUIDescription& d, BandSource& source, juce::Rectangle<int> area = { 20, 20, 360, 240 })
 {
     setSizes(d, 400, 300, true);
-    auto& curve = d.addDescriptor<KZ::OGLShaderDescriptor>("eqcurve");
-    curve.useDataTexture = true;
-    curve.useBounds = true;
-    curve.fragmentCode = fillBelowDataValues("vec4(0.0, 1.0, 0.0, 1.0)", "vec4(0.1, 0.0, 0.1, 1.0)");
+    addDataCurveDrawing(d, "eqcurve", "vec4(0.1, 0.0, 0.1, 1.0)");
     KZ::EQCurveDescription e;
     e.id = "eqcurve_main";
     e.references = { "" };
