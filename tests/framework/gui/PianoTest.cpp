@@ -73,6 +73,8 @@ struct Open
     {
         processor.describe = describePiano;
         editor.reset(static_cast<TestGuiEditor*>(processor.createEditor()));
+        // The real pointer stays clear of the window: only the synthesised events move over the keys.
+        juce::Desktop::setMousePosition({ 1500, 900 });
         // The toolkit keyboard finds the key under the mouse by hit-testing down from
         // a window: the editor is shown.
         window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
