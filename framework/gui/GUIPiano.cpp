@@ -241,7 +241,8 @@ void GUIPiano::layout()
 {
     layoutBounds = computeBounds(0);
     keyboard.setBounds(layoutBounds);
-    // The key width that makes the range fill the width exactly.
+    // The key width that makes the range fill the width exactly, from its first key.
+    keyboard.setLowestVisibleKey(keyboard.getRangeStart());
     keyboard.setKeyWidth(10.0f);
     const float end = keyboard.getKeyStartPosition(keyboard.getRangeEnd())
                       + (isBlack(keyboard.getRangeEnd()) ? keyboard.getBlackNoteWidthProportion() * 10.0f : 10.0f);
