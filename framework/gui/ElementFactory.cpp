@@ -15,6 +15,9 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUITickBoxes.h"
+#include "framework/gui/GUIComboBox.h"
 
 namespace KZ
 {
@@ -47,6 +50,13 @@ ElementFactory ElementFactory::makeDefault()
     factory.eqCurve = [](const EQCurveDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIEQCurve>(d, &e); };
     factory.piano = [](const PianoDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIPiano>(d, &e); };
     factory.slider = [](const SliderDescription& d, PluginEditorCommons& e) { return std::make_unique<GUISlider>(d, &e); };
+    factory.button = [](const ButtonDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIButton>(d, &e); };
+    factory.tickBoxes = [](const TickBoxesDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUITickBoxes>(d, &e);
+    };
+    factory.comboBox = [](const ComboBoxDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUIComboBox>(d, &e);
+    };
     return factory;
 }
 } // namespace KZ

@@ -24,9 +24,9 @@ GUILabel::~GUILabel()
 {
     labelComponent.removeComponentListener(this);
     disconnectAll();
-    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && isBeingRemoved()
+    if (drawnByOpenGL && snapshot.target != nullptr && snapshot.id >= 0 && isBeingRemoved()
         && editor->getMainView() != nullptr)
-        targetElement->removeInstance(instanceId, true);
+        snapshot.target->removeInstance(snapshot.id, true);
     drawnByOpenGL = false;
     hint.reset();
     labelComponent.removeAllChildren();
@@ -35,28 +35,10 @@ GUILabel::~GUILabel()
 void GUILabel::initialise()
 {
     drawnByOpenGL = drawnByOpenGL && ! description->textures.empty();
+    drawnByOpenGL = drawnByOpenGL && snapshot.create(*editor, *description, textureName);
     if (drawnByOpenGL)
     {
-        if (auto* view = editor->getMainView())
-            targetElement = dynamic_cast<OpenGLComponentTarget*>(view->findElement(description->textures.front().name));
-        if (targetElement == nullptr)
-        {
-            editor->reportUnknownId("component target", description->textures.front().name, description->id);
-            drawnByOpenGL = false;
-        }
-    }
-    if (drawnByOpenGL)
-    {
-        if (instanceId < 0)
-        {
-            OpenGLComponentTargetDescriptor p;
-            const auto area = description->textures.front().region;
-            p.area = { 0.0f, 0.0f, static_cast<float>(area.getWidth()), static_cast<float>(area.getHeight()) };
-            p.requested = { p.area.getWidth(), p.area.getHeight() };
-            p.name = textureName;
-            instanceId = targetElement->addInstance(1, description->depth, juce::Colours::transparentBlack, p, true);
-        }
-        targetElement->updateComponentImage(instanceId, textureName);
+        snapshot.target->updateComponentImage(snapshot.id, textureName);
     }
     else
     {
@@ -187,42 +169,31 @@ void GUILabel::layout()
 
 void GUILabel::openGLReady(bool ready)
 {
-    if (! drawnByOpenGL || ! ready || targetElement == nullptr)
+    if (! drawnByOpenGL || ! ready || snapshot.target == nullptr)
         return;
-    targetElement->atlasChanged.disconnect(this, false);
-    targetElement->atlasChanged.connect(this, [this] { renderToTexture(true); });
-    if (targetElement->getDescriptor().useVisibility && instanceId >= 0)
-        targetElement->fadeInstance(true, instanceId, 0.0f);
+    snapshot.target->atlasChanged.disconnect(this, false);
+    snapshot.target->atlasChanged.connect(this, [this] { renderToTexture(true); });
+    if (snapshot.target->getDescriptor().useVisibility && snapshot.id >= 0)
+        snapshot.target->fadeInstance(true, snapshot.id, 0.0f);
     renderToTexture(true);
 }
 
 void GUILabel::updateInstances(bool force)
 {
-    if (instanceId >= 0 && drawnByOpenGL && targetElement != nullptr)
+    if (snapshot.id >= 0 && drawnByOpenGL && snapshot.target != nullptr)
     {
         const auto r = computeBounds(0);
         const juce::Rectangle<int> placed { PluginEditorCommons::getXRelativeTo(editor, &labelComponent),
                                             PluginEditorCommons::getYRelativeTo(editor, &labelComponent),
                                             r.getWidth(), r.getHeight() };
-        const bool clip = parentElement != nullptr && targetElement->getDescriptor().useClipWindow;
+        const bool clip = parentElement != nullptr && snapshot.target->getDescriptor().useClipWindow;
         if (clip)
-            targetElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
-        if (placed != lastInstanceBounds || needsInstanceUpdate || force)
+            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
+        if (! snapshot.placedAt(placed) || needsInstanceUpdate || force)
         {
             labelComponent.setBounds(r);
-            lastInstanceBounds = placed;
-            const float scale = std::max(1.0f, editor->getRenderScale());
-            const bool scaleChanged = scale != renderScale;
-            renderScale = scale;
-            targetElement->setInstanceFrame(placed.toDouble(), 0.0f, instanceId, 0, needsInstanceUpdate, true,
-                                            scaleChanged);
-            needsInstanceUpdate = false;
-            if (scaleChanged)
-            {
-                if (targetElement->getHost().getRenderScale() > targetElement->getPackScale())
-                    targetElement->updateComponentImage(-1, {});
+            if (snapshot.place(*editor, placed, renderScale, needsInstanceUpdate, force))
                 renderToTexture(true);
-            }
         }
     }
     GUIElement::updateInstances(force);
@@ -230,16 +201,16 @@ void GUILabel::updateInstances(bool force)
 
 void GUILabel::fade(bool visible, int fadeMs)
 {
-    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && targetElement->getDescriptor().useVisibility)
-        targetElement->fadeInstance(visible, instanceId, static_cast<float>(fadeMs));
+    if (drawnByOpenGL && snapshot.target != nullptr && snapshot.id >= 0 && snapshot.target->getDescriptor().useVisibility)
+        snapshot.target->fadeInstance(visible, snapshot.id, static_cast<float>(fadeMs));
 }
 
 void GUILabel::componentVisibilityChanged(juce::Component& component)
 {
-    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0)
+    if (drawnByOpenGL && snapshot.target != nullptr && snapshot.id >= 0)
     {
-        if (targetElement->getDescriptor().useVisibility)
-            targetElement->fadeInstance(component.isVisible(), instanceId, 0.0f);
+        if (snapshot.target->getDescriptor().useVisibility)
+            snapshot.target->fadeInstance(component.isVisible(), snapshot.id, 0.0f);
         for (auto& label : lineLabels)
             label->setVisible(false);
     }
@@ -278,15 +249,15 @@ void GUILabel::renderToImage()
 
 void GUILabel::renderToTexture(bool markDataDirty)
 {
-    if (! drawnByOpenGL || targetElement == nullptr || instanceId < 0 || labelComponent.getWidth() <= 0
+    if (! drawnByOpenGL || snapshot.target == nullptr || snapshot.id < 0 || labelComponent.getWidth() <= 0
         || labelComponent.getHeight() <= 0)
         return;
-    const float scale = targetElement->getSnapshotScale();
+    const float scale = snapshot.target->getSnapshotScale();
     auto picture = drawLines({ labelComponent.getWidth(), labelComponent.getHeight() });
     const int w = std::max(1, static_cast<int>(static_cast<float>(labelComponent.getWidth()) * scale));
     const int h = std::max(1, static_cast<int>(static_cast<float>(labelComponent.getHeight()) * scale));
     auto scaled = picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
-    targetElement->drawIntoInstance(instanceId, scaled);
+    snapshot.target->drawIntoInstance(snapshot.id, scaled);
     // A repack moved the area: the instance's texture coordinates follow at the next frame.
     juce::ignoreUnused(markDataDirty);
 }

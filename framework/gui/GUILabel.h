@@ -2,11 +2,10 @@
 
 #include "framework/gui/GUIElement.h"
 #include "framework/gui/Hint.h"
+#include "framework/gui/SnapshotInstance.h"
 
 namespace KZ
 {
-class OpenGLComponentTarget;
-
 // One or more lines of static text, drawn by the element itself at twice the
 // needed resolution and brought to the render scale: into an image component,
 // or into a component target's atlas on the OpenGL path. The line labels only
@@ -57,7 +56,7 @@ public:
     void fade(bool visible, int fadeMs) override;
     void componentVisibilityChanged(juce::Component& component) override;
 
-    int getInstanceId() const noexcept { return instanceId; }
+    int getInstanceId() const noexcept { return snapshot.id; }
     juce::ImageComponent* getImageComponent() const noexcept { return imageComponent.get(); }
     const juce::Image& getImage() const noexcept { return image; }
     juce::Colour getTextColour() const noexcept { return textColour; }
@@ -73,10 +72,8 @@ private:
     juce::Image drawLines(juce::Point<int> size) const;
 
     juce::Colour textColour;
-    OpenGLComponentTarget* targetElement = nullptr;
-    int instanceId = -1;
+    SnapshotInstance snapshot;
     std::vector<juce::String> pendingLines;
-    juce::Rectangle<int> lastInstanceBounds { -1, -1, -1, -1 };
     std::unique_ptr<juce::ImageComponent> imageComponent;
     juce::Image image;
     juce::String textureName;

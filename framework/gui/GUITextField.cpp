@@ -41,9 +41,9 @@ GUITextField::~GUITextField()
     textEditor.removeListener(this);
     textEditor.setLookAndFeel(nullptr);
     disconnectAll();
-    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && isBeingRemoved()
+    if (drawnByOpenGL && snapshot.target != nullptr && snapshot.id >= 0 && isBeingRemoved()
         && editor->getMainView() != nullptr)
-        targetElement->removeInstance(instanceId, true);
+        snapshot.target->removeInstance(snapshot.id, true);
     drawnByOpenGL = false;
 }
 
@@ -56,26 +56,12 @@ bool GUITextField::isEditing() const
 void GUITextField::initialise()
 {
     drawnByOpenGL = drawnByOpenGL && ! description->textures.empty();
-    if (drawnByOpenGL)
+    // A field without its target would be invisible: the toolkit draws it then.
+    const bool fresh = snapshot.id < 0;
+    drawnByOpenGL = drawnByOpenGL && snapshot.create(*editor, *description, textureName);
+    if (drawnByOpenGL && fresh)
     {
-        if (auto* view = editor->getMainView())
-            targetElement = dynamic_cast<OpenGLComponentTarget*>(view->findElement(description->textures.front().name));
-        if (targetElement == nullptr)
-        {
-            // A field without its target would be invisible: let the toolkit draw it.
-            editor->reportUnknownId("component target", description->textures.front().name, description->id);
-            drawnByOpenGL = false;
-        }
-    }
-    if (drawnByOpenGL && instanceId < 0)
-    {
-        OpenGLComponentTargetDescriptor p;
-        const auto area = description->textures.front().region;
-        p.area = { 0.0f, 0.0f, static_cast<float>(area.getWidth()), static_cast<float>(area.getHeight()) };
-        p.requested = { p.area.getWidth(), p.area.getHeight() };
-        p.name = textureName;
-        instanceId = targetElement->addInstance(1, description->depth, juce::Colours::transparentBlack, p, true);
-        targetElement->atlasChanged.connect(this, [this] { renderToTexture(true); });
+        snapshot.target->atlasChanged.connect(this, [this] { renderToTexture(true); });
         container.setAlpha(0.0f);
     }
     if (initialText.isNotEmpty())
@@ -89,9 +75,9 @@ void GUITextField::initialise()
 
 void GUITextField::openGLReady(bool ready)
 {
-    if (drawnByOpenGL && ready && targetElement != nullptr)
+    if (drawnByOpenGL && ready && snapshot.target != nullptr)
     {
-        targetElement->updateComponentImage(instanceId, textureName);
+        snapshot.target->updateComponentImage(snapshot.id, textureName);
         renderToTexture(true);
     }
 }
@@ -178,12 +164,12 @@ void GUITextField::layout()
     textEditor.setText({}, false);
     textEditor.setText(text, false);
     laidOut = true;
-    if (drawnByOpenGL && targetElement != nullptr)
+    if (drawnByOpenGL && snapshot.target != nullptr)
     {
-        if (targetElement->getDescriptor().useVisibility)
-            targetElement->fadeInstance(container.isVisible(), instanceId, 0.0f);
-        if (parentElement != nullptr && targetElement->getDescriptor().useClipWindow)
-            targetElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+        if (snapshot.target->getDescriptor().useVisibility)
+            snapshot.target->fadeInstance(container.isVisible(), snapshot.id, 0.0f);
+        if (parentElement != nullptr && snapshot.target->getDescriptor().useClipWindow)
+            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
         needsInstanceUpdate = true;
         updateInstances(false);
         renderToTexture(false);
@@ -192,30 +178,19 @@ void GUITextField::layout()
 
 void GUITextField::updateInstances(bool force)
 {
-    if (instanceId >= 0 && drawnByOpenGL && targetElement != nullptr)
+    if (snapshot.id >= 0 && drawnByOpenGL && snapshot.target != nullptr)
     {
         const auto r = computeBounds(0);
         const juce::Rectangle<int> placed { PluginEditorCommons::getXRelativeTo(editor, &container),
                                             PluginEditorCommons::getYRelativeTo(editor, &container), r.getWidth(),
                                             r.getHeight() };
-        if (placed != lastInstanceBounds || needsInstanceUpdate || force)
+        if (! snapshot.placedAt(placed) || needsInstanceUpdate || force)
         {
-            lastInstanceBounds = placed;
             container.setBounds(r);
-            const float scale = std::max(1.0f, editor->getRenderScale());
-            const bool scaleChanged = scale != renderScale;
-            renderScale = scale;
-            targetElement->setInstanceFrame(placed.toDouble(), 0.0f, instanceId, 0, needsInstanceUpdate, true,
-                                            scaleChanged);
-            needsInstanceUpdate = false;
-            if (scaleChanged)
-            {
-                if (targetElement->getHost().getRenderScale() > targetElement->getPackScale())
-                    targetElement->updateComponentImage(-1, {});
+            if (snapshot.place(*editor, placed, renderScale, needsInstanceUpdate, force))
                 renderToTexture(true);
-            }
-            if (parentElement != nullptr && targetElement->getDescriptor().useClipWindow)
-                targetElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+            if (parentElement != nullptr && snapshot.target->getDescriptor().useClipWindow)
+                snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
         }
     }
     GUIElement::updateInstances(force);
@@ -230,24 +205,24 @@ void GUITextField::frameTick()
 
 void GUITextField::componentVisibilityChanged(juce::Component& component)
 {
-    if (drawnByOpenGL && targetElement != nullptr && instanceId >= 0 && targetElement->getDescriptor().useVisibility)
-        targetElement->fadeInstance(component.isVisible(), instanceId, 0.0f);
+    if (drawnByOpenGL && snapshot.target != nullptr && snapshot.id >= 0 && snapshot.target->getDescriptor().useVisibility)
+        snapshot.target->fadeInstance(component.isVisible(), snapshot.id, 0.0f);
     GUIElement::componentVisibilityChanged(component);
 }
 
 void GUITextField::renderToTexture(bool markDataDirty)
 {
-    if (! drawnByOpenGL || targetElement == nullptr || instanceId < 0 || textEditor.getWidth() <= 0
+    if (! drawnByOpenGL || snapshot.target == nullptr || snapshot.id < 0 || textEditor.getWidth() <= 0
         || textEditor.getHeight() <= 0)
         return;
-    const float scale = targetElement->getSnapshotScale();
-    auto snapshot = textEditor.createComponentSnapshot(textEditor.getLocalBounds(), true, 2.0f);
+    const float scale = snapshot.target->getSnapshotScale();
+    auto picture = textEditor.createComponentSnapshot(textEditor.getLocalBounds(), true, 2.0f);
     const int w = std::max(1, static_cast<int>(static_cast<float>(textEditor.getWidth()) * scale));
     const int h = std::max(1, static_cast<int>(static_cast<float>(textEditor.getHeight()) * scale));
-    auto image = snapshot.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    auto image = picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
     image = image.convertedToFormat(juce::Image::ARGB);
     boostAlpha(image, 1.3f);
-    targetElement->drawIntoInstance(instanceId, image);
+    snapshot.target->drawIntoInstance(snapshot.id, image);
     // A repack moved the area: the instance's texture coordinates follow at the next frame.
     juce::ignoreUnused(markDataDirty);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "framework/gui/GUIElement.h"
+#include "framework/gui/SnapshotInstance.h"
 
 #include <functional>
 
 namespace KZ
 {
-class OpenGLComponentTarget;
-
 // Single-line text entry. An edit is committed when the field loses the
 // keyboard focus; return gives the focus away, escape first restores the last
 // committed text. On the OpenGL path the editor stays live for input but its
@@ -57,7 +56,7 @@ public:
     void textEditorFocusLost(juce::TextEditor&) override;
 
     const juce::String& getLastCommittedText() const noexcept { return lastCommittedText; }
-    int getInstanceId() const noexcept { return instanceId; }
+    int getInstanceId() const noexcept { return snapshot.id; }
 
     Sender<const juce::String&> textCommitted;
     int maxLength;
@@ -75,9 +74,7 @@ private:
 
     juce::Component container;
     juce::String lastCommittedText;
-    int instanceId = -1;
-    OpenGLComponentTarget* targetElement = nullptr;
-    juce::Rectangle<int> lastInstanceBounds { -1, -1, -1, -1 };
+    SnapshotInstance snapshot;
     juce::String textureName;
     std::function<void(GUITextField&)> setup;
     juce::String initialText;

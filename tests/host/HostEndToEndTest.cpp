@@ -1,4 +1,5 @@
 #include "host/HostedPlugin.h"
+#include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,8 @@ TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
         ASSERT_EQ(result.exitCode, 0) << result.output;
         const auto image = juce::ImageFileFormat::loadFrom(shot.getFile());
         ASSERT_TRUE(image.isValid());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(
+            image, "host-editor-" + juce::String(c.width) + "x" + juce::String(c.height) + ".png"));
         EXPECT_EQ(image.getWidth(), c.width);
         EXPECT_EQ(image.getHeight(), c.height);
         // The OpenGL surface covers the window with the dark frame (the bright

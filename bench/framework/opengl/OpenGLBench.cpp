@@ -5,7 +5,7 @@
 // render thread, with glFinish so the rasteriser's work is inside it.
 #include "framework/opengl/OpenGLComponent.h"
 #include "framework/opengl/OpenGLMeshGroup.h"
-#include "host/ScreenCapture.h"
+#include "bench/support/DisplayBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,15 +116,5 @@ BENCHMARK(renderFrame)
 
 int main(int argc, char** argv)
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-    TestHost::initialiseX11();
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        std::fprintf(stderr, "no display: run under xvfb-run\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runDisplayBenchmarks(argc, argv);
 }

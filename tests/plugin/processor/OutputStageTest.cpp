@@ -654,7 +654,9 @@ TEST_F(OutputFixture, BinauralRendererRestsInSilenceAndResumesAsIfItHadRun)
         rested = rested || manager->isBinauralResting();
         ASSERT_FALSE(busyManager->isBinauralResting());
         if (manager->isBinauralResting())
+        {
             ASSERT_TRUE(channelIs(0, n, 0.0f) && channelIs(1, n, 0.0f));
+        }
         if (block < 8 + silentBlocks)
             continue;
         for (int k = 0; k < 2 * n; ++k)

@@ -4,12 +4,14 @@
 #include "framework/opengl/OpenGLDrawing.h"
 #include "framework/opengl/OpenGLElementFactory.h"
 #include "plugin/editor/frame/MainAtlases.h"
+#include "plugin/editor/frame/MainFrameDescription.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPictures.h"
 #include "tests/framework/opengl/OnScreenSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace
@@ -168,14 +170,50 @@ TEST(MainResources, EveryPictureDecodesAtItsSizeWithRegionAndHalfCopyInside)
             const juce::Rectangle<int> half { d->halfX, d->halfY, d->region.getWidth() / 2, d->region.getHeight() / 2 };
             EXPECT_TRUE(bounds.contains(half)) << half.toString();
         }
-        int painted = 0;
-        for (int y = d->region.getY(); y < d->region.getBottom(); y += 7)
-            for (int x = d->region.getX(); x < d->region.getRight(); x += 7)
-                painted += picture.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
-        EXPECT_GT(painted, 0);
     }
     EXPECT_EQ(atlases, MainAtlases::count);
     EXPECT_EQ(MainPictures::get("nothing").data, nullptr);
+}
+
+// Every picture area an element of the frame cuts lies inside its atlas and
+// is painted; label areas name a label atlas.
+TEST(MainResources, EveryRegionTheFrameCutsLiesInsideItsPictureAndIsPainted)
+{
+    KZ::GUIDescription description;
+    MainGUIResources::addResourceDescriptors(description, MainPictures::get);
+    MainFrame::appendFrameElements(description);
+    std::map<juce::String, juce::Image> pictures;
+    std::vector<std::pair<juce::String, KZ::StringItem>> cuts;
+    for (const auto& e : description.images)
+        for (const auto& t : e.textures)
+            cuts.emplace_back(e.id, t);
+    for (const auto& e : description.buttons)
+    {
+        for (const auto& t : e.textures)
+            cuts.emplace_back(e.id, t);
+        if (e.labelAtlas.isNotEmpty())
+        {
+            EXPECT_NE(dynamic_cast<const KZ::OGLTargetDescriptor*>(description.findDescriptor(e.labelAtlas)), nullptr)
+                << e.id;
+        }
+    }
+    EXPECT_GE(cuts.size(), 17u);
+    for (const auto& [id, cut] : cuts)
+    {
+        SCOPED_TRACE(id);
+        const auto* d = dynamic_cast<const KZ::OGLTextureAtlasDescriptor*>(description.findDescriptor(cut.name));
+        ASSERT_NE(d, nullptr) << cut.name;
+        auto& picture = pictures[cut.name];
+        if (! picture.isValid())
+            picture = juce::ImageFileFormat::loadFrom(d->imageData, static_cast<size_t>(d->imageDataSize));
+        ASSERT_FALSE(cut.region.isEmpty());
+        EXPECT_TRUE(d->region.contains(cut.region)) << cut.region.toString();
+        int painted = 0;
+        for (int y = cut.region.getY(); y < cut.region.getBottom(); y += 3)
+            for (int x = cut.region.getX(); x < cut.region.getRight(); x += 3)
+                painted += picture.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_GT(painted, 0) << cut.name << " " << cut.region.toString();
+    }
 }
 
 TEST(MainResources, OnlyWavelabHostsKeepTheWindowAtItsDefaultSize)

@@ -1,0 +1,108 @@
+// The main editor on the display: the time from the host's request to the
+// first drawn frame, and per frame at the smallest and the largest window the
+// render thread's time (interval between frame ends, with glFinish so the
+// rasteriser's work is inside it) and the message thread's (one frame tick:
+// the editor's own frame work and every element's).
+#include "bench/support/DisplayBenchMain.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/DisplayTesting.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+void editorOpen(benchmark::State& state)
+{
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        auto* ours = dynamic_cast<PluginEditor*>(editor.get());
+        DisplayTesting::BorderlessWindow window(*editor);
+        auto* view = ours != nullptr ? ours->getMainView() : nullptr;
+        if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 1; }, 30000))
+        {
+            state.SkipWithError("the editor drew no frame");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        window.clearContentComponent();
+        editor.reset();
+    }
+    processor.releaseResources();
+}
+
+void editorFrame(benchmark::State& state)
+{
+    const bool largest = state.range(0) != 0;
+    const bool messageThread = state.range(1) != 0;
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    auto* ours = dynamic_cast<PluginEditor*>(editor.get());
+    DisplayTesting::BorderlessWindow window(*editor);
+    if (largest)
+        editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
+    auto* view = ours != nullptr ? ours->getMainView() : nullptr;
+    if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 10; }))
+    {
+        state.SkipWithError("the editor drew no frame");
+        return;
+    }
+    std::mutex lock;
+    double lastInterval = 0.0;
+    auto last = Clock::now();
+    view->setFrameCallback([&] {
+        juce::gl::glFinish();
+        const auto now = Clock::now();
+        const std::lock_guard<std::mutex> guard(lock);
+        lastInterval = std::chrono::duration<double>(now - last).count();
+        last = now;
+    });
+    for (auto _ : state)
+    {
+        if (messageThread)
+        {
+            const auto start = Clock::now();
+            ours->frameTick();
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+            continue;
+        }
+        const int before = view->framesRendered.load();
+        DisplayTesting::pumpUntil([&] { return view->framesRendered.load() > before; });
+        const std::lock_guard<std::mutex> guard(lock);
+        state.SetIterationTime(lastInterval);
+    }
+    view->setFrameCallback({});
+    state.counters["width"] = editor->getWidth();
+    state.counters["glErrors"] = view->glErrors.load();
+    window.clearContentComponent();
+    editor.reset();
+    processor.releaseResources();
+}
+} // namespace
+
+BENCHMARK(editorOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorFrame)
+    ->ArgNames({ "largest", "messageThread" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 1 })
+    ->UseManualTime()
+    ->Iterations(120)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return runDisplayBenchmarks(argc, argv);
+}
