@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace
 {
@@ -273,6 +274,38 @@ TEST(EQCurve, WithoutASourceItDrawsNothingAndDragsNothing)
     handle.mouseDown(drag(handle, {}));
     handle.mouseDrag(drag(handle, { 10.0f, 10.0f }));
     EXPECT_EQ(open.source.asksX, 0);
+}
+
+TEST(EQCurve, WithoutOpenGLItShowsItsPictureAndTheHandleStillDrags)
+{
+    BandSource source;
+    TestGuiProcessor processor;
+    processor.describe = [&](KZ::GUIDescription& d) {
+        describeCurve(d, source);
+        d.sizeSettings->useOpenGL = false;
+        static const char* svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 2" width="4" height="2">)"
+                                 R"(<rect width="4" height="2" fill="#3050ff"/></svg>)";
+        auto& picture = d.addDescriptor<KZ::OGLSVGDescriptor>("curvePicture");
+        picture.svgData = svg;
+        picture.svgDataSize = static_cast<int>(std::strlen(svg));
+        d.eqCurves.front().textures = { { "curvePicture", {}, 0 } };
+    };
+    std::unique_ptr<TestGuiEditor> editor(static_cast<TestGuiEditor*>(processor.createEditor()));
+    auto* curve = dynamic_cast<KZ::GUIEQCurve*>(editor->findElement("eqcurve_main"));
+    ASSERT_NE(curve, nullptr);
+    EXPECT_FALSE(curve->isDrawnByOpenGL());
+    ASSERT_NE(curve->getSoftwareImage(), nullptr);
+    const auto image = curve->getSoftwareImage()->getImage();
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), 720) << "the drawing at twice the element's size";
+    EXPECT_EQ(image.getPixelAt(360, 240).getBlue(), 255);
+    EXPECT_EQ(curve->getSoftwareImage()->getBounds(), juce::Rectangle<int>(0, 0, 360, 240));
+    EXPECT_EQ(curve->getBounds(), juce::Rectangle<int>(-1, -1, -1, -1)) << "no editor bounds without OpenGL";
+
+    auto& handle = curve->getHandle();
+    handle.mouseDown(drag(handle, {}));
+    handle.mouseDrag(drag(handle, { 34.0f, 0.0f }));
+    EXPECT_FLOAT_EQ(source.handleX, 0.6f);
 }
 
 TEST(EQCurveOnDisplay, DrawsTheBellWhereTheHandleIs)
