@@ -6,6 +6,7 @@
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,27 @@ TEST(FrequencyAnalyser, OneBinSkipsTheTransformAndDisplayPointsFollowTheWidth)
     open.editor->setSize(300, 300);
     open.editor->frameTick();
     EXPECT_EQ(open.analyser->displayPoints->getSize(), 291);
+}
+
+TEST(FrequencyAnalyser, AFrameAllocatesNothingOnceItsDisplayPointsExist)
+{
+    const AnalyserSetup setup;
+    Open open(setup);
+    open.push(sine(1000.0, setup.sampleRate, 0.5f, setup.fftSize));
+    open.analyser->frameTick();
+    const int before = open.analyser->getFramesAnalysed();
+    long allocations = 0;
+    {
+        CountAllocations counting;
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            open.analyser->pushSamples(std::vector<float>().data(), 0);
+            open.analyser->frameTick();
+        }
+        allocations = counting.count();
+    }
+    EXPECT_EQ(open.analyser->getFramesAnalysed(), before + 5);
+    EXPECT_EQ(allocations, 0);
 }
 
 TEST(FrequencyAnalyserOnDisplay, DrawsTheSpectrumThroughOpenGLAndAsAComponent)

@@ -6,6 +6,7 @@
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,26 @@ TEST(EQCurve, RecomputesOnlyWhenABandTheRangeOrTheColumnsChange)
     open.editor->frameTick();
     for (const float v : open.drawn())
         ASSERT_EQ(v, 0.5f) << "a band with gain 0 adds nothing";
+}
+
+TEST(EQCurve, RecomputingAllocatesNothing)
+{
+    // The workspaces live in the element: a new band shape costs no allocation.
+    Open open;
+    open.source.handleMovesBand = false;
+    open.editor->frameTick();
+    const int before = open.curve->getCurveComputations();
+    long allocations = 0;
+    {
+        CountAllocations counting;
+        open.source.q = 3.0f;
+        open.curve->frameTick();
+        open.source.gain = -4.0f;
+        open.curve->frameTick();
+        allocations = counting.count();
+    }
+    EXPECT_EQ(open.curve->getCurveComputations(), before + 2);
+    EXPECT_EQ(allocations, 0);
 }
 
 TEST(EQCurve, DragsAreFineWithShiftStopAtTheEdgesAndKeepWhatTheSourceRounds)
