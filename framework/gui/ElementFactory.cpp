@@ -18,6 +18,10 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUITickBoxes.h"
 #include "framework/gui/GUIComboBox.h"
+#include "framework/gui/GUIListBox.h"
+#include "framework/gui/GUIChannelAssignment.h"
+#include "framework/gui/GUIMetering.h"
+#include "framework/gui/GUIColourSelector.h"
 
 namespace KZ
 {
@@ -49,6 +53,14 @@ ElementFactory ElementFactory::makeDefault()
     };
     factory.eqCurve = [](const EQCurveDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIEQCurve>(d, &e); };
     factory.piano = [](const PianoDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIPiano>(d, &e); };
+    factory.listBox = [](const ListBoxDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIListBox>(d, &e); };
+    factory.channelAssignment = [](const ChannelAssignmentDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUIChannelAssignment>(d, &e);
+    };
+    factory.metering = [](const MeteringDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIMetering>(d, &e); };
+    factory.colourSelector = [](const ColourSelectorDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUIColourSelector>(d, &e);
+    };
     factory.slider = [](const SliderDescription& d, PluginEditorCommons& e) { return std::make_unique<GUISlider>(d, &e); };
     factory.button = [](const ButtonDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIButton>(d, &e); };
     factory.tickBoxes = [](const TickBoxesDescription& d, PluginEditorCommons& e) {

@@ -38,6 +38,7 @@ struct ElementFactory
     ElementMaker<EQCurveDescription> eqCurve;
     ElementMaker<PianoDescription> piano;
     ElementMaker<MeshObjectDescription> meshObject;
+    ElementMaker<ChannelAssignmentDescription> channelAssignment;
 
     // The factory with every element kind built so far.
     static ElementFactory makeDefault();

@@ -158,9 +158,12 @@ struct DialogWindowDescription : ElementDescription
 
 struct ListBoxDescription : ElementDescription
 {
+    // Not owned; may be null until the page sets one.
     GUIListBoxModel* model = nullptr;
-    juce::String text;
-    juce::int64 flags = 0;
+    // Kept for the description's readers; the list box draws nothing itself.
+    juce::String painterName;
+    // Shift-click toggles a row instead of selecting it alone.
+    bool multipleSelection = false;
 };
 
 struct ColourSelectorDescription : ElementDescription
@@ -184,14 +187,19 @@ struct DrawingDescription : ElementDescription
     std::function<void(juce::Graphics&)> paint;
 };
 
+// Layout parts: 0 the element, 2i + 1 meter i's bar, 2i + 2 its over indicator.
 struct MeteringDescription : ElementDescription
 {
     juce::String indicatorElementName;
     juce::String barElementName;
-    std::function<int()> meterCount;
-    std::function<float(int)> level;
-    std::function<bool(int)> over;
-    int orientation = 0;
+    // Both required; asked on every editor frame.
+    std::function<int()> getMeterCount;
+    // 1.0 is full scale.
+    std::function<float(int)> getLevel;
+    // What an indicator instance's value is while its meter is not over, and over.
+    float indicatorValue = 0.0f;
+    float indicatorOverValue = 1.0f;
+    std::function<void(GUIMetering&)> setup;
 };
 
 struct FrequencyAnalyserDescription : ElementDescription
@@ -227,6 +235,29 @@ struct PianoDescription : ElementDescription
 struct MeshObjectDescription : ElementDescription
 {
     std::function<void(GUI3DMeshObject&)> setup;
+};
+
+// Layout parts: 0 the grid, 1 the input strip, 2 the channel strip, 3 the tick area.
+struct ChannelAssignmentDescription : ElementDescription
+{
+    std::array<int, 4> margins {}; // left, top, right, bottom
+    bool keepContentAtMargins = false;
+    bool horizontalScrollBar = false;
+    bool verticalScrollBar = false;
+    // One row per name.
+    std::function<std::vector<juce::String>()> getChannelNames;
+    // One column per entry; false: the input may not be chosen.
+    std::function<std::vector<bool>()> getAvailableInputs;
+    // Per channel the chosen input, -1 for none.
+    std::function<std::vector<int>()> getAssignedInputs;
+    // Handed on to every row of tick boxes unchanged.
+    juce::int64 rowValue = 0;
+    std::function<juce::Rectangle<int>(int input, const std::vector<const AlignerReference*>&)> inputLabelBounds;
+    std::function<juce::Rectangle<int>(int channel, const std::vector<const AlignerReference*>&)> channelNumberBounds;
+    std::function<juce::Rectangle<int>(int channel, const std::vector<const AlignerReference*>&)> channelNameBounds;
+    std::function<juce::Rectangle<int>(int channel, int box, const std::vector<const AlignerReference*>&)> tickBoxBounds;
+    // Optional last touch of an input number label.
+    std::function<void(GUILabel&, int input)> setupInputLabel;
 };
 
 // An editor declared in code: its size settings, its OpenGL resources and one
@@ -275,6 +306,7 @@ public:
     std::vector<EQCurveDescription> eqCurves;
     std::vector<PianoDescription> pianos;
     std::vector<MeshObjectDescription> meshObjects;
+    std::vector<ChannelAssignmentDescription> channelAssignments;
     // Every element's component uses it; null until the look and feel is built.
     std::unique_ptr<juce::LookAndFeel> lookAndFeel;
     int resizeCornerSize = 20;

@@ -219,6 +219,7 @@ void PluginEditorCommons::createElements(const GUIDescription& d)
     createKind(d.eqCurves, f.eqCurve, "EQ curve");
     createKind(d.pianos, f.piano, "piano");
     createKind(d.meshObjects, f.meshObject, "3D mesh object");
+    createKind(d.channelAssignments, f.channelAssignment, "channel assignment");
 }
 
 void PluginEditorCommons::createOpenGLElements(const GUIDescription& description)

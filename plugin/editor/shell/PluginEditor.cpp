@@ -2,6 +2,7 @@
 
 #include "plugin/editor/frame/MainFrameDescription.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/processor/PluginProcessor.h"
 
 MainGUIDescription::MainGUIDescription(PluginEditor& editor)
@@ -10,10 +11,21 @@ MainGUIDescription::MainGUIDescription(PluginEditor& editor)
         *this, editor,
         MainGUIResources::isFixedSizeHost(juce::PluginHostType().type, juce::PluginHostType::getHostPath()),
         MainPictures::get);
+    MainFrameActions::attach(*this, editor);
 }
 
 PluginEditor::PluginEditor(PluginProcessor& processor) : PluginEditorBase(processor)
 {
+    setComponentID("PluginEditor");
+}
+
+void PluginEditor::wireElements()
+{
+    if (auto* reverbPage = findElement("viewport_reverbParameters"))
+    {
+        reverbPage->setInteractive(false);
+        reverbPage->setVisible(false, 0);
+    }
 }
 
 juce::AudioProcessorEditor* createPluginEditor(PluginProcessor& processor)

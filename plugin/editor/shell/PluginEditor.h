@@ -24,4 +24,7 @@ class PluginEditor : public KZ::PluginEditorBase<PluginProcessor, PluginEditor, 
 {
 public:
     explicit PluginEditor(PluginProcessor& processor);
+
+    // Once the elements exist: the editor opens on the sources page.
+    void wireElements() override;
 };

@@ -319,7 +319,7 @@ TEST(FrequencyAnalyserOnDisplay, DrawsTheSpectrumThroughOpenGLAndAsAComponent)
         if (openGL)
         {
             auto* view = open.editor->getMainView();
-            shot = captureEditor(*open.editor, "analyser-opengl.png");
+            shot = EditorShots::shoot(*open.editor, open.editor->getMainView(), "analyser-opengl.png");
             ASSERT_TRUE(shot.isValid());
             // Point 16 (x = 5 + 16) rises to 94 % of the 200-pixel height; point 100 stays dark.
             EXPECT_GT(shot.getPixelAt(21, 80).getGreen(), 200) << shot.getPixelAt(21, 80).toDisplayString(false);
@@ -333,7 +333,7 @@ TEST(FrequencyAnalyserOnDisplay, DrawsTheSpectrumThroughOpenGLAndAsAComponent)
             // A paint after the analysis shows its spectrum.
             paints = 0;
             ASSERT_TRUE(pumpUntil([&] { return paints > 0; }, 5000));
-            shot = captureEditor(*open.editor, "analyser-component.png");
+            shot = EditorShots::shoot(*open.editor, open.editor->getMainView(), "analyser-component.png");
             ASSERT_TRUE(shot.isValid());
             EXPECT_GT(shot.getPixelAt(25, 100).getGreen(), 200) << shot.getPixelAt(25, 100).toDisplayString(false);
             EXPECT_LT(shot.getPixelAt(25, 245).getGreen(), 40);

@@ -340,7 +340,7 @@ TEST(EQCurveOnDisplay, DrawsTheBellWhereTheHandleIs)
     handle.mouseDown(drag(handle, {}));
     handle.mouseDrag(drag(handle, { 34.0f, -55.0f }));
     auto* view = open.editor->getMainView();
-    const auto shot = captureEditor(*open.editor, "eq-curve-opengl.png");
+    const auto shot = EditorShots::shoot(*open.editor, open.editor->getMainView(), "eq-curve-opengl.png");
     ASSERT_TRUE(shot.isValid());
     // The quad is (30, 30, 340, 220); the bell (0.75 of the height) at column 204.
     EXPECT_GT(shot.getPixelAt(234, 96).getGreen(), 200) << shot.getPixelAt(234, 96).toDisplayString(false);

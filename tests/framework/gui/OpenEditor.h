@@ -2,26 +2,11 @@
 
 // A test product's editor in a borderless window at the screen's corner, and
 // screenshots of it saved as test artifacts.
-#include "host/ScreenCapture.h"
+#include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
-
-// Waits for a few frames of the editor's OpenGL surface (if any), then
-// captures the editor on the screen and saves the picture as `name`.
-inline juce::Image captureEditor(TestGuiEditor& editor, const juce::String& name)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    if (auto* view = editor.getMainView())
-    {
-        const int before = view->framesRendered.load();
-        EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
-    }
-    auto picture = TestHost::captureScreenArea(editor.getScreenBounds());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
-    return picture;
-}
 
 // A drawing resource that fills each column of an instance's bounds up to
 // the data texture's value for that device-pixel column (0 to 1 of the
@@ -49,7 +34,8 @@ struct OpenEditor
     {
     }
 
-    juce::Image shot(const juce::String& name) { return captureEditor(*ours, name); }
+    // Waits for a few frames of the OpenGL surface (if any), then captures the editor.
+    juce::Image shot(const juce::String& name) { return EditorShots::shoot(*editor, ours->getMainView(), name); }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     TestGuiEditor* ours = nullptr;

@@ -210,7 +210,7 @@ TEST(PianoOnDisplay, DrawsItsKeysAndTheHoveredOne)
     auto& keyboard = open.piano->keyboard;
     keyboard.mouseEnter(at(keyboard, { 65.0f, 90.0f })); // F
     auto* view = open.editor->getMainView();
-    const auto shot = captureEditor(*open.editor, "piano-opengl.png");
+    const auto shot = EditorShots::shoot(*open.editor, open.editor->getMainView(), "piano-opengl.png");
     ASSERT_TRUE(shot.isValid());
     // In the keyboard (10 to the right in the editor): E at 40 .. 60, F sharp at 70 .. 90 high up, F at 60 .. 80.
     const auto whiteKey = shot.getPixelAt(10 + 50, 100 + 85);

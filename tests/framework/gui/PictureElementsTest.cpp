@@ -2,7 +2,7 @@
 // as components.
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
-#include "host/ScreenCapture.h"
+#include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
@@ -14,18 +14,8 @@
 namespace
 {
 using DisplayTesting::hasDisplay;
-using DisplayTesting::pumpUntil;
 
-bool near(juce::Colour a, juce::Colour b, int tolerance = 16)
-{
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
-}
-
-juce::String describe(juce::Colour c)
-{
-    return juce::String(c.getRed()) + "," + juce::String(c.getGreen()) + "," + juce::String(c.getBlue());
-}
+using EditorShots::expectColours;
 
 // The atlas PNG: a red square, two state pictures (blue over yellow), a white square.
 const juce::MemoryBlock& atlasPng()
@@ -123,12 +113,6 @@ void describePictures(KZ::GUIDescription& d, bool openGL)
     d.colourOverlays = { overlay };
 }
 
-void expectColours(const juce::Image& shot, const std::vector<std::tuple<int, int, juce::Colour>>& expected)
-{
-    ASSERT_TRUE(shot.isValid());
-    for (const auto& [x, y, colour] : expected)
-        EXPECT_TRUE(near(shot.getPixelAt(x, y), colour)) << x << "," << y << ": " << describe(shot.getPixelAt(x, y));
-}
 } // namespace
 
 TEST(PictureElementsOnDisplay, DrawnByOpenGL)

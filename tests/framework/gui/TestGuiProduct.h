@@ -250,3 +250,22 @@ inline void setSizes(KZ::GUIDescription& d, int w, int h, bool openGL)
     d.sizeSettings->sizes = { { 0, 0, w, h }, { 0, 0, w * 2, h * 2 } };
     d.sizeSettings->useOpenGL = openGL;
 }
+
+// An opaque drawing under everything, as a real editor's background picture is:
+// the OpenGL surface is not cleared between frames, so translucent components
+// need something repainted beneath them. Needs the processor's realDrawings.
+inline void addOpaqueBackground(KZ::GUIDescription& d, int w, int h, juce::Colour colour = juce::Colours::black)
+{
+    auto& painter = d.addDescriptor<KZ::OGLShaderDescriptor>("background");
+    painter.fragmentCode = [colour] {
+        return "   color = vec4(" + juce::String(colour.getFloatRed()) + ", " + juce::String(colour.getFloatGreen()) + ", "
+               + juce::String(colour.getFloatBlue()) + ", 1.0);\n";
+    };
+    KZ::DrawingDescription background;
+    background.id = "drawing_background";
+    background.references = { "" };
+    background.painter = "background";
+    background.layout = [w, h](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(0, 0, w, h); };
+    background.paint = [colour](juce::Graphics& g) { g.fillAll(colour); };
+    d.drawings.push_back(background);
+}

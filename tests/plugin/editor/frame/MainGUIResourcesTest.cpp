@@ -269,8 +269,6 @@ protected:
         element.setInstanceFrame(r.toDouble(), 0.0f, id, 0, true, true, true);
         element.setInstanceScreenPosition(r.getX(), r.getY(), id);
         element.setInstanceBounds(r.toFloat(), id);
-        // A clipping element shows nothing until its instance has a clip window.
-        element.setInstanceClipWindow({ 0, 0, 400, 300 }, id);
         return id;
     }
 

@@ -1,6 +1,7 @@
 // The main plug-in's editor, made by its processor as a host would, on a real
 // display with an OpenGL 3.2 core context (Xvfb and Mesa here).
 #include "host/ScreenCapture.h"
+#include "framework/gui/GUIButton.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
@@ -118,6 +119,68 @@ TEST(MainEditor, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
     editor->setSize(1116, 807);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(boundsOf(*ours, "group_main_buttons").getX(), 266);
+    window.clearContentComponent();
+    editor.reset();
+}
+
+// The page buttons show their page and follow it; clicking the shown page's
+// button again leaves it shown. The preset steps go through the reverb manager.
+TEST(MainEditor, PageButtonsSwitchThePagesAndShowWhichIsOn)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    auto* ours = dynamic_cast<PluginEditor*>(editor.get());
+    ASSERT_NE(ours, nullptr);
+    DisplayTesting::BorderlessWindow window(*editor);
+    auto* view = ours->getMainView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+
+    auto* sources = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_sourceHandlingWindow"));
+    auto* reverb = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_reverbParamWindow"));
+    ASSERT_NE(sources, nullptr);
+    ASSERT_NE(reverb, nullptr);
+    const auto shown = [&](const char* id) { return ours->findElement(id)->isVisible(); };
+    const auto settle = [&] {
+        ours->frameTick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    };
+    settle();
+    // Opens on the sources page.
+    EXPECT_TRUE(shown("viewport_sourcesPanning"));
+    EXPECT_FALSE(shown("viewport_reverbParameters"));
+    EXPECT_TRUE(sources->getToggleState());
+    EXPECT_FALSE(reverb->getToggleState());
+
+    const auto click = [&](KZ::GUIButton& button) {
+        auto& inner = *button.getComponents().front();
+        const auto centre = inner.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f,
+                                    0.0f, 0.0f, &inner, &inner, now, centre, now, 1, false);
+        inner.mouseDown(down);
+        inner.mouseUp(down);
+        settle();
+    };
+    click(*reverb);
+    EXPECT_FALSE(shown("viewport_sourcesPanning"));
+    EXPECT_TRUE(shown("viewport_reverbParameters"));
+    EXPECT_TRUE(reverb->getToggleState());
+    EXPECT_FALSE(sources->getToggleState());
+
+    // Again on the shown page's button: nothing switches, and it shows on again.
+    click(*reverb);
+    EXPECT_TRUE(shown("viewport_reverbParameters"));
+    EXPECT_TRUE(reverb->getToggleState());
+
+    click(*sources);
+    EXPECT_TRUE(shown("viewport_sourcesPanning"));
+    EXPECT_FALSE(shown("viewport_reverbParameters"));
+    EXPECT_TRUE(sources->getToggleState());
+    EXPECT_FALSE(reverb->getToggleState());
     window.clearContentComponent();
     editor.reset();
 }

@@ -1,0 +1,109 @@
+#include "plugin/editor/shell/MainFrameActions.h"
+
+#include "framework/gui/GUIButton.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ReverbManager.h"
+
+namespace MainFrameActions
+{
+namespace
+{
+KZ::ButtonDescription* findButton(KZ::GUIDescription& description, const juce::String& id)
+{
+    for (auto& button : description.buttons)
+        if (button.id == id)
+            return &button;
+    jassertfalse; // the frame's description lacks a button its actions name
+    return nullptr;
+}
+
+void show(PluginEditor& editor, const char* id, bool visible)
+{
+    if (auto* element = editor.findElement(id))
+    {
+        element->setInteractive(visible);
+        element->setVisible(visible, 0);
+    }
+}
+
+bool isShown(PluginEditor& editor, const char* id)
+{
+    auto* element = editor.findElement(id);
+    return element != nullptr && element->isVisible();
+}
+
+// The other page's button goes off without telling its own listeners, then
+// says so to whoever follows its state.
+void switchOff(PluginEditor& editor, const char* id)
+{
+    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(id)))
+    {
+        button->setToggleState(false);
+        button->toggleChanged(false);
+    }
+}
+
+void redraw(PluginEditor& editor)
+{
+    if (auto* view = editor.getMainView())
+        if (auto* context = view->getGLContext())
+            context->triggerRepaint();
+    editor.frameTick();
+}
+
+void pageButton(KZ::GUIDescription& description, PluginEditor& editor, const char* id, const char* viewport,
+                void (*showPage)(PluginEditor&))
+{
+    if (auto* record = findButton(description, id))
+        record->setup = [&editor, viewport, showPage](KZ::GUIButton& button) {
+            button.setStateCallback([&editor, viewport] { return isShown(editor, viewport); });
+            button.toggledByClick.connect(&editor, [&editor, showPage](bool on, const juce::MouseEvent&) {
+                if (on)
+                    showPage(editor);
+            });
+        };
+}
+} // namespace
+
+void showSourcesPage(PluginEditor& editor)
+{
+    switchOff(editor, "button_reverbParamWindow");
+    show(editor, "viewport_sourcesPanning", true);
+    show(editor, "viewport_reverbParameters", false);
+    redraw(editor);
+}
+
+void showReverbPage(PluginEditor& editor)
+{
+    redraw(editor);
+    switchOff(editor, "button_sourceHandlingWindow");
+    show(editor, "viewport_sourcesPanning", false);
+    show(editor, "viewport_reverbParameters", true);
+}
+
+void attach(KZ::GUIDescription& description, PluginEditor& editor)
+{
+    pageButton(description, editor, "button_sourceHandlingWindow", "viewport_sourcesPanning", showSourcesPage);
+    pageButton(description, editor, "button_reverbParamWindow", "viewport_reverbParameters", showReverbPage);
+
+    for (const bool forward : { false, true })
+        if (auto* record = findButton(description, forward ? "button_presetNext" : "button_presetPrevious"))
+            record->setup = [&editor, forward](KZ::GUIButton& button) {
+                button.clicked.connect(&editor, [&editor, forward](const juce::MouseEvent&) {
+                    editor.getProcessor().getReverbManager().stepPreset(forward);
+                });
+            };
+
+    if (auto* record = findButton(description, "button_preset"))
+        record->setup = [&editor](KZ::GUIButton& button) {
+            button.setFont(editor.font.withHeight(14.0f));
+            // The last slot is the text when on; the others share the toolkit's text colour.
+            for (int slot = 0; slot < 5; ++slot)
+                button.setColour(slot, slot == 4 ? juce::Colour(0xff66ccff) : juce::Colour(0xff9fb4c0));
+        };
+
+    if (auto* record = findButton(description, "button_presetOptions"))
+        record->setup = [](KZ::GUIButton& button) { button.triggerOnMouseUp(); };
+}
+} // namespace MainFrameActions
