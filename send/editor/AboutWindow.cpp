@@ -152,22 +152,30 @@ bool AboutWindow::isOwnText(const juce::String& changed, std::optional<juce::Str
     return own;
 }
 
+void AboutWindow::addSettingField(const char* id, int y, std::function<juce::String()> shown,
+                                  std::function<void(int)> store, std::optional<juce::String>& ownText)
+{
+    KZ::TextFieldDescription field;
+    field.id = id;
+    field.parent = dialogId;
+    field.layout = fixed(430, y, 50, 20);
+    field.setup = [shown = std::move(shown), store = std::move(store), &ownText](KZ::GUITextField& made) {
+        styleField(made.textEditor);
+        made.onTextChanged = [store, &ownText](juce::TextEditor& typed) {
+            if (! isOwnText(typed.getText(), ownText))
+                store(typedInteger(typed.getText()));
+        };
+        showOwnText(made, shown(), ownText);
+    };
+    editor->createElementAndLayout<KZ::GUITextField>(field);
+}
+
 void AboutWindow::addDefaultGainField()
 {
     auto& kernel = editor->getProcessor().getKernel();
-    KZ::TextFieldDescription field;
-    field.id = "textfield_defaultgain";
-    field.parent = dialogId;
-    field.layout = fixed(430, 260, 50, 20);
-    field.setup = [this, &kernel](KZ::GUITextField& made) {
-        styleField(made.textEditor);
-        made.onTextChanged = [this, &kernel](juce::TextEditor& typed) {
-            if (! isOwnText(typed.getText(), ownGainText))
-                kernel.setDefaultGain(static_cast<float>(typedInteger(typed.getText())));
-        };
-        showOwnText(made, decimalText(kernel.getDefaultGain()), ownGainText);
-    };
-    editor->createElementAndLayout<KZ::GUITextField>(field);
+    addSettingField(
+        "textfield_defaultgain", 260, [&kernel] { return decimalText(kernel.getDefaultGain()); },
+        [&kernel](int gainDb) { kernel.setDefaultGain(static_cast<float>(gainDb)); }, ownGainText);
 }
 
 void AboutWindow::addDelayField()
@@ -183,18 +191,8 @@ void AboutWindow::addDelayField()
     editor->createElementAndLayout<KZ::GUILabel>(label);
 
     auto& kernel = editor->getProcessor().getKernel();
-    KZ::TextFieldDescription field;
-    field.id = "textfield_delay";
-    field.parent = dialogId;
-    field.layout = fixed(430, 230, 50, 20);
-    field.setup = [this, &kernel](KZ::GUITextField& made) {
-        styleField(made.textEditor);
-        made.onTextChanged = [this, &kernel](juce::TextEditor& typed) {
-            if (! isOwnText(typed.getText(), ownDelayText))
-                kernel.setSampleDelay(std::max(0, typedInteger(typed.getText())));
-        };
-        showOwnText(made, juce::String(kernel.getSampleDelay()), ownDelayText);
-    };
-    editor->createElementAndLayout<KZ::GUITextField>(field);
+    addSettingField(
+        "textfield_delay", 230, [&kernel] { return juce::String(kernel.getSampleDelay()); },
+        [&kernel](int samples) { kernel.setSampleDelay(std::max(0, samples)); }, ownDelayText);
 }
 } // namespace Pellis

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <optional>
 
 namespace KZ
@@ -36,6 +37,9 @@ public:
 private:
     void addDefaultGainField();
     void addDelayField();
+    // A field of the settings rows: shows `shown`, hands typed integers to `store`.
+    void addSettingField(const char* id, int y, std::function<juce::String()> shown, std::function<void(int)> store,
+                         std::optional<juce::String>& ownText);
     static void showOwnText(KZ::GUITextField& field, const juce::String& shown, std::optional<juce::String>& ownText);
     static bool isOwnText(const juce::String& changed, std::optional<juce::String>& ownText);
 

@@ -154,25 +154,6 @@ std::function<void(KZ::GUIImage&)> roundedStrip(int w, int h, float corner)
     };
 }
 
-void setFonts(KZ::GUIDescription& d, KZ::PluginEditorCommons& editor)
-{
-    const auto fontData = KZ::getEditorFontData();
-    auto lookAndFeel = std::make_unique<KZ::LookAndFeelCommons>(&editor, fontData.data, fontData.size);
-    if (auto typeface = juce::Typeface::createSystemTypefaceFor(fontData.data, fontData.size))
-    {
-        auto editorFont = juce::Font(typeface).withHeight(14.0f).withPointHeight(12.0f);
-        editorFont.setExtraKerningFactor(0.025f);
-        editor.font = editorFont;
-        lookAndFeel->textButtonFont = editorFont;
-        lookAndFeel->titleBarFont = editorFont;
-        lookAndFeel->popupMenuFont = editorFont.withPointHeight(13.0f);
-        lookAndFeel->editorFontCopy = editorFont;
-        lookAndFeel->editorFontCopy2 = editorFont.withPointHeight(11.0f);
-        lookAndFeel->hintFont = editorFont.withPointHeight(13.0f);
-    }
-    d.lookAndFeel = std::move(lookAndFeel);
-}
-
 void setFieldColours(juce::TextEditor& editor, juce::Colour background)
 {
     editor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
@@ -359,7 +340,7 @@ void addResources(KZ::GUIDescription& description, KZ::PluginEditorCommons& edit
     sizes->sizes = { Rect(0, 0, width, height) };
     description.sizeSettings = std::move(sizes);
     editor.setBounds(editor.getX(), editor.getY(), width, height);
-    setFonts(description, editor);
+    description.lookAndFeel = KZ::LookAndFeelCommons::makeWithEditorFont(editor);
     addResourceDescriptors(description, pictures);
 }
 

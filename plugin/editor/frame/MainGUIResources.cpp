@@ -79,26 +79,6 @@ void addMeshes(KZ::GUIDescription& description, const char* name, const Flags& f
     d.blendSource = srcAlpha;
 }
 
-void setFonts(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor)
-{
-    const auto fontData = KZ::getEditorFontData();
-    auto lookAndFeel = std::make_unique<KZ::LookAndFeelCommons>(&editor, fontData.data, fontData.size);
-    auto typeface = juce::Typeface::createSystemTypefaceFor(fontData.data, fontData.size);
-    if (typeface != nullptr)
-    {
-        const juce::Font base = juce::Font(typeface).withHeight(14.0f);
-        auto editorFont = base.withPointHeight(12.0f);
-        editorFont.setExtraKerningFactor(0.025f);
-        editor.font = editorFont;
-        lookAndFeel->textButtonFont = editorFont;
-        lookAndFeel->titleBarFont = editorFont;
-        lookAndFeel->popupMenuFont = editorFont.withPointHeight(13.0f);
-        lookAndFeel->editorFontCopy = editorFont;
-        lookAndFeel->editorFontCopy2 = editorFont.withPointHeight(11.0f);
-        lookAndFeel->hintFont = editorFont.withPointHeight(13.0f);
-    }
-    description.lookAndFeel = std::move(lookAndFeel);
-}
 } // namespace
 
 bool isFixedSizeHost(juce::PluginHostType::HostType type, const juce::String& hostPath)
@@ -140,7 +120,7 @@ void build(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, boo
     description.sizeSettings = std::move(sizes);
     editor.setBounds(editor.getX(), editor.getY(), defaultWidth, defaultHeight);
 
-    setFonts(description, editor);
+    description.lookAndFeel = KZ::LookAndFeelCommons::makeWithEditorFont(editor);
     addResourceDescriptors(description, pictures);
 }
 
