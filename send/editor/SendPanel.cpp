@@ -58,21 +58,11 @@ KZ::StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip
 void addAtlas(KZ::GUIDescription& d, PictureLookup pictures, const char* name,
               std::function<void(KZ::OGLShaderDescriptor&)> flags)
 {
-    const SendAtlases::Atlas* atlas = nullptr;
-    for (const auto& a : SendAtlases::all)
-        if (juce::String(a.name) == name)
-            atlas = &a;
+    const auto* atlas = KZ::findAtlas(SendAtlases::all, name);
     jassert(atlas != nullptr);
-    auto& descriptor = d.addDescriptor<KZ::OGLTextureAtlasDescriptor>(name);
+    auto& descriptor = KZ::addAtlasDescriptor(d, *atlas, pictures != nullptr ? pictures(name) : KZ::EmbeddedData {});
     if (flags)
         flags(descriptor);
-    const auto picture = pictures != nullptr ? pictures(name) : KZ::EmbeddedData {};
-    descriptor.imageData = picture.data;
-    descriptor.imageDataSize = static_cast<int>(picture.size);
-    descriptor.region = { atlas->regionX, atlas->regionY, atlas->regionWidth, atlas->regionHeight };
-    descriptor.halfX = atlas->halfX;
-    descriptor.halfY = atlas->halfY;
-    descriptor.linearFiltering = true;
 }
 
 KZ::OGLShaderDescriptor& addPlain(KZ::GUIDescription& d, const char* name)

@@ -1,5 +1,6 @@
 #include "plugin/editor/frame/MainGUIResources.h"
 
+#include "framework/gui/AtlasSpec.h"
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
 #include "framework/gui/PluginEditorCommons.h"
@@ -40,20 +41,10 @@ void apply(KZ::OGLShaderDescriptor& d, const Flags& f)
 void addAtlas(KZ::GUIDescription& description, PictureLookup pictures, const char* name, const Flags& flags,
               bool linear = true)
 {
-    const MainAtlases::Atlas* atlas = nullptr;
-    for (const auto& a : MainAtlases::all)
-        if (juce::String(a.name) == name)
-            atlas = &a;
+    const auto* atlas = KZ::findAtlas(MainAtlases::all, name);
     jassert(atlas != nullptr);
-    auto& d = description.addDescriptor<KZ::OGLTextureAtlasDescriptor>(name);
-    apply(d, flags);
-    const auto picture = pictures != nullptr ? pictures(name) : KZ::EmbeddedData {};
-    d.imageData = picture.data;
-    d.imageDataSize = static_cast<int>(picture.size);
-    d.region = { atlas->regionX, atlas->regionY, atlas->regionWidth, atlas->regionHeight };
-    d.halfX = atlas->halfX;
-    d.halfY = atlas->halfY;
-    d.linearFiltering = linear;
+    apply(KZ::addAtlasDescriptor(description, *atlas, pictures != nullptr ? pictures(name) : KZ::EmbeddedData {}, linear),
+          flags);
 }
 
 KZ::OGLShaderDescriptor& addPlain(KZ::GUIDescription& description, const char* name, const Flags& flags)
