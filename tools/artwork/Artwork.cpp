@@ -6,6 +6,7 @@
 // Usage: tessaril_artwork OUTPUT_FOLDER FONT_FILE
 #include "plugin/editor/frame/MainAtlases.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
+#include "tools/artwork/HelpPages.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -264,6 +265,8 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
         paintResizeHandle(g, area);
     else if (name == "RevBack" || name == "SrcBack")
         paintPage(g, area);
+    else if (name == "auth")
+        HelpPages::paintNavigationButtons(g, editorTypeface);
     // The control sheets hold only what the elements cut from them.
 }
 
@@ -352,5 +355,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return 0;
+    return HelpPages::writeTutorialPages(folder, editorTypeface) ? 0 : 1;
 }

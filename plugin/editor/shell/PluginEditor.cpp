@@ -19,7 +19,7 @@ MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 }
 
 PluginEditor::PluginEditor(PluginProcessor& processor)
-    : PluginEditorBase(processor), presetWidget(*this, processor), snapshotList(*this, processor),
+    : PluginEditorBase(processor), helpOverlays(*this, processor), presetWidget(*this, processor), snapshotList(*this, processor),
       errorPopup(*this, processor), classicModeDialog(*this, processor)
 {
     setComponentID("PluginEditor");
@@ -35,6 +35,7 @@ void PluginEditor::wireElements()
     if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
         snapshots->setModel(&snapshotList);
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
+    helpOverlays.show(false);
     // Last: warnings raised while no editor was open come up now.
     errorPopup.connect();
 }

@@ -4,6 +4,7 @@
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
+#include "plugin/editor/widgets/HelpOverlays.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/SnapshotListWidget.h"
 
@@ -35,6 +36,7 @@ public:
     // The mode selector's request: Object mode at once, Classic mode once confirmed.
     void showClassicModeDialog(bool toClassic) { classicModeDialog.show(toClassic); }
 
+    HelpOverlays& getHelpOverlays() noexcept { return helpOverlays; }
     PresetWidget& getPresetWidget() noexcept { return presetWidget; }
     SnapshotListWidget& getSnapshotList() noexcept { return snapshotList; }
     ErrorPopup& getErrorPopup() noexcept { return errorPopup; }
@@ -42,6 +44,7 @@ public:
 
 private:
     // Made in this order, before the elements; gone before them.
+    HelpOverlays helpOverlays;
     PresetWidget presetWidget;
     SnapshotListWidget snapshotList;
     ErrorPopup errorPopup;

@@ -15,6 +15,7 @@
 #include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
+#include "plugin/editor/widgets/HelpOverlays.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/SnapshotListWidget.h"
 #include "plugin/model/SnapshotManager.h"
@@ -41,7 +42,8 @@ class WidgetsEditor : public KZ::PluginEditorBase<PluginProcessor, WidgetsEditor
 {
 public:
     explicit WidgetsEditor(PluginProcessor& p)
-        : PluginEditorBase(p), presets(*this, p), snapshots(*this, p), errors(*this, p), classic(*this, p)
+        : PluginEditorBase(p), help(*this, p), presets(*this, p), snapshots(*this, p), errors(*this, p),
+          classic(*this, p)
     {
     }
 
@@ -58,6 +60,7 @@ public:
         return dynamic_cast<T*>(findElement(id));
     }
 
+    HelpOverlays help;
     PresetWidget presets;
     SnapshotListWidget snapshots;
     ErrorPopup errors;
@@ -77,6 +80,15 @@ WidgetsDescription::WidgetsDescription(WidgetsEditor& editor)
         KZ::ButtonDescription b;
         b.id = id;
         b.layout = at({ juce::String(id) == "button_preset" ? 500 : 800, 50, 260, 40 });
+        b.depth = 5;
+        buttons.push_back(b);
+    }
+    for (const auto* id : { "button_sourceHandlingWindow", "button_reverbParamWindow" })
+    {
+        KZ::ButtonDescription b;
+        b.id = id;
+        b.toggles = true;
+        b.layout = at({ juce::String(id).contains("source") ? 20 : 200, 50, 150, 40 });
         b.depth = 5;
         buttons.push_back(b);
     }
@@ -149,6 +161,19 @@ void closeWindowOf(WidgetsEditor& editor, const char* id)
 {
     if (auto* dialog = editor.find<KZ::GUIDialogWindow>(id))
         delete dialog->getWindow();
+}
+
+// Once a few frames show the current state.
+void saveShot(WidgetsEditor& editor, const char* name)
+{
+    if (auto* view = editor.getMainView())
+    {
+        const int before = view->framesRendered.load();
+        pumpUntil([&] { return view->framesRendered.load() >= before + 3; });
+    }
+    const auto shot = TestHost::captureScreenArea(editor.getScreenBounds());
+    if (shot.isValid())
+        DisplayTesting::saveArtifact(shot, name);
 }
 
 #define SKIP_WITHOUT_DISPLAY()                                                                                          \
@@ -513,7 +538,85 @@ TEST(SnapshotListWidget, RowsSelectRenameCopyDeleteAndStore)
     editor->frameTick();
     EXPECT_LE(list->getNumRowElements(), SnapshotManager::maxSnapshots);
 
-    const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
-    if (shot.isValid())
-        DisplayTesting::saveArtifact(shot, "widgets-snapshot-list.png");
+    saveShot(*editor.editor, "widgets-snapshot-list.png");
+}
+
+// The tutorial shows by itself until it is closed once: pages switch the
+// editor's page, the arrows stop at the ends, and "Overlays" remembers the close.
+TEST(HelpOverlays, GuidesThroughThePagesUntilClosedAndRemembersIt)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto file = HelpOverlays::globalSettingsFile();
+    const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE(xdg.isNotEmpty());
+    EXPECT_EQ(file, juce::File(xdg).getChildFile("Morvane Audio/Tessaril Corvallo.globalsettings"));
+    file.deleteFile();
+
+    PluginProcessor processor;
+    std::vector<juce::String> pageRequests;
+    {
+        OpenWidgetsEditor editor(processor);
+        for (const auto* id : { "button_sourceHandlingWindow", "button_reverbParamWindow" })
+            editor->find<KZ::GUIButton>(id)->toggledByClick.connect(
+                editor.editor.get(), [&pageRequests, id](bool on, const juce::MouseEvent&) {
+                    if (on)
+                        pageRequests.push_back(id);
+                });
+        EXPECT_TRUE(editor->help.getSettings().getBoolValue(HelpOverlays::settingsKey));
+        editor->help.show(false);
+        ASSERT_NE(editor->findElement("viewport_srcOver"), nullptr);
+        EXPECT_EQ(editor->help.getPage(), 1);
+        ASSERT_NE(editor->find<KZ::GUIImage>("img_srcOver_back"), nullptr);
+        EXPECT_EQ(pageRequests, std::vector<juce::String> { "button_sourceHandlingWindow" });
+        auto* back = editor->find<KZ::GUIButton>("button_overBack");
+        auto* forward = editor->find<KZ::GUIButton>("button_overFwd");
+        ASSERT_NE(back, nullptr);
+        ASSERT_NE(forward, nullptr);
+        bool backClicks = true, backChildren = true;
+        back->getInnerButton().getInterceptsMouseClicks(backClicks, backChildren);
+        EXPECT_FALSE(backClicks);
+
+        for (int k = 0; k < 7; ++k)
+            click(*forward);
+        EXPECT_EQ(editor->help.getPage(), 8);
+        EXPECT_EQ(countElements(*editor.editor, "img_srcOver_back"), 1);
+        EXPECT_EQ(pageRequests.back(), "button_reverbParamWindow");
+        EXPECT_EQ(std::count(pageRequests.begin(), pageRequests.end(), "button_reverbParamWindow"), 2);
+        bool clicksOn = true, clicksChildren = true;
+        forward->getInnerButton().getInterceptsMouseClicks(clicksOn, clicksChildren);
+        EXPECT_FALSE(clicksOn);
+        back->getInnerButton().getInterceptsMouseClicks(clicksOn, clicksChildren);
+        EXPECT_TRUE(clicksOn);
+        editor->help.forward();
+        EXPECT_EQ(editor->help.getPage(), 8);
+        click(*back);
+        EXPECT_EQ(editor->help.getPage(), 7);
+
+        saveShot(*editor.editor, "widgets-help-overlay.png");
+
+        processor.setMode(true);
+        pageRequests.clear();
+        click(*editor->find<KZ::GUIButton>("button_overClose"));
+        EXPECT_EQ(pageRequests, std::vector<juce::String> { "button_reverbParamWindow" });
+        EXPECT_EQ(editor->findElement("viewport_srcOver"), nullptr);
+        EXPECT_EQ(editor->findElement("img_srcOver_back"), nullptr);
+        EXPECT_EQ(editor->findElement("button_overClose"), nullptr);
+        // Written by the file itself, a few seconds after the change.
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto xml = juce::parseXML(file);
+            return xml != nullptr && xml->toString().contains("Overlays");
+        }));
+        EXPECT_FALSE(juce::PropertiesFile(file, HelpOverlays::settingsOptions()).getBoolValue("Overlays"));
+    }
+    {
+        OpenWidgetsEditor editor(processor);
+        editor->help.show(false);
+        EXPECT_EQ(editor->findElement("viewport_srcOver"), nullptr);
+        // Forced: on again, and a new editor starts at page 1.
+        editor->help.show(true);
+        EXPECT_NE(editor->findElement("viewport_srcOver"), nullptr);
+        EXPECT_EQ(editor->help.getPage(), 1);
+        EXPECT_TRUE(editor->help.getSettings().getBoolValue(HelpOverlays::settingsKey));
+    }
+    EXPECT_TRUE(juce::PropertiesFile(file, HelpOverlays::settingsOptions()).getBoolValue("Overlays"));
 }
