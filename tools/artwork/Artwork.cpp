@@ -267,6 +267,8 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
         paintPage(g, area);
     else if (name == "auth")
         HelpPages::paintNavigationButtons(g, editorTypeface);
+    else if (name == "gui")
+        HelpPages::paintWidgetPieces(g, editorTypeface);
     // The control sheets hold only what the elements cut from them.
 }
 

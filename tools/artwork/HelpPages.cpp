@@ -1,6 +1,7 @@
 #include "tools/artwork/HelpPages.h"
 
 #include "plugin/editor/widgets/HelpOverlayLayout.h"
+#include "plugin/editor/widgets/WidgetPictures.h"
 
 #include <iostream>
 
@@ -164,42 +165,89 @@ bool writeTutorialPages(const juce::File& folder, juce::Typeface::Ptr typeface)
     return true;
 }
 
+namespace
+{
+// Normal, hover and pressed, from the top.
+void paintButtonStrip(juce::Graphics& g, juce::Rectangle<int> region, const juce::String& caption,
+                      const juce::Typeface::Ptr& typeface)
+{
+    const auto strip = region.toFloat();
+    const float h = strip.getHeight() / 3.0f;
+    for (int state = 0; state < 3; ++state)
+    {
+        const juce::Rectangle<float> cell(strip.getX(), strip.getY() + h * static_cast<float>(state), strip.getWidth(), h);
+        const auto body = cell.reduced(2.0f);
+        const float radius = body.getHeight() * 0.25f;
+        auto top = state == 1 ? raised.brighter(0.2f) : raised;
+        if (state == 2)
+            top = panel.darker(0.3f);
+        g.setGradientFill(juce::ColourGradient(top, body.getX(), body.getY(), panel, body.getX(), body.getBottom(), false));
+        g.fillRoundedRectangle(body, radius);
+        g.setColour(state == 0 ? line : accent.withAlpha(0.8f));
+        g.drawRoundedRectangle(body.reduced(1.0f), radius, 2.0f);
+        g.setColour(state == 1 ? pale : accent);
+        if (caption == "<" || caption == ">")
+        {
+            const float d = caption == ">" ? 1.0f : -1.0f;
+            const auto c = body.getCentre();
+            const float s = body.getHeight();
+            juce::Path chevron;
+            chevron.startNewSubPath(c.x - d * s * 0.14f, c.y - s * 0.26f);
+            chevron.lineTo(c.x + d * s * 0.14f, c.y);
+            chevron.lineTo(c.x - d * s * 0.14f, c.y + s * 0.26f);
+            g.strokePath(chevron, juce::PathStrokeType(s * 0.1f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        }
+        else
+        {
+            g.setFont(fontOf(typeface, body.getHeight() * 0.5f));
+            g.drawText(caption, body, juce::Justification::centred);
+        }
+    }
+}
+} // namespace
+
 void paintNavigationButtons(juce::Graphics& g, juce::Typeface::Ptr typeface)
 {
     for (const auto& nav : HelpOverlayLayout::navigationButtons)
+        paintButtonStrip(g, nav.region, nav.caption, typeface);
+}
+
+void paintWidgetPieces(juce::Graphics& g, juce::Typeface::Ptr typeface)
+{
+    using WidgetPictures::Look;
+    for (const auto* piece : WidgetPictures::all)
     {
-        const auto strip = nav.region.toFloat();
-        const float h = strip.getHeight() / 3.0f;
-        for (int state = 0; state < 3; ++state)
+        const auto r = piece->region.toFloat();
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(piece->region);
+        switch (piece->look)
         {
-            const juce::Rectangle<float> cell(strip.getX(), strip.getY() + h * static_cast<float>(state), strip.getWidth(), h);
-            const auto body = cell.reduced(2.0f);
-            const float radius = body.getHeight() * 0.25f;
-            auto top = state == 1 ? raised.brighter(0.2f) : raised;
-            if (state == 2)
-                top = panel.darker(0.3f);
-            g.setGradientFill(juce::ColourGradient(top, body.getX(), body.getY(), panel, body.getX(), body.getBottom(), false));
-            g.fillRoundedRectangle(body, radius);
-            g.setColour(state == 0 ? line : accent.withAlpha(0.8f));
-            g.drawRoundedRectangle(body.reduced(1.0f), radius, 2.0f);
-            g.setColour(state == 1 ? pale : accent);
-            const juce::String caption(nav.caption);
-            if (caption == "<" || caption == ">")
-            {
-                const float d = caption == ">" ? 1.0f : -1.0f;
-                const auto c = body.getCentre();
-                const float s = body.getHeight();
-                juce::Path chevron;
-                chevron.startNewSubPath(c.x - d * s * 0.14f, c.y - s * 0.26f);
-                chevron.lineTo(c.x + d * s * 0.14f, c.y);
-                chevron.lineTo(c.x - d * s * 0.14f, c.y + s * 0.26f);
-                g.strokePath(chevron, juce::PathStrokeType(s * 0.1f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            }
-            else
-            {
-                g.setFont(fontOf(typeface, body.getHeight() * 0.5f));
-                g.drawText(caption, body, juce::Justification::centred);
-            }
+            case Look::button:
+                paintButtonStrip(g, piece->region, piece->caption, typeface);
+                break;
+            case Look::band:
+                g.setGradientFill(juce::ColourGradient(raised, r.getX(), r.getY(), panel, r.getX(), r.getBottom(), false));
+                g.fillRect(r);
+                break;
+            case Look::edge:
+                // Its left column borders the bands' one-pixel column: keep it band-coloured,
+                // so the bands' filtering picks up no accent.
+                g.setGradientFill(juce::ColourGradient(raised, r.getX(), r.getY(), panel, r.getX(), r.getBottom(), false));
+                g.fillRect(r);
+                g.setColour(accent.withAlpha(0.8f));
+                g.fillRect(r.reduced(3.0f, 0.0f));
+                break;
+            case Look::frame:
+                g.setColour(juce::Colours::black.withAlpha(0.5f));
+                g.fillRect(r.reduced(0.0f, 2.0f));
+                g.setColour(line);
+                g.fillRect(r.getX(), r.getY() + 1.0f, r.getWidth(), 2.0f);
+                g.fillRect(r.getX(), r.getBottom() - 3.0f, r.getWidth(), 2.0f);
+                if (juce::String(piece->name) == WidgetPictures::nameLeft.name)
+                    g.fillRect(r.getX() + 1.0f, r.getY() + 1.0f, 2.0f, r.getHeight() - 2.0f);
+                if (juce::String(piece->name) == WidgetPictures::nameRight.name)
+                    g.fillRect(r.getRight() - 3.0f, r.getY() + 1.0f, 2.0f, r.getHeight() - 2.0f);
+                break;
         }
     }
 }

@@ -2,8 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The help overlays' pictures: the eight tutorial pages and the overlay's
-// navigation buttons in the "auth" sheet.
+// The help overlays' pictures (the eight tutorial pages and the overlay's
+// navigation buttons in the "auth" sheet) and the other widgets' pieces.
 namespace HelpPages
 {
 // One page, 1 to 8: a dark layer with the page's explanation and, from page 3
@@ -13,4 +13,7 @@ juce::Image paintTutorialPage(int page, juce::Typeface::Ptr typeface);
 bool writeTutorialPages(const juce::File& folder, juce::Typeface::Ptr typeface);
 // The back, forward and close buttons' state strips (normal, hover, pressed).
 void paintNavigationButtons(juce::Graphics& g, juce::Typeface::Ptr typeface);
+// The pieces the other widgets cut from the "gui" sheet: dialog buttons and
+// the snapshot rows' bands, name frame and copy button.
+void paintWidgetPieces(juce::Graphics& g, juce::Typeface::Ptr typeface);
 } // namespace HelpPages

@@ -6,6 +6,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/processor/PluginProcessor.h"
 
 namespace
@@ -71,7 +72,7 @@ void ClassicModeDialog::show(bool toClassic)
         button.parent = dialogId;
         button.layout = fixed({ ok ? 190 : 260, 150, 60, 20 });
         button.depth = 20;
-        button.textures = { { "gui", { 3260, ok ? 130 : 260, 120, 120 }, 1 } };
+        button.textures = { { "gui", (ok ? WidgetPictures::classicOk : WidgetPictures::classicCancel).region, 1 } };
         button.frameCount = 1;
         button.setup = [this, ok](KZ::GUIButton& b) {
             b.clicked.connect(this, [this, ok](const juce::MouseEvent&) { ok ? proceed() : cancel(); });

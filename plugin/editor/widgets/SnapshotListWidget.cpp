@@ -6,6 +6,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/SnapshotManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -18,7 +19,8 @@ juce::Rectangle<int> anchorBounds(const Anchors& anchors)
     return ! anchors.empty() && anchors.front() != nullptr ? anchors.front()->getBounds() : juce::Rectangle<int>();
 }
 
-constexpr const char* backgroundSuffixes[] = { "background1", "background2", "background3" };
+const char* const backgroundSuffixes[] = { WidgetPictures::rowTop.name, WidgetPictures::rowBottom.name,
+                                               WidgetPictures::rowEdge.name };
 } // namespace
 
 SnapshotListWidget::SnapshotListWidget(KZ::PluginEditorCommons& owner, PluginProcessor& p)
@@ -59,21 +61,21 @@ bool SnapshotListWidget::isRowSelected(int row)
 void SnapshotListWidget::createRowContent(int, const KZ::ElementDescription& rowDescription, int d)
 {
     const auto& rowId = rowDescription.id;
-    const auto image = [&](const char* suffix, const juce::String& reference, juce::Rectangle<int> region, int frameStrip,
-                           int depth, std::function<juce::Rectangle<int>(juce::Rectangle<int>)> place) {
+    const auto image = [&](const WidgetPictures::Piece& piece, const juce::String& reference, int frameStrip, int depth,
+                           std::function<juce::Rectangle<int>(juce::Rectangle<int>)> place) {
         KZ::ImageDescription record;
-        record.id = rowId + suffix;
+        record.id = rowId + piece.name;
         record.parent = rowId;
         record.references = { reference };
         record.depth = depth;
-        record.textures = { { "gui", region, frameStrip } };
+        record.textures = { { "gui", piece.region, frameStrip } };
         record.placement = juce::RectanglePlacement::stretchToFit;
         record.layout = [place](int, const Anchors& anchors) { return place(anchorBounds(anchors)); };
         editor.createElementAndLayout<KZ::GUIImage>(record);
     };
-    image("background1", rowId, { 2021, 370, 1, 60 }, 1, d, [](auto r) { return juce::Rectangle<int>(0, 0, r.getWidth() - 16, 30); });
-    image("background2", rowId, { 2021, 492, 1, 20 }, 1, d, [](auto r) { return juce::Rectangle<int>(0, 30, r.getWidth() - 16, 10); });
-    image("background3", rowId, { 2022, 370, 10, 142 }, 1, d,
+    image(WidgetPictures::rowTop, rowId, 1, d, [](auto r) { return juce::Rectangle<int>(0, 0, r.getWidth() - 16, 30); });
+    image(WidgetPictures::rowBottom, rowId, 1, d, [](auto r) { return juce::Rectangle<int>(0, 30, r.getWidth() - 16, 10); });
+    image(WidgetPictures::rowEdge, rowId, 1, d,
           [](auto r) { return juce::Rectangle<int>(r.getWidth() - 16, 0, 5, 40); });
 
     KZ::LabelDescription number;
@@ -109,12 +111,12 @@ void SnapshotListWidget::createRowContent(int, const KZ::ElementDescription& row
     editor.createElementAndLayout<KZ::GUITextField>(name);
 
     const juce::String nameId = rowId + "name";
-    image("name1", nameId, { 120, 600, 10, 40 }, 0, d + 1,
+    image(WidgetPictures::nameLeft, nameId, 0, d + 1,
           [](auto r) { return juce::Rectangle<int>(r.getX(), r.getY(), 5, r.getHeight()); });
-    image("name2", nameId, { 130, 600, 20, 40 }, 0, d + 1, [](auto r) {
+    image(WidgetPictures::nameMiddle, nameId, 0, d + 1, [](auto r) {
         return juce::Rectangle<int>(r.getX() + 5, r.getY(), std::max(0, r.getWidth() - 10), r.getHeight());
     });
-    image("name3", nameId, { 150, 600, 10, 40 }, 0, d + 1,
+    image(WidgetPictures::nameRight, nameId, 0, d + 1,
           [](auto r) { return juce::Rectangle<int>(r.getRight() - 5, r.getY(), 5, r.getHeight()); });
 
     KZ::ButtonDescription copy;
@@ -122,7 +124,7 @@ void SnapshotListWidget::createRowContent(int, const KZ::ElementDescription& row
     copy.parent = rowId;
     copy.depth = d + 9;
     copy.layout = [](int, const Anchors&) { return juce::Rectangle<int>(400, 10, 107, 20); };
-    copy.textures = { { "gui", { 1700, 130, 214, 120 }, 1 } };
+    copy.textures = { { "gui", WidgetPictures::copyFrom.region, 1 } };
     copy.frameCount = 1;
     copy.setup = [this, rowId](KZ::GUIButton& button) {
         button.clicked.connect(this, [this, rowId](const juce::MouseEvent&) {
