@@ -11,13 +11,16 @@
 set(TESSARIL_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
     juce_gui_extra juce_opengl juce_audio_basics juce_audio_formats
-    juce_audio_processors juce_dsp)
+    juce_audio_processors juce_dsp juce_audio_devices juce_audio_utils)
+# juce_audio_utils (the on-screen keyboard) needs juce_audio_devices; plug-ins
+# and the test host open no audio device, so no ALSA.
 
 set(TESSARIL_JUCE_DEFINITIONS
     JUCE_USE_OGGVORBIS=0
     JUCE_USE_FLAC=0
     JUCE_USE_MP3AUDIOFORMAT=0
     JUCE_USE_CURL=0
+    JUCE_ALSA=0
     JUCE_WEB_BROWSER=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_VST3_CAN_REPLACE_VST2=0

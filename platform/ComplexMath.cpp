@@ -6,6 +6,39 @@
 #include <immintrin.h>
 #endif
 
+namespace Platform
+{
+namespace
+{
+// The formulas on interleaved (real, imaginary) pairs from element `from` on,
+// shared by the single and double precision kernels.
+template <typename T>
+void multiplyInterleaved(const T* x, const T* y, T* z, int from, int n) noexcept
+{
+    for (int i = from; i < n; ++i)
+    {
+        const T xr = x[2 * i], xi = x[2 * i + 1];
+        const T yr = y[2 * i], yi = y[2 * i + 1];
+        z[2 * i] = xr * yr - xi * yi;
+        z[2 * i + 1] = xr * yi + xi * yr;
+    }
+}
+
+template <typename T>
+void divideInterleaved(const T* x, const T* y, T* z, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const T xr = x[2 * i], xi = x[2 * i + 1];
+        const T yr = y[2 * i], yi = y[2 * i + 1];
+        const T inverseNorm = T(1) / (yr * yr + yi * yi);
+        z[2 * i] = (xr * yr + xi * yi) * inverseNorm;
+        z[2 * i + 1] = (xi * yr - xr * yi) * inverseNorm;
+    }
+}
+} // namespace
+} // namespace Platform
+
 // Written on the interleaved floats so that the compiler vectorises the loops
 // and no call into the library's NaN-safe complex product is made.
 namespace Platform
@@ -49,13 +82,7 @@ void multiplyComplex(const Complex* a, const Complex* b, Complex* destination, i
     if (hasAvx2() && n >= 4)
         start = multiplyComplexAvx2(x, y, z, n);
 #endif
-    for (int i = start; i < n; ++i)
-    {
-        const float xr = x[2 * i], xi = x[2 * i + 1];
-        const float yr = y[2 * i], yi = y[2 * i + 1];
-        z[2 * i] = xr * yr - xi * yi;
-        z[2 * i + 1] = xr * yi + xi * yr;
-    }
+    multiplyInterleaved(x, y, z, start, n);
 }
 
 void magnitude(const Complex* a, float* destination, int n) noexcept
@@ -69,15 +96,7 @@ void divideComplex(const Complex* a, const Complex* b, Complex* destination, int
 {
     const auto* x = reinterpret_cast<const float*>(a);
     const auto* y = reinterpret_cast<const float*>(b);
-    auto* z = reinterpret_cast<float*>(destination);
-    for (int i = 0; i < n; ++i)
-    {
-        const float xr = x[2 * i], xi = x[2 * i + 1];
-        const float yr = y[2 * i], yi = y[2 * i + 1];
-        const float inverseNorm = 1.0f / (yr * yr + yi * yi);
-        z[2 * i] = (xr * yr + xi * yi) * inverseNorm;
-        z[2 * i + 1] = (xi * yr - xr * yi) * inverseNorm;
-    }
+    divideInterleaved(x, y, reinterpret_cast<float*>(destination), n);
 }
 
 void powerComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
@@ -113,5 +132,78 @@ void scaleComplexStrided(Complex factor, Complex* x, int n, int stride) noexcept
         element[0] = re * fr - im * fi;
         element[1] = re * fi + im * fr;
     }
+}
+} // namespace Platform
+
+namespace Platform
+{
+void multiplyComplex(const ComplexDouble* a, const ComplexDouble* b, ComplexDouble* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(a);
+    const auto* y = reinterpret_cast<const double*>(b);
+    multiplyInterleaved(x, y, reinterpret_cast<double*>(destination), 0, n);
+}
+
+void divideComplex(const ComplexDouble* a, const ComplexDouble* b, ComplexDouble* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(a);
+    const auto* y = reinterpret_cast<const double*>(b);
+    divideInterleaved(x, y, reinterpret_cast<double*>(destination), n);
+}
+
+void scaleComplex(const ComplexDouble* source, double factor, ComplexDouble* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(source);
+    auto* z = reinterpret_cast<double*>(destination);
+    for (int i = 0; i < 2 * n; ++i)
+        z[i] = x[i] * factor;
+}
+
+void addScaledComplex(const ComplexDouble* source, double factor, ComplexDouble* sourceDestination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(source);
+    auto* z = reinterpret_cast<double*>(sourceDestination);
+    for (int i = 0; i < 2 * n; ++i)
+        z[i] += factor * x[i];
+}
+
+void addConstantComplex(ComplexDouble value, ComplexDouble* sourceDestination, int n) noexcept
+{
+    auto* z = reinterpret_cast<double*>(sourceDestination);
+    const double re = value.real(), im = value.imag();
+    for (int i = 0; i < n; ++i)
+    {
+        z[2 * i] += re;
+        z[2 * i + 1] += im;
+    }
+}
+
+void unitPhasors(const double* phase, ComplexDouble* destination, int n) noexcept
+{
+    auto* z = reinterpret_cast<double*>(destination);
+    for (int i = 0; i < n; ++i)
+    {
+        z[2 * i] = std::cos(phase[i]);
+        z[2 * i + 1] = std::sin(phase[i]);
+    }
+}
+
+void magnitude(const ComplexDouble* a, double* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const double*>(a);
+    for (int i = 0; i < n; ++i)
+        destination[i] = std::hypot(x[2 * i], x[2 * i + 1]);
+}
+
+void addConstant(double value, double* sourceDestination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sourceDestination[i] += value;
+}
+
+void scale(const double* source, double factor, double* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = source[i] * factor;
 }
 } // namespace Platform

@@ -25,4 +25,35 @@ void powerComplex(const Complex* a, const Complex* b, Complex* destination, int 
 
 // x[k * stride] *= factor for k = 0..n-1 (stride >= 1)
 void scaleComplexStrided(Complex factor, Complex* x, int n, int stride) noexcept;
+
+// Double precision, for filter responses drawn on the message thread, where
+// single precision loses the shape of narrow bands at low frequencies.
+using ComplexDouble = std::complex<double>;
+
+// destination[i] = a[i] * b[i]
+void multiplyComplex(const ComplexDouble* a, const ComplexDouble* b, ComplexDouble* destination, int n) noexcept;
+
+// destination[i] = a[i] / b[i]
+void divideComplex(const ComplexDouble* a, const ComplexDouble* b, ComplexDouble* destination, int n) noexcept;
+
+// destination[i] = source[i] * factor
+void scaleComplex(const ComplexDouble* source, double factor, ComplexDouble* destination, int n) noexcept;
+
+// sourceDestination[i] += factor * source[i]
+void addScaledComplex(const ComplexDouble* source, double factor, ComplexDouble* sourceDestination, int n) noexcept;
+
+// sourceDestination[i] += value
+void addConstantComplex(ComplexDouble value, ComplexDouble* sourceDestination, int n) noexcept;
+
+// destination[i] = exp(j * phase[i]), the unit phasor of each angle in radians
+void unitPhasors(const double* phase, ComplexDouble* destination, int n) noexcept;
+
+// destination[i] = |a[i]|
+void magnitude(const ComplexDouble* a, double* destination, int n) noexcept;
+
+// Real double steps beside them.
+// sourceDestination[i] += value
+void addConstant(double value, double* sourceDestination, int n) noexcept;
+// destination[i] = source[i] * factor
+void scale(const double* source, double factor, double* destination, int n) noexcept;
 } // namespace Platform

@@ -4,6 +4,7 @@
 
 #include <fftw3.h>
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -179,6 +180,23 @@ void multiplyAddPerm(const float* a, const float* b, float* out, int n) noexcept
         const float im = a[i] * b[i + 1] + a[i + 1] * b[i];
         out[i] += re;
         out[i + 1] += im;
+    }
+}
+
+void permMagnitudes(const float* perm, float* magnitudes, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    magnitudes[0] = std::fabs(perm[0]);
+    if (n == 1)
+        return;
+    const int half = n / 2;
+    magnitudes[half] = std::fabs(perm[1]);
+    for (int k = 1; k < half; ++k)
+    {
+        const float m = std::hypot(perm[2 * k], perm[2 * k + 1]);
+        magnitudes[k] = m;
+        magnitudes[n - k] = m;
     }
 }
 } // namespace Platform

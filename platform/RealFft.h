@@ -62,4 +62,9 @@ void multiplyPerm(const float* a, const float* b, float* out, int n) noexcept;
 
 // out += a x b in Perm order, for accumulating several filtered spectra.
 void multiplyAddPerm(const float* a, const float* b, float* out, int n) noexcept;
+
+// The magnitudes of all n bins of a Perm spectrum of n floats (n a power of
+// two), the upper half mirrored from the lower as a real signal's spectrum is.
+// perm and magnitudes must not overlap.
+void permMagnitudes(const float* perm, float* magnitudes, int n) noexcept;
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "platform/VectorMath.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -203,4 +204,31 @@ float maximumAbsoluteOrNaN(const float* source, int n) noexcept
     return nonFinite != 0 ? std::numeric_limits<float>::quiet_NaN() : floatOf(peak);
 }
 #endif
+} // namespace Platform
+
+namespace Platform
+{
+void addConstant(float value, float* sourceDestination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sourceDestination[i] += value;
+}
+
+void thresholdBelow(float level, float value, float* sourceDestination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sourceDestination[i] = sourceDestination[i] < level ? value : sourceDestination[i];
+}
+
+void thresholdAbove(float level, float value, float* sourceDestination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        sourceDestination[i] = sourceDestination[i] > level ? value : sourceDestination[i];
+}
+
+void log10(const float* source, float* destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        destination[i] = std::log10(source[i]);
+}
 } // namespace Platform

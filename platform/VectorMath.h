@@ -29,6 +29,19 @@ void scale(const float* source, float factor, float* destination, int n) noexcep
 // sourceDestination[i] += factor * source[i] (a scaled accumulation)
 void addScaled(const float* source, float factor, float* sourceDestination, int n) noexcept;
 
+// sourceDestination[i] += value
+void addConstant(float value, float* sourceDestination, int n) noexcept;
+
+// Where sourceDestination[i] < level it becomes value (a floor when value == level).
+// NaN is no less than anything and stays.
+void thresholdBelow(float level, float value, float* sourceDestination, int n) noexcept;
+
+// Where sourceDestination[i] > level it becomes value (a ceiling when value == level).
+void thresholdAbove(float level, float value, float* sourceDestination, int n) noexcept;
+
+// destination[i] = log10(source[i]); 0 gives -infinity, negatives NaN.
+void log10(const float* source, float* destination, int n) noexcept;
+
 // The largest |source[i]|; 0 for n <= 0. NaN samples are passed over, so a
 // meter never latches on one.
 float maximumAbsolute(const float* source, int n) noexcept;

@@ -1,12 +1,17 @@
 #include "framework/gui/ElementFactory.h"
 
+#include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIColourOverlay.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIDrawing.h"
+#include "framework/gui/GUIEQCurve.h"
 #include "framework/gui/GUIElement.h"
+#include "framework/gui/GUIFrequencyAnalyser.h"
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/GUIPanner.h"
+#include "framework/gui/GUIPiano.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
@@ -39,6 +44,15 @@ ElementFactory ElementFactory::makeDefault()
     factory.textField = [](const TextFieldDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUITextField>(d, &e);
     };
+    factory.meshObject = [](const MeshObjectDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUI3DMeshObject>(d, &e);
+    };
+    factory.panner = [](const PannerDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIPanner>(d, &e); };
+    factory.frequencyAnalyser = [](const FrequencyAnalyserDescription& d, PluginEditorCommons& e) {
+        return std::make_unique<GUIFrequencyAnalyser>(d, &e);
+    };
+    factory.eqCurve = [](const EQCurveDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIEQCurve>(d, &e); };
+    factory.piano = [](const PianoDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIPiano>(d, &e); };
     factory.listBox = [](const ListBoxDescription& d, PluginEditorCommons& e) { return std::make_unique<GUIListBox>(d, &e); };
     factory.channelAssignment = [](const ChannelAssignmentDescription& d, PluginEditorCommons& e) {
         return std::make_unique<GUIChannelAssignment>(d, &e);

@@ -206,19 +206,25 @@ struct MeteringDescription : ElementDescription
 
 struct FrequencyAnalyserDescription : ElementDescription
 {
-    juce::String painter;
-    juce::String text;
-    std::function<void(GUIFrequencyAnalyser&)> setup;
+    // OpenGL resources: an optional background and the curve (a drawing with the data texture).
+    juce::String backgroundResourceName;
+    juce::String curveResourceName;
+    // Configures the analyser (source, FFT, buffers, callbacks) under the audio kernel's lock.
+    std::function<void(GUIFrequencyAnalyser&)> connect;
 };
 
 struct EQCurveDescription : ElementDescription
 {
+    // One text label that travels with the handle.
     struct Callbacks
     {
-        std::function<float(int)> get;
-        std::function<void(int, float)> set;
+        // x, y: the label's centre relative to the handle's centre; w, h: its size.
+        juce::Rectangle<int> labelOffset;
+        std::function<juce::String()> getText;
+        std::function<void(GUILabel&)> setupLabel;
     };
-    juce::String painter;
+    // The OpenGL element (a drawing with the data texture) that draws the curve.
+    juce::String openGLElementName;
     std::vector<Callbacks> callbacks;
     std::function<void(GUIEQCurve&)> setup;
 };

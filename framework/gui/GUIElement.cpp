@@ -184,4 +184,27 @@ void GUIElement::placeMainComponent(juce::Component& main)
     }
     laidOut = true;
 }
+
+juce::Image GUIElement::softwarePicture(juce::Rectangle<int> r, float scale) const
+{
+    const int w = std::max(1, static_cast<int>(static_cast<float>(r.getWidth()) * scale));
+    const int h = std::max(1, static_cast<int>(static_cast<float>(r.getHeight()) * scale));
+    if (images.empty())
+    {
+        if (drawables.empty())
+            return {};
+        juce::Image picture(juce::Image::ARGB, r.getWidth() * 2, r.getHeight() * 2, true);
+        juce::Graphics g(picture);
+        drawables.front()->drawWithin(g, picture.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+        return picture;
+    }
+    const auto area = description->textures.empty() ? images.front()->getBounds() : description->textures.front().region;
+    juce::Image cut;
+    if (scale <= 1.0f && ! halfSizeImages.empty())
+        cut = halfSizeImages.front()->getClippedImage(
+            { area.getX() / 2, area.getY() / 2, area.getWidth() / 2, area.getHeight() / 2 });
+    else
+        cut = images.front()->getClippedImage(area);
+    return cut.isValid() ? cut.rescaled(w, h, juce::Graphics::highResamplingQuality) : juce::Image();
+}
 } // namespace KZ

@@ -80,6 +80,10 @@ protected:
     juce::Rectangle<int> computeBounds(int part = 0) const;
     // The layout contract for an element with one main component.
     void placeMainComponent(juce::Component& main);
+    // The picture an element without OpenGL shows for the rectangle r: its
+    // first atlas region resampled to the scale (the half-size copy at scale
+    // 1), else its first drawing at twice the size; empty when it has neither.
+    juce::Image softwarePicture(juce::Rectangle<int> r, float scale) const;
 
     bool drawnByOpenGL = false;
     bool laidOut = false;

@@ -40,7 +40,6 @@ public:
 private:
     void refreshTargetImage();
     int subImageCount() const;
-    juce::Image softwarePicture(juce::Rectangle<int> r, float scale) const;
 
     juce::Component mainComponent;
     std::unique_ptr<juce::ImageComponent> imageComponent;

@@ -2,6 +2,7 @@
 
 #include "framework/opengl/OpenGLComponentTarget.h"
 #include "framework/opengl/OpenGLDrawing.h"
+#include "framework/opengl/OpenGLMeshGroup.h"
 #include "framework/opengl/OpenGLMultiImage.h"
 #include "framework/opengl/OpenGLSVG.h"
 
@@ -9,8 +10,11 @@ namespace KZ
 {
 OpenGLElementFactory OpenGLElementFactory::makeDefault()
 {
-    // The mesh group needs its projection and wireframe choices, so its maker stays with the editor.
     OpenGLElementFactory f;
+    // Perspective; an editor that wants the orthographic projection replaces this maker.
+    f.meshGroup = [](OpenGLHost& host, const OGLShaderDescriptor& d, const OpenGLResources&) {
+        return std::make_unique<OpenGLMeshGroup>(host, d);
+    };
     f.componentTarget = [](OpenGLHost& host, const OGLShaderDescriptor& d, const OpenGLResources&) {
         return std::make_unique<OpenGLComponentTarget>(host, static_cast<const OGLTargetDescriptor&>(d));
     };

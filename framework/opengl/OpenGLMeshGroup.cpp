@@ -127,11 +127,12 @@ void OpenGLMeshGroup::draw(float screenScale)
         glUniform3f(uniforms[Uniforms::lightPos], lightX.load(), lightY.load(), lightZ.load());
     uploadInstanceValues();
     glEnable(GL_DEPTH_TEST);
-    if (wireframe)
+    const bool outlines = wireframe.load();
+    if (outlines)
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     if (meshBuffers != nullptr)
-        meshBuffers->draw(attributes, primitiveMode);
-    if (wireframe)
+        meshBuffers->draw(attributes, primitiveMode.load());
+    if (outlines)
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_DEPTH_TEST);
 }
@@ -143,6 +144,8 @@ void OpenGLMeshGroup::setInstanceMesh(const MeshGeometry& mesh, int id)
         for (auto& v : i.mesh.vertices)
             for (auto& p : v.position)
                 p /= pixelsPerUnit;
+        // A new mesh without new buffers would never be seen.
+        geometryDirty.exchange(true);
     });
 }
 

@@ -22,13 +22,19 @@ public:
     juce::String buildVertexShader() override;
     juce::String buildFragmentShader() override;
 
-    // Positions in pixels; callers that change a mesh also ask for a geometry rebuild.
+    // Positions in pixels; the buffers are rebuilt at the next draw.
     void setInstanceMesh(const MeshGeometry& mesh, int id);
     // Only with the descriptor's scale feature.
     void setInstanceScale(float x, float y, float z, int id);
     void setSceneMatrix(const juce::Matrix3D<float>& matrix);
     // Pixels.
     void setLightPosition(float x, float y, float z);
+    // Polygons drawn as outlines; any thread.
+    void setWireframe(bool outlines) { wireframe.store(outlines); }
+    // GL_TRIANGLES (4) or GL_LINES (1); any thread.
+    void setPrimitiveMode(unsigned int mode) { primitiveMode.store(mode); }
+    bool isWireframe() const noexcept { return wireframe.load(); }
+    unsigned int getPrimitiveMode() const noexcept { return primitiveMode.load(); }
     // The component area (pixels, y downwards) the projection centres on.
     void updateProjection(juce::Rectangle<float> viewport);
     void addInstanceFrames(int count, int id);
@@ -43,10 +49,10 @@ public:
 
 private:
     const bool orthographic;
-    const bool wireframe;
+    std::atomic<bool> wireframe;
     std::atomic<float> lightX { 0.0f }, lightY { 0.0f }, lightZ { 20.0f };
     juce::Rectangle<float> viewport;
-    unsigned int primitiveMode = 4; // GL_TRIANGLES
+    std::atomic<unsigned int> primitiveMode { 4 }; // GL_TRIANGLES
     juce::Matrix3D<float> sceneMatrix;
 };
 } // namespace KZ

@@ -117,3 +117,35 @@ TEST(MatrixMultiplier, EveryKernelMatchesANaiveProductWithLeadingDimensions)
         }
     }
 }
+
+TEST(ComplexMath, DoubleKernelsEvaluateABiquadResponseAsTheLibraryDoes)
+{
+    // H(z) = (b0 z^2 + b1 z + b2) / (z^2 + a1 z + a2) on the unit circle, built
+    // from the vector steps and checked against std::complex arithmetic.
+    const int n = 41;
+    const double b0 = 1.2, b1 = -1.7, b2 = 0.6, a1 = -1.6, a2 = 0.7;
+    std::vector<double> phase(n), magnitudes(n);
+    for (int i = 0; i < n; ++i)
+        phase[static_cast<size_t>(i)] = 3.14159 * i / (n - 1);
+    using CD = Platform::ComplexDouble;
+    std::vector<CD> z(n), z2(n), numerator(n), denominator(n), response(n);
+    Platform::unitPhasors(phase.data(), z.data(), n);
+    Platform::multiplyComplex(z.data(), z.data(), z2.data(), n);
+    Platform::scaleComplex(z2.data(), b0, numerator.data(), n);
+    Platform::addScaledComplex(z.data(), b1, numerator.data(), n);
+    Platform::addConstantComplex(CD(b2, 0.0), numerator.data(), n);
+    Platform::scaleComplex(z2.data(), 1.0, denominator.data(), n);
+    Platform::addScaledComplex(z.data(), a1, denominator.data(), n);
+    Platform::addConstantComplex(CD(a2, 0.0), denominator.data(), n);
+    Platform::divideComplex(numerator.data(), denominator.data(), response.data(), n);
+    Platform::magnitude(response.data(), magnitudes.data(), n);
+    Platform::addConstant(-1.0, magnitudes.data(), n);
+    Platform::scale(magnitudes.data(), 2.0, magnitudes.data(), n);
+    for (int i = 0; i < n; ++i)
+    {
+        const CD w = std::polar(1.0, phase[static_cast<size_t>(i)]);
+        const CD h = (b0 * w * w + b1 * w + b2) / (w * w + a1 * w + a2);
+        EXPECT_NEAR(std::abs(response[static_cast<size_t>(i)] - h), 0.0, 1e-12) << i;
+        EXPECT_NEAR(magnitudes[static_cast<size_t>(i)], 2.0 * (std::abs(h) - 1.0), 1e-12) << i;
+    }
+}

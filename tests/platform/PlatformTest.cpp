@@ -100,3 +100,47 @@ TEST(FlushToZero, GuardFlushesDenormalsAndRestoresTheModeOnExit)
         EXPECT_GT(result, 0.0f);
     }
 }
+
+TEST(VectorMath, SpectrumStepsThresholdShiftAndTakeLogarithmsInPlace)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> v { -5.0f, 0.0f, 0.5f, 1.0f, 2.0f, nan, 100.0f };
+    auto floorTo = v;
+    Platform::thresholdBelow(0.5f, 0.5f, floorTo.data(), static_cast<int>(floorTo.size()));
+    const std::vector<float> floored { 0.5f, 0.5f, 0.5f, 1.0f, 2.0f, nan, 100.0f };
+    auto gated = v;
+    // A gate: everything below the level drops to another value.
+    Platform::thresholdBelow(1.0f, -60.0f, gated.data(), static_cast<int>(gated.size()));
+    const std::vector<float> gatedExpected { -60.0f, -60.0f, -60.0f, 1.0f, 2.0f, nan, 100.0f };
+    auto ceiling = v;
+    Platform::thresholdAbove(1.0f, 1.0f, ceiling.data(), static_cast<int>(ceiling.size()));
+    const std::vector<float> ceiled { -5.0f, 0.0f, 0.5f, 1.0f, 1.0f, nan, 1.0f };
+    auto shifted = v;
+    Platform::addConstant(2.0f, shifted.data(), static_cast<int>(shifted.size()));
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        if (std::isnan(v[i]))
+        {
+            EXPECT_TRUE(std::isnan(floorTo[i]) && std::isnan(gated[i]) && std::isnan(ceiling[i]) && std::isnan(shifted[i]));
+            continue;
+        }
+        EXPECT_EQ(floorTo[i], floored[i]);
+        EXPECT_EQ(gated[i], gatedExpected[i]);
+        EXPECT_EQ(ceiling[i], ceiled[i]);
+        EXPECT_EQ(shifted[i], v[i] + 2.0f);
+    }
+
+    std::vector<float> logs { 1.0f, 10.0f, 1000.0f, 0.001f, 0.0f };
+    Platform::log10(logs.data(), logs.data(), static_cast<int>(logs.size()));
+    EXPECT_FLOAT_EQ(logs[0], 0.0f);
+    EXPECT_FLOAT_EQ(logs[1], 1.0f);
+    EXPECT_FLOAT_EQ(logs[2], 3.0f);
+    EXPECT_FLOAT_EQ(logs[3], -3.0f);
+    EXPECT_TRUE(std::isinf(logs[4]) && logs[4] < 0.0f);
+    // n <= 0 touches nothing.
+    float untouched = 3.0f;
+    Platform::thresholdBelow(10.0f, 0.0f, &untouched, 0);
+    Platform::log10(&untouched, &untouched, -1);
+    EXPECT_EQ(untouched, 3.0f);
+}

@@ -181,3 +181,31 @@ TEST(RealFft, PermAccumulationMatchesTheBinFormulaToTheBit)
         ASSERT_EQ(0, std::memcmp(expected.data(), got.data(), sizeof(float) * static_cast<size_t>(n))) << n;
     }
 }
+
+TEST(RealFft, PermMagnitudesGiveEveryBinWithTheUpperHalfMirrored)
+{
+    for (const int n : { 1, 2, 8, 64 })
+    {
+        SCOPED_TRACE(n);
+        std::vector<float> x(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            x[static_cast<size_t>(i)] = std::sin(0.9f * static_cast<float>(i)) + 0.25f * static_cast<float>(i % 3);
+        const auto reference = referencePerm(x);
+        Platform::RealFft fft(n);
+        std::vector<float> perm(static_cast<size_t>(n)), magnitudes(static_cast<size_t>(n), -1.0f);
+        fft.forward(x.data(), perm.data());
+        Platform::permMagnitudes(perm.data(), magnitudes.data(), n);
+        for (int k = 0; k < n; ++k)
+        {
+            const int m = k <= n / 2 ? k : n - k;
+            double expected = 0.0;
+            if (m == 0)
+                expected = std::fabs(reference[0]);
+            else if (m == n / 2)
+                expected = std::fabs(reference[1]);
+            else
+                expected = std::hypot(reference[static_cast<size_t>(2 * m)], reference[static_cast<size_t>(2 * m + 1)]);
+            EXPECT_NEAR(magnitudes[static_cast<size_t>(k)], expected, 1e-4 * (1.0 + expected)) << k;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "framework/opengl/OpenGLComponent.h"
 #include "framework/opengl/OpenGLMeshGroup.h"
 #include "framework/opengl/ShaderGeneration.h"
+#include "tests/framework/opengl/LockWaiting.h"
 #include "tests/framework/opengl/RecordingHost.h"
 
 #include <gtest/gtest.h>
@@ -188,20 +189,7 @@ TEST(MeshGroup, EverySetterWaitsForTheRenderLock)
     for (const auto& [name, setter] : setters)
     {
         SCOPED_TRACE(name);
-        std::atomic<bool> done { false };
-        std::thread writer;
-        {
-            // The render thread's frame holds the lock; the setter must wait for its end.
-            const KZ::ScopedRenderLock frame(host.lock);
-            writer = std::thread([&] {
-                setter();
-                done.store(true);
-            });
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            EXPECT_FALSE(done.load());
-        }
-        writer.join();
-        EXPECT_TRUE(done.load());
+        expectWaitsForRenderLock(host.lock, setter);
     }
 }
 
