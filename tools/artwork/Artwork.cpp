@@ -7,6 +7,7 @@
 #include "plugin/editor/frame/MainAtlases.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
 #include "tools/artwork/HelpPages.h"
+#include "tools/artwork/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -17,13 +18,7 @@
 
 namespace
 {
-// The look-and-feel's colours: ground, panels, lines and the accent.
-const juce::Colour ground { 0xff121518 };
-const juce::Colour panel { 0xff1b2126 };
-const juce::Colour raised { 0xff232c32 };
-const juce::Colour line { 0xff2f3a42 };
-const juce::Colour accent { 0xff66ccff };
-const juce::Colour pale { 0xffb2e5ff };
+using namespace Palette;
 
 void paintGround(juce::Graphics& g, juce::Rectangle<float> area)
 {

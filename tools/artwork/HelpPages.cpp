@@ -2,6 +2,7 @@
 
 #include "plugin/editor/widgets/HelpOverlayLayout.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
+#include "tools/artwork/Palette.h"
 
 #include <iostream>
 
@@ -9,12 +10,9 @@ namespace HelpPages
 {
 namespace
 {
+using namespace Palette;
+// The dark layer over the editor.
 const juce::Colour shade { 0xe6080a0c };
-const juce::Colour panel { 0xff1b2126 };
-const juce::Colour raised { 0xff232c32 };
-const juce::Colour line { 0xff2f3a42 };
-const juce::Colour accent { 0xff66ccff };
-const juce::Colour pale { 0xffb2e5ff };
 
 juce::Font fontOf(const juce::Typeface::Ptr& typeface, float height)
 {

@@ -6,6 +6,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -13,10 +14,7 @@ namespace
 {
 constexpr const char* dialogId = "dialogWindow_auxmodeon";
 
-KZ::LayoutRule fixed(juce::Rectangle<int> r)
-{
-    return [r](int, const std::vector<const KZ::AlignerReference*>&) { return r; };
-}
+using WidgetDialogs::fixed;
 } // namespace
 
 ClassicModeDialog::ClassicModeDialog(KZ::PluginEditorCommons& owner, PluginProcessor& p) : editor(owner), processor(p)
@@ -43,16 +41,10 @@ void ClassicModeDialog::show(bool toClassic)
     if (editor.findElement(dialogId) != nullptr)
         return;
 
-    KZ::DialogWindowDescription window;
-    window.id = dialogId;
-    window.layout = fixed({ 0, 0, 500, 200 });
-    window.backgroundColour = juce::Colour(0xf2090b0d);
-    window.title = "Classic Mode";
-    auto* dialog = editor.createElementAndLayout<KZ::GUIDialogWindow>(window);
+    auto* dialog = WidgetDialogs::open(editor, dialogId, { 500, 200 }, juce::Colour(0xf2090b0d), "Classic Mode");
     if (dialog == nullptr)
         return;
     dialog->onClose.connect(this, [this] { resyncModeSelector(); });
-    dialog->show();
 
     KZ::LabelDescription label;
     label.id = "label_auxmode";

@@ -4,16 +4,14 @@
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/processor/PluginProcessor.h"
 
 namespace
 {
 constexpr const char* dialogId = "dialog_error";
 
-KZ::LayoutRule fixed(juce::Rectangle<int> r)
-{
-    return [r](int, const std::vector<const KZ::AlignerReference*>&) { return r; };
-}
+using WidgetDialogs::fixed;
 } // namespace
 
 ErrorPopup::ErrorPopup(KZ::PluginEditorCommons& owner, PluginProcessor& p) : editor(owner), processor(p) {}
@@ -38,15 +36,9 @@ void ErrorPopup::show()
     if (warnings.empty() || editor.isClosed())
         return;
 
-    KZ::DialogWindowDescription window;
-    window.id = dialogId;
-    window.layout = fixed({ 0, 0, 500, 200 });
-    window.backgroundColour = juce::Colour(0xf2090b0d);
-    window.title = "ERROR";
-    auto* dialog = editor.createElementAndLayout<KZ::GUIDialogWindow>(window);
+    auto* dialog = WidgetDialogs::open(editor, dialogId, { 500, 200 }, juce::Colour(0xf2090b0d), "ERROR");
     if (dialog == nullptr)
         return;
-    dialog->show();
     dialog->onClose.connect(this, [this] { onDialogClosed(); });
 
     const auto& first = *warnings.begin();

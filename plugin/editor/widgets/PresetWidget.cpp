@@ -5,6 +5,7 @@
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 
@@ -13,10 +14,7 @@ namespace
 constexpr const char* alertId = "dialogWindow_nopresetfile";
 constexpr const char* loadWarningId = "presetLoad";
 
-KZ::LayoutRule fixed(juce::Rectangle<int> r)
-{
-    return [r](int, const std::vector<const KZ::AlignerReference*>&) { return r; };
-}
+using WidgetDialogs::fixed;
 
 void showAlert(KZ::PluginEditorCommons& editor, std::vector<juce::String> lines)
 {
@@ -24,15 +22,8 @@ void showAlert(KZ::PluginEditorCommons& editor, std::vector<juce::String> lines)
         return;
     // One alert at a time under its id: the newest message replaces an open one.
     editor.removeElement(alertId, false);
-    KZ::DialogWindowDescription window;
-    window.id = alertId;
-    window.layout = fixed({ 0, 0, 520, 200 });
-    window.title = "ALERT";
-    window.backgroundColour = juce::Colour(0xff8b0000).darker(0.4f);
-    auto* dialog = editor.createElementAndLayout<KZ::GUIDialogWindow>(window);
-    if (dialog == nullptr)
+    if (WidgetDialogs::open(editor, alertId, { 520, 200 }, juce::Colour(0xff8b0000).darker(0.4f), "ALERT") == nullptr)
         return;
-    dialog->show();
 
     const struct
     {
@@ -77,10 +68,14 @@ struct Guarded
     bool editorAlive() const { return editor != nullptr && ! editor->isClosed(); }
 };
 
-void missingFolder(const Guarded& guarded)
+// True when the folder is there; otherwise the alert says it is missing.
+bool folderOrAlert(const PresetMenuContext& context)
 {
-    if (guarded.editorAlive())
+    if (hasFolder(context))
+        return true;
+    if (const Guarded guarded(context); guarded.editorAlive())
         PresetWidget::showPresetFolderMissingAlert(*guarded.editor);
+    return false;
 }
 
 juce::Array<juce::File> sortedChildren(const juce::File& folder, int kind, const juce::String& pattern)
@@ -99,16 +94,14 @@ juce::Array<juce::File> sortedChildren(const juce::File& folder, int kind, const
 
 bool loadWith(const PresetMenuContext& context, const juce::File& file)
 {
-    if (context.load)
-        return context.load(file);
-    return context.presetHandler != nullptr && context.presetHandler->loadPreset(file);
+    return context.load ? context.load(file)
+                        : context.presetHandler != nullptr && context.presetHandler->loadPreset(file);
 }
 
 bool saveWith(const PresetMenuContext& context, const juce::File& file)
 {
-    if (context.save)
-        return context.save(file);
-    return context.presetHandler != nullptr && context.presetHandler->savePreset(file);
+    return context.save ? context.save(file)
+                        : context.presetHandler != nullptr && context.presetHandler->savePreset(file);
 }
 } // namespace
 
@@ -127,13 +120,21 @@ PresetWidget::ChooserRunner& PresetWidget::chooserRunner()
 {
     static ChooserRunner runner = [](const juce::String& title, const juce::File& start, const juce::String& pattern,
                                      bool forSaving, std::function<void(const juce::File&)> done) {
-        // The chooser must outlive its asynchronous run; the next one replaces it.
+        // The chooser must outlive its asynchronous run; it goes right after
+        // its answer, so none is left for the library's unloading.
         static std::unique_ptr<juce::FileChooser> chooser;
         chooser = std::make_unique<juce::FileChooser>(title, start, pattern);
         const int flags = forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                           | juce::FileBrowserComponent::warnAboutOverwriting
                                     : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-        chooser->launchAsync(flags, [done](const juce::FileChooser& c) { done(c.getResult()); });
+        chooser->launchAsync(flags, [done](const juce::FileChooser& c) {
+            const auto* answered = &c;
+            done(c.getResult());
+            juce::MessageManager::callAsync([answered] {
+                if (chooser.get() == answered)
+                    chooser.reset();
+            });
+        });
     };
     return runner;
 }
@@ -204,11 +205,8 @@ void PresetWidget::showPresetOptionsMenu(const PresetMenuContext& context, juce:
 
 void PresetWidget::showPresetListMenu(const PresetMenuContext& context, juce::Component* target)
 {
-    if (! hasFolder(context))
-    {
-        missingFolder(Guarded(context));
+    if (! folderOrAlert(context))
         return;
-    }
     juce::PopupMenu menu;
     menu.setLookAndFeel(context.menuLookAndFeel);
     juce::StringArray paths;
@@ -247,11 +245,8 @@ void PresetWidget::fillPresetMenu(juce::PopupMenu& menu, const juce::File& folde
 
 void PresetWidget::showLoadPresetDialog(const PresetMenuContext& context)
 {
-    if (! hasFolder(context))
-    {
-        missingFolder(Guarded(context));
+    if (! folderOrAlert(context))
         return;
-    }
     chooserRunner()("Load Preset", *folderOf(context), "*.xml", false,
                     [guarded = Guarded(context)](const juce::File& file) {
                         if (file != juce::File() && guarded.editorAlive())
@@ -261,11 +256,8 @@ void PresetWidget::showLoadPresetDialog(const PresetMenuContext& context)
 
 void PresetWidget::showSavePresetDialog(const PresetMenuContext& context)
 {
-    if (! hasFolder(context))
-    {
-        missingFolder(Guarded(context));
+    if (! folderOrAlert(context))
         return;
-    }
     chooserRunner()("Save Preset", *folderOf(context), "*.xml", true,
                     [guarded = Guarded(context)](const juce::File& file) {
                         if (file == juce::File() || ! guarded.editorAlive())
@@ -277,11 +269,8 @@ void PresetWidget::showSavePresetDialog(const PresetMenuContext& context)
 
 void PresetWidget::revealPresetFolder(const PresetMenuContext& context)
 {
-    if (! hasFolder(context))
-    {
-        missingFolder(Guarded(context));
+    if (! folderOrAlert(context))
         return;
-    }
     commandRunner()({ "xdg-open", folderOf(context)->getFullPathName() });
 }
 
