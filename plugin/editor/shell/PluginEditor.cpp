@@ -40,6 +40,11 @@ void PluginEditor::wireElements()
     errorPopup.connect();
 }
 
+void PluginEditor::onFrame(double, double, double)
+{
+    snapshotList.followSelection();
+}
+
 juce::AudioProcessorEditor* createPluginEditor(PluginProcessor& processor)
 {
     return KZ::makePluginEditor<PluginEditor>(processor);

@@ -32,6 +32,7 @@ public:
 
     // Once the elements exist: the editor opens on the sources page.
     void wireElements() override;
+    void onFrame(double intervalMs, double frameRate, double deltaMs) override;
 
     // The mode selector's request: Object mode at once, Classic mode once confirmed.
     void showClassicModeDialog(bool toClassic) { classicModeDialog.show(toClassic); }

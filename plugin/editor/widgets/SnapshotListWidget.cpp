@@ -48,6 +48,18 @@ void SnapshotListWidget::refreshList()
         list->updateContent();
 }
 
+void SnapshotListWidget::followSelection()
+{
+    auto* list = findList();
+    if (list == nullptr || list->getModel() != this || ! list->isVisible())
+        return;
+    const int selected = snapshots.getSelectedSnapshot();
+    if (selected == shownSelection)
+        return;
+    shownSelection = selected;
+    list->updateContent();
+}
+
 int SnapshotListWidget::getNumRows()
 {
     return snapshots.getNumSnapshots();

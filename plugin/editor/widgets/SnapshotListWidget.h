@@ -27,6 +27,9 @@ public:
     ~SnapshotListWidget() override;
 
     void refreshList();
+    // Per editor frame: automation may move the selection on any thread, so
+    // the lit row follows it here rather than from the manager's signal.
+    void followSelection();
     void deleteSelectedSnapshot();
     void storeSnapshot();
     void copyIntoSelected(int row);
@@ -49,4 +52,5 @@ private:
     PluginProcessor& processor;
     SnapshotManager& snapshots;
     std::map<juce::String, int> shownRows;
+    int shownSelection = 0;
 };

@@ -47,6 +47,8 @@ public:
     {
     }
 
+    void onFrame(double, double, double) override { snapshots.followSelection(); }
+
     void wireElements() override
     {
         if (auto* list = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
@@ -497,6 +499,14 @@ TEST(SnapshotListWidget, RowsSelectRenameCopyDeleteAndStore)
         for (const auto* suffix : { "background1", "background2", "background3" })
             EXPECT_FLOAT_EQ(alphaOf(editor->find<KZ::GUIImage>(id + suffix)), row == 1 ? 1.0f : 0.5f) << suffix;
     }
+
+    // Moved from elsewhere (automation): the next frame lights the new row.
+    manager.getSnapshotParameter().setValue(0.0f, true, true, true);
+    editor->frameTick();
+    EXPECT_FLOAT_EQ(alphaOf(editor->find<KZ::GUIImage>(list->getRowElementId(0) + "background1")), 1.0f);
+    EXPECT_FLOAT_EQ(alphaOf(editor->find<KZ::GUIImage>(list->getRowElementId(1) + "background1")), 0.5f);
+    editor->snapshots.setRowSelected(1, true);
+    ASSERT_TRUE(pumpUntil([&] { return handler.getCurrentSlot() == 1; }));
 
     // A deselection is ignored.
     editor->snapshots.setRowSelected(1, false);
