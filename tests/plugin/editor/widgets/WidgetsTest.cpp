@@ -501,6 +501,7 @@ TEST(SnapshotListWidget, RowsSelectRenameCopyDeleteAndStore)
     }
 
     // Moved from elsewhere (automation): the next frame lights the new row.
+    editor->frameTick();
     manager.getSnapshotParameter().setValue(0.0f, true, true, true);
     editor->frameTick();
     EXPECT_FLOAT_EQ(alphaOf(editor->find<KZ::GUIImage>(list->getRowElementId(0) + "background1")), 1.0f);
@@ -613,10 +614,9 @@ TEST(HelpOverlays, GuidesThroughThePagesUntilClosedAndRemembersIt)
         EXPECT_EQ(editor->findElement("button_overClose"), nullptr);
         // Written by the file itself, a few seconds after the change.
         ASSERT_TRUE(pumpUntil([&] {
-            const auto xml = juce::parseXML(file);
-            return xml != nullptr && xml->toString().contains("Overlays");
+            const juce::PropertiesFile stored(file, HelpOverlays::settingsOptions());
+            return stored.containsKey("Overlays") && ! stored.getBoolValue("Overlays");
         }));
-        EXPECT_FALSE(juce::PropertiesFile(file, HelpOverlays::settingsOptions()).getBoolValue("Overlays"));
     }
     {
         OpenWidgetsEditor editor(processor);
