@@ -98,22 +98,24 @@ juce::Image paintTutorialPage(int page, juce::Typeface::Ptr typeface)
 
     // The text box sits where the window leaves room: below, above or beside it.
     const juce::Rectangle<float> whole(0.0f, 0.0f, static_cast<float>(pageWidth), static_cast<float>(pageHeight));
-    auto box = juce::Rectangle<float>(1500.0f, 520.0f).withCentre(whole.getCentre());
+    // Tall enough for the title and the lines, no taller.
+    const float boxHeight = 270.0f + 50.0f * static_cast<float>(text.lines.size());
+    auto box = juce::Rectangle<float>(1500.0f, boxHeight).withCentre(whole.getCentre());
     if (! window.isEmpty())
     {
         const float below = whole.getBottom() - window.getBottom(), above = window.getY();
         const float right = whole.getRight() - window.getRight(), left = window.getX();
         const float best = std::max({ below, above, right, left });
-        if (best == below && below >= 560.0f)
-            box = juce::Rectangle<float>(std::min(1500.0f, whole.getWidth() - 120.0f), 520.0f)
+        if (best == below && below >= boxHeight + 40.0f)
+            box = juce::Rectangle<float>(std::min(1500.0f, whole.getWidth() - 120.0f), boxHeight)
                       .withCentre({ whole.getCentreX(), window.getBottom() + below / 2.0f });
-        else if (best == above && above >= 560.0f)
-            box = juce::Rectangle<float>(std::min(1500.0f, whole.getWidth() - 120.0f), 520.0f)
+        else if (best == above && above >= boxHeight + 40.0f)
+            box = juce::Rectangle<float>(std::min(1500.0f, whole.getWidth() - 120.0f), boxHeight)
                       .withCentre({ whole.getCentreX(), above / 2.0f });
         else if (best == right)
-            box = juce::Rectangle<float>(right - 120.0f, 720.0f).withCentre({ window.getRight() + right / 2.0f, whole.getCentreY() });
+            box = juce::Rectangle<float>(right - 120.0f, boxHeight + 200.0f).withCentre({ window.getRight() + right / 2.0f, whole.getCentreY() });
         else
-            box = juce::Rectangle<float>(left - 120.0f, 720.0f).withCentre({ left / 2.0f, whole.getCentreY() });
+            box = juce::Rectangle<float>(left - 120.0f, boxHeight + 200.0f).withCentre({ left / 2.0f, whole.getCentreY() });
     }
     g.setGradientFill(juce::ColourGradient(raised, box.getX(), box.getY(), panel, box.getX(), box.getBottom(), false));
     g.fillRoundedRectangle(box, 24.0f);
@@ -129,7 +131,7 @@ juce::Image paintTutorialPage(int page, juce::Typeface::Ptr typeface)
     g.setFont(fontOf(typeface, 64.0f));
     g.drawFittedText(text.title, inner.removeFromTop(96.0f).toNearestInt(), juce::Justification::centredLeft, 1);
     g.setColour(juce::Colours::white.withAlpha(0.85f));
-    g.setFont(fontOf(typeface, 36.0f));
+    g.setFont(fontOf(typeface, 40.0f));
     juce::StringArray lines;
     for (const auto* l : text.lines)
         lines.add(l);
