@@ -75,6 +75,21 @@ void ErrorPopup::show()
         });
     };
     editor.createElementAndLayout<KZ::GUIButton>(button);
+
+    // A button without a label picture draws no caption of its own in a dialog.
+    KZ::LabelDescription caption;
+    caption.id = "label_closeError_caption";
+    caption.parent = "button_closeError";
+    caption.layout = fixed({ 0, 0, 80, 20 });
+    caption.depth = 504;
+    caption.lines = { "OK" };
+    caption.textColour = juce::Colour(0xff66ccff);
+    caption.setup = [font = editor.font](KZ::GUILabel& l) {
+        l.setJustification(juce::Justification::centred);
+        l.setFont(font.withHeight(14.0f));
+        l.labelComponent.setInterceptsMouseClicks(false, false);
+    };
+    editor.createElementAndLayout<KZ::GUILabel>(caption);
 }
 
 void ErrorPopup::dismiss()

@@ -199,6 +199,14 @@ TEST(ErrorPopup, ShowsPendingWarningsOneAtATimeAndTheNextAfterEachDismissal)
     EXPECT_EQ(editor->errors.getErrorId(), "a_first");
     EXPECT_EQ(linesOf(editor->find<KZ::GUILabel>("label_error")), (std::vector<juce::String> { "first", "line two" }));
 
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    if (auto* window = editor->find<KZ::GUIDialogWindow>("dialog_error")->getWindow())
+    {
+        // The dialog paints as components: its own snapshot shows what it draws.
+        DisplayTesting::saveArtifact(window->createComponentSnapshot(window->getLocalBounds()),
+                                     "widgets-error-popup.png");
+    }
+
     // Raised while open: waits.
     processor.postWarning("c_third", { "third" });
     EXPECT_EQ(countElements(*editor.editor, "dialog_error"), 1);
@@ -206,6 +214,10 @@ TEST(ErrorPopup, ShowsPendingWarningsOneAtATimeAndTheNextAfterEachDismissal)
 
     auto* ok = editor->find<KZ::GUIButton>("button_closeError");
     ASSERT_NE(ok, nullptr);
+    // The caption lies over the button but leaves the clicks to it.
+    auto& inner = ok->getInnerButton();
+    ASSERT_NE(inner.getParentComponent(), nullptr);
+    EXPECT_EQ(inner.getParentComponent()->getComponentAt(inner.getBounds().getCentre()), &inner);
     click(*ok);
     ASSERT_TRUE(pumpUntil([&] { return editor->errors.getErrorId() == "b_second"; }));
     EXPECT_EQ(processor.getWarnings().count("a_first"), 0u);
