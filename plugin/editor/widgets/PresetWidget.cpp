@@ -170,16 +170,26 @@ void PresetWidget::setPresetName(const juce::String& name)
         button->setLabelText({ name });
 }
 
+PresetMenuContext PresetWidget::themedContext() const
+{
+    // The description, and with it the editor's look, exists only once the editor is set up.
+    auto themed = context;
+    if (themed.menuLookAndFeel == nullptr)
+        if (auto* gui = editor.getGUIDescription())
+            themed.menuLookAndFeel = gui->lookAndFeel.get();
+    return themed;
+}
+
 void PresetWidget::openPresetMenu()
 {
     if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement("button_preset")))
-        showPresetListMenu(context, &button->getInnerButton());
+        showPresetListMenu(themedContext(), &button->getInnerButton());
 }
 
 void PresetWidget::openOptionsMenu()
 {
     if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement("button_presetOptions")))
-        showPresetOptionsMenu(context, &button->getInnerButton());
+        showPresetOptionsMenu(themedContext(), &button->getInnerButton());
 }
 
 void PresetWidget::showPresetOptionsMenu(const PresetMenuContext& context, juce::Component* target)

@@ -74,6 +74,8 @@ public:
     static CommandRunner& commandRunner();
 
 private:
+    PresetMenuContext themedContext() const;
+
     KZ::PluginEditorCommons& editor;
     PluginProcessor& processor;
     PresetMenuContext context;
