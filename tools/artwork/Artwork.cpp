@@ -3,11 +3,13 @@
 // The regions the element descriptions cut are read from the descriptions and
 // painted for what their element is.
 //
-// Usage: tessaril_artwork OUTPUT_FOLDER FONT_FILE
+// Usage: tessaril_artwork [--send] OUTPUT_FOLDER FONT_FILE
+// With --send: the send editor's pictures instead.
 #include "plugin/editor/frame/MainAtlases.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
+#include "tools/artwork/SendArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -301,9 +303,12 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool send = argc == 4 && juce::String(argv[1]) == "--send";
+    if (send)
+        ++argv;
+    if (argc != 3 && ! send)
     {
-        std::cerr << "usage: tessaril_artwork OUTPUT_FOLDER FONT_FILE\n";
+        std::cerr << "usage: tessaril_artwork [--send] OUTPUT_FOLDER FONT_FILE\n";
         return 2;
     }
     juce::MemoryBlock fontData;
@@ -330,10 +335,19 @@ int main(int argc, char** argv)
         std::cerr << "tessaril_artwork: cannot create " << folder.getFullPathName() << "\n";
         return 1;
     }
-    for (const auto& atlas : MainAtlases::all)
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
+    if (send)
+        pictures = SendArtwork::paintAll(editorTypeface);
+    else
     {
-        const auto picture = paint(atlas, cuts[atlas.name]);
-        const auto file = folder.getChildFile(juce::String(atlas.name) + ".png");
+        for (const auto& atlas : MainAtlases::all)
+            pictures.emplace_back(atlas.name, paint(atlas, cuts[atlas.name]));
+        for (auto& page : HelpPages::paintTutorialPages(editorTypeface))
+            pictures.push_back(std::move(page));
+    }
+    for (const auto& [name, picture] : pictures)
+    {
+        const auto file = folder.getChildFile(name + ".png");
         // Written beside and moved into place, so a stopped build leaves no half file.
         const auto temporary = file.getSiblingFile(file.getFileName() + ".part");
         temporary.deleteFile();
@@ -352,5 +366,5 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    return HelpPages::writeTutorialPages(folder, editorTypeface) ? 0 : 1;
+    return 0;
 }

@@ -4,7 +4,6 @@
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "tools/artwork/Palette.h"
 
-#include <iostream>
 
 namespace HelpPages
 {
@@ -140,29 +139,12 @@ juce::Image paintTutorialPage(int page, juce::Typeface::Ptr typeface)
     return picture;
 }
 
-bool writeTutorialPages(const juce::File& folder, juce::Typeface::Ptr typeface)
+std::vector<std::pair<juce::String, juce::Image>> paintTutorialPages(juce::Typeface::Ptr typeface)
 {
+    std::vector<std::pair<juce::String, juce::Image>> pages;
     for (int page = 1; page <= HelpOverlayLayout::numPages; ++page)
-    {
-        const auto file = folder.getChildFile(HelpOverlayLayout::pictureName(page) + ".png");
-        const auto temporary = file.getSiblingFile(file.getFileName() + ".part");
-        temporary.deleteFile();
-        {
-            juce::FileOutputStream out(temporary);
-            juce::PNGImageFormat png;
-            if (! out.openedOk() || ! png.writeImageToStream(paintTutorialPage(page, typeface), out))
-            {
-                std::cerr << "tessaril_artwork: cannot write " << temporary.getFullPathName() << "\n";
-                return false;
-            }
-        }
-        if (! temporary.moveFileTo(file))
-        {
-            std::cerr << "tessaril_artwork: cannot write " << file.getFullPathName() << "\n";
-            return false;
-        }
-    }
-    return true;
+        pages.emplace_back(HelpOverlayLayout::pictureName(page), paintTutorialPage(page, typeface));
+    return pages;
 }
 
 namespace

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
+#include <vector>
+
 // The help overlays' pictures (the eight tutorial pages and the overlay's
 // navigation buttons in the "auth" sheet) and the other widgets' pieces.
 namespace HelpPages
@@ -9,8 +12,8 @@ namespace HelpPages
 // One page, 1 to 8: a dark layer with the page's explanation and, from page 3
 // on, a clear window over the part of the editor it explains.
 juce::Image paintTutorialPage(int page, juce::Typeface::Ptr typeface);
-// Writes tutorial1.png ... tutorial8.png into the folder; false on a write error.
-bool writeTutorialPages(const juce::File& folder, juce::Typeface::Ptr typeface);
+// Every page under its picture name ("tutorial1" ... "tutorial8").
+std::vector<std::pair<juce::String, juce::Image>> paintTutorialPages(juce::Typeface::Ptr typeface);
 // The back, forward and close buttons' state strips (normal, hover, pressed).
 void paintNavigationButtons(juce::Graphics& g, juce::Typeface::Ptr typeface);
 // The pieces the other widgets cut from the "gui" sheet: dialog buttons and
