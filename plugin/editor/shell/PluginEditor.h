@@ -2,6 +2,11 @@
 
 #include "framework/gui/PluginEditorBase.h"
 #include "plugin/editor/frame/MainGUIResources.h"
+#include "plugin/editor/widgets/ClassicModeDialog.h"
+#include "plugin/editor/widgets/ErrorPopup.h"
+#include "plugin/editor/widgets/HelpOverlays.h"
+#include "plugin/editor/widgets/PresetWidget.h"
+#include "plugin/editor/widgets/SnapshotListWidget.h"
 
 class PluginProcessor;
 class PluginEditor;
@@ -27,4 +32,22 @@ public:
 
     // Once the elements exist: the editor opens on the sources page.
     void wireElements() override;
+    void onFrame(double intervalMs, double frameRate, double deltaMs) override;
+
+    // The mode selector's request: Object mode at once, Classic mode once confirmed.
+    void showClassicModeDialog(bool toClassic) { classicModeDialog.show(toClassic); }
+
+    HelpOverlays& getHelpOverlays() noexcept { return helpOverlays; }
+    PresetWidget& getPresetWidget() noexcept { return presetWidget; }
+    SnapshotListWidget& getSnapshotList() noexcept { return snapshotList; }
+    ErrorPopup& getErrorPopup() noexcept { return errorPopup; }
+    ClassicModeDialog& getClassicModeDialog() noexcept { return classicModeDialog; }
+
+private:
+    // Made in this order, before the elements; gone before them.
+    HelpOverlays helpOverlays;
+    PresetWidget presetWidget;
+    SnapshotListWidget snapshotList;
+    ErrorPopup errorPopup;
+    ClassicModeDialog classicModeDialog;
 };
