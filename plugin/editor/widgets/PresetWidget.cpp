@@ -5,6 +5,7 @@
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "platform/DetachedProcess.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
@@ -141,9 +142,12 @@ PresetWidget::ChooserRunner& PresetWidget::chooserRunner()
 
 PresetWidget::CommandRunner& PresetWidget::commandRunner()
 {
+    // Detached: the host must not be left with an opener to reap.
     static CommandRunner runner = [](const juce::StringArray& arguments) {
-        juce::ChildProcess process;
-        return process.start(arguments, 0);
+        std::vector<std::string> list;
+        for (const auto& a : arguments)
+            list.push_back(a.toStdString());
+        return Platform::startDetached(list);
     };
     return runner;
 }
