@@ -17,6 +17,7 @@ MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 PluginEditor::PluginEditor(PluginProcessor& processor) : PluginEditorBase(processor)
 {
     setComponentID("PluginEditor");
+    sourcesView = std::make_unique<SourcesView>(processor, *this);
 }
 
 void PluginEditor::wireElements()
@@ -26,6 +27,7 @@ void PluginEditor::wireElements()
         reverbPage->setInteractive(false);
         reverbPage->setVisible(false, 0);
     }
+    connectReactions();
 }
 
 juce::AudioProcessorEditor* createPluginEditor(PluginProcessor& processor)

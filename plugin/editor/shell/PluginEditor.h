@@ -2,6 +2,9 @@
 
 #include "framework/gui/PluginEditorBase.h"
 #include "plugin/editor/frame/MainGUIResources.h"
+#include "plugin/editor/panner/SourcesView.h"
+
+#include <memory>
 
 class PluginProcessor;
 class PluginEditor;
@@ -27,4 +30,17 @@ public:
 
     // Once the elements exist: the editor opens on the sources page.
     void wireElements() override;
+
+    // The sources page's per-source controls and the panner's automation write mode.
+    std::unique_ptr<SourcesView> sourcesView;
+
+    // Reactions to the models (EditorReactions.cpp), connected by wireElements.
+    void onModeChanged(bool classic);
+    void onStateRestored();
+    void onPannerSelectionChanged();
+    void onLinkStateChanged(bool linked);
+    void onInstanceConnectedChanged(bool connected);
+
+private:
+    void connectReactions();
 };

@@ -1,0 +1,115 @@
+// How the main editor follows the mode, a restored state, the selection and the link.
+#include "framework/core/PluginStateHandler.h"
+#include "host/ScreenCapture.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/model/PannerManager.h"
+#include "plugin/processor/MPEGHManager.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/DisplayTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct EditorRig
+{
+    EditorRig()
+    {
+        TestHost::initialiseX11();
+        editor.reset(processor.createEditorIfNeeded());
+        ours = dynamic_cast<PluginEditor*>(editor.get());
+    }
+    ~EditorRig()
+    {
+        editor.reset();
+    }
+    bool shown(const char* id) const
+    {
+        auto* element = ours->findElement(id);
+        return element != nullptr && element->isVisible();
+    }
+    void showReverbPage()
+    {
+        ours->findElement("viewport_sourcesPanning")->setVisible(false, 0);
+        ours->findElement("viewport_reverbParameters")->setVisible(true, 0);
+    }
+
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    PluginEditor* ours = nullptr;
+};
+} // namespace
+
+// Classic mode has no sources page: switching to it leaves that page, and
+// switching back does not return to it.
+TEST(EditorReactions, ClassicModeLeavesTheSourcesPageOnlyWhenItIsShown)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    const struct
+    {
+        bool startOnReverbPage;
+    } cases[] = { { false }, { true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.startOnReverbPage);
+        EditorRig rig;
+        ASSERT_NE(rig.ours, nullptr);
+        ASSERT_TRUE(rig.shown("viewport_sourcesPanning"));
+        if (c.startOnReverbPage)
+            rig.showReverbPage();
+        auto* pageButton = rig.ours->findElement("button_sourceHandlingWindow");
+        ASSERT_NE(pageButton, nullptr);
+        auto& inner = *pageButton->getComponents().front();
+        rig.processor.setMode(true);
+        EXPECT_FALSE(rig.shown("viewport_sourcesPanning"));
+        EXPECT_TRUE(rig.shown("viewport_reverbParameters"));
+        EXPECT_NEAR(inner.getAlpha(), 0.5f, 0.01f);
+        rig.processor.setMode(false);
+        EXPECT_FLOAT_EQ(inner.getAlpha(), 1.0f);
+        EXPECT_FALSE(rig.shown("viewport_sourcesPanning"));
+        EXPECT_TRUE(rig.shown("viewport_reverbParameters"));
+    }
+}
+
+// A restore leaves the page that was shown, whichever it was.
+TEST(EditorReactions, AStateRestoreKeepsTheShownPage)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    for (const bool reverbPage : { false, true })
+    {
+        SCOPED_TRACE(reverbPage);
+        EditorRig rig;
+        ASSERT_NE(rig.ours, nullptr);
+        if (reverbPage)
+            rig.showReverbPage();
+        juce::MemoryBlock state;
+        rig.processor.getStateInformation(state);
+        rig.processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_EQ(rig.shown("viewport_sourcesPanning"), ! reverbPage);
+        EXPECT_EQ(rig.shown("viewport_reverbParameters"), reverbPage);
+    }
+}
+
+// The selection and link signals reach an editor whose pages lack most of the
+// elements they name, and change nothing they should not.
+TEST(EditorReactions, SelectionAndLinkEventsLeaveThePagesAlone)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    ASSERT_NE(rig.ours->sourcesView, nullptr);
+    auto& panner = rig.processor.getPannerManager();
+    panner.selectSource(0);
+    panner.clearSelection(true);
+    auto& mpegh = rig.processor.getMpeghManager();
+    mpegh.registeredChanged(true);
+    mpegh.connectedChanged(true);
+    mpegh.connectedChanged(false);
+    mpegh.registeredChanged(false);
+    EXPECT_TRUE(rig.shown("viewport_sourcesPanning"));
+    EXPECT_FALSE(rig.shown("viewport_reverbParameters"));
+}
