@@ -66,23 +66,43 @@ juce::Rectangle<int> boundsOf(PluginEditor& editor, const char* id)
     EXPECT_NE(element, nullptr) << id;
     return element != nullptr ? element->getBoundsInEditor() : juce::Rectangle<int>();
 }
+
+// The main editor made by its processor, in a window, after its first frames.
+class MainEditorOnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no display (run under Xvfb)";
+        TestHost::initialiseX11();
+        editor.reset(processor.createEditorIfNeeded());
+        ours = dynamic_cast<PluginEditor*>(editor.get());
+        ASSERT_NE(ours, nullptr);
+        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
+        view = ours->getMainView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    PluginEditor* ours = nullptr;
+    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
+    KZ::OpenGLComponent* view = nullptr;
+};
 } // namespace
 
 // The main frame at the smallest and the largest window: the nine slices of
 // the framed background keep their corners, the page bar stays centred.
-TEST(MainEditor, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
+TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
-    PluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
-    auto* ours = dynamic_cast<PluginEditor*>(editor.get());
-    ASSERT_NE(ours, nullptr);
-    DisplayTesting::BorderlessWindow window(*editor);
-    auto* view = ours->getMainView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
 
     using R = juce::Rectangle<int>;
     const struct
@@ -119,25 +139,12 @@ TEST(MainEditor, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
     editor->setSize(1116, 807);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(boundsOf(*ours, "group_main_buttons").getX(), 266);
-    window.clearContentComponent();
-    editor.reset();
 }
 
 // The page buttons show their page and follow it; clicking the shown page's
-// button again leaves it shown. The preset steps go through the reverb manager.
-TEST(MainEditor, PageButtonsSwitchThePagesAndShowWhichIsOn)
+// button again leaves it shown.
+TEST_F(MainEditorOnDisplay, PageButtonsSwitchThePagesAndShowWhichIsOn)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "no display (run under Xvfb)";
-    TestHost::initialiseX11();
-    PluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
-    auto* ours = dynamic_cast<PluginEditor*>(editor.get());
-    ASSERT_NE(ours, nullptr);
-    DisplayTesting::BorderlessWindow window(*editor);
-    auto* view = ours->getMainView();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
 
     auto* sources = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_sourceHandlingWindow"));
     auto* reverb = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_reverbParamWindow"));
@@ -181,6 +188,4 @@ TEST(MainEditor, PageButtonsSwitchThePagesAndShowWhichIsOn)
     EXPECT_FALSE(shown("viewport_reverbParameters"));
     EXPECT_TRUE(sources->getToggleState());
     EXPECT_FALSE(reverb->getToggleState());
-    window.clearContentComponent();
-    editor.reset();
 }
