@@ -314,41 +314,22 @@ void PannerManager::updateSelectionValues()
 
 // Conversions ----------------------------------------------------------------------
 
-float PannerManager::xFromProportion(float p) const
+namespace
 {
-    const float w = roomWidth();
-    return multiSelection ? 2.0f * w * p - w : w * p;
+// An axis of `size` metres: absolute with one entry, a displacement of up to the size either way with several.
+float lengthFromProportion(float p, float size, bool relative) { return relative ? 2.0f * size * p - size : size * p; }
+float proportionFromLength(float v, float size, bool relative)
+{
+    return relative ? ratio(v + size, size) / 2.0f : ratio(v, size);
 }
+} // namespace
 
-float PannerManager::proportionFromX(float v) const
-{
-    const float w = roomWidth();
-    return multiSelection ? ratio(v + w, w) / 2.0f : ratio(v, w);
-}
-
-float PannerManager::yFromProportion(float p) const
-{
-    const float l = roomLength();
-    return multiSelection ? 2.0f * l * p - l : l * p;
-}
-
-float PannerManager::proportionFromY(float v) const
-{
-    const float l = roomLength();
-    return multiSelection ? ratio(v + l, l) / 2.0f : ratio(v, l);
-}
-
-float PannerManager::zFromProportion(float p) const
-{
-    const float h = roomHeight();
-    return multiSelection ? 2.0f * h * p - h : h * p;
-}
-
-float PannerManager::proportionFromZ(float v) const
-{
-    const float h = roomHeight();
-    return multiSelection ? ratio(v + h, h) / 2.0f : ratio(v, h);
-}
+float PannerManager::xFromProportion(float p) const { return lengthFromProportion(p, roomWidth(), multiSelection); }
+float PannerManager::proportionFromX(float v) const { return proportionFromLength(v, roomWidth(), multiSelection); }
+float PannerManager::yFromProportion(float p) const { return lengthFromProportion(p, roomLength(), multiSelection); }
+float PannerManager::proportionFromY(float v) const { return proportionFromLength(v, roomLength(), multiSelection); }
+float PannerManager::zFromProportion(float p) const { return lengthFromProportion(p, roomHeight(), multiSelection); }
+float PannerManager::proportionFromZ(float v) const { return proportionFromLength(v, roomHeight(), multiSelection); }
 
 float PannerManager::azimuthFromProportion(float p) const { return 180.0f - 360.0f * p; }
 
@@ -528,40 +509,29 @@ void PannerManager::setDistanceOfSelection(float metres)
     distance = p;
 }
 
-void PannerManager::setVolumeOfSelection(float dB)
+void PannerManager::setLevelOfSelection(void (SourcesManager::*set)(int, float), float value, float& cache)
 {
+    // A listener entry ends the edit: the listener has no levels.
     for (const auto& e : selection)
     {
         if (e.source < 0)
             return;
-        sources.setSourceVolume(e.source, dB);
+        (sources.*set)(e.source, value);
     }
-    volume = dB;
+    cache = value;
     markStateChanged();
 }
 
+void PannerManager::setVolumeOfSelection(float dB) { setLevelOfSelection(&SourcesManager::setSourceVolume, dB, volume); }
+
 void PannerManager::setSpreadOfSelection(float degrees)
 {
-    for (const auto& e : selection)
-    {
-        if (e.source < 0)
-            return;
-        sources.setSourceSpread(e.source, degrees);
-    }
-    spread = degrees;
-    markStateChanged();
+    setLevelOfSelection(&SourcesManager::setSourceSpread, degrees, spread);
 }
 
 void PannerManager::setDryWetOfSelection(float percent)
 {
-    for (const auto& e : selection)
-    {
-        if (e.source < 0)
-            return;
-        sources.setSourceDryWet(e.source, percent);
-    }
-    dryWet = percent;
-    markStateChanged();
+    setLevelOfSelection(&SourcesManager::setSourceDryWet, percent, dryWet);
 }
 
 // Refreshing the caches after an edit ---------------------------------------------------
@@ -576,50 +546,27 @@ void PannerManager::refreshPositionValues()
     positionZ = clamp01(positionOf(e, 2));
 }
 
-void PannerManager::refreshDistanceValue()
+void PannerManager::refreshComponent(int component)
 {
     if (selection.empty())
         return;
     const auto& e = selection.front();
+    float* cache[3] = { &azimuth, &elevation, &distance };
+    float* reference[3] = { &referenceAzimuth, &referenceElevation, &referenceDistance };
+    const float now = component == 0 ? azimuthOf(e, true) : component == 1 ? elevationOf(e) : distanceOf(e, true);
     if (selection.size() == 1)
     {
         if (e.source >= 0)
-            distance = clamp01(distanceOf(e, true));
+            *cache[component] = component == 1 ? elevationSliderFromParameter(now) : clamp01(now);
         return;
     }
-    const float diff = std::min(distanceOf(e, true), 1.0f) - referenceDistance;
-    referenceDistance = clamp01(referenceDistance + diff);
-    distance = clamp01(distance + diff);
+    // Several entries: the relative cache follows the first entry's change since the last refresh.
+    const float diff = std::min(now, 1.0f) - *reference[component];
+    const auto limit = component == 0 ? wrap01 : clamp01;
+    *reference[component] = limit(*reference[component] + diff);
+    *cache[component] = limit(*cache[component] + diff);
 }
 
-void PannerManager::refreshElevationValue()
-{
-    if (selection.empty())
-        return;
-    const auto& e = selection.front();
-    if (selection.size() == 1)
-    {
-        if (e.source >= 0)
-            elevation = elevationSliderFromParameter(elevationOf(e));
-        return;
-    }
-    const float diff = std::min(elevationOf(e), 1.0f) - referenceElevation;
-    referenceElevation = clamp01(referenceElevation + diff);
-    elevation = clamp01(elevation + diff);
-}
-
-void PannerManager::refreshAzimuthValue()
-{
-    if (selection.empty())
-        return;
-    const auto& e = selection.front();
-    if (selection.size() == 1)
-    {
-        if (e.source >= 0)
-            azimuth = clamp01(azimuthOf(e, true));
-        return;
-    }
-    const float diff = std::min(azimuthOf(e, true), 1.0f) - referenceAzimuth;
-    referenceAzimuth = wrap01(referenceAzimuth + diff);
-    azimuth = wrap01(azimuth + diff);
-}
+void PannerManager::refreshAzimuthValue() { refreshComponent(0); }
+void PannerManager::refreshElevationValue() { refreshComponent(1); }
+void PannerManager::refreshDistanceValue() { refreshComponent(2); }

@@ -153,6 +153,9 @@ private:
     void moveSelection(float dx, float dy, float dz);
     // Adds delta to one spherical component of each entry up to the first listener entry.
     void moveComponentOfSelection(int component, float delta);
+    // 0 azimuth, 1 elevation, 2 distance.
+    void refreshComponent(int component);
+    void setLevelOfSelection(void (SourcesManager::*set)(int, float), float value, float& cache);
     void resizeVisibility();
     void markStateChanged();
 
