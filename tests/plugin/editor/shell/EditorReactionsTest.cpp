@@ -1,5 +1,6 @@
 // How the main editor follows the mode, a restored state, the selection and the link.
 #include "framework/core/PluginStateHandler.h"
+#include "framework/gui/GUIButton.h"
 #include "host/ScreenCapture.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
@@ -112,4 +113,51 @@ TEST(EditorReactions, SelectionAndLinkEventsLeaveThePagesAlone)
     mpegh.registeredChanged(false);
     EXPECT_TRUE(rig.shown("viewport_sourcesPanning"));
     EXPECT_FALSE(rig.shown("viewport_reverbParameters"));
+}
+
+namespace
+{
+KZ::GUIButton* addButton(PluginEditor& editor, const char* id)
+{
+    KZ::ButtonDescription d;
+    d.id = id;
+    d.references = { "" };
+    d.layout = [](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(0, 0, 30, 30); };
+    return editor.createElementAndLayout<KZ::GUIButton>(d);
+}
+} // namespace
+
+// The meter page's instance name shows only while the link is up and the
+// reverb page was shown at the link event; while the MPEG-H program holds the
+// instance the speaker-layout buttons are dimmed and take no clicks.
+TEST(EditorReactions, TheLinkShowsTheInstanceNameAndLocksTheLayoutControls)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    // Stand-ins for the meter page's elements, which the page issue adds.
+    auto* frame = addButton(*rig.ours, "textField_InstanceName_1");
+    auto* load = addButton(*rig.ours, "button_speakersetup_load");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(load, nullptr);
+    auto& inner = *load->getComponents().front();
+
+    rig.ours->onLinkStateChanged(true);
+    EXPECT_FALSE(frame->isVisible()) << "the sources page is shown";
+    rig.showReverbPage();
+    rig.ours->onLinkStateChanged(true);
+    EXPECT_TRUE(frame->isVisible());
+    rig.ours->onLinkStateChanged(false);
+    EXPECT_FALSE(frame->isVisible());
+
+    rig.ours->onInstanceConnectedChanged(true);
+    EXPECT_NEAR(inner.getAlpha(), 0.5f, 0.01f);
+    bool clicks = true, childClicks = true;
+    inner.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_FALSE(clicks);
+    rig.ours->onInstanceConnectedChanged(false);
+    EXPECT_NEAR(inner.getAlpha(), 1.0f, 0.01f);
+    inner.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_TRUE(clicks);
 }
