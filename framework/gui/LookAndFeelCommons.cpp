@@ -1,5 +1,6 @@
 #include "framework/gui/LookAndFeelCommons.h"
 
+#include "framework/gui/EditorFont.h"
 #include "framework/gui/PluginEditorCommons.h"
 
 #include <algorithm>
@@ -8,6 +9,25 @@
 
 namespace KZ
 {
+std::unique_ptr<LookAndFeelCommons> LookAndFeelCommons::makeWithEditorFont(PluginEditorCommons& editor)
+{
+    const auto fontData = getEditorFontData();
+    auto lookAndFeel = std::make_unique<LookAndFeelCommons>(&editor, fontData.data, fontData.size);
+    if (auto typeface = juce::Typeface::createSystemTypefaceFor(fontData.data, fontData.size))
+    {
+        auto editorFont = juce::Font(typeface).withHeight(14.0f).withPointHeight(12.0f);
+        editorFont.setExtraKerningFactor(0.025f);
+        editor.font = editorFont;
+        lookAndFeel->textButtonFont = editorFont;
+        lookAndFeel->titleBarFont = editorFont;
+        lookAndFeel->popupMenuFont = editorFont.withPointHeight(13.0f);
+        lookAndFeel->editorFontCopy = editorFont;
+        lookAndFeel->editorFontCopy2 = editorFont.withPointHeight(11.0f);
+        lookAndFeel->hintFont = editorFont.withPointHeight(13.0f);
+    }
+    return lookAndFeel;
+}
+
 namespace
 {
 // A title-bar button of document windows: a shape in the button's colour over

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace KZ
 {
 class PluginEditorCommons;
@@ -17,6 +19,10 @@ public:
     // Without font data the toolkit's fonts stay.
     LookAndFeelCommons(PluginEditorCommons* editor, const void* fontData, size_t fontDataSize);
     ~LookAndFeelCommons() override;
+
+    // Over the embedded editor typeface: the editor's font (12 points, kerning
+    // 0.025) and the font slots at 12, 12, 13, 12, 11 and 13 points from it.
+    static std::unique_ptr<LookAndFeelCommons> makeWithEditorFont(PluginEditorCommons& editor);
 
     void drawScrollbar(juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isScrollbarVertical,
                        int thumbStartPosition, int thumbSize, bool isMouseOver, bool isMouseDown) override;

@@ -323,6 +323,40 @@ TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
     EXPECT_TRUE(refused.output.contains("instead of 800x500")) << refused.output;
 }
 
+// The send's fixed 500 x 300 panel through its real bundle: the frame dark,
+// the gain knob's arc and the wordmark in the accent colour.
+TEST(HostEndToEnd, SendEditorOpensInAWindowAndShowsOnScreen)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display; the test command runs this under Xvfb";
+    // The host shoots after a fixed time: a loaded machine gets longer to draw its first frames.
+    const auto wordmarkPixels = [](const juce::Image& image) {
+        int accent = 0;
+        for (int y = 55; y < 90; ++y)
+            for (int x = 50; x < 236; ++x)
+                accent += image.getPixelAt(x, y).getBlue() > 200 ? 1 : 0;
+        return accent;
+    };
+    juce::Image image;
+    for (const char* seconds : { "0.5", "2", "6" })
+    {
+        const juce::TemporaryFile shot(".png");
+        const auto result = runHost({ "editor", juce::File(TESSARIL_PELLIS_VST3).getFullPathName(), "--seconds", seconds,
+                                      "--screenshot", shot.getFile().getFullPathName() });
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        image = juce::ImageFileFormat::loadFrom(shot.getFile());
+        ASSERT_TRUE(image.isValid());
+        if (wordmarkPixels(image) > 50)
+            break;
+    }
+    EXPECT_TRUE(DisplayTesting::saveArtifact(image, "host-send-editor.png"));
+    EXPECT_EQ(image.getWidth(), 500);
+    EXPECT_EQ(image.getHeight(), 300);
+    EXPECT_GT(wordmarkPixels(image), 50) << "the wordmark";
+    for (const auto& point : { juce::Point<int>(10, 150), juce::Point<int>(250, 280), juce::Point<int>(450, 110) })
+        EXPECT_LT(image.getPixelAt(point.x, point.y).getBrightness(), 0.25f) << point.toString();
+}
+
 TEST(HostEndToEnd, HostAutomationMovesParametersAtTheirSamples)
 {
     auto plugin = loadCorvallo();

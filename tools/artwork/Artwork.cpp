@@ -3,9 +3,11 @@
 // The regions the element descriptions cut are read from the descriptions and
 // painted for what their element is.
 //
-// Usage: tessaril_artwork OUTPUT_FOLDER FONT_FILE
+// Usage: tessaril_artwork [--send] OUTPUT_FOLDER FONT_FILE
+// With --send: the send editor's pictures instead.
 #include "plugin/editor/frame/MainAtlases.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
+#include "tools/artwork/SendArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -301,9 +303,12 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool send = argc == 4 && juce::String(argv[1]) == "--send";
+    if (send)
+        ++argv;
+    if (argc != 3 && ! send)
     {
-        std::cerr << "usage: tessaril_artwork OUTPUT_FOLDER FONT_FILE\n";
+        std::cerr << "usage: tessaril_artwork [--send] OUTPUT_FOLDER FONT_FILE\n";
         return 2;
     }
     juce::MemoryBlock fontData;
@@ -330,10 +335,15 @@ int main(int argc, char** argv)
         std::cerr << "tessaril_artwork: cannot create " << folder.getFullPathName() << "\n";
         return 1;
     }
-    for (const auto& atlas : MainAtlases::all)
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
+    if (send)
+        pictures = SendArtwork::paintAll(editorTypeface);
+    else
+        for (const auto& atlas : MainAtlases::all)
+            pictures.emplace_back(atlas.name, paint(atlas, cuts[atlas.name]));
+    for (const auto& [name, picture] : pictures)
     {
-        const auto picture = paint(atlas, cuts[atlas.name]);
-        const auto file = folder.getChildFile(juce::String(atlas.name) + ".png");
+        const auto file = folder.getChildFile(name + ".png");
         // Written beside and moved into place, so a stopped build leaves no half file.
         const auto temporary = file.getSiblingFile(file.getFileName() + ".part");
         temporary.deleteFile();

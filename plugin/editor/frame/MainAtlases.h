@@ -1,17 +1,12 @@
 #pragma once
 
-// The main editor's pictures: size, the full-resolution region elements cut
-// from, and the corner of the half-resolution copy of that region (negative:
-// none). The artwork generator paints exactly these; the resources read them.
+#include "framework/gui/AtlasSpec.h"
+
+// The main editor's pictures. The artwork generator paints exactly these; the
+// resources read them.
 namespace MainAtlases
 {
-struct Atlas
-{
-    const char* name;
-    int width, height;
-    int regionX, regionY, regionWidth, regionHeight;
-    int halfX, halfY;
-};
+using Atlas = KZ::AtlasSpec;
 
 inline constexpr Atlas all[] = {
     { "background", 2230, 2421, 0, 0, 2230, 1614, 0, 1614 },

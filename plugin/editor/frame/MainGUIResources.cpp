@@ -1,8 +1,10 @@
 #include "plugin/editor/frame/MainGUIResources.h"
 
+#include "framework/gui/AtlasSpec.h"
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "framework/gui/ToolkitShaders.h"
 #include "plugin/editor/frame/MainAtlases.h"
 
 namespace MainGUIResources
@@ -39,20 +41,10 @@ void apply(KZ::OGLShaderDescriptor& d, const Flags& f)
 void addAtlas(KZ::GUIDescription& description, PictureLookup pictures, const char* name, const Flags& flags,
               bool linear = true)
 {
-    const MainAtlases::Atlas* atlas = nullptr;
-    for (const auto& a : MainAtlases::all)
-        if (juce::String(a.name) == name)
-            atlas = &a;
+    const auto* atlas = KZ::findAtlas(MainAtlases::all, name);
     jassert(atlas != nullptr);
-    auto& d = description.addDescriptor<KZ::OGLTextureAtlasDescriptor>(name);
-    apply(d, flags);
-    const auto picture = pictures != nullptr ? pictures(name) : KZ::EmbeddedData {};
-    d.imageData = picture.data;
-    d.imageDataSize = static_cast<int>(picture.size);
-    d.region = { atlas->regionX, atlas->regionY, atlas->regionWidth, atlas->regionHeight };
-    d.halfX = atlas->halfX;
-    d.halfY = atlas->halfY;
-    d.linearFiltering = linear;
+    apply(KZ::addAtlasDescriptor(description, *atlas, pictures != nullptr ? pictures(name) : KZ::EmbeddedData {}, linear),
+          flags);
 }
 
 KZ::OGLShaderDescriptor& addPlain(KZ::GUIDescription& description, const char* name, const Flags& flags)
@@ -78,26 +70,6 @@ void addMeshes(KZ::GUIDescription& description, const char* name, const Flags& f
     d.blendSource = srcAlpha;
 }
 
-void setFonts(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor)
-{
-    const auto fontData = KZ::getEditorFontData();
-    auto lookAndFeel = std::make_unique<KZ::LookAndFeelCommons>(&editor, fontData.data, fontData.size);
-    auto typeface = juce::Typeface::createSystemTypefaceFor(fontData.data, fontData.size);
-    if (typeface != nullptr)
-    {
-        const juce::Font base = juce::Font(typeface).withHeight(14.0f);
-        auto editorFont = base.withPointHeight(12.0f);
-        editorFont.setExtraKerningFactor(0.025f);
-        editor.font = editorFont;
-        lookAndFeel->textButtonFont = editorFont;
-        lookAndFeel->titleBarFont = editorFont;
-        lookAndFeel->popupMenuFont = editorFont.withPointHeight(13.0f);
-        lookAndFeel->editorFontCopy = editorFont;
-        lookAndFeel->editorFontCopy2 = editorFont.withPointHeight(11.0f);
-        lookAndFeel->hintFont = editorFont.withPointHeight(13.0f);
-    }
-    description.lookAndFeel = std::move(lookAndFeel);
-}
 } // namespace
 
 bool isFixedSizeHost(juce::PluginHostType::HostType type, const juce::String& hostPath)
@@ -139,7 +111,7 @@ void build(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, boo
     description.sizeSettings = std::move(sizes);
     editor.setBounds(editor.getX(), editor.getY(), defaultWidth, defaultHeight);
 
-    setFonts(description, editor);
+    description.lookAndFeel = KZ::LookAndFeelCommons::makeWithEditorFont(editor);
     addResourceDescriptors(description, pictures);
 }
 
@@ -257,62 +229,11 @@ juce::String buildPannerBackFragmentCode()
 
 juce::String buildMeteringFragmentCode()
 {
-    return R"(
-    {
-        float level = floatV4.x;
-        float direction = floatV4.y;
-        float width = floatV4.z;
-        float height = floatV4.w;
-        float hgx = (level + direction) * width;
-        float hgy = (direction - level) * height;
-        float x = gl_FragCoord.x - scrPos.x * scrScale;
-        float y = reso.y * scrScale - gl_FragCoord.y - scrPos.y * scrScale;
-        float ff = (1.0 - direction) * (x / scrScale) / width + direction * (1.0 - (y / scrScale) / height);
-        ff = ff * 0.33 + 0.67;
-        color = vec4(ff * 102.0 / 255.0, ff * 204.0 / 255.0, ff, 1.0);
-        if (y < hgy * scrScale || x > hgx * scrScale)
-            color = vec4(35.0 / 255.0, 44.0 / 255.0, 50.0 / 255.0, 1.0);
-    }
-)";
+    return KZ::ToolkitShaders::meteringFragmentCode();
 }
 
 juce::String buildSliderArcFragmentCode()
 {
-    return R"(
-    {
-        float TAU = 2.0 * 3.1415926536;
-        float outer = floatV3.x * scrScale;
-        float inner = floatV3.y * scrScale;
-        vec2 centre = (scrPos + floatV4.xy) * scrScale;
-        vec2 p = vec2(gl_FragCoord.x, reso.y * scrScale - gl_FragCoord.y) - centre;
-        float dist = length(p);
-        float angle = dist > 0.0 ? acos(clamp(dot(p / dist, vec2(0.0, -1.0)), -1.0, 1.0)) : 0.0;
-        if (p.x < 0.0)
-            angle = TAU - angle;
-        float startAngle = floatV4.z / 360.0 * TAU;
-        float endAngle = floatV4.w / 360.0 * TAU;
-        float smth = 0.707 / scrScale;
-        float outerCoverage = 1.0 - (clamp(dist - outer, -smth, smth) + smth) / (2.0 * smth);
-        vec3 lit = vec3(0.698, 0.898, 1.0);
-        vec3 unlit = vec3(35.0 / 255.0, 44.0 / 255.0, 50.0 / 255.0);
-        color = vec4(0.0);
-        if (startAngle < endAngle)
-        {
-            float valueAngle = startAngle + floatV3.z * (endAngle - startAngle);
-            if (angle >= startAngle && angle <= endAngle)
-                color = vec4(valueAngle > angle ? lit : unlit, outerCoverage);
-        }
-        else
-        {
-            bool inGap = angle >= endAngle && angle <= startAngle;
-            float span = TAU + endAngle - startAngle;
-            float a = angle < endAngle ? angle + TAU : angle;
-            float valueAngle = startAngle + floatV3.z * span;
-            if (! inGap)
-                color = vec4(valueAngle > a ? lit : unlit, outerCoverage);
-        }
-        color.a *= (clamp(dist - inner, -smth, smth) + smth) / (2.0 * smth);
-    }
-)";
+    return KZ::ToolkitShaders::sliderArcFragmentCode();
 }
 } // namespace MainGUIResources
