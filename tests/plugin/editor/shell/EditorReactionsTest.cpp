@@ -1,9 +1,11 @@
 // How the main editor follows the mode, a restored state, the selection and the link.
 #include "framework/core/PluginStateHandler.h"
 #include "framework/gui/GUIButton.h"
+#include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
+#include "plugin/model/SourcesManager.h"
 #include "plugin/processor/MPEGHManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
@@ -160,4 +162,41 @@ TEST(EditorReactions, TheLinkShowsTheInstanceNameAndLocksTheLayoutControls)
     EXPECT_NEAR(inner.getAlpha(), 1.0f, 0.01f);
     inner.getInterceptsMouseClicks(clicks, childClicks);
     EXPECT_TRUE(clicks);
+}
+
+// A selection change enables the source sliders and shows the selection's
+// values on all twelve, the enabling first.
+TEST(EditorReactions, ASelectionChangeEnablesAndRefreshesTheSliders)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    // The sources page's sliders, which the page issue adds, made here and bound by leaving automation mode.
+    std::vector<KZ::GUISlider*> sliders;
+    for (const char* id : SourcesView::sliderIds)
+    {
+        KZ::SliderDescription d;
+        d.id = id;
+        d.references = { "" };
+        d.layout = [](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(0, 0, 40, 40); };
+        sliders.push_back(rig.ours->createElementAndLayout<KZ::GUISlider>(d));
+        ASSERT_NE(sliders.back(), nullptr);
+    }
+    rig.ours->sourcesView->setAutomationMode(true);
+    rig.ours->sourcesView->setAutomationMode(false);
+    auto& sources = rig.processor.getSourcesManager();
+    auto& panner = rig.processor.getPannerManager();
+    auto& x = *sliders[0];
+    EXPECT_FALSE(x.isEnabledState()) << "nothing selected";
+
+    sources.setObjectPositionX(0, 1, 0.75f);
+    panner.select(0, 1, true, true);
+    EXPECT_TRUE(x.isEnabledState());
+    EXPECT_NEAR(x.getValue(), 0.75f * sources.getModel().getRoomWidth(), 1e-3f);
+    EXPECT_NEAR(sliders[9]->getValue(), sources.getListenerValue1(true), 1e-3f) << "the listener's azimuth";
+
+    panner.clearSelection(true);
+    EXPECT_FALSE(x.isEnabledState());
+    EXPECT_EQ(x.getValue(), 0.0f);
 }
