@@ -139,6 +139,10 @@ void PluginEditorCommons::initialiseEditor()
     initialised = true;
     wireElements();
     arrangeLayers();
+    // Elements are made kind by kind, so within one OpenGL element instances
+    // come in creation order: sort them by layer before the first frame.
+    if (mainView != nullptr)
+        mainView->requestRebuild();
     placeResizeCorner();
     startTimer(frameTimerMs);
     frameTick();

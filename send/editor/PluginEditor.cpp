@@ -65,10 +65,6 @@ void PluginEditor::frameUpdate(double, double, double)
 void PluginEditor::initialiseElements()
 {
     SendPanel::wireElements(*this, *this);
-    // The elements are made kind by kind, so the pass switch's instance comes
-    // after the display frame under it in the same atlas: draw by layer.
-    if (auto* view = getMainView())
-        view->requestRebuild();
     if (auto* message = findElement("label_noAudio"))
         message->setVisible(false, 0);
 }

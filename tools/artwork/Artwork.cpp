@@ -7,6 +7,8 @@
 // With --send: the send editor's pictures instead.
 #include "plugin/editor/frame/MainAtlases.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
+#include "tools/artwork/HelpPages.h"
+#include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -18,13 +20,7 @@
 
 namespace
 {
-// The look-and-feel's colours: ground, panels, lines and the accent.
-const juce::Colour ground { 0xff121518 };
-const juce::Colour panel { 0xff1b2126 };
-const juce::Colour raised { 0xff232c32 };
-const juce::Colour line { 0xff2f3a42 };
-const juce::Colour accent { 0xff66ccff };
-const juce::Colour pale { 0xffb2e5ff };
+using namespace Palette;
 
 void paintGround(juce::Graphics& g, juce::Rectangle<float> area)
 {
@@ -266,6 +262,10 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
         paintResizeHandle(g, area);
     else if (name == "RevBack" || name == "SrcBack")
         paintPage(g, area);
+    else if (name == "auth")
+        HelpPages::paintNavigationButtons(g, editorTypeface);
+    else if (name == "gui")
+        HelpPages::paintWidgetPieces(g, editorTypeface);
     // The control sheets hold only what the elements cut from them.
 }
 
@@ -339,8 +339,12 @@ int main(int argc, char** argv)
     if (send)
         pictures = SendArtwork::paintAll(editorTypeface);
     else
+    {
         for (const auto& atlas : MainAtlases::all)
             pictures.emplace_back(atlas.name, paint(atlas, cuts[atlas.name]));
+        for (auto& page : HelpPages::paintTutorialPages(editorTypeface))
+            pictures.push_back(std::move(page));
+    }
     for (const auto& [name, picture] : pictures)
     {
         const auto file = folder.getChildFile(name + ".png");

@@ -2,6 +2,7 @@
 
 #include "send/editor/SendAtlases.h"
 #include "send/editor/SendPanel.h"
+#include "tools/artwork/Palette.h"
 
 #include <cmath>
 #include <map>
@@ -11,12 +12,7 @@ namespace SendArtwork
 namespace
 {
 // The look-and-feel's colours, as the main editor's pictures use them.
-const juce::Colour ground { 0xff121518 };
-const juce::Colour panel { 0xff1b2126 };
-const juce::Colour raised { 0xff232c32 };
-const juce::Colour line { 0xff2f3a42 };
-const juce::Colour accent { 0xff66ccff };
-const juce::Colour pale { 0xffb2e5ff };
+using namespace Palette;
 
 juce::Typeface::Ptr face;
 

@@ -101,9 +101,17 @@ void attach(KZ::GUIDescription& description, PluginEditor& editor)
             // The last slot is the text when on; the others share the toolkit's text colour.
             for (int slot = 0; slot < 5; ++slot)
                 button.setColour(slot, slot == 4 ? juce::Colour(0xff66ccff) : juce::Colour(0xff9fb4c0));
+            button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) {
+                editor.getPresetWidget().openPresetMenu();
+            });
         };
 
     if (auto* record = findButton(description, "button_presetOptions"))
-        record->setup = [](KZ::GUIButton& button) { button.triggerOnMouseUp(); };
+        record->setup = [&editor](KZ::GUIButton& button) {
+            button.triggerOnMouseUp();
+            button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) {
+                editor.getPresetWidget().openOptionsMenu();
+            });
+        };
 }
 } // namespace MainFrameActions

@@ -4,6 +4,10 @@
 #include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ReverbManager.h"
+
+#include "framework/core/PresetHandler.h"
+#include "framework/gui/GUIListBox.h"
 
 MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 {
@@ -14,7 +18,9 @@ MainGUIDescription::MainGUIDescription(PluginEditor& editor)
     MainFrameActions::attach(*this, editor);
 }
 
-PluginEditor::PluginEditor(PluginProcessor& processor) : PluginEditorBase(processor)
+PluginEditor::PluginEditor(PluginProcessor& processor)
+    : PluginEditorBase(processor), helpOverlays(*this, processor), presetWidget(*this, processor), snapshotList(*this, processor),
+      errorPopup(*this, processor), classicModeDialog(*this, processor)
 {
     setComponentID("PluginEditor");
     sourcesView = std::make_unique<SourcesView>(processor, *this);
@@ -27,7 +33,18 @@ void PluginEditor::wireElements()
         reverbPage->setInteractive(false);
         reverbPage->setVisible(false, 0);
     }
+    if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
+        snapshots->setModel(&snapshotList);
+    presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
+    helpOverlays.show(false);
+    // Last: warnings raised while no editor was open come up now.
+    errorPopup.connect();
+}
+
+void PluginEditor::onFrame(double, double, double)
+{
+    snapshotList.followSelection();
 }
 
 juce::AudioProcessorEditor* createPluginEditor(PluginProcessor& processor)

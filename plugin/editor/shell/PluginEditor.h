@@ -3,6 +3,11 @@
 #include "framework/gui/PluginEditorBase.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/widgets/ClassicModeDialog.h"
+#include "plugin/editor/widgets/ErrorPopup.h"
+#include "plugin/editor/widgets/HelpOverlays.h"
+#include "plugin/editor/widgets/PresetWidget.h"
+#include "plugin/editor/widgets/SnapshotListWidget.h"
 
 #include <memory>
 
@@ -41,6 +46,24 @@ public:
     void onLinkStateChanged(bool linked);
     void onInstanceConnectedChanged(bool connected);
 
+    void onFrame(double intervalMs, double frameRate, double deltaMs) override;
+
+    // The mode selector's request: Object mode at once, Classic mode once confirmed.
+    void showClassicModeDialog(bool toClassic) { classicModeDialog.show(toClassic); }
+
+    HelpOverlays& getHelpOverlays() noexcept { return helpOverlays; }
+    PresetWidget& getPresetWidget() noexcept { return presetWidget; }
+    SnapshotListWidget& getSnapshotList() noexcept { return snapshotList; }
+    ErrorPopup& getErrorPopup() noexcept { return errorPopup; }
+    ClassicModeDialog& getClassicModeDialog() noexcept { return classicModeDialog; }
+
 private:
     void connectReactions();
+
+    // Made in this order, before the elements; gone before them.
+    HelpOverlays helpOverlays;
+    PresetWidget presetWidget;
+    SnapshotListWidget snapshotList;
+    ErrorPopup errorPopup;
+    ClassicModeDialog classicModeDialog;
 };

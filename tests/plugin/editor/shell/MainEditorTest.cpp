@@ -189,3 +189,42 @@ TEST_F(MainEditorOnDisplay, PageButtonsSwitchThePagesAndShowWhichIsOn)
     EXPECT_TRUE(sources->getToggleState());
     EXPECT_FALSE(reverb->getToggleState());
 }
+
+// The preset bar's buttons open the preset widget's menus at themselves, and
+// a warning pending when the editor opens comes up in the error popup.
+TEST(MainEditor, PresetButtonsOpenTheirMenusAndPendingWarningsShow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    PluginProcessor processor;
+    processor.postWarning("pending", { "raised before the editor opened" });
+    std::vector<juce::Component*> targets;
+    std::vector<int> itemCounts;
+    PresetWidget::menuRunner() = [&](juce::PopupMenu& menu, juce::Component* target, std::function<void(int)>) {
+        targets.push_back(target);
+        itemCounts.push_back(menu.getNumItems());
+    };
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    auto* ours = dynamic_cast<PluginEditor*>(editor.get());
+    ASSERT_NE(ours, nullptr);
+    DisplayTesting::BorderlessWindow window(*editor);
+    EXPECT_NE(ours->findElement("dialog_error"), nullptr);
+
+    auto* options = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_presetOptions"));
+    ASSERT_NE(options, nullptr);
+    options->getInnerButton().buttonClicked(&options->getInnerButton());
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0], &options->getInnerButton());
+    EXPECT_EQ(itemCounts[0], 3); // "Save", "Load", "Open Folder"
+
+    // No preset folder in the test's program folder: the list shows the alert instead.
+    auto* preset = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_preset"));
+    ASSERT_NE(preset, nullptr);
+    preset->getInnerButton().buttonClicked(&preset->getInnerButton());
+    EXPECT_EQ(targets.size(), 1u);
+    EXPECT_NE(ours->findElement("dialogWindow_nopresetfile"), nullptr);
+    PresetWidget::menuRunner() = nullptr;
+    window.clearContentComponent();
+    editor.reset();
+}

@@ -1,0 +1,191 @@
+#include "plugin/editor/widgets/HelpOverlays.h"
+
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIImage.h"
+#include "framework/gui/GUIViewport.h"
+#include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/widgets/HelpOverlayLayout.h"
+#include "plugin/processor/PluginProcessor.h"
+
+namespace
+{
+constexpr const char* viewportId = "viewport_srcOver";
+constexpr const char* pictureId = "img_srcOver_back";
+
+using Anchors = std::vector<const KZ::AlignerReference*>;
+
+juce::Rectangle<int> anchorBounds(const Anchors& anchors)
+{
+    return ! anchors.empty() && anchors.front() != nullptr ? anchors.front()->getBounds() : juce::Rectangle<int>();
+}
+
+juce::Image embeddedPage(int page)
+{
+    const auto data = MainPictures::get(HelpOverlayLayout::pictureName(page));
+    // The cache keys by address: a page still held is not decoded again.
+    return data.data != nullptr ? juce::ImageCache::getFromMemory(data.data, static_cast<int>(data.size)) : juce::Image();
+}
+} // namespace
+
+juce::PropertiesFile::Options HelpOverlays::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = PluginProcessor::productName;
+    options.filenameSuffix = "globalsettings";
+    options.folderName = "Morvane Audio";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = saveDelayMs;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return options;
+}
+
+juce::File HelpOverlays::globalSettingsFile()
+{
+    const auto options = settingsOptions();
+    const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
+    // Only an absolute XDG folder counts, as the base directory rules say.
+    const auto base = juce::File::isAbsolutePath(xdg) ? juce::File(xdg) : juce::File("~/.config");
+    return base.getChildFile(options.folderName).getChildFile(options.applicationName + "." + options.filenameSuffix);
+}
+
+HelpOverlays::HelpOverlays(KZ::PluginEditorCommons& owner, PluginProcessor& p) : editor(owner), processor(p)
+{
+    pagePicture = embeddedPage;
+    // An unreadable file reads as empty, so the tutorial then shows.
+    if (! getSettings().containsKey(settingsKey))
+        getSettings().setValue(settingsKey, true);
+}
+
+HelpOverlays::~HelpOverlays()
+{
+    if (settings != nullptr)
+        settings->saveIfNeeded();
+}
+
+juce::PropertiesFile& HelpOverlays::getSettings()
+{
+    if (settings == nullptr)
+        settings = std::make_unique<juce::PropertiesFile>(globalSettingsFile(), settingsOptions());
+    return *settings;
+}
+
+void HelpOverlays::show(bool force)
+{
+    if (! getSettings().getBoolValue(settingsKey) && ! force)
+        return;
+    if (force)
+        getSettings().setValue(settingsKey, true);
+    if (editor.findElement(viewportId) != nullptr)
+    {
+        showPage();
+        return;
+    }
+
+    KZ::ViewportDescription viewport;
+    viewport.id = viewportId;
+    viewport.references = { "" };
+    viewport.depth = 500;
+    viewport.layout = [](int, const Anchors& anchors) { return anchorBounds(anchors); };
+    editor.createElementAndLayout<KZ::GUIViewport>(viewport);
+
+    for (const auto& nav : HelpOverlayLayout::navigationButtons)
+    {
+        const juce::String id(nav.id);
+        KZ::ButtonDescription button;
+        button.id = id;
+        button.parent = viewportId;
+        button.references = { viewportId };
+        button.depth = 503;
+        button.textures = { { "auth", nav.region, 1 } };
+        button.frameCount = 1;
+        const int fromRight = id == "button_overBack" ? 200 : id == "button_overFwd" ? 150 : 100;
+        const int width = id == "button_overClose" ? 60 : 30;
+        button.layout = [fromRight, width](int, const Anchors& anchors) {
+            const auto r = anchorBounds(anchors);
+            return juce::Rectangle<int>(r.getWidth() - fromRight, r.getHeight() - 40, width, 20);
+        };
+        button.setup = [this, id](KZ::GUIButton& b) {
+            b.clicked.connect(this, [this, id](const juce::MouseEvent&) {
+                if (id == "button_overBack")
+                    back();
+                else if (id == "button_overFwd")
+                    forward();
+                else
+                    close();
+            });
+        };
+        editor.createElementAndLayout<KZ::GUIButton>(button);
+    }
+    showPage();
+}
+
+void HelpOverlays::back()
+{
+    page = std::max(1, page - 1);
+    showPage();
+}
+
+void HelpOverlays::forward()
+{
+    page = std::min(HelpOverlayLayout::numPages, page + 1);
+    showPage();
+}
+
+void HelpOverlays::switchEditorPage(const char* buttonId)
+{
+    auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(buttonId));
+    if (button == nullptr)
+        return;
+    auto& inner = button->getInnerButton();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent event(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &inner, &inner, now, {}, now, 1, false);
+    // As if the user had pressed the page's button.
+    button->toggledByClick(true, event);
+}
+
+void HelpOverlays::showPage()
+{
+    page = juce::jlimit(1, HelpOverlayLayout::numPages, page);
+    if (dynamic_cast<KZ::GUIImage*>(editor.findElement(pictureId)) != nullptr)
+        editor.removeElement(pictureId, false);
+    const auto picture = pagePicture ? pagePicture(page) : juce::Image();
+    switchEditorPage(page <= 6 ? "button_sourceHandlingWindow" : "button_reverbParamWindow");
+
+    const struct
+    {
+        const char* id;
+        bool usable;
+    } arrows[] = { { "button_overFwd", page < HelpOverlayLayout::numPages }, { "button_overBack", page > 1 } };
+    for (const auto& arrow : arrows)
+        if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(arrow.id)))
+        {
+            button->setAlpha(arrow.usable ? 1.0f : 0.5f);
+            // No clicks past the ends.
+            button->setInteractive(arrow.usable);
+        }
+
+    if (editor.findElement(viewportId) == nullptr)
+        return;
+    KZ::ImageDescription image;
+    image.id = pictureId;
+    image.parent = viewportId;
+    image.references = { viewportId };
+    image.depth = 500;
+    image.placement = juce::RectanglePlacement::stretchToFit;
+    image.layout = [](int, const Anchors& anchors) { return anchorBounds(anchors).withZeroOrigin(); };
+    image.setup = [picture](KZ::GUIImage& element) { element.setImage(picture, "hlabels"); };
+    editor.createElementAndLayout<KZ::GUIImage>(image);
+}
+
+void HelpOverlays::close()
+{
+    getSettings().setValue(settingsKey, juce::String());
+    if (processor.getMode())
+        switchEditorPage("button_reverbParamWindow");
+    editor.removeElement(viewportId, false);
+}

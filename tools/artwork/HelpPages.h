@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <utility>
+#include <vector>
+
+// The help overlays' pictures (the eight tutorial pages and the overlay's
+// navigation buttons in the "auth" sheet) and the other widgets' pieces.
+namespace HelpPages
+{
+// One page, 1 to 8: a dark layer with the page's explanation and, from page 3
+// on, a clear window over the part of the editor it explains.
+juce::Image paintTutorialPage(int page, juce::Typeface::Ptr typeface);
+// Every page under its picture name ("tutorial1" ... "tutorial8").
+std::vector<std::pair<juce::String, juce::Image>> paintTutorialPages(juce::Typeface::Ptr typeface);
+// The back, forward and close buttons' state strips (normal, hover, pressed).
+void paintNavigationButtons(juce::Graphics& g, juce::Typeface::Ptr typeface);
+// The pieces the other widgets cut from the "gui" sheet: dialog buttons and
+// the snapshot rows' bands, name frame and copy button.
+void paintWidgetPieces(juce::Graphics& g, juce::Typeface::Ptr typeface);
+} // namespace HelpPages
