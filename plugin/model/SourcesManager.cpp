@@ -255,6 +255,7 @@ void SourcesManager::setSourceName(int source, const juce::String& name)
     {
         s->setName(name);
         resendLayout();
+        notifyStateChanged();
     }
 }
 
@@ -336,8 +337,11 @@ std::vector<juce::String> SourcesManager::getObjectNames(int source) const
 
 void SourcesManager::setObjectName(int source, int object, const juce::String& name)
 {
-    if (isValidObject(source, object))
-        getSource(source)->getObjectName(object) = name;
+    if (! isValidObject(source, object))
+        return;
+    getSource(source)->getObjectName(object) = name;
+    resendLayout();
+    notifyStateChanged();
 }
 
 std::pair<bool, float> SourcesManager::readObjectPeak(int source, int object)
@@ -377,6 +381,12 @@ void SourcesManager::setPosition(int source, int object, int axis, float value)
     positionParameter(source, axis)->setChannelValue(object, value, false, true);
     s->updateObjects(true);
     objectParameterChanged(source, object);
+}
+
+void SourcesManager::setObjectPositionLocked(int source, int object, int axis, float value)
+{
+    if (axis >= 0 && axis <= 2)
+        setPosition(source, object, axis, value);
 }
 
 void SourcesManager::setObjectPositionX(int source, int object, float value)
@@ -444,6 +454,7 @@ void SourcesManager::setSourceColour(int source, juce::Colour colour)
         s->colour = colour;
         if (refreshPanner)
             refreshPanner();
+        notifyStateChanged();
     }
 }
 
@@ -496,34 +507,36 @@ void moveComponent(SourceData& s, AutomatableParameter& p, int object, float del
 }
 } // namespace
 
-void SourcesManager::setObjectPositionComponent(int source, int object, float delta)
+void SourcesManager::moveObjectComponentLocked(int source, int object, int component, float delta)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
     if (! isValidObject(source, object) || ! std::isfinite(delta))
         return;
     auto* s = getSource(source);
-    moveComponent(*s, *s->elevationParameter, object, delta, Rule::clamp);
+    if (component == 0)
+        moveComponent(*s, *s->azimuthParameter, object, delta, Rule::wrap);
+    else if (component == 1)
+        moveComponent(*s, *s->elevationParameter, object, delta, Rule::clamp);
+    else
+        moveComponent(*s, *s->distanceParameter, object, delta, Rule::free);
     objectParameterChanged(source, object);
+}
+
+void SourcesManager::setObjectPositionComponent(int source, int object, float delta)
+{
+    std::lock_guard<std::mutex> guard(kernelLock);
+    moveObjectComponentLocked(source, object, 1, delta);
 }
 
 void SourcesManager::moveObjectPositionComponent(int source, int object, float delta)
 {
     std::lock_guard<std::mutex> guard(kernelLock);
-    if (! isValidObject(source, object) || ! std::isfinite(delta))
-        return;
-    auto* s = getSource(source);
-    moveComponent(*s, *s->azimuthParameter, object, delta, Rule::wrap);
-    objectParameterChanged(source, object);
+    moveObjectComponentLocked(source, object, 0, delta);
 }
 
 void SourcesManager::moveObjectDistance(int source, int object, float delta)
 {
     std::lock_guard<std::mutex> guard(kernelLock);
-    if (! isValidObject(source, object) || ! std::isfinite(delta))
-        return;
-    auto* s = getSource(source);
-    moveComponent(*s, *s->distanceParameter, object, delta, Rule::free);
-    objectParameterChanged(source, object);
+    moveObjectComponentLocked(source, object, 2, delta);
 }
 
 float SourcesManager::getObjectAzimuthValue(int source, int object, bool clamp) const

@@ -123,6 +123,12 @@ public:
     void setObjectPositionComponent(int source, int object, float elevationDelta); // clamped to [0, 1]
     void moveObjectPositionComponent(int source, int object, float azimuthDelta);  // wrapped into [0, 1]
     void moveObjectDistance(int source, int object, float distanceDelta);          // not clamped
+    // The same edits for a caller that already holds the kernel lock, so a
+    // group edit takes it once for all its objects. axis: 0 X, 1 Y, 2 Z.
+    void setObjectPositionLocked(int source, int object, int axis, float value);
+    // component: 0 azimuth (wrapped), 1 elevation (clamped), 2 distance (free).
+    void moveObjectComponentLocked(int source, int object, int component, float delta);
+    std::mutex& getKernelLock() noexcept { return kernelLock; }
     float getObjectAzimuthValue(int source, int object, bool clamp) const;
     float getObjectElevationValue(int source, int object, bool mapped) const;
     float getObjectDistanceValue(int source, int object) const;

@@ -73,7 +73,7 @@ void PluginProcessor::createManagers()
     reverbManager->completeSetup();
     reverbManager->roomChanged.connect(this, [this] { onRoomChanged(); });
 
-    pannerManager = std::make_unique<PannerManager>(*sourcesManager);
+    pannerManager = std::make_unique<PannerManager>(*sourcesManager, stateHandler.get());
     automationManager->setSourceSelection(pannerManager.get());
     automationManager->readSourceAutomationMode = [this] { return connectionManager->getSourceAutomationMode(); };
     automationManager->applySourceAutomationMode = [this](int mode) {
@@ -100,7 +100,7 @@ void PluginProcessor::connectSourcesManager()
             return juce::String();
         return juce::AudioChannelSet::getChannelTypeName(set.getTypeOfChannel(channel));
     };
-    sources.refreshPanner = [this] { pannerManager->refresh(); };
+    sources.refreshPanner = [this] { pannerManager->displayChanged(); };
     sources.postWarning = [this](const juce::String& key, const juce::StringArray& lines) {
         postWarning(key, std::vector<juce::String>(lines.begin(), lines.end()));
     };

@@ -23,6 +23,7 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
       errorPopup(*this, processor), classicModeDialog(*this, processor)
 {
     setComponentID("PluginEditor");
+    sourcesView = std::make_unique<SourcesView>(processor, *this);
 }
 
 void PluginEditor::wireElements()
@@ -35,6 +36,7 @@ void PluginEditor::wireElements()
     if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
         snapshots->setModel(&snapshotList);
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
+    connectReactions();
     helpOverlays.show(false);
     // Last: warnings raised while no editor was open come up now.
     errorPopup.connect();

@@ -2,11 +2,14 @@
 
 #include "framework/gui/PluginEditorBase.h"
 #include "plugin/editor/frame/MainGUIResources.h"
+#include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/SnapshotListWidget.h"
+
+#include <memory>
 
 class PluginProcessor;
 class PluginEditor;
@@ -32,6 +35,17 @@ public:
 
     // Once the elements exist: the editor opens on the sources page.
     void wireElements() override;
+
+    // The sources page's per-source controls and the panner's automation write mode.
+    std::unique_ptr<SourcesView> sourcesView;
+
+    // Reactions to the models (EditorReactions.cpp), connected by wireElements.
+    void onModeChanged(bool classic);
+    void onStateRestored();
+    void onPannerSelectionChanged();
+    void onLinkStateChanged(bool linked);
+    void onInstanceConnectedChanged(bool connected);
+
     void onFrame(double intervalMs, double frameRate, double deltaMs) override;
 
     // The mode selector's request: Object mode at once, Classic mode once confirmed.
@@ -44,6 +58,8 @@ public:
     ClassicModeDialog& getClassicModeDialog() noexcept { return classicModeDialog; }
 
 private:
+    void connectReactions();
+
     // Made in this order, before the elements; gone before them.
     HelpOverlays helpOverlays;
     PresetWidget presetWidget;

@@ -1,0 +1,153 @@
+// How the editor follows the models: the mode, a restored state, the panner
+// selection and the MPEG-H link.
+#include "framework/core/PluginStateHandler.h"
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUILabel.h"
+#include "framework/gui/GUIListBox.h"
+#include "framework/gui/GUISlider.h"
+#include "framework/gui/GUITextField.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/model/AutomationManager.h"
+#include "plugin/model/PannerManager.h"
+#include "plugin/processor/MPEGHManager.h"
+#include "plugin/processor/PluginProcessor.h"
+
+namespace
+{
+template <typename T>
+T* find(PluginEditor& editor, const char* id)
+{
+    return dynamic_cast<T*>(editor.findElement(id));
+}
+
+void show(PluginEditor& editor, const char* id, bool visible)
+{
+    if (auto* element = editor.findElement(id))
+        element->setVisible(visible, 0);
+}
+
+bool isShown(PluginEditor& editor, const char* id)
+{
+    auto* element = editor.findElement(id);
+    return element != nullptr && element->isVisible();
+}
+
+// Takes clicks or not; a button is dimmed to half while it does not.
+void activate(PluginEditor& editor, const char* id, bool active, bool dim)
+{
+    auto* element = editor.findElement(id);
+    if (element == nullptr)
+        return;
+    element->setInteractive(active);
+    if (dim)
+        if (auto* button = dynamic_cast<KZ::GUIButton*>(element))
+            button->setAlpha(active ? 1.0f : 0.5f);
+}
+
+void layout(PluginEditor& editor, const char* id)
+{
+    if (auto* element = editor.findElement(id))
+        element->layout();
+}
+} // namespace
+
+void PluginEditor::connectReactions()
+{
+    auto& processor = getProcessor();
+    auto& panner = processor.getPannerManager();
+    auto& mpegh = processor.getMpeghManager();
+
+    processor.getStateHandler().afterRestore.connect(this, [this] { onStateRestored(); });
+    sourcesView->connectElements();
+    processor.getAutomationManager().lanesChanged.connect(this, [this] { sourcesView->updateAutomationControls(); });
+    panner.selectionChanged.connect(this, [this, &panner] { sourcesView->updateSliders(! panner.getSelection().empty()); });
+    sourcesView->updateAutomationControls();
+    processor.auxModeChanged.connect(this, [this](bool classic) { onModeChanged(classic); });
+    sourcesView->updateSliders(! panner.getSelection().empty());
+    onModeChanged(processor.getMode());
+    mpegh.registeredChanged.connect(this, [this](bool linked) { onLinkStateChanged(linked); });
+    mpegh.connectedChanged.connect(this, [this](bool connected) { onInstanceConnectedChanged(connected); });
+    // Second on the selection: the sources view has enabled the sliders first.
+    panner.selectionChanged.connect(this, [this] { onPannerSelectionChanged(); });
+    if (auto* field = find<KZ::GUITextField>(*this, "textField_InstanceName_meterpage"))
+        field->setText(mpegh.getInstanceName());
+    // The editor starts from the link's current state. Called here rather than
+    // by emitting the manager's signals: opening an editor changes no model.
+    onLinkStateChanged(mpegh.isRegistered());
+    onInstanceConnectedChanged(mpegh.isConnected() && mpegh.isRegistered());
+    show(*this, "button_sourceAutoParams", sourcesView->isAutomationMode());
+}
+
+void PluginEditor::onModeChanged(bool classic)
+{
+    activate(*this, "button_sourceHandlingWindow", ! classic, true);
+    for (const char* id : { "slider_directfalloff", "slider_tailbalance", "slider_distspread", "slider_distspreadcurve" })
+        if (auto* slider = find<KZ::GUISlider>(*this, id))
+            slider->setEnabledState(! classic, ! classic, 1.0f);
+    for (const char* id : { "label_directfalloff", "label_tailbalance", "label_distspread", "label_distspreadcurve" })
+        if (auto* label = find<KZ::GUILabel>(*this, id))
+            label->setTextColour(juce::Colour(classic ? 0xff232c32 : 0xff66ccff));
+    // Classic mode has no sources page to show; going back to Object mode stays where it is.
+    if (classic && isShown(*this, "viewport_sourcesPanning"))
+    {
+        show(*this, "viewport_sourcesPanning", false);
+        show(*this, "viewport_reverbParameters", true);
+    }
+    show(*this, "drawing_linerev3", ! classic);
+    show(*this, "drawing_linerev3c", classic);
+}
+
+void PluginEditor::onStateRestored()
+{
+    if (auto* list = find<KZ::GUIListBox>(*this, "listBox_sources"))
+        list->updateContent();
+    frameTick();
+    // Each page passes through one hide-and-show, so its elements take the restored values.
+    const bool sourcesShown = isShown(*this, "viewport_sourcesPanning");
+    show(*this, "viewport_sourcesPanning", ! sourcesShown);
+    show(*this, "viewport_sourcesPanning", sourcesShown);
+    show(*this, "viewport_reverbParameters", sourcesShown);
+    show(*this, "viewport_reverbParameters", ! sourcesShown);
+}
+
+void PluginEditor::onPannerSelectionChanged()
+{
+    for (const char* id : SourcesView::sliderIds)
+        if (auto* slider = find<KZ::GUISlider>(*this, id))
+            slider->refreshFromSource();
+}
+
+void PluginEditor::onLinkStateChanged(bool linked)
+{
+    const bool page = isShown(*this, "viewport_reverbParameters");
+    layout(*this, "metering_output");
+    layout(*this, "metering_output_bin");
+    const bool visible = linked && page;
+    show(*this, "textField_InstanceName_meterpage", visible);
+    show(*this, "label_InstanceName_meterpage", visible);
+    for (const char* id : { "label_InstanceName_meterpage", "textField_InstanceName_meterpage", "textField_InstanceName_1",
+                            "textField_InstanceName_2", "textField_InstanceName_3" })
+        layout(*this, id);
+    show(*this, "drawing_linerev4", visible);
+    for (const char* id : { "textField_InstanceName_1", "textField_InstanceName_2", "textField_InstanceName_3" })
+        show(*this, id, visible);
+}
+
+// While the MPEG-H program holds the instance it chose the speaker layout, so
+// nothing that picks the output format, the mode or the layout takes input.
+void PluginEditor::onInstanceConnectedChanged(bool connected)
+{
+    const bool free = ! connected;
+    for (const char* id : { "button_speakerSetup_selector_meterpage", "button_speakerSetup_selector_",
+                            "comboBox_bmode_meterpage" })
+        activate(*this, id, free, false);
+    for (const char* id : { "button_speakersetup_load", "button_speakersetup_save", "button_speakersetup_openfolder" })
+        activate(*this, id, free, true);
+    if (auto* list = find<KZ::GUIListBox>(*this, "listBox_speakerLayoutEditor"))
+        list->setRowsInteractive(free, true);
+    for (const char* id : { "button_speakersetup_addchannel", "button_speakersetup_removechannel" })
+        activate(*this, id, free, true);
+    if (auto* field = find<KZ::GUITextField>(*this, "textField_speakersetup_channelamount"))
+        field->setEnabled(free, true, 1.0f);
+    activate(*this, "comboBox_mode_meterpage", free, false);
+}

@@ -1,0 +1,202 @@
+// How the main editor follows the mode, a restored state, the selection and the link.
+#include "framework/core/PluginStateHandler.h"
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUISlider.h"
+#include "host/ScreenCapture.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/model/PannerManager.h"
+#include "plugin/model/SourcesManager.h"
+#include "plugin/processor/MPEGHManager.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/DisplayTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct EditorRig
+{
+    EditorRig()
+    {
+        TestHost::initialiseX11();
+        editor.reset(processor.createEditorIfNeeded());
+        ours = dynamic_cast<PluginEditor*>(editor.get());
+    }
+    ~EditorRig()
+    {
+        editor.reset();
+    }
+    bool shown(const char* id) const
+    {
+        auto* element = ours->findElement(id);
+        return element != nullptr && element->isVisible();
+    }
+    void showReverbPage()
+    {
+        ours->findElement("viewport_sourcesPanning")->setVisible(false, 0);
+        ours->findElement("viewport_reverbParameters")->setVisible(true, 0);
+    }
+
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    PluginEditor* ours = nullptr;
+};
+} // namespace
+
+// Classic mode has no sources page: switching to it leaves that page, and
+// switching back does not return to it.
+TEST(EditorReactions, ClassicModeLeavesTheSourcesPageOnlyWhenItIsShown)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    const struct
+    {
+        bool startOnReverbPage;
+    } cases[] = { { false }, { true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.startOnReverbPage);
+        EditorRig rig;
+        ASSERT_NE(rig.ours, nullptr);
+        ASSERT_TRUE(rig.shown("viewport_sourcesPanning"));
+        if (c.startOnReverbPage)
+            rig.showReverbPage();
+        auto* pageButton = rig.ours->findElement("button_sourceHandlingWindow");
+        ASSERT_NE(pageButton, nullptr);
+        auto& inner = *pageButton->getComponents().front();
+        rig.processor.setMode(true);
+        EXPECT_FALSE(rig.shown("viewport_sourcesPanning"));
+        EXPECT_TRUE(rig.shown("viewport_reverbParameters"));
+        EXPECT_NEAR(inner.getAlpha(), 0.5f, 0.01f);
+        rig.processor.setMode(false);
+        EXPECT_FLOAT_EQ(inner.getAlpha(), 1.0f);
+        EXPECT_FALSE(rig.shown("viewport_sourcesPanning"));
+        EXPECT_TRUE(rig.shown("viewport_reverbParameters"));
+    }
+}
+
+// A restore leaves the page that was shown, whichever it was.
+TEST(EditorReactions, AStateRestoreKeepsTheShownPage)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    for (const bool reverbPage : { false, true })
+    {
+        SCOPED_TRACE(reverbPage);
+        EditorRig rig;
+        ASSERT_NE(rig.ours, nullptr);
+        if (reverbPage)
+            rig.showReverbPage();
+        juce::MemoryBlock state;
+        rig.processor.getStateInformation(state);
+        rig.processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_EQ(rig.shown("viewport_sourcesPanning"), ! reverbPage);
+        EXPECT_EQ(rig.shown("viewport_reverbParameters"), reverbPage);
+    }
+}
+
+// The selection and link signals reach an editor whose pages lack most of the
+// elements they name, and change nothing they should not.
+TEST(EditorReactions, SelectionAndLinkEventsLeaveThePagesAlone)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    ASSERT_NE(rig.ours->sourcesView, nullptr);
+    auto& panner = rig.processor.getPannerManager();
+    panner.selectSource(0);
+    panner.clearSelection(true);
+    auto& mpegh = rig.processor.getMpeghManager();
+    mpegh.registeredChanged(true);
+    mpegh.connectedChanged(true);
+    mpegh.connectedChanged(false);
+    mpegh.registeredChanged(false);
+    EXPECT_TRUE(rig.shown("viewport_sourcesPanning"));
+    EXPECT_FALSE(rig.shown("viewport_reverbParameters"));
+}
+
+namespace
+{
+KZ::GUIButton* addButton(PluginEditor& editor, const char* id)
+{
+    KZ::ButtonDescription d;
+    d.id = id;
+    d.references = { "" };
+    d.layout = [](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(0, 0, 30, 30); };
+    return editor.createElementAndLayout<KZ::GUIButton>(d);
+}
+} // namespace
+
+// The meter page's instance name shows only while the link is up and the
+// reverb page was shown at the link event; while the MPEG-H program holds the
+// instance the speaker-layout buttons are dimmed and take no clicks.
+TEST(EditorReactions, TheLinkShowsTheInstanceNameAndLocksTheLayoutControls)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    // Stand-ins for the meter page's elements, which the page issue adds.
+    auto* frame = addButton(*rig.ours, "textField_InstanceName_1");
+    auto* load = addButton(*rig.ours, "button_speakersetup_load");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(load, nullptr);
+    auto& inner = *load->getComponents().front();
+
+    rig.ours->onLinkStateChanged(true);
+    EXPECT_FALSE(frame->isVisible()) << "the sources page is shown";
+    rig.showReverbPage();
+    rig.ours->onLinkStateChanged(true);
+    EXPECT_TRUE(frame->isVisible());
+    rig.ours->onLinkStateChanged(false);
+    EXPECT_FALSE(frame->isVisible());
+
+    rig.ours->onInstanceConnectedChanged(true);
+    EXPECT_NEAR(inner.getAlpha(), 0.5f, 0.01f);
+    bool clicks = true, childClicks = true;
+    inner.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_FALSE(clicks);
+    rig.ours->onInstanceConnectedChanged(false);
+    EXPECT_NEAR(inner.getAlpha(), 1.0f, 0.01f);
+    inner.getInterceptsMouseClicks(clicks, childClicks);
+    EXPECT_TRUE(clicks);
+}
+
+// A selection change enables the source sliders and shows the selection's
+// values on all twelve, the enabling first.
+TEST(EditorReactions, ASelectionChangeEnablesAndRefreshesTheSliders)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    // The sources page's sliders, which the page issue adds, made here and bound by leaving automation mode.
+    std::vector<KZ::GUISlider*> sliders;
+    for (const char* id : SourcesView::sliderIds)
+    {
+        KZ::SliderDescription d;
+        d.id = id;
+        d.references = { "" };
+        d.layout = [](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(0, 0, 40, 40); };
+        sliders.push_back(rig.ours->createElementAndLayout<KZ::GUISlider>(d));
+        ASSERT_NE(sliders.back(), nullptr);
+    }
+    rig.ours->sourcesView->setAutomationMode(true);
+    rig.ours->sourcesView->setAutomationMode(false);
+    auto& sources = rig.processor.getSourcesManager();
+    auto& panner = rig.processor.getPannerManager();
+    auto& x = *sliders[0];
+    EXPECT_FALSE(x.isEnabledState()) << "nothing selected";
+
+    sources.setObjectPositionX(0, 1, 0.75f);
+    panner.select(0, 1, true, true);
+    EXPECT_TRUE(x.isEnabledState());
+    EXPECT_NEAR(x.getValue(), 0.75f * sources.getModel().getRoomWidth(), 1e-3f);
+    EXPECT_NEAR(sliders[9]->getValue(), sources.getListenerValue1(true), 1e-3f) << "the listener's azimuth";
+
+    panner.clearSelection(true);
+    EXPECT_FALSE(x.isEnabledState());
+    EXPECT_EQ(x.getValue(), 0.0f);
+}
