@@ -1,6 +1,7 @@
 #include "send/editor/SendPanel.h"
 
 #include "framework/core/AudioParameter.h"
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
@@ -22,8 +23,8 @@ namespace SendPanel
 {
 namespace
 {
-using Rect = juce::Rectangle<int>;
-using Refs = std::vector<const KZ::AlignerReference*>;
+using namespace KZ::DescriptionBuilding;
+using Refs = References;
 
 constexpr int srcAlpha = 770;         // GL_SRC_ALPHA
 constexpr int oneMinusSrcAlpha = 771; // GL_ONE_MINUS_SRC_ALPHA
@@ -31,29 +32,8 @@ const juce::Colour dark { 0xff232c32 };
 const juce::Colour text { 0xff66ccff };
 const juce::Colour over { 0xffff0000 };
 constexpr int stretched = juce::RectanglePlacement::stretchToFit;
-constexpr int neverShrunk = juce::RectanglePlacement::onlyIncreaseInSize;
 // The knob covers -36 to +36 dB linearly.
 constexpr float knobRangeDb = 72.0f;
-
-Rect firstReference(const Refs& refs)
-{
-    return refs.empty() || refs.front() == nullptr ? Rect() : refs.front()->getBounds();
-}
-
-KZ::LayoutRule fromReference(std::function<Rect(Rect)> place)
-{
-    return [place = std::move(place)](int, const Refs& refs) { return place(firstReference(refs)); };
-}
-
-KZ::LayoutRule fixed(int x, int y, int w, int h)
-{
-    return [=](int, const Refs&) { return Rect(x, y, w, h); };
-}
-
-KZ::StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip = 0)
-{
-    return { atlas, { x, y, w, h }, frameStrip };
-}
 
 void addAtlas(KZ::GUIDescription& d, PictureLookup pictures, const char* name,
               std::function<void(KZ::OGLShaderDescriptor&)> flags)
@@ -71,34 +51,6 @@ KZ::OGLShaderDescriptor& addPlain(KZ::GUIDescription& d, const char* name)
     descriptor.blendSource = srcAlpha;
     descriptor.blendDestination = oneMinusSrcAlpha;
     return descriptor;
-}
-
-void addImage(KZ::GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent,
-              int depth, KZ::LayoutRule layout, std::vector<KZ::StringItem> textures, int placement,
-              std::function<void(KZ::GUIImage&)> setup = {})
-{
-    KZ::ImageDescription image;
-    image.id = id;
-    image.references = std::move(references);
-    image.parent = parent;
-    image.depth = depth;
-    image.layout = std::move(layout);
-    image.textures = std::move(textures);
-    image.placement = placement;
-    image.setup = std::move(setup);
-    d.images.push_back(std::move(image));
-}
-
-void addGroup(KZ::GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent,
-              KZ::LayoutRule layout)
-{
-    KZ::GroupDescription group;
-    group.id = id;
-    group.references = std::move(references);
-    group.parent = parent;
-    group.layout = std::move(layout);
-    group.style = 1;
-    d.groups.push_back(std::move(group));
 }
 
 KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const char* id, std::vector<juce::String> references,
@@ -367,35 +319,7 @@ void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Mode
     const std::vector<juce::String> display { "group_display" };
     addGroup(d, "group_main", { "" }, "", fromReference([](Rect r) { return r; }));
 
-    // The framed ground: 72-pixel corners and edges of "background" around its centre.
-    struct Slice
-    {
-        const char* id;
-        std::function<Rect(Rect)> place;
-        KZ::StringItem texture;
-        int placement;
-    };
-    const Slice frame[] = {
-        { "image_cornerTopLeft", [](Rect) { return Rect(0, 0, 36, 36); }, cut("background", 0, 0, 72, 72), stretched },
-        { "image_cornerTopRight", [](Rect r) { return Rect(r.getWidth() - 36, 0, 36, 36); },
-          cut("background", 2158, 0, 72, 72), stretched },
-        { "image_cornerBottomLeft", [](Rect r) { return Rect(0, r.getHeight() - 36, 36, 36); },
-          cut("background", 0, 1542, 72, 72), stretched },
-        { "image_cornerBottomRight", [](Rect r) { return Rect(r.getWidth() - 36, r.getHeight() - 36, 36, 36); },
-          cut("background", 2158, 1542, 72, 72), stretched },
-        { "image_backTop", [](Rect r) { return Rect(36, 0, r.getWidth() - 72, 36); },
-          cut("background", 72, 0, 2086, 72), stretched },
-        { "image_backBottom", [](Rect r) { return Rect(36, r.getHeight() - 36, r.getWidth() - 72, 36); },
-          cut("background", 72, 1542, 2086, 72), stretched },
-        { "image_backLeft", [](Rect r) { return Rect(0, 36, 36, r.getHeight() - 72); },
-          cut("background", 0, 72, 72, 1470), stretched },
-        { "image_backRight", [](Rect r) { return Rect(r.getWidth() - 36, 36, 36, r.getHeight() - 72); },
-          cut("background", 2158, 72, 72, 1470), stretched },
-        { "image_backTexture", [](Rect r) { return Rect(36, 36, r.getWidth() - 72, r.getHeight() - 72); },
-          cut("background", 72, 72, 2086, 1470), neverShrunk },
-    };
-    for (const auto& s : frame)
-        addImage(d, s.id, main, "group_main", 0, fromReference(s.place), { s.texture }, s.placement);
+    addFramedGround(d, "group_main");
 
     const auto opensAbout = [editor, model](KZ::GUIButton& button) {
         if (editor != nullptr && model != nullptr)
@@ -409,6 +333,13 @@ void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Mode
 
     // The display: a nine-piece rounded frame; its bottom row hangs under the middle row.
     addGroup(d, "group_display", {}, "group_main", fixed(27, 124, 446, 144));
+    struct Slice
+    {
+        const char* id;
+        std::function<Rect(Rect)> place;
+        KZ::StringItem texture;
+        int placement;
+    };
     const Slice display9[] = {
         { "image_OptList_tlc", [](Rect) { return Rect(0, 0, 5, 5); }, cut("gui", 0, 0, 10, 10), stretched },
         { "image_OptList_t", [](Rect r) { return Rect(5, 0, r.getWidth() - 10, 5); }, cut("gui", 10, 0, 430, 10), stretched },

@@ -1,0 +1,86 @@
+#include "framework/gui/DescriptionBuilding.h"
+
+namespace KZ::DescriptionBuilding
+{
+Rect firstReference(const References& references)
+{
+    return references.empty() || references.front() == nullptr ? Rect() : references.front()->getBounds();
+}
+
+LayoutRule fromReference(std::function<Rect(Rect)> place)
+{
+    return [place = std::move(place)](int, const References& references) { return place(firstReference(references)); };
+}
+
+LayoutRule fixed(int x, int y, int w, int h)
+{
+    return [=](int, const References&) { return Rect(x, y, w, h); };
+}
+
+StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip)
+{
+    return { atlas, { x, y, w, h }, frameStrip };
+}
+
+void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
+              LayoutRule layout, std::vector<StringItem> textures, int placement, std::function<void(GUIImage&)> setup)
+{
+    ImageDescription image;
+    image.id = id;
+    image.references = std::move(references);
+    image.parent = parent;
+    image.depth = depth;
+    image.layout = std::move(layout);
+    image.textures = std::move(textures);
+    image.placement = placement;
+    image.setup = std::move(setup);
+    d.images.push_back(std::move(image));
+}
+
+void addGroup(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent,
+              LayoutRule layout)
+{
+    GroupDescription group;
+    group.id = id;
+    group.references = std::move(references);
+    group.parent = parent;
+    group.layout = std::move(layout);
+    group.style = 1;
+    d.groups.push_back(std::move(group));
+}
+
+void addFramedGround(GUIDescription& d, const char* parent)
+{
+    constexpr int stretched = juce::RectanglePlacement::stretchToFit;
+    // The centre texture is not shrunk below its picture's size.
+    constexpr int neverShrunk = juce::RectanglePlacement::onlyIncreaseInSize;
+    struct Slice
+    {
+        const char* id;
+        std::function<Rect(Rect)> place;
+        StringItem texture;
+        int placement;
+    };
+    const Slice slices[] = {
+        { "image_cornerTopLeft", [](Rect) { return Rect(0, 0, 36, 36); }, cut("background", 0, 0, 72, 72), stretched },
+        { "image_cornerTopRight", [](Rect r) { return Rect(r.getWidth() - 36, 0, 36, 36); },
+          cut("background", 2158, 0, 72, 72), stretched },
+        { "image_cornerBottomLeft", [](Rect r) { return Rect(0, r.getHeight() - 36, 36, 36); },
+          cut("background", 0, 1542, 72, 72), stretched },
+        { "image_cornerBottomRight", [](Rect r) { return Rect(r.getWidth() - 36, r.getHeight() - 36, 36, 36); },
+          cut("background", 2158, 1542, 72, 72), stretched },
+        { "image_backTop", [](Rect r) { return Rect(36, 0, r.getWidth() - 72, 36); },
+          cut("background", 72, 0, 2086, 72), stretched },
+        { "image_backBottom", [](Rect r) { return Rect(36, r.getHeight() - 36, r.getWidth() - 72, 36); },
+          cut("background", 72, 1542, 2086, 72), stretched },
+        { "image_backLeft", [](Rect r) { return Rect(0, 36, 36, r.getHeight() - 72); },
+          cut("background", 0, 72, 72, 1470), stretched },
+        { "image_backRight", [](Rect r) { return Rect(r.getWidth() - 36, 36, 36, r.getHeight() - 72); },
+          cut("background", 2158, 72, 72, 1470), stretched },
+        { "image_backTexture", [](Rect r) { return Rect(36, 36, r.getWidth() - 72, r.getHeight() - 72); },
+          cut("background", 72, 72, 2086, 1470), neverShrunk },
+    };
+    for (const auto& s : slices)
+        addImage(d, s.id, { parent }, parent, 0, fromReference(s.place), { s.texture }, s.placement);
+}
+} // namespace KZ::DescriptionBuilding

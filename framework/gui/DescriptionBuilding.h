@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/gui/GUIDescription.h"
+
+// Small builders the editors' descriptions share: layout rules over a
+// reference, picture cuts, image and group records, and the framed ground
+// sliced from a "background" picture.
+namespace KZ::DescriptionBuilding
+{
+using Rect = juce::Rectangle<int>;
+using References = std::vector<const AlignerReference*>;
+
+// The bounds of the rule's first reference (empty without one).
+Rect firstReference(const References& references);
+// A rule over the first reference's bounds.
+LayoutRule fromReference(std::function<Rect(Rect)> place);
+LayoutRule fixed(int x, int y, int w, int h);
+StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip = 0);
+
+void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
+              LayoutRule layout, std::vector<StringItem> textures, int placement,
+              std::function<void(GUIImage&)> setup = {});
+// A group of style 1 without text.
+void addGroup(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent,
+              LayoutRule layout);
+
+// The nine images of a framed ground inside `parent`, sliced from the
+// "background" picture: 72-pixel corners and edges (36 editor pixels) around
+// a 2086 x 1470 centre, so the frame keeps its corners at every size.
+void addFramedGround(GUIDescription& d, const char* parent);
+} // namespace KZ::DescriptionBuilding
