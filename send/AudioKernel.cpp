@@ -3,6 +3,7 @@
 #include "framework/core/AudioParameter.h"
 #include "framework/core/PluginStateHandler.h"
 #include "framework/core/UntrustedXml.h"
+#include "framework/core/UserFolders.h"
 #include "platform/VectorMath.h"
 #include "send/PluginParameterList.h"
 #include "send/PluginProcessor.h"
@@ -36,7 +37,9 @@ juce::PropertiesFile::Options AudioKernel::settingsOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Tessaril Pellis";
     options.filenameSuffix = "settings";
-    options.folderName = "Morvane Audio";
+    // JUCE puts a Linux settings file under the home folder itself; ours goes
+    // to the user's settings folder (an absolute folder name is taken as is).
+    options.folderName = KZ::userConfigFolder().getChildFile("Morvane Audio").getFullPathName();
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

@@ -51,6 +51,11 @@ TEST(SendProcessor, GainIsTheOneHostParameterBesideTheHiddenPlaceholder)
 
 TEST(SendProcessor, DefaultGainFromTheSettingsFileSetsTheInitialValue)
 {
+    // The file lives in the user's settings folder (the test's own XDG_CONFIG_HOME).
+    const juce::File xdg(juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {}));
+    ASSERT_TRUE(juce::File::isAbsolutePath(xdg.getFullPathName()));
+    EXPECT_EQ(Pellis::AudioKernel::settingsOptions().getDefaultFile(),
+              xdg.getChildFile("Morvane Audio").getChildFile("Tessaril Pellis.settings"));
     {
         auto first = makeSend(unusedChannel());
         first->getKernel().setDefaultGain(12.0f);

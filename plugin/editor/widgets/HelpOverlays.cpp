@@ -1,5 +1,6 @@
 #include "plugin/editor/widgets/HelpOverlays.h"
 
+#include "framework/core/UserFolders.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUIViewport.h"
@@ -46,10 +47,8 @@ juce::PropertiesFile::Options HelpOverlays::settingsOptions()
 juce::File HelpOverlays::globalSettingsFile()
 {
     const auto options = settingsOptions();
-    const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
-    // Only an absolute XDG folder counts, as the base directory rules say.
-    const auto base = juce::File::isAbsolutePath(xdg) ? juce::File(xdg) : juce::File("~/.config");
-    return base.getChildFile(options.folderName).getChildFile(options.applicationName + "." + options.filenameSuffix);
+    return KZ::userConfigFolder().getChildFile(options.folderName).getChildFile(options.applicationName + "."
+                                                                                + options.filenameSuffix);
 }
 
 HelpOverlays::HelpOverlays(KZ::PluginEditorCommons& owner, PluginProcessor& p) : editor(owner), processor(p)
