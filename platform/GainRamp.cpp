@@ -5,7 +5,7 @@
 void GainRamp::setTargetLocked(float newTarget, float seconds) noexcept
 {
     target = newTarget;
-    const float lengthSteps = seconds * sampleRate;
+    const float lengthSteps = seconds * sampleRate.load(std::memory_order_relaxed);
     // A glide of no length (or a nonsensical negative one) lands at once;
     // dividing would give infinities or, from current == target, NaN.
     if (! (lengthSteps > 0.0f))

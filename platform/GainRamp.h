@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 // A linear glide of one value toward a target. The message thread sets
@@ -12,9 +13,10 @@ public:
     GainRamp(const GainRamp&) = delete;
     GainRamp& operator=(const GainRamp&) = delete;
 
-    // Without the lock: takes effect at the next target.
-    void setSampleRate(float rate) noexcept { sampleRate = rate; }
-    float getSampleRate() const noexcept { return sampleRate; }
+    // Without the lock: takes effect at the next target. Atomic, since a
+    // host may prepare on one thread while another sets a target.
+    void setSampleRate(float rate) noexcept { sampleRate.store(rate, std::memory_order_relaxed); }
+    float getSampleRate() const noexcept { return sampleRate.load(std::memory_order_relaxed); }
 
     void setTarget(float newTarget, float seconds);
     void setTarget(float newTarget, float seconds, bool immediate);
@@ -37,7 +39,7 @@ private:
     void setTargetLocked(float newTarget, float seconds) noexcept;
     float stepLocked() noexcept;
 
-    float sampleRate = 44100.0f;
+    std::atomic<float> sampleRate { 44100.0f };
     float current = 0.0f;
     float step = 0.0f;
     float target = 0.0f;
