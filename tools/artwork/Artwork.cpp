@@ -5,8 +5,12 @@
 //
 // Usage: tessaril_artwork [--send] OUTPUT_FOLDER FONT_FILE
 // With --send: the send editor's pictures instead.
+#include "plugin/editor/automation/AutomationGroupsDescription.h"
 #include "plugin/editor/frame/MainAtlases.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
+#include "plugin/editor/output/OutputGroupsDescription.h"
+#include "plugin/editor/panner/SourcesPageDescription.h"
+#include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
@@ -322,6 +326,15 @@ int main(int argc, char** argv)
     // Every cut the descriptions make, by picture.
     KZ::GUIDescription description;
     MainFrame::appendFrameElements(description);
+    SourcesPageDescription::append(description);
+    ReverbPageDescription::appendPage(description);
+    ReverbPageDescription::appendExpertGroup(description);
+    ReverbPageDescription::appendSpatialEqGroup(description);
+    ReverbPageDescription::appendSourceRenderingGroup(description);
+    AutomationGroupsDescription::appendSnapshotsGroup(description);
+    AutomationGroupsDescription::appendAutomationGroup(description);
+    OutputGroupsDescription::appendRoutingGroup(description);
+    OutputGroupsDescription::appendMeterGroup(description);
     std::map<juce::String, std::vector<Cut>> cuts;
     for (const auto& image : description.images)
         for (const auto& t : image.textures)

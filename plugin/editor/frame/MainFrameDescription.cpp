@@ -76,7 +76,5 @@ void buildMainFrameDescription(KZ::GUIDescription& description, KZ::PluginEditor
 {
     MainGUIResources::build(description, editor, fixedSize, pictures);
     appendFrameElements(description);
-    buildSourcesPage(description, editor);
-    buildReverbPage(description, editor);
 }
 } // namespace MainFrame

@@ -9,7 +9,7 @@ class PluginEditorCommons;
 
 // The main editor's description: sizes, fonts and resources, the main frame
 // (framed background, page switches, preset bar, information buttons, resize
-// handle), then the two pages.
+// handle). The pages follow, each from its own builder.
 namespace MainFrame
 {
 void buildMainFrameDescription(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, bool fixedSize,
@@ -18,7 +18,3 @@ void buildMainFrameDescription(KZ::GUIDescription& description, KZ::PluginEditor
 // The frame's elements alone, in the order the editor creates them.
 void appendFrameElements(KZ::GUIDescription& description);
 } // namespace MainFrame
-
-// The pages append their elements, their viewports included.
-void buildSourcesPage(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor);
-void buildReverbPage(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor);

@@ -2,6 +2,8 @@
 
 #include "plugin/editor/frame/MainFrameDescription.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/panner/SourcesPage.h"
+#include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
@@ -15,15 +17,18 @@ MainGUIDescription::MainGUIDescription(PluginEditor& editor)
         *this, editor,
         MainGUIResources::isFixedSizeHost(juce::PluginHostType().type, juce::PluginHostType::getHostPath()),
         MainPictures::get);
+    buildSourcesPage(*this, editor.getPages());
+    buildReverbPage(*this, editor.getPages());
     MainFrameActions::attach(*this, editor);
 }
 
 PluginEditor::PluginEditor(PluginProcessor& processor)
     : PluginEditorBase(processor), helpOverlays(*this, processor), presetWidget(*this, processor), snapshotList(*this, processor),
-      errorPopup(*this, processor), classicModeDialog(*this, processor)
+      errorPopup(*this, processor), classicModeDialog(*this, processor), pages { *this, processor }
 {
     setComponentID("PluginEditor");
     sourcesView = std::make_unique<SourcesView>(processor, *this);
+    pages.sourcesView = sourcesView.get();
 }
 
 void PluginEditor::wireElements()

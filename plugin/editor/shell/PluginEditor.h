@@ -2,6 +2,7 @@
 
 #include "framework/gui/PluginEditorBase.h"
 #include "plugin/editor/frame/MainGUIResources.h"
+#include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
@@ -56,6 +57,8 @@ public:
     SnapshotListWidget& getSnapshotList() noexcept { return snapshotList; }
     ErrorPopup& getErrorPopup() noexcept { return errorPopup; }
     ClassicModeDialog& getClassicModeDialog() noexcept { return classicModeDialog; }
+    // What the pages' builders and controls reach.
+    MainPageContext& getPages() noexcept { return pages; }
 
 private:
     void connectReactions();
@@ -66,4 +69,5 @@ private:
     SnapshotListWidget snapshotList;
     ErrorPopup errorPopup;
     ClassicModeDialog classicModeDialog;
+    MainPageContext pages;
 };

@@ -1,0 +1,8 @@
+#include "plugin/editor/automation/AutomationGroups.h"
+#include "plugin/editor/automation/AutomationGroupsDescription.h"
+#include "plugin/editor/frame/MainPageContext.h"
+
+void buildSnapshotsGroup(KZ::GUIDescription& description, MainPageContext&)
+{
+    AutomationGroupsDescription::appendSnapshotsGroup(description);
+}

@@ -1,0 +1,6 @@
+#include "plugin/editor/automation/AutomationGroupsDescription.h"
+
+namespace AutomationGroupsDescription
+{
+void appendSnapshotsGroup(KZ::GUIDescription&) {}
+} // namespace AutomationGroupsDescription

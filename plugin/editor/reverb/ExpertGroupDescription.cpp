@@ -1,0 +1,6 @@
+#include "plugin/editor/reverb/ReverbPageDescription.h"
+
+namespace ReverbPageDescription
+{
+void appendExpertGroup(KZ::GUIDescription&) {}
+} // namespace ReverbPageDescription

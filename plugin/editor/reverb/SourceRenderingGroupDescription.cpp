@@ -1,0 +1,6 @@
+#include "plugin/editor/reverb/ReverbPageDescription.h"
+
+namespace ReverbPageDescription
+{
+void appendSourceRenderingGroup(KZ::GUIDescription&) {}
+} // namespace ReverbPageDescription
