@@ -5,6 +5,7 @@ namespace KZ
 class PluginEditorCommons;
 }
 class PluginProcessor;
+class AutomationMenu;
 class SourcesView;
 
 // What the pages' builders, and the controls they set up, reach: the editor,
@@ -19,4 +20,9 @@ struct MainPageContext
 
     // The sources page's per-source controls and the panner's automation write mode.
     SourcesView* sourcesView = nullptr;
+    // The lane groups' list and the controls' automation requests (Alt-press).
+    AutomationMenu* automationMenu = nullptr;
+
+    // The group shown in the reverb page's lower panel (see ReverbDisplayTabs).
+    int reverbDisplayTab = 0;
 };

@@ -23,12 +23,14 @@ MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 }
 
 PluginEditor::PluginEditor(PluginProcessor& processor)
-    : PluginEditorBase(processor), helpOverlays(*this, processor), presetWidget(*this, processor), snapshotList(*this, processor),
-      errorPopup(*this, processor), classicModeDialog(*this, processor), pages { *this, processor }
+    : PluginEditorBase(processor), pages { *this, processor }, helpOverlays(*this, processor), presetWidget(*this, processor), snapshotList(*this, processor),
+      errorPopup(*this, processor), classicModeDialog(*this, processor)
 {
     setComponentID("PluginEditor");
     sourcesView = std::make_unique<SourcesView>(processor, *this);
     pages.sourcesView = sourcesView.get();
+    automationMenu = std::make_unique<AutomationMenu>(pages);
+    pages.automationMenu = automationMenu.get();
 }
 
 void PluginEditor::wireElements()

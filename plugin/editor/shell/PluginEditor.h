@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/gui/PluginEditorBase.h"
+#include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/SourcesView.h"
@@ -31,6 +32,9 @@ public:
 
 class PluginEditor : public KZ::PluginEditorBase<PluginProcessor, PluginEditor, MainGUIDescription>
 {
+    // First, so that it outlives the page objects below that hold it.
+    MainPageContext pages;
+
 public:
     explicit PluginEditor(PluginProcessor& processor);
 
@@ -39,6 +43,7 @@ public:
 
     // The sources page's per-source controls and the panner's automation write mode.
     std::unique_ptr<SourcesView> sourcesView;
+    std::unique_ptr<AutomationMenu> automationMenu;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);
@@ -69,5 +74,4 @@ private:
     SnapshotListWidget snapshotList;
     ErrorPopup errorPopup;
     ClassicModeDialog classicModeDialog;
-    MainPageContext pages;
 };
