@@ -7,6 +7,9 @@ class PluginEditorCommons;
 class PluginProcessor;
 class AutomationMenu;
 class SourcesView;
+class SpeakerSetup;
+class MeterDisplay;
+class ClassicModeDialog;
 
 // What the pages' builders, and the controls they set up, reach: the editor,
 // the processor's models and the editor-lifetime objects of the pages. The
@@ -22,6 +25,12 @@ struct MainPageContext
     SourcesView* sourcesView = nullptr;
     // The lane groups' list and the controls' automation requests (Alt-press).
     AutomationMenu* automationMenu = nullptr;
+    // The speaker layout list's model and the speaker-layout menus.
+    SpeakerSetup* speakerSetup = nullptr;
+    // The meter group's reactions to the mode, the binaural choice and the audio.
+    MeterDisplay* meterDisplay = nullptr;
+    // The mode selector's road into Classic mode.
+    ClassicModeDialog* classicModeDialog = nullptr;
 
     // The group shown in the reverb page's lower panel (see ReverbDisplayTabs).
     int reverbDisplayTab = 0;
