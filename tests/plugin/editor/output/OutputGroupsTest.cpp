@@ -634,6 +634,19 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
     EXPECT_EQ(y("label_format_meterpage"), 51);
     EXPECT_FALSE(shown("button_inspeakerSetup_selector_meterpage"));
 
+    // The input format (Classic mode only): the first source takes the chosen layout.
+    {
+        ScriptedChoosers script;
+        script.menuChoice = 2; // "06 - 5.1"
+        processor.setMode(true);
+        e.click("button_inspeakerSetup_selector_meterpage");
+        EXPECT_EQ(script.menuItems, juce::StringArray({ "02 - Stereo", "06 - 5.1" }));
+        auto* source = processor.getSourcesManager().getSource(0);
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->formatHandler.getPresetHandler()->getCurrentPresetName(), "06 - 5.1");
+        processor.setMode(false);
+    }
+
     // Binaural: the output meters narrow by 60 and the pair shows beside them.
     auto* meters = e.find<KZ::GUIMetering>("metering_output");
     ASSERT_NE(meters, nullptr);
@@ -644,6 +657,8 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
     EXPECT_TRUE(shown("metering_output_bin"));
     e.find<KZ::GUIComboBox>("comboBox_bmode_meterpage")->setSelectedItemIndex(0, true);
     EXPECT_FALSE(shown("metering_output_bin"));
+    auto* ears = e.find<KZ::GUIMetering>("metering_output_bin");
+    ASSERT_NE(ears, nullptr);
 
     // Levels: a full-scale peak fills the bar and latches the over light.
     output.getSpeakerMeters().publish(1, 1.0f);
@@ -668,6 +683,20 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
     e.ours->frameTick();
     EXPECT_GT(meters->getMeters()[0].level, 0.0f);
     EXPECT_TRUE(shown("metering_output"));
+    // And in a binaural mode both ears publish theirs.
+    output.setOutputFormat(1);
+    for (int b = 0; b < 40; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                noise.setSample(ch, i, random.nextFloat() - 0.5f);
+        processor.processBlock(noise, midi);
+    }
+    e.ours->frameTick();
+    ASSERT_EQ(ears->getMeters().size(), 2u);
+    EXPECT_GT(ears->getMeters()[0].level, 0.0f);
+    EXPECT_GT(ears->getMeters()[1].level, 0.0f);
+    EXPECT_TRUE(shown("metering_output_bin"));
 
     // No block for ten frames: the note instead of the meters.
     processor.releaseResources();
@@ -675,10 +704,12 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
         e.ours->frameTick();
     EXPECT_TRUE(shown("label_noAudio"));
     EXPECT_FALSE(shown("metering_output"));
+    EXPECT_FALSE(shown("metering_output_bin"));
     processor.blockProcessed = true;
     e.ours->frameTick();
     EXPECT_FALSE(shown("label_noAudio"));
     EXPECT_TRUE(shown("metering_output"));
+    EXPECT_TRUE(shown("metering_output_bin"));
 
     // The MPEG-H program's names show in the field unless the user is typing.
     processor.getMpeghManager().instanceNameChanged("Stage Left");
