@@ -108,6 +108,7 @@ struct EditorOnDisplay
             page->setInteractive(true);
             page->setVisible(true, 0);
         }
+        ours->onReverbPageShown();
         for (int k = 0; k < 3; ++k)
             ours->frameTick();
     }
@@ -700,7 +701,7 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
 
     // No block for ten frames: the note instead of the meters.
     processor.releaseResources();
-    for (int k = 0; k < MeterDisplay::framesUntilNoAudio + 1; ++k)
+    for (int k = 0; k < PluginEditor::framesUntilNoAudio + 1; ++k)
         e.ours->frameTick();
     EXPECT_TRUE(shown("label_noAudio"));
     EXPECT_FALSE(shown("metering_output"));
