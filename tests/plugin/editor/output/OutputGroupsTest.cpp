@@ -745,4 +745,6 @@ TEST_F(OutputGroups, ScreenshotsOfTheRoutingAndMeterGroups)
         meters.publish(k, 0.1f + 0.1f * static_cast<float>(k));
     processor.blockProcessed = true;
     e.shoot("group_reverb_meterDisplay", "output-meter-group.png");
+    // The whole lower panel: the routing tab lit beside the other tabs.
+    e.shoot("group_reverb_display", "output-reverb-display.png");
 }
