@@ -34,22 +34,12 @@ int ceilDiv(int a, int b)
     return b > 0 ? (a + b - 1) / b : 0;
 }
 
-void addLabel(KZ::GUIDescription& d, const char* id, int depth, KZ::LayoutRule layout, std::vector<KZ::StringItem> textures,
+void addLabel(KZ::GUIDescription& d, const char* id, int depth, KZ::LayoutRule layout, int cellWidth,
               std::vector<juce::String> lines, juce::Colour colour, int justification = -1,
               std::vector<juce::String> references = {})
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.references = std::move(references);
-    label.parent = group;
-    label.depth = depth;
-    label.layout = std::move(layout);
-    label.textures = std::move(textures);
-    label.lines = std::move(lines);
-    label.textColour = colour;
-    if (justification >= 0)
-        label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification); };
-    d.labels.push_back(std::move(label));
+    appendLabel(d, id, group, depth, std::move(layout), cellWidth, std::move(lines), colour, justification,
+                std::move(references));
 }
 
 void addSelectorButton(KZ::GUIDescription& d, const char* id, KZ::LayoutRule layout)
@@ -76,6 +66,25 @@ void addComboBox(KZ::GUIDescription& d, const char* id, Rect bounds, int cellWid
     d.comboBoxes.push_back(std::move(box));
 }
 } // namespace
+
+void appendLabel(KZ::GUIDescription& d, const char* id, const char* parent, int depth, KZ::LayoutRule layout,
+                 int cellWidth, std::vector<juce::String> lines, juce::Colour colour, int justification,
+                 std::vector<juce::String> references)
+{
+    KZ::LabelDescription label;
+    label.id = id;
+    label.references = std::move(references);
+    label.parent = parent;
+    label.depth = depth;
+    label.layout = std::move(layout);
+    if (cellWidth > 0)
+        label.textures = { cut("blabels", 0, 0, cellWidth, 40) };
+    label.lines = std::move(lines);
+    label.textColour = colour;
+    if (justification >= 0)
+        label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification); };
+    d.labels.push_back(std::move(label));
+}
 
 juce::Rectangle<int> outputMeterPart(int part, int n, juce::Rectangle<int> area, bool c, bool b, bool r)
 {
@@ -132,29 +141,29 @@ void appendMeterGroup(KZ::GUIDescription& d, Flags flags)
     const auto formatRow = [flags](int x, int y, int w, int h) {
         return KZ::LayoutRule([=](int, const References&) { return Rect(x, y + (classic(flags) ? 30 : 0), w, h); });
     };
-    addLabel(d, "label_format_meterpage", 14, formatRow(10, 51, 110, 20), { cut("blabels", 0, 0, 220, 40) },
+    addLabel(d, "label_format_meterpage", 14, formatRow(10, 51, 110, 20), 220,
              { "Output Format:" }, captionColour);
     addLabel(d, "label_speakersetup_selectormeterpage_text", 3, formatRow(115, 50, 135, 20),
-             { cut("blabels", 0, 0, 270, 40) }, { "" }, textColour, centredLeft);
+             270, { "" }, textColour, centredLeft);
     addImage(d, "image_speakersetup_selectormeterpage_text", {}, group, 1500, formatRow(250, 50, 20, 20), {},
              juce::RectanglePlacement::stretchToFit);
     addSelectorButton(d, "button_speakerSetup_selector_meterpage", formatRow(110, 50, 160, 20));
 
-    addLabel(d, "label_informat_meterpage", 14, fixed(10, 51, 100, 20), { cut("blabels", 0, 0, 200, 40) },
+    addLabel(d, "label_informat_meterpage", 14, fixed(10, 51, 100, 20), 200,
              { "Input Format:" }, captionColour);
     addLabel(d, "label_inspeakersetup_selectormeterpage_text", 3, fixed(115, 50, 135, 20),
-             { cut("blabels", 0, 0, 270, 40) }, { "" }, textColour, centredLeft);
+             270, { "" }, textColour, centredLeft);
     addImage(d, "image_inspeakersetup_selectormeterpage_text", {}, group, 1500, fixed(250, 50, 20, 20), {},
              juce::RectanglePlacement::stretchToFit);
     addSelectorButton(d, "button_inspeakerSetup_selector_meterpage", fixed(110, 50, 160, 20));
 
-    addLabel(d, "label_mode_meterpage", 14, fixed(10, 18, 50, 20), { cut("blabels", 0, 0, 100, 40) }, { "Mode:" },
+    addLabel(d, "label_mode_meterpage", 14, fixed(10, 18, 50, 20), 100, { "Mode:" },
              captionColour);
     addComboBox(d, "comboBox_mode_meterpage", { 50, 17, 70, 20 }, 140, { "Object", "Classic" });
-    addLabel(d, "label_bmode_meterpage", 14, fixed(130, 18, 50, 20), { cut("blabels", 0, 0, 100, 40) }, { "Binaural:" },
+    addLabel(d, "label_bmode_meterpage", 14, fixed(130, 18, 50, 20), 100, { "Binaural:" },
              captionColour);
     addComboBox(d, "comboBox_bmode_meterpage", { 185, 17, 85, 20 }, 170, { "Off", "Torel - R", "Torel - E", "Torel - O" });
-    addLabel(d, "label_noAudio", 3, fixed(65, 95, 150, 200), {},
+    addLabel(d, "label_noAudio", 3, fixed(65, 95, 150, 200), 0,
              { "Audio is currently not being", "processed on this channel." }, textColour, juce::Justification::centred);
 
     KZ::MeteringDescription output;
@@ -185,7 +194,7 @@ void appendMeterGroup(KZ::GUIDescription& d, Flags flags)
     d.meterings.push_back(std::move(ears));
 
     addLabel(d, "label_InstanceName_meterpage", 14,
-             fromReference([](Rect r) { return Rect(10, r.getBottom() + 25, 120, 20); }), { cut("blabels", 0, 0, 240, 40) },
+             fromReference([](Rect r) { return Rect(10, r.getBottom() + 25, 120, 20); }), 240,
              { "Instance Name:" }, captionColour, -1, { "metering_output" });
     KZ::TextFieldDescription name;
     name.id = "textField_InstanceName_meterpage";

@@ -24,6 +24,12 @@ struct MeterLayoutFlags
 void appendRoutingGroup(KZ::GUIDescription& description);
 void appendMeterGroup(KZ::GUIDescription& description, std::shared_ptr<const MeterLayoutFlags> flags = {});
 
+// A label of the groups: one cell of `cellWidth` atlas pixels in "blabels"
+// (none when 0); justification < 0 keeps the label's default.
+void appendLabel(KZ::GUIDescription& description, const char* id, const char* parent, int depth, KZ::LayoutRule layout,
+                 int cellWidth, std::vector<juce::String> lines, juce::Colour colour, int justification = -1,
+                 std::vector<juce::String> references = {});
+
 // The three images (frameStem + "_1" to "_3") framing a text field: at row y,
 // or (y < 0) yOffset below the field's top.
 void appendFieldFrame(KZ::GUIDescription& description, const juce::String& fieldId, const juce::String& frameStem,

@@ -14,17 +14,8 @@ constexpr const char* group = "group_routing";
 void addLabel(KZ::GUIDescription& d, const char* id, Rect bounds, int cellWidth, juce::String text,
               int justification = -1)
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.parent = group;
-    label.depth = 3;
-    label.layout = fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
-    label.textures = { cut("blabels", 0, 0, cellWidth, 40) };
-    label.lines = { std::move(text) };
-    label.textColour = textColour;
-    if (justification >= 0)
-        label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification); };
-    d.labels.push_back(std::move(label));
+    appendLabel(d, id, group, 3, fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()), cellWidth,
+                { std::move(text) }, textColour, justification);
 }
 
 KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const char* id, const char* parent, int depth, Rect bounds,

@@ -674,25 +674,22 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
     juce::AudioBuffer<float> noise(2, 512);
     juce::MidiBuffer midi;
     juce::Random random(3);
-    for (int b = 0; b < 40; ++b)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                noise.setSample(ch, i, random.nextFloat() - 0.5f);
-        processor.processBlock(noise, midi);
-    }
+    const auto play = [&] {
+        for (int b = 0; b < 40; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    noise.setSample(ch, i, random.nextFloat() - 0.5f);
+            processor.processBlock(noise, midi);
+        }
+    };
+    play();
     e.ours->frameTick();
     EXPECT_GT(meters->getMeters()[0].level, 0.0f);
     EXPECT_TRUE(shown("metering_output"));
     // And in a binaural mode both ears publish theirs.
     output.setOutputFormat(1);
-    for (int b = 0; b < 40; ++b)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                noise.setSample(ch, i, random.nextFloat() - 0.5f);
-        processor.processBlock(noise, midi);
-    }
+    play();
     e.ours->frameTick();
     ASSERT_EQ(ears->getMeters().size(), 2u);
     EXPECT_GT(ears->getMeters()[0].level, 0.0f);
