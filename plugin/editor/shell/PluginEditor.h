@@ -5,6 +5,8 @@
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/sources/SourceDeleteDialog.h"
+#include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
@@ -44,6 +46,8 @@ public:
     // The sources page's per-source controls and the panner's automation write mode.
     std::unique_ptr<SourcesView> sourcesView;
     std::unique_ptr<AutomationMenu> automationMenu;
+    std::unique_ptr<SourceSetupDialog> sourceSetupDialog;
+    std::unique_ptr<SourceDeleteDialog> sourceDeleteDialog;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);
