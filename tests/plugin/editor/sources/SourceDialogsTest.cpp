@@ -251,10 +251,16 @@ TEST_F(SourceDialogs, ObjectCountKeepsOneObjectAndTheLimitOfAllSources)
     click(*add);
     EXPECT_EQ(sources().getNumObjects(1), 256);
 
-    // Applying the count for another source never takes this dialog's slider.
-    ASSERT_TRUE(sources().setNumObjects(0, 0));
+    // Applying the count for another source never takes this dialog's slider,
+    // nor does the return to Object mode, which refreshes the first source.
+    ASSERT_TRUE(sources().setNumObjects(1, 3));
+    ASSERT_TRUE(sources().setNumObjects(0, 2));
+    setup().refreshObjectCount(1);
     setup().applyObjectCount(0);
-    EXPECT_EQ(sources().getNumObjects(0), 0);
+    ours->getClassicModeDialog().show(false);
+    EXPECT_EQ(sources().getNumObjects(0), 2);
+    EXPECT_EQ(sources().getNumObjects(1), 3);
+    EXPECT_EQ(shownCount(), 3);
 }
 
 // A send feeds the source: the count and the grid are the send's, the
@@ -289,6 +295,15 @@ TEST_F(SourceDialogs, ChoosingASendLocksTheObjectControlsAndTessarilRestoresThem
     click(*find<KZ::GUIButton>("button_sourceSetup_format_add"));
     EXPECT_EQ(sources().getNumObjects(1), 4);
     saveDialogShot(setupId, "source-setup-dialog-send.png");
+
+    // A send that renames itself: its item follows, and the name of the source it feeds.
+    sources().getSends = [] {
+        return std::vector<SourcesManager::SendInfo> { { 11, "Bass", 4 }, { 12, "Orchestra", 60 } };
+    };
+    processor->getConnectionManager().instanceNameChanged(11, "Bass");
+    ASSERT_TRUE(pumpUntil([&] { return input->getItemText(1) == "1: Bass"; }, 5000));
+    EXPECT_EQ(find<KZ::GUITextField>("textField_sourceSetup_name")->textEditor.getText(), "Bass");
+    EXPECT_EQ(input->getSelectedItemIndex(), 1);
 
     input->setSelectedItemIndex(0, true);
     EXPECT_EQ(sources().getSource(1)->inputUID, 0);
@@ -375,6 +390,21 @@ TEST_F(SourceDialogs, LayoutMenuOffersWhatFitsAndAChosenFileNamesTheFormat)
     EXPECT_EQ(model.getNumObjects(1), 8);
     EXPECT_EQ(model.getSource(1)->formatName, "7.1");
     EXPECT_EQ(model.getNumObjects(0), 2);
+
+    // Saving writes the objects' directions, never their distances.
+    auto& chooser = PresetWidget::chooserRunner();
+    const auto previousChooser = chooser;
+    const auto saved = layoutFolder().getChildFile("mine.xml");
+    chooser = [&saved](const juce::String&, const juce::File&, const juce::String&, bool forSaving,
+                       std::function<void(const juce::File&)> done) { done(forSaving ? saved : juce::File()); };
+    dialog.saveSpeakerLayout(1);
+    chooser = previousChooser;
+    const auto written = juce::parseXML(saved);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->getTagName(), FormatHandler::rootTag);
+    EXPECT_EQ(written->getIntAttribute("numChannels"), 8);
+    EXPECT_TRUE(saved.loadFileAsString().contains("azimuth"));
+    EXPECT_FALSE(saved.loadFileAsString().contains("distance"));
 
     // A source deleted while its menu is open is not loaded into afterwards.
     auto context = dialog.makeSpeakerLayoutContext(1);
