@@ -113,6 +113,15 @@ SourceSetupDialog::SourceSetupDialog(KZ::PluginEditorCommons& owner, PluginProce
         else if (removed < source)
             --source;
     });
+    // Sources rebuilt as a whole (a layout for all of them, Classic mode) are other sources.
+    processor.getSourcesManager().objectsChanged.connect(this, [this](bool, int) {
+        if (source >= 0 && processor.getSourcesManager().getSource(source) != identity)
+        {
+            source = -1;
+            identity = nullptr;
+            close();
+        }
+    });
     processor.getStateHandler().afterRestore.connect(this, [this] {
         source = -1;
         identity = nullptr;
@@ -217,7 +226,11 @@ void SourceSetupDialog::buildNameRow()
     name.layout = fixed({ 90, 19, 190, 20 });
     name.depth = 5;
     name.maxLength = 18;
-    name.onTextCommitted = [this](const juce::String& text) { applyName(text); };
+    // A field that has the focus hands its text over when it is destroyed, perhaps after this.
+    name.onTextCommitted = [this, flag = alive](const juce::String& text) {
+        if (*flag)
+            applyName(text);
+    };
     if (auto* field = editor.createElementAndLayout<KZ::GUITextField>(name))
     {
         field->textEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);

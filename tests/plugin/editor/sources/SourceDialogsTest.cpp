@@ -338,6 +338,16 @@ TEST_F(SourceDialogs, SetupFollowsItsSourceAndClosesWhenItIsDeletedElsewhere)
     // Opening it for a source that does not exist opens nothing.
     setup().show(5);
     EXPECT_EQ(ours->findElement(setupId), nullptr);
+
+    // The sources rebuilt as one from a layout: a dialog of a later source closes.
+    makeSources(3);
+    setup().show(2);
+    juce::XmlElement layout(FormatHandler::rootTag);
+    layout.setAttribute("numChannels", 2);
+    sources().loadSourcesLayout(&layout, true);
+    ASSERT_EQ(sources().getNumSources(), 1);
+    EXPECT_EQ(setup().getSource(), -1);
+    EXPECT_TRUE(pumpUntil([&] { return ours->findElement(setupId) == nullptr; }));
 }
 
 // The layout menu offers a file when its channels fit beside the other
