@@ -10,6 +10,8 @@ class SourcesView;
 class SpeakerSetup;
 class MeterDisplay;
 class ClassicModeDialog;
+class SourceSetupDialog;
+class SourceDeleteDialog;
 
 // What the pages' builders, and the controls they set up, reach: the editor,
 // the processor's models and the editor-lifetime objects of the pages. The
@@ -31,6 +33,9 @@ struct MainPageContext
     MeterDisplay* meterDisplay = nullptr;
     // The mode selector's road into Classic mode.
     ClassicModeDialog* classicModeDialog = nullptr;
+    // The single-source setup dialog and the delete confirmation (the sources list opens them).
+    SourceSetupDialog* sourceSetupDialog = nullptr;
+    SourceDeleteDialog* sourceDeleteDialog = nullptr;
 
     // The group shown in the reverb page's lower panel (see ReverbDisplayTabs).
     int reverbDisplayTab = 0;

@@ -36,6 +36,15 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     meterDisplay = std::make_unique<MeterDisplay>(*this, processor);
     pages.meterDisplay = meterDisplay.get();
     pages.classicModeDialog = &classicModeDialog;
+    sourceSetupDialog = std::make_unique<SourceSetupDialog>(*this, processor);
+    pages.sourceSetupDialog = sourceSetupDialog.get();
+    sourceDeleteDialog = std::make_unique<SourceDeleteDialog>(*this, processor);
+    pages.sourceDeleteDialog = sourceDeleteDialog.get();
+    // Back in Object mode: an open setup dialog re-reads its source's count, the list follows.
+    classicModeDialog.refreshSourceSetup = [this] {
+        const int open = sourceSetupDialog->getSource();
+        open >= 0 ? sourceSetupDialog->refreshObjectCount(open) : sourceSetupDialog->applyObjectCount(0);
+    };
 }
 
 void PluginEditor::wireElements()

@@ -8,6 +8,8 @@
 #include "plugin/editor/output/SpeakerSetup.h"
 #include "plugin/editor/widgets/AboutWindow.h"
 #include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/sources/SourceDeleteDialog.h"
+#include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
@@ -49,6 +51,8 @@ public:
     std::unique_ptr<AutomationMenu> automationMenu;
     std::unique_ptr<SpeakerSetup> speakerSetup;
     std::unique_ptr<MeterDisplay> meterDisplay;
+    std::unique_ptr<SourceSetupDialog> sourceSetupDialog;
+    std::unique_ptr<SourceDeleteDialog> sourceDeleteDialog;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);
