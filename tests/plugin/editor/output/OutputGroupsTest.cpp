@@ -606,6 +606,18 @@ TEST_F(OutputGroups, LayoutsLoadAndSaveOnlyInsideTheSpeakerSetupsFolder)
     e.click("button_speakersetup_openfolder");
     ASSERT_EQ(script.commandsRun.size(), 1);
     EXPECT_EQ(script.commandsRun[0], "xdg-open " + folders.layouts.getFullPathName());
+
+    // Without the folder: the alert instead of a chooser or the file browser.
+    e.ours->removeElement("dialogWindow_nopresetfile", false);
+    folders.layouts.deleteRecursively();
+    for (const char* id : { "button_speakersetup_openfolder", "button_speakersetup_load", "button_speakersetup_save" })
+    {
+        e.click(id);
+        EXPECT_NE(e.ours->findElement("dialogWindow_nopresetfile"), nullptr) << id;
+        e.ours->removeElement("dialogWindow_nopresetfile", false);
+    }
+    EXPECT_EQ(script.commandsRun.size(), 1);
+    EXPECT_EQ(script.titles.size(), 3);
 }
 
 // The meter group: the mode moves the format rows, the binaural choice adds
