@@ -14,6 +14,7 @@
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
+#include "tools/artwork/SourcesArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -269,7 +270,10 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "auth")
         HelpPages::paintNavigationButtons(g, editorTypeface);
     else if (name == "gui")
+    {
         HelpPages::paintWidgetPieces(g, editorTypeface);
+        SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
+    }
     // The control sheets hold only what the elements cut from them.
 }
 

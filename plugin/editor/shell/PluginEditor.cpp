@@ -31,6 +31,8 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.sourcesView = sourcesView.get();
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
+    sourcesSetup = std::make_unique<SourcesSetup>(pages);
+    pages.sourcesSetup = sourcesSetup.get();
 }
 
 void PluginEditor::wireElements()

@@ -5,6 +5,7 @@
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
@@ -44,6 +45,7 @@ public:
     // The sources page's per-source controls and the panner's automation write mode.
     std::unique_ptr<SourcesView> sourcesView;
     std::unique_ptr<AutomationMenu> automationMenu;
+    std::unique_ptr<SourcesSetup> sourcesSetup;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);
