@@ -15,7 +15,9 @@
 #include "framework/gui/GUITickBoxes.h"
 #include "link/ConnectionManager.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/widgets/PresetWidget.h"
+#include "framework/gui/Hint.h"
 #include "plugin/model/FormatHandler.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
@@ -179,7 +181,11 @@ TEST_F(SourcesSetupOnDisplay, AddsSourcesUpToTheObjectLimitAndThenSaysSo)
 {
     makeSources({ 2, 3 });
     sources().setSourceName(1, "Strings");
+    // The dialog is no place for automation writing.
+    ASSERT_NE(ours->getPages().sourcesView, nullptr);
+    ours->getPages().sourcesView->setAutomationMode(true);
     openSetup();
+    EXPECT_FALSE(ours->getPages().sourcesView->isAutomationMode());
     auto* list = find<KZ::GUIListBox>(SourcesSetup::listId);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(row(0), "listboxviewport_listBox_sourcessetup_sources0");
@@ -269,12 +275,19 @@ TEST_F(SourcesSetupOnDisplay, RowEditsReachTheSourceModel)
     makeSources({ 240, 10, 4 });
     openSetup();
 
+    int resends = 0;
+    sources().resendMpeghLayout = [&resends, resend = sources().resendMpeghLayout] {
+        ++resends;
+        if (resend)
+            resend();
+    };
     processor->forgetStateChanged();
     auto* name = inRow<KZ::GUITextField>(2, "textField_sourceSetup_name");
     ASSERT_NE(name, nullptr);
     type(*name, "Choir");
     EXPECT_EQ(sources().getSourceName(2), "Choir");
     EXPECT_TRUE(processor->isStateChangedPending());
+    EXPECT_EQ(resends, 1);
 
     // 250 objects elsewhere: 10 becomes 6, shown at once; the format reads "Custom".
     sources().getSource(2)->formatName = "5.1";
@@ -386,10 +399,18 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     EXPECT_EQ(input->comboBox.getNumItems(), 1);
     EXPECT_EQ(input->getItemText(0), "Tessaril");
     EXPECT_EQ(input->getSelectedItemIndex(), 0);
+    // One stereo input bus: the column hints name its channels.
     ASSERT_EQ(processor->getBusCount(true), 1);
-    if (auto* firstInput = find<KZ::GUILabel>(juce::String(SourcesSetup::gridId) + "input0"))
+    for (const auto& [column, expected] : { std::pair<int, const char*> { 0, "Left" }, { 1, "Right" } })
     {
-        ASSERT_NE(firstInput->hint, nullptr);
+        const auto id = juce::String(SourcesSetup::gridId) + "input" + juce::String(column);
+        auto* label = find<KZ::GUILabel>(id);
+        ASSERT_NE(label, nullptr) << id;
+        ASSERT_NE(label->hint, nullptr) << id;
+        label->hint->show();
+        label->hint->timerCallback();
+        EXPECT_EQ(linesOf(find<KZ::GUILabel>(id + "hintlabel")), std::vector<juce::String> { expected }) << id;
+        label->hint->hide();
     }
 
     // Input 2 is the other source's: offered to no object of this one.
@@ -403,6 +424,13 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     EXPECT_FALSE(sources().getFreeInputChannels(1)[0]);
     EXPECT_EQ(sources().getObjectChannelList(0)[0], -1);
 
+    // A renamed object is saved with the project and announced to the MPEG-H program.
+    int resends = 0;
+    sources().resendMpeghLayout = [&resends, resend = sources().resendMpeghLayout] {
+        ++resends;
+        if (resend)
+            resend();
+    };
     processor->forgetStateChanged();
     auto* objectName = find<KZ::GUITextField>(juce::String(SourcesSetup::gridId) + "channelName0");
     ASSERT_NE(objectName, nullptr);
@@ -410,6 +438,7 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     EXPECT_EQ(sources().getObjectNames(0)[0], "Kick");
     EXPECT_NE(sources().getObjectNames(0)[1], "Kick");
     EXPECT_TRUE(processor->isStateChangedPending());
+    EXPECT_EQ(resends, 1);
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment.png");
 
     auto* automatic = find<KZ::GUIButton>("button_sourcesetup_autoassign");
@@ -438,7 +467,9 @@ TEST_F(SourcesSetupOnDisplay, ASourceTakesItsAudioFromAConnectedSend)
         return link->getClients().size() == 1 && ! link->getClients().front().groups.empty()
                && link->getClients().front().segment != nullptr && send->getConnection().isStreaming();
     }, 10000));
-    const auto sendName = link->getClients().front().instanceName;
+    send->getConnection().setInstanceName("Pad");
+    ASSERT_TRUE(LinkTest::pumpUntil([&] { return link->getClients().front().instanceName == "Pad"; }, 10000));
+    const juce::String sendName = "Pad";
     const int sendObjects = static_cast<int>(link->getClients().front().groups.front().objects.size());
     ASSERT_EQ(sendObjects, 2);
 
@@ -469,6 +500,15 @@ TEST_F(SourcesSetupOnDisplay, ASourceTakesItsAudioFromAConnectedSend)
     EXPECT_EQ(sources().getNumObjects(1), sendObjects);
     EXPECT_NEAR(inRow<KZ::GUIButton>(1, "button_sourceSetup_format_add")->getInnerButton().getAlpha(), 0.5f, 0.01f);
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment-send.png");
+
+    // The send renamed while bound: the choice, the dialog and the row follow.
+    send->getConnection().setInstanceName("Drums");
+    ASSERT_TRUE(LinkTest::pumpUntil([&] { return input->getItemText(1) == "1: Drums"; }, 10000));
+    EXPECT_EQ(input->getSelectedItemIndex(), 1);
+    EXPECT_EQ(sources().getSourceName(1), "Drums");
+    EXPECT_EQ(linesOf(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_name")),
+              std::vector<juce::String> { "Source: Drums" });
+    EXPECT_EQ(inRow<KZ::GUITextField>(1, "textField_sourceSetup_name")->textEditor.getText(), "Drums");
 
     // The send's sine reaches the outputs through the chosen source.
     const int blocks = 60;
