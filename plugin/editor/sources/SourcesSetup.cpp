@@ -47,11 +47,6 @@ void makeTransparent(juce::TextEditor& editor)
     editor.setColour(juce::TextEditor::focusedOutlineColourId, transparent);
 }
 
-float hueOf(juce::Colour colour)
-{
-    return colour.getHue();
-}
-
 const char* const backgroundSuffixes[] = { WidgetPictures::rowTop.name, WidgetPictures::rowBottom.name,
                                            WidgetPictures::rowEdge.name };
 const char* const lockedButtons[] = { "button_sourceSetup_format_add", "button_sourceSetup_format_del",
@@ -601,11 +596,10 @@ void SourcesSetup::refreshRow(int row, const KZ::ElementDescription& rowDescript
     if (auto* strip = dynamic_cast<KZ::GUIColourOverlay*>(editor.findElement(rowId + "colour")))
         strip->setColour(source->colour);
     if (auto* hue = dynamic_cast<KZ::GUIColourSelector*>(editor.findElement(rowId + "colourSelector_sourceSetup")))
-        if (std::abs(hue->getColour().getHue() - hueOf(source->colour)) > 1.0e-4f)
-        {
-            hue->setHue(hueOf(source->colour), false);
-            hue->getHueSelector().repaint();
-        }
+    {
+        hue->setHue(source->colour.getHue(), false);
+        hue->getHueSelector().repaint();
+    }
 
     // A source fed by a send keeps the send's object count and cannot save it as a layout.
     const bool own = linkedSendOf(row) == 0;
