@@ -15,6 +15,7 @@
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/PresetWidget.h"
+#include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
@@ -35,10 +36,7 @@ Rect anchorBounds(const Anchors& anchors)
     return ! anchors.empty() && anchors.front() != nullptr ? anchors.front()->getBounds() : Rect();
 }
 
-KZ::LayoutRule fixed(Rect r)
-{
-    return [r](int, const Anchors&) { return r; };
-}
+using WidgetDialogs::fixed;
 
 void makeTransparent(juce::TextEditor& editor)
 {
@@ -102,18 +100,21 @@ int SourcesSetup::linkedSendOf(int source) const
     return sources().getSourceSendIndex(source);
 }
 
-KZ::GUIDialogWindow* SourcesSetup::openDialog(const juce::String& id, Rect area, juce::Colour background,
-                                              const juce::String& title)
+KZ::DrawingDescription SourcesSetup::roundedBack(const juce::String& id, const juce::String& parent, int depth,
+                                                 Rect area, juce::Colour colour)
 {
-    KZ::DialogWindowDescription window;
-    window.id = id;
-    window.layout = fixed(area);
-    window.backgroundColour = background;
-    window.title = title;
-    auto* dialog = editor.createElementAndLayout<KZ::GUIDialogWindow>(window);
-    if (dialog != nullptr)
-        dialog->show();
-    return dialog;
+    KZ::DrawingDescription record;
+    record.id = id;
+    record.parent = parent;
+    record.depth = depth;
+    record.layout = fixed(area);
+    record.painter = "painter";
+    const auto size = area.withZeroOrigin().toFloat();
+    record.paint = [size, colour](juce::Graphics& g) {
+        g.setColour(colour);
+        g.fillRoundedRectangle(size, 3.0f);
+    };
+    return record;
 }
 
 // Opening ----------------------------------------------------------------------
@@ -126,7 +127,7 @@ void SourcesSetup::show()
     // Open already: its elements exist under their ids.
     if (editor.findElement(dialogId) != nullptr)
         return;
-    auto* dialog = openDialog(dialogId, { 0, 0, 1130, 750 }, juce::Colour(0xff090b0d), "Sources Setup");
+    auto* dialog = WidgetDialogs::open(editor, dialogId, { 1130, 750 }, juce::Colour(0xff090b0d), "Sources Setup");
     if (dialog == nullptr)
         return;
     shownRows.clear();
@@ -160,16 +161,9 @@ void SourcesSetup::show()
         const auto r = anchorBounds(anchors);
         return Rect(20, 60, r.getWidth() - 40, r.getHeight() - 90);
     };
-    KZ::DrawingDescription back;
-    back.id = "drawing_sourcessetup_back";
-    back.parent = dialogId;
+    auto back = roundedBack("drawing_sourcessetup_back", dialogId, 0, { 0, 0, 1090, 660 }, juce::Colour(0x80232c32));
     back.references = { dialogId };
     back.layout = inside;
-    back.painter = "painter";
-    back.paint = [](juce::Graphics& g) {
-        g.setColour(juce::Colour(0x80232c32));
-        g.fillRoundedRectangle(0.0f, 0.0f, 1090.0f, 660.0f, 3.0f);
-    };
     editor.createElementAndLayout<KZ::GUIDrawing>(back);
 
     KZ::ListBoxDescription list;
@@ -189,7 +183,7 @@ void SourcesSetup::showMaxObjectsDialog()
 {
     if (editor.findElement(maxObjectsId) != nullptr)
         return;
-    if (openDialog(maxObjectsId, { 0, 0, 520, 80 }, juce::Colour(0xf2090b0d), "Maximum of Objects reached") == nullptr)
+    if (WidgetDialogs::open(editor, maxObjectsId, { 520, 80 }, juce::Colour(0xf2090b0d), "Maximum of Objects reached") == nullptr)
         return;
     KZ::TextFieldDescription text;
     text.id = "label_maxSrc";
@@ -395,17 +389,7 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
         editor.createElementAndLayout<KZ::GUILabel>(record);
     };
     const auto field = [&](const juce::String& suffix, Rect r, int depth) {
-        KZ::DrawingDescription record;
-        record.id = rowId + suffix;
-        record.parent = rowId;
-        record.depth = depth;
-        record.layout = fixed(r);
-        record.painter = "painter";
-        record.paint = [r](juce::Graphics& g) {
-            g.setColour(fieldColour);
-            g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(r.getWidth()), static_cast<float>(r.getHeight()), 3.0f);
-        };
-        editor.createElementAndLayout<KZ::GUIDrawing>(record);
+        editor.createElementAndLayout<KZ::GUIDrawing>(roundedBack(rowId + suffix, rowId, depth, r, fieldColour));
     };
     const auto button = [&](const SourcesSetupPictures::Piece& piece, Rect r, std::function<void(int)> action,
                             Rect hintArea, std::vector<juce::String> hint, const juce::String& hintParent) {
@@ -511,60 +495,53 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
 
     label("label_sourceSetup_pos", { 605, 20, 100, 20 }, "Positioning:");
 
-    KZ::ComboBoxDescription positioning;
-    positioning.id = rowId + "comboBox_sourceSetup_positioning";
-    positioning.parent = rowId;
-    positioning.depth = d + 2;
-    positioning.layout = fixed({ 715, 20, 80, 20 });
-    positioning.items = { "Room", "Listener" };
-    positioning.selectedIndex = [this, rowOf] {
-        const int row = rowOf();
-        return row >= 0 && sources().isSourceSphericalPositioning(row) ? 1 : 0;
+    // A two-item choice of the row's source: getter and setter take the row it shows now.
+    const auto choice = [&](const char* suffix, Rect r, std::vector<juce::String> items, std::function<int(int)> get,
+                            std::function<void(int, int)> set, Rect hintArea, std::vector<juce::String> hint) {
+        KZ::ComboBoxDescription record;
+        record.id = rowId + suffix;
+        record.parent = rowId;
+        record.depth = d + 2;
+        record.layout = fixed(r);
+        record.items = std::move(items);
+        record.selectedIndex = [rowOf, get] {
+            const int row = rowOf();
+            return row >= 0 ? get(row) : 0;
+        };
+        record.onSelect = [rowOf, set](int index) {
+            if (const int row = rowOf(); row >= 0)
+                set(row, index);
+        };
+        record.setup = [hintArea, hint](KZ::GUIComboBox& box) { box.setHint(hintArea, "hlabels", hint, {}); };
+        editor.createElementAndLayout<KZ::GUIComboBox>(record);
     };
-    positioning.onSelect = [this, rowOf](int index) {
-        if (const int row = rowOf(); row >= 0)
-        {
+    const juce::String ldirId = rowId + "comboBox_sourceSetup_ldir";
+    choice(
+        "comboBox_sourceSetup_positioning", { 715, 20, 80, 20 }, { "Room", "Listener" },
+        [this](int row) { return sources().isSourceSphericalPositioning(row) ? 1 : 0; },
+        [this, ldirId](int row, int index) {
             setPositioning(row, index == 1);
-            if (auto* ldir = dynamic_cast<KZ::GUIComboBox*>(editor.findElement(rowElementOf(row) + "comboBox_sourceSetup_ldir")))
+            if (auto* ldir = dynamic_cast<KZ::GUIComboBox*>(editor.findElement(ldirId)))
                 ldir->requestRefresh(true);
-        }
-    };
-    positioning.setup = [](KZ::GUIComboBox& box) {
-        box.setHint({ -100, -60, 280, 70 }, "hlabels",
-                    { "Objects can be positioned in relation to either", "the room or the listener. If listener is selected",
-                      "the objects keep their position relative to the", "listener when the listener is moving around." },
-                    {});
-    };
-    editor.createElementAndLayout<KZ::GUIComboBox>(positioning);
-
-    KZ::ComboBoxDescription ldir;
-    ldir.id = rowId + "comboBox_sourceSetup_ldir";
-    ldir.parent = rowId;
-    ldir.depth = d + 2;
-    ldir.layout = fixed({ 800, 20, 140, 20 });
-    ldir.items = { "Position only", "Position & Orientation" };
-    ldir.selectedIndex = [this, rowOf, id = ldir.id] {
-        const int row = rowOf();
-        const bool listener = row >= 0 && sources().isSourceSphericalPositioning(row);
-        // Only a source placed around the listener can follow its orientation.
-        if (auto* box = dynamic_cast<KZ::GUIComboBox*>(editor.findElement(id)))
-        {
-            box->setInteractive(listener);
-            box->setAlpha(listener ? 1.0f : 0.0f);
-        }
-        return row >= 0 && sources().isSourceRelativePositioning(row) ? 1 : 0;
-    };
-    ldir.onSelect = [this, rowOf](int index) {
-        if (const int row = rowOf(); row >= 0)
-            setFollowsOrientation(row, index == 1);
-    };
-    ldir.setup = [](KZ::GUIComboBox& box) {
-        box.setHint({ -100, -60, 270, 70 }, "hlabels",
-                    { "If objects are positioned in relation to the", "listener you can select if this only takes the",
-                      "listener position into account or also", "it's orientation (Yaw, Pitch, Roll)." },
-                    {});
-    };
-    editor.createElementAndLayout<KZ::GUIComboBox>(ldir);
+        },
+        { -100, -60, 280, 70 },
+        { "Objects can be positioned in relation to either", "the room or the listener. If listener is selected",
+          "the objects keep their position relative to the", "listener when the listener is moving around." });
+    choice(
+        "comboBox_sourceSetup_ldir", { 800, 20, 140, 20 }, { "Position only", "Position & Orientation" },
+        [this, ldirId](int row) {
+            // Only a source placed around the listener can follow its orientation.
+            const bool listener = sources().isSourceSphericalPositioning(row);
+            if (auto* box = dynamic_cast<KZ::GUIComboBox*>(editor.findElement(ldirId)))
+            {
+                box->setInteractive(listener);
+                box->setAlpha(listener ? 1.0f : 0.0f);
+            }
+            return sources().isSourceRelativePositioning(row) ? 1 : 0;
+        },
+        [this](int row, int index) { setFollowsOrientation(row, index == 1); }, { -100, -60, 270, 70 },
+        { "If objects are positioned in relation to the", "listener you can select if this only takes the",
+          "listener position into account or also", "it's orientation (Yaw, Pitch, Roll)." });
 
     KZ::ColourSelectorDescription hue;
     hue.id = rowId + "colourSelector_sourceSetup";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/Signals.h"
+#include "framework/gui/GUIDescription.h"
 #include "framework/gui/GUIListBox.h"
 
 #include <map>
@@ -87,8 +88,9 @@ private:
     int rowShownBy(const juce::String& rowElementId) const;
     // 1-based place of the source's send in the link's list, 0 for none.
     int linkedSendOf(int source) const;
-    KZ::GUIDialogWindow* openDialog(const juce::String& id, juce::Rectangle<int> area, juce::Colour background,
-                                    const juce::String& title);
+    // A rounded panel the dialogs' controls sit on, painted over its whole element.
+    static KZ::DrawingDescription roundedBack(const juce::String& id, const juce::String& parent, int depth,
+                                              juce::Rectangle<int> area, juce::Colour colour);
 
     // The channel assignment's handlers.
     void refreshInputChoices();

@@ -12,6 +12,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "link/ConnectionManager.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
+#include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -25,10 +26,7 @@ constexpr const char* inputChoiceId = "comboBox_sourceSetup_input";
 constexpr const char* autoAssignId = "button_sourcesetup_autoassign";
 constexpr int pitch = 30;
 
-KZ::LayoutRule fixed(Rect r)
-{
-    return [r](int, const Anchors&) { return r; };
-}
+using WidgetDialogs::fixed;
 
 // The grid's parts: the whole, the input numbers, the objects, the tick boxes.
 Rect gridPart(int part)
@@ -53,7 +51,7 @@ void SourcesSetup::showChannelAssignment(int source)
 {
     if (source < 0 || source >= sources().getNumSources() || editor.findElement(assignmentId) != nullptr)
         return;
-    auto* dialog = openDialog(assignmentId, { 0, 0, 800, 480 }, juce::Colour(0xf2090b0d), "Channel Assignment");
+    auto* dialog = WidgetDialogs::open(editor, assignmentId, { 800, 480 }, juce::Colour(0xf2090b0d), "Channel Assignment");
     if (dialog == nullptr)
         return;
     assignedSource = source;
@@ -107,17 +105,8 @@ void SourcesSetup::showChannelAssignment(int source)
     refreshInputChoices();
     sources().sourceConnectionChanged.connect(dialog, [this](int) { updateAssignmentControls(); });
 
-    KZ::DrawingDescription back;
-    back.id = "drawing_assign_back";
-    back.parent = assignmentId;
-    back.depth = 1;
-    back.layout = fixed({ 20, 60, 760, 400 });
-    back.painter = "painter";
-    back.paint = [](juce::Graphics& g) {
-        g.setColour(juce::Colour(0x80232c32));
-        g.fillRoundedRectangle(0.0f, 0.0f, 760.0f, 400.0f, 3.0f);
-    };
-    editor.createElementAndLayout<KZ::GUIDrawing>(back);
+    editor.createElementAndLayout<KZ::GUIDrawing>(
+        roundedBack("drawing_assign_back", assignmentId, 1, { 20, 60, 760, 400 }, juce::Colour(0x80232c32)));
 
     KZ::ButtonDescription autoAssign;
     autoAssign.id = autoAssignId;

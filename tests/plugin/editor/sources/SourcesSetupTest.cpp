@@ -130,6 +130,18 @@ protected:
 
     SourcesManager& sources() { return processor->getSourcesManager(); }
 
+    // Counts the source layouts sent to the MPEG-H program from now on.
+    std::shared_ptr<int> countLayoutResends()
+    {
+        auto count = std::make_shared<int>(0);
+        sources().resendMpeghLayout = [count, resend = sources().resendMpeghLayout] {
+            ++*count;
+            if (resend)
+                resend();
+        };
+        return count;
+    }
+
     template <typename T>
     T* find(const juce::String& id)
     {
@@ -275,19 +287,14 @@ TEST_F(SourcesSetupOnDisplay, RowEditsReachTheSourceModel)
     makeSources({ 240, 10, 4 });
     openSetup();
 
-    int resends = 0;
-    sources().resendMpeghLayout = [&resends, resend = sources().resendMpeghLayout] {
-        ++resends;
-        if (resend)
-            resend();
-    };
+    const auto resends = countLayoutResends();
     processor->forgetStateChanged();
     auto* name = inRow<KZ::GUITextField>(2, "textField_sourceSetup_name");
     ASSERT_NE(name, nullptr);
     type(*name, "Choir");
     EXPECT_EQ(sources().getSourceName(2), "Choir");
     EXPECT_TRUE(processor->isStateChangedPending());
-    EXPECT_EQ(resends, 1);
+    EXPECT_EQ(*resends, 1);
 
     // 250 objects elsewhere: 10 becomes 6, shown at once; the format reads "Custom".
     sources().getSource(2)->formatName = "5.1";
@@ -425,12 +432,7 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     EXPECT_EQ(sources().getObjectChannelList(0)[0], -1);
 
     // A renamed object is saved with the project and announced to the MPEG-H program.
-    int resends = 0;
-    sources().resendMpeghLayout = [&resends, resend = sources().resendMpeghLayout] {
-        ++resends;
-        if (resend)
-            resend();
-    };
+    const auto resends = countLayoutResends();
     processor->forgetStateChanged();
     auto* objectName = find<KZ::GUITextField>(juce::String(SourcesSetup::gridId) + "channelName0");
     ASSERT_NE(objectName, nullptr);
@@ -438,7 +440,7 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     EXPECT_EQ(sources().getObjectNames(0)[0], "Kick");
     EXPECT_NE(sources().getObjectNames(0)[1], "Kick");
     EXPECT_TRUE(processor->isStateChangedPending());
-    EXPECT_EQ(resends, 1);
+    EXPECT_EQ(*resends, 1);
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment.png");
 
     auto* automatic = find<KZ::GUIButton>("button_sourcesetup_autoassign");
