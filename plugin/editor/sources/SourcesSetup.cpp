@@ -59,6 +59,12 @@ SourcesSetup::SourcesSetup(MainPageContext& context)
 SourcesSetup::~SourcesSetup()
 {
     *alive = false;
+    // The editor dies after its page objects: dialogs still open must not
+    // outlive the model and the handlers they call.
+    if (! editor.isClosed())
+        for (const char* id : { assignmentId, dialogId, maxObjectsId })
+            if (editor.findElement(id) != nullptr)
+                editor.removeElement(id, false);
 }
 
 SourcesManager& SourcesSetup::sources() const

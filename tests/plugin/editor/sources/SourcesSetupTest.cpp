@@ -548,3 +548,24 @@ TEST_F(SourcesSetupOnDisplay, ASourceTakesItsAudioFromAConnectedSend)
     EXPECT_EQ(sources().getSourceSendIndex(1), 0);
     EXPECT_EQ(input->getSelectedItemIndex(), 0);
 }
+
+// Closing the editor with both dialogs open takes them down before the
+// object whose handlers they call.
+TEST_F(SourcesSetupOnDisplay, TheEditorClosesWithTheDialogsOpen)
+{
+    makeSources({ 2, 2 });
+    openSetup();
+    click(*inRow<KZ::GUIButton>(1, "button_sourceSetup_assign"));
+    ASSERT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::assignmentId), nullptr);
+    ours->frameTick();
+    window.reset();
+    editor.reset();
+    ours = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    // The sources stay with the processor.
+    EXPECT_EQ(sources().getNumSources(), 2);
+    editor.reset(processor->createEditorIfNeeded());
+    ours = dynamic_cast<PluginEditor*>(editor.get());
+    ASSERT_NE(ours, nullptr);
+    EXPECT_EQ(ours->findElement(SourcesSetup::dialogId), nullptr);
+}
