@@ -351,6 +351,11 @@ void SourcesSetup::setRowSelected(int row, bool selected)
         selectedRows.push_back(row);
     else if (! selected && found != selectedRows.end())
         selectedRows.erase(found);
+    else
+        return;
+    // The row's bands show the selection.
+    if (auto* list = findList(listId))
+        list->updateRow(row);
 }
 
 void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescription, int d)
@@ -372,6 +377,19 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     band(WidgetPictures::rowTop, [](Rect r) { return Rect(4, 0, r.getWidth() - 20, 50); });
     band(WidgetPictures::rowBottom, [](Rect r) { return Rect(4, 50, r.getWidth() - 20, 10); });
     band(WidgetPictures::rowEdge, [](Rect r) { return Rect(r.getWidth() - 16, 0, 5, 60); });
+
+    // A tint over the bands of a selected row, so the selection reads at a glance.
+    KZ::ColourOverlayDescription tint;
+    tint.id = rowId + "selection";
+    tint.parent = rowId;
+    tint.references = { rowId };
+    tint.depth = d;
+    tint.colour = juce::Colours::transparentBlack;
+    tint.resourceName = "painter";
+    tint.layout = [](int, const Anchors& anchors) { return Rect(4, 0, anchorBounds(anchors).getWidth() - 20, 60); };
+    if (auto* overlay = editor.createElementAndLayout<KZ::GUIColourOverlay>(tint))
+        if (auto* c = overlay->getContentComponent())
+            c->setInterceptsMouseClicks(false, false);
 
     KZ::ColourOverlayDescription strip;
     strip.id = rowId + "colour";
@@ -576,6 +594,8 @@ void SourcesSetup::refreshRow(int row, const KZ::ElementDescription& rowDescript
         number->setText({ juce::String(row + 1) }, true);
     if (auto* name = dynamic_cast<KZ::GUITextField*>(editor.findElement(rowId + "textField_sourceSetup_name")))
         name->setText(source->getName());
+    if (auto* tint = dynamic_cast<KZ::GUIColourOverlay*>(editor.findElement(rowId + "selection")))
+        tint->setColour(selected ? labelColour.withAlpha(0.12f) : juce::Colours::transparentBlack);
     if (auto* strip = dynamic_cast<KZ::GUIColourOverlay*>(editor.findElement(rowId + "colour")))
         strip->setColour(source->colour);
     if (auto* hue = dynamic_cast<KZ::GUIColourSelector*>(editor.findElement(rowId + "colourSelector_sourceSetup")))

@@ -9,6 +9,8 @@
 #include "framework/gui/GUIColourSelector.h"
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUIDialogWindow.h"
+#include "framework/gui/GUIGroupComponent.h"
+#include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
@@ -53,6 +55,18 @@ bool takesClicks(const juce::Component& c)
     bool self = false, children = false;
     c.getInterceptsMouseClicks(self, children);
     return self && c.isEnabled();
+}
+
+// A press of the row element's own component where the row shows no control,
+// as the list box takes it.
+void pressRow(KZ::GUIGroupComponent& row, bool shift)
+{
+    auto& c = row.getGroupComponent();
+    const juce::Point<float> at(600.0f, 45.0f);
+    ASSERT_EQ(c.getComponentAt(at.toInt()), &c) << "a row element takes the press itself";
+    const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier | (shift ? juce::ModifierKeys::shiftModifier : 0));
+    c.mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false));
 }
 
 void click(KZ::GUIButton& button)
@@ -249,10 +263,19 @@ TEST_F(SourcesSetupOnDisplay, RemovesTheSelectedSourcesButNeverTheLastOne)
     openSetup();
     auto* list = find<KZ::GUIListBox>(SourcesSetup::listId);
     ASSERT_NE(list, nullptr);
-    setup->setRowSelected(1, true);
-    setup->setRowSelected(3, true);
+    // A click selects its row alone, a shift-click adds or takes away one.
+    pressRow(*inRow<KZ::GUIGroupComponent>(0, ""), false);
+    EXPECT_EQ(setup->getSelectedRows(), std::vector<int> { 0 });
+    pressRow(*inRow<KZ::GUIGroupComponent>(1, ""), false);
+    pressRow(*inRow<KZ::GUIGroupComponent>(3, ""), true);
+    pressRow(*inRow<KZ::GUIGroupComponent>(2, ""), true);
+    pressRow(*inRow<KZ::GUIGroupComponent>(2, ""), true);
     setup->setRowSelected(1, true);
     EXPECT_EQ(setup->getSelectedRows(), (std::vector<int> { 1, 3 }));
+    // Selected rows show their bands in full.
+    for (int r = 0; r < 5; ++r)
+        EXPECT_NEAR(inRow<KZ::GUIImage>(r, "background1")->getImageComponent()->getAlpha(), r == 1 || r == 3 ? 1.0f : 0.5f, 0.01f) << r;
+    shoot(*ours, SourcesSetup::dialogId, "sources-setup-selection.png");
     auto& panner = processor->getPannerManager();
     panner.setListenerSelected(true);
 
