@@ -329,6 +329,13 @@ void SourcesSetup::saveSourceFormat(int source)
     if (data == nullptr || linkedSendOf(source) != 0)
         return;
     PresetMenuContext context(data->formatHandler.getPresetHandler(), &editor);
+    // The chooser answers later: the source is looked up again then.
+    context.save = [this, guard = std::weak_ptr<bool>(alive), source, name = data->getName()](const juce::File& file) {
+        const auto flag = guard.lock();
+        auto* target = flag != nullptr && *flag ? sources().getSource(source) : nullptr;
+        auto* handler = target != nullptr && target->getName() == name ? target->formatHandler.getPresetHandler() : nullptr;
+        return handler != nullptr && handler->savePreset(file);
+    };
     PresetWidget::showSavePresetDialog(context);
 }
 

@@ -134,7 +134,8 @@ protected:
 
     void TearDown() override
     {
-        PresetWidget::menuRunner() = nullptr;
+        PresetWidget::menuRunner() = menuRunner;
+        PresetWidget::chooserRunner() = chooserRunner;
         window.reset();
         editor.reset();
         processor.reset();
@@ -191,6 +192,9 @@ protected:
     }
 
     const Link::ChannelConfig channel { LinkTest::uniqueMagic(), 0 };
+    // The real menus and choosers, given back after each test.
+    const PresetWidget::MenuRunner menuRunner = PresetWidget::menuRunner();
+    const PresetWidget::ChooserRunner chooserRunner = PresetWidget::chooserRunner();
     juce::File layoutFolder;
     ConnectionManager::Ptr link;
     std::unique_ptr<PluginProcessor> processor;
@@ -399,6 +403,19 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
     EXPECT_EQ(sources().getNumObjects(0), 4);
     EXPECT_EQ(sources().getSource(0)->formatName, "Quad");
     EXPECT_EQ(inRow<KZ::GUISlider>(0, "slider_sourceSetup_channelcount")->getValue(), 4.0f);
+
+    // "Save" writes the source's objects as a layout file of their directions.
+    const auto saved = layoutFolder.getChildFile("Mine.xml");
+    PresetWidget::chooserRunner() = [&](const juce::String&, const juce::File&, const juce::String&, bool forSaving,
+                                        std::function<void(const juce::File&)> done) {
+        EXPECT_TRUE(forSaving);
+        done(saved);
+    };
+    click(*inRow<KZ::GUIButton>(0, "button_sourceSetup_formatsave"));
+    const auto xml = juce::XmlDocument::parse(saved);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), FormatHandler::rootTag);
+    EXPECT_EQ(xml->getIntAttribute("numChannels"), 4);
 }
 
 // The grid: one row per object and one column per plug-in input, hints with
