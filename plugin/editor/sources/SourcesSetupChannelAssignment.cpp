@@ -165,7 +165,14 @@ void SourcesSetup::showChannelAssignment(int source)
         });
         element->channelRenamed.connect(this, [this](int object, const juce::String& text) { renameObject(object, text); });
         sources().sourcesChanged.connect(element, [element] { element->requestRefresh(); });
-        processor.channelsChanged.connect(element, [element] { element->rebuild(); });
+        // A host may change the buses off the message thread: the grid is rebuilt there.
+        processor.channelsChanged.connect(element, [owner = juce::Component::SafePointer<KZ::PluginEditorCommons>(&editor)] {
+            juce::MessageManager::callAsync([owner] {
+                if (owner != nullptr && ! owner->isClosed())
+                    if (auto* grid = dynamic_cast<KZ::GUIChannelAssignment*>(owner->findElement(gridId)))
+                        grid->rebuild();
+            });
+        });
     }
     updateAssignmentControls();
 }

@@ -490,6 +490,12 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     click(*automatic);
     EXPECT_EQ(sources().getObjectChannelList(0), (std::vector<int> { 0, -1 }));
 
+    // The columns follow the plug-in's input layout.
+    auto layout = processor->getBusesLayout();
+    layout.inputBuses.getReference(0) = juce::AudioChannelSet::quadraphonic();
+    ASSERT_TRUE(processor->setBusesLayout(layout));
+    ASSERT_TRUE(pumpUntil([&] { return grid->getInputCount() == 4; }, 5000));
+
     closeWindowOf(*ours, SourcesSetup::assignmentId);
     ASSERT_TRUE(pumpUntil([&] { return ours->findElement(SourcesSetup::gridId) == nullptr; }));
     EXPECT_EQ(setup->getAssignedSource(), -1);
