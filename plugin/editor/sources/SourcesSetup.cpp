@@ -239,6 +239,7 @@ void SourcesSetup::removeSelectedSources()
         list->updateContent();
         list->clearSelection();
     }
+    rebuildList("listBox_sources");
     auto& panner = processor.getPannerManager();
     if (! panner.isListenerSelected())
         panner.clearSelection(true);
