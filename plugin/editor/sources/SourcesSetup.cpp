@@ -386,28 +386,23 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     band(WidgetPictures::rowBottom, [](Rect r) { return Rect(4, 50, r.getWidth() - 20, 10); });
     band(WidgetPictures::rowEdge, [](Rect r) { return Rect(r.getWidth() - 16, 0, 5, 60); });
 
+    // Plain colour areas; they leave the presses to the row.
+    const auto overlay = [&](const char* suffix, juce::Colour colour, std::function<Rect(Rect)> place) {
+        KZ::ColourOverlayDescription record;
+        record.id = rowId + suffix;
+        record.parent = rowId;
+        record.references = { rowId };
+        record.depth = d;
+        record.colour = colour;
+        record.resourceName = "painter";
+        record.layout = [place](int, const Anchors& anchors) { return place(anchorBounds(anchors)); };
+        if (auto* element = editor.createElementAndLayout<KZ::GUIColourOverlay>(record))
+            if (auto* c = element->getContentComponent())
+                c->setInterceptsMouseClicks(false, false);
+    };
     // A tint over the bands of a selected row, so the selection reads at a glance.
-    KZ::ColourOverlayDescription tint;
-    tint.id = rowId + "selection";
-    tint.parent = rowId;
-    tint.references = { rowId };
-    tint.depth = d;
-    tint.colour = juce::Colours::transparentBlack;
-    tint.resourceName = "painter";
-    tint.layout = [](int, const Anchors& anchors) { return Rect(4, 0, anchorBounds(anchors).getWidth() - 20, 60); };
-    if (auto* overlay = editor.createElementAndLayout<KZ::GUIColourOverlay>(tint))
-        if (auto* c = overlay->getContentComponent())
-            c->setInterceptsMouseClicks(false, false);
-
-    KZ::ColourOverlayDescription strip;
-    strip.id = rowId + "colour";
-    strip.parent = rowId;
-    strip.references = { rowId };
-    strip.depth = d;
-    strip.colour = juce::Colours::white;
-    strip.resourceName = "painter";
-    strip.layout = fixed({ 0, 0, 2, 60 });
-    editor.createElementAndLayout<KZ::GUIColourOverlay>(strip);
+    overlay("selection", juce::Colours::transparentBlack, [](Rect r) { return Rect(4, 0, r.getWidth() - 20, 60); });
+    overlay("colour", juce::Colours::white, [](Rect) { return Rect(0, 0, 2, 60); });
 
     const auto label = [&](const juce::String& suffix, Rect r, const juce::String& text) {
         KZ::LabelDescription record;
