@@ -11,11 +11,11 @@
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
-#include "plugin/editor/sources/SourceDialogPictures.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/OutputArtwork.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
+#include "tools/artwork/SourcesArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -276,8 +276,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     {
         HelpPages::paintWidgetPieces(g, editorTypeface);
         OutputArtwork::paintRowPieces(g, editorTypeface);
-        for (const auto* piece : SourceDialogPictures::all)
-            HelpPages::paintButtonStrip(g, piece->region, piece->caption, editorTypeface);
+        SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
     }
     // The control sheets hold only what the elements cut from them.
 }
