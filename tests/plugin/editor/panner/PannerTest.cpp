@@ -9,6 +9,7 @@
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
+#include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -163,4 +164,125 @@ TEST_F(PannerOnDisplay, DraggingAMarkerInTheTopViewMovesTheObjectAndTheSoundFoll
     settle();
     EXPECT_LT(marker->getPagePosition().x, panner().getListenerMarker()->getPagePosition().x);
     shot("panner-top-after.png");
+}
+
+// Click, Shift-click and a lasso in the side view; in the 3D view the markers
+// take no clicks and a drag on the ground turns, pans and zooms the camera.
+TEST_F(PannerOnDisplay, SelectionByClickShiftClickAndLassoAndTheCameraIn3D)
+{
+    const int first = sources().addSource();
+    const int second = sources().addSource();
+    ASSERT_EQ(second, first + 1);
+    sources().setObjectPositionXY(first, 0, 0.2f, 0.5f);
+    sources().setObjectPositionXY(second, 0, 0.8f, 0.5f);
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto* a = panner().findMarker(first, 0);
+    auto* b = panner().findMarker(second, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+
+    click(a->getMouseReceiver());
+    EXPECT_EQ(model().getSelection().size(), 1u);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    click(b->getMouseReceiver(), juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    click(a->getMouseReceiver(), juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+
+    // A click on empty ground clears; a lasso around the first marker takes it alone.
+    auto& ground = panner().getBackground();
+    click(ground);
+    EXPECT_TRUE(model().getSelection().empty());
+    const auto around = a->getBounds().expanded(6).toFloat();
+    drag(ground, around.getTopLeft(), around.getBottomRight());
+    // The lasso's selection announces itself by change message.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    EXPECT_FALSE(model().isSelected(second, 0));
+
+    // The listener marker selects the listener alone.
+    click(panner().getListenerMarker()->getMouseReceiver());
+    ASSERT_EQ(model().getSelection().size(), 1u);
+    EXPECT_EQ(model().getSelection().front().source, -1);
+    // While it is, source markers let clicks through to the ground.
+    const auto inB = b->getReceiverBounds().getCentre();
+    EXPECT_FALSE(b->hitTest(inB.x, inB.y));
+
+    model().setPannerView(PannerManager::view3D);
+    settle();
+    ASSERT_NE(ground.getRoomMesh(), nullptr);
+    EXPECT_NE(a->getMesh(), nullptr);
+    EXPECT_EQ(a->getDirectionImage(), nullptr);
+    EXPECT_FALSE(a->hitTest(inB.x, inB.y));
+    const auto camera = ground.getCamera();
+    const auto mid = ground.getLocalBounds().getCentre().toFloat();
+    drag(ground, mid, mid + juce::Point<float>(40.0f, 400.0f));
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, camera.yaw + 20.0f);
+    EXPECT_FLOAT_EQ(ground.getCamera().pitch, 90.0f);
+    drag(ground, mid, mid + juce::Point<float>(25.0f, 0.0f), juce::ModifierKeys::shiftModifier);
+    EXPECT_FLOAT_EQ(ground.getCamera().panX, 25.0f / camera.zoom);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    for (int k = 0; k < 40; ++k)
+        ground.mouseWheelMove({ juce::Desktop::getInstance().getMainMouseSource(), mid, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                &ground, &ground, juce::Time::getCurrentTime(), mid, juce::Time::getCurrentTime(), 0, false },
+                              wheel);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, PannerBackground::Camera::maxZoom);
+    drag(ground, mid, mid + juce::Point<float>(5.0f, 5.0f), juce::ModifierKeys::altModifier, 1);
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, -135.0f);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, 2.5f);
+    shot("panner-3d.png");
+
+    // Leaving the 3D view removes the room's mesh element.
+    model().setPannerView(PannerManager::viewMap);
+    settle();
+    EXPECT_EQ(ground.getRoomMesh(), nullptr);
+    EXPECT_EQ(ours->findElement("mesh_panner_room"), nullptr);
+    EXPECT_NE(a->getDirectionImage(), nullptr);
+}
+
+// Markers follow source and object changes: lists appended, resized in place
+// and renumbered; ids are never reused.
+TEST_F(PannerOnDisplay, MarkersFollowTheSourcesModel)
+{
+    model().setPannerView(PannerManager::viewTop);
+    while (sources().getNumSources() < 3)
+        sources().addSource();
+    ASSERT_EQ(panner().getMarkers().size(), 4u);
+    sources().setNumObjects(1, 4);
+    ASSERT_EQ(panner().getMarkers()[2].size(), 4u);
+    const int keptId = panner().findMarker(1, 1)->getMarkerId();
+    const int highest = panner().findMarker(1, 3)->getMarkerId();
+    sources().setNumObjects(1, 2);
+    ASSERT_EQ(panner().getMarkers()[2].size(), 2u);
+    EXPECT_EQ(panner().findMarker(1, 1)->getMarkerId(), keptId);
+    sources().setNumObjects(1, 4);
+    EXPECT_GT(panner().findMarker(1, 2)->getMarkerId(), highest);
+
+    // Removing source 0 moves the others down with their objects.
+    auto* movedMarker = panner().findMarker(1, 1);
+    sources().removeSource(0);
+    ASSERT_EQ(panner().getMarkers().size(), 3u);
+    EXPECT_EQ(panner().findMarker(0, 1), movedMarker);
+    EXPECT_EQ(movedMarker->getSource(), 0);
+    EXPECT_EQ(movedMarker->getObject(), 1);
+    EXPECT_NE(ours->findElement("image_panner_object" + juce::String(movedMarker->getMarkerId())), nullptr);
+
+    // The map view's speakers: one icon per active output speaker.
+    model().setPannerView(PannerManager::viewMap);
+    auto& ground = panner().getBackground();
+    ground.buildClippingView(true);
+    int active = 0;
+    for (const auto& speaker : processor.getOutputChannelLayoutManager().getSpeakers())
+        active += speaker.active ? 1 : 0;
+    EXPECT_GT(active, 0);
+    EXPECT_EQ(ground.getNumSpeakerIcons(), active);
+    EXPECT_NE(ours->findElement("image_panner_speaker0"), nullptr);
+    shot("panner-map.png");
+    ground.buildClippingView(false);
+    EXPECT_EQ(ground.getNumSpeakerIcons(), 0);
+    EXPECT_EQ(ours->findElement("image_panner_speaker0"), nullptr);
 }
