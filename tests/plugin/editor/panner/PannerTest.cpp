@@ -11,6 +11,7 @@
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ReverbManager.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +286,44 @@ TEST_F(PannerOnDisplay, MarkersFollowTheSourcesModel)
     ground.buildClippingView(false);
     EXPECT_EQ(ground.getNumSpeakerIcons(), 0);
     EXPECT_EQ(ours->findElement("image_panner_speaker0"), nullptr);
+}
+
+// The room's rectangle of the top view for a 10 x 5 room in a 558 x 358
+// panner, and a panner too small for any room: no negative size reaches the
+// drag, which then moves nothing.
+TEST(PannerViewArea, FitsTheRoomAndNeverDividesByANegativeSize)
+{
+    EXPECT_EQ(PannerBackground::computeViewArea(1, 558, 358, 10.0f, 5.0f, 3.0f), juce::Rectangle<int>(10, 35, 538, 288));
+    EXPECT_EQ(PannerBackground::computeViewArea(0, 558, 358, 10.0f, 5.0f, 3.0f), juce::Rectangle<int>(29, 29, 500, 300));
+    const auto tiny = PannerBackground::computeViewArea(1, 20, 20, 10.0f, 5.0f, 3.0f);
+    EXPECT_LE(tiny.getWidth(), 0);
+}
+
+TEST_F(PannerOnDisplay, ARoomChangeMovesTheMarkersAndATinyPannerDragsNothing)
+{
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto* listener = panner().getListenerMarker();
+    ASSERT_NE(listener, nullptr);
+    const auto before = listener->getBounds();
+    // A room change made in the editor: the listener's values stay, its pixels move.
+    auto* width = const_cast<AutomatableParameter*>(processor.getReverbManager().getRoomSizeParameter(0));
+    ASSERT_NE(width, nullptr);
+    width->setValue(width->getValue(false, true) < 0.5f ? 0.9f : 0.1f, true, true, false);
+    settle();
+    EXPECT_NE(listener->getBounds(), before);
+
+    // Shrunk below any room: a drag of the selected object changes nothing.
+    auto* marker = panner().findMarker(0, 0);
+    ASSERT_NE(marker, nullptr);
+    model().clearSelection(true);
+    model().select(0, 0, true, true);
+    const float x = sources().getObjectPositionValue1(0, 0, false, true);
+    auto& ground = panner().getBackground();
+    const auto size = ground.getBounds();
+    ground.setSize(20, 20);
+    const auto from = marker->getMouseReceiver().getLocalBounds().getCentre().toFloat();
+    drag(marker->getMouseReceiver(), from, from + juce::Point<float>(-50.0f, 0.0f));
+    EXPECT_EQ(sources().getObjectPositionValue1(0, 0, false, true), x);
+    ground.setBounds(size);
 }
