@@ -176,6 +176,12 @@ void Panner::update()
 
     auto* page = pages.editor.findElement("viewport_sourcesPanning");
     const bool visible = page != nullptr && page->isVisible();
+    // In the 2D views once for every marker's image updates rather than once
+    // per image: each wait for the render thread would cost up to a frame.
+    // (The 3D view's mesh updates measured slower so.)
+    std::unique_lock<KZ::RenderLock> renderLock;
+    if (auto* surface = pages.editor.getMainView(); surface != nullptr && view != 0)
+        renderLock = std::unique_lock<KZ::RenderLock>(surface->getRenderLock());
     bool moved = false;
     for (size_t list = 0; list < markers.size(); ++list)
     {

@@ -251,23 +251,7 @@ void PannerObject::updatePosition(int forSource, int forObject)
                           static_cast<int>(uh * py + static_cast<float>(area.getY()) + 19.0f));
         position = background.getPosition() + juce::Component::getPosition();
 
-        if (source >= 0)
-        {
-            float gx, gy;
-            if (view == 3)
-            {
-                gx = (1.0f - 2.0f * e) * uw;
-                gy = (1.0f - 2.0f * d) * uh;
-            }
-            else
-            {
-                auto* listener = listenerMarker();
-                const auto from = listener != nullptr ? listener->getPagePosition() : position;
-                gx = static_cast<float>(position.x - from.x);
-                gy = static_cast<float>(position.y - from.y);
-            }
-            setRotation(std::atan2(gx, gy) * 180.0f / pi + 180.0f);
-        }
+        updateDirection();
         for (auto* image : { directionImage, numberImage })
             if (image != nullptr)
             {
@@ -389,6 +373,7 @@ void PannerObject::updateDirection()
     {
         if (directionImage == nullptr || source < 0)
             return;
+        // Away from the listener; in the map view away from straight ahead.
         float gx, gy;
         if (view == 3)
         {

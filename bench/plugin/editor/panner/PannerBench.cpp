@@ -4,6 +4,7 @@
 // the panner's update of every marker included), with the objects still and
 // with every object moved before each frame.
 #include "bench/support/DisplayBenchMain.h"
+#include "bench/support/EditorFrameTiming.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
@@ -12,13 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <mutex>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
 constexpr int objects = 256;
 
 // Every object on a ring around the room's centre, turned by `phase`.
@@ -34,7 +32,7 @@ void placeObjects(SourcesManager& sources, float phase)
 
 void pannerFrame(benchmark::State& state)
 {
-    const auto view = static_cast<PannerManager::PannerView>(state.range(0));
+    const auto pannerView = static_cast<PannerManager::PannerView>(state.range(0));
     const bool messageThread = state.range(1) != 0;
     const bool moving = state.range(2) != 0;
     PluginProcessor processor;
@@ -46,13 +44,13 @@ void pannerFrame(benchmark::State& state)
         sources.addSource();
     sources.setNumObjects(0, objects);
     placeObjects(sources, 0.0f);
-    processor.getPannerManager().setPannerView(view);
+    processor.getPannerManager().setPannerView(pannerView);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
     auto* ours = dynamic_cast<PluginEditor*>(editor.get());
     DisplayTesting::BorderlessWindow window(*editor);
-    auto* view3 = ours != nullptr ? ours->getMainView() : nullptr;
-    if (view3 == nullptr || ! DisplayTesting::pumpUntil([&] { return view3->framesRendered.load() >= 10; }))
+    auto* view = ours != nullptr ? ours->getMainView() : nullptr;
+    if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 10; }))
     {
         state.SkipWithError("the editor drew no frame");
         return;
@@ -63,37 +61,12 @@ void pannerFrame(benchmark::State& state)
         state.SkipWithError("the source did not take 256 objects");
         return;
     }
-    std::mutex lock;
-    double lastInterval = 0.0;
-    auto last = Clock::now();
-    view3->setFrameCallback([&] {
-        juce::gl::glFinish();
-        const auto now = Clock::now();
-        const std::lock_guard<std::mutex> guard(lock);
-        lastInterval = std::chrono::duration<double>(now - last).count();
-        last = now;
-    });
     float phase = 0.0f;
-    for (auto _ : state)
-    {
+    timeEditorFrames(state, *ours, *view, messageThread, [&] {
         if (moving)
             placeObjects(sources, phase += 0.01f);
-        if (messageThread)
-        {
-            const auto start = Clock::now();
-            ours->frameTick();
-            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-            continue;
-        }
-        const int before = view3->framesRendered.load();
-        DisplayTesting::pumpUntil([&] { return view3->framesRendered.load() > before; });
-        const std::lock_guard<std::mutex> guard(lock);
-        state.SetIterationTime(lastInterval);
-    }
-    view3->setFrameCallback({});
+    });
     state.counters["objects"] = sources.getNumObjects(0);
-    state.counters["glErrors"] = view3->glErrors.load();
     window.clearContentComponent();
     editor.reset();
     processor.releaseResources();

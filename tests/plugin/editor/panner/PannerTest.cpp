@@ -1,70 +1,31 @@
 // The panner on the sources page of the main editor: its markers follow the
 // sources model, take the mouse in every view and move what they stand for.
-#include "host/ScreenCapture.h"
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIImage.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
-#include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
-#include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
-#include "tests/support/DisplayTesting.h"
-
-#include <gtest/gtest.h>
-
-using DisplayTesting::hasDisplay;
-using DisplayTesting::pumpUntil;
+#include "tests/plugin/editor/panner/SourcesPageEditor.h"
 
 namespace
 {
-class PannerOnDisplay : public ::testing::Test
+class PannerOnDisplay : public SourcesPageEditor
 {
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no display (run under Xvfb)";
-        TestHost::initialiseX11();
-        processor.prepareToPlay(48000.0, 512);
-        editor.reset(processor.createEditorIfNeeded());
-        ours = dynamic_cast<PluginEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
-        view = ours->getMainView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
-        ours->getHelpOverlays().close();
-        ASSERT_NE(ours->panner, nullptr);
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        editor.reset();
-        processor.releaseResources();
-    }
-
-    void settle(int frames = 3)
-    {
-        const int before = view->framesRendered.load();
-        pumpUntil([&] { return view->framesRendered.load() >= before + frames; }, 20000);
+        SourcesPageEditor::SetUp();
+        if (! IsSkipped() && ! HasFatalFailure())
+            ASSERT_NE(ours->panner, nullptr);
     }
 
     Panner& panner() { return *ours->panner; }
     PannerManager& model() { return processor.getPannerManager(); }
     SourcesManager& sources() { return processor.getSourcesManager(); }
-
-    juce::Image shot(const juce::String& name)
-    {
-        settle();
-        const auto image = TestHost::captureScreenArea(editor->getScreenBounds());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(image, name));
-        return image;
-    }
 
     // A synthesised press, drag and release on a component, in its coordinates.
     static void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> to,
@@ -88,12 +49,6 @@ protected:
         const auto centre = target.getLocalBounds().getCentre().toFloat();
         drag(target, centre, centre, mods, 0);
     }
-
-    PluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    PluginEditor* ours = nullptr;
-    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
-    KZ::OpenGLComponent* view = nullptr;
 };
 
 // Noise into every input for a while; the energy of each output's last blocks.
