@@ -255,7 +255,10 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "auth")
         HelpPages::paintNavigationButtons(g, editorTypeface);
     else if (name == "gui")
+    {
         HelpPages::paintWidgetPieces(g, editorTypeface);
+        SourcesArtwork::paintPannerPieces(g);
+    }
     // The control sheets hold only what the elements cut from them.
 }
 

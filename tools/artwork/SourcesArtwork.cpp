@@ -117,6 +117,22 @@ void paintMarkers(juce::Graphics& g, juce::Rectangle<float> area)
         paintMarker(g, { x0 + 512.0f, y0 + 100.0f * static_cast<float>(k), 100.0f, 100.0f }, k % 2 == 1, k < 2, k < 4);
 }
 
+void paintPannerPieces(juce::Graphics& g)
+{
+    // A loudspeaker seen from the front, 36 x 48: cabinet, woofer, tweeter.
+    const juce::Rectangle<float> cell { 2800.0f, 450.0f, 36.0f, 48.0f };
+    const auto box = cell.reduced(3.0f, 2.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.fillRoundedRectangle(box.translated(0.0f, 1.5f), 4.0f);
+    g.setGradientFill(juce::ColourGradient(pale, box.getX(), box.getY(), accent.darker(0.4f), box.getX(), box.getBottom(), false));
+    g.fillRoundedRectangle(box, 4.0f);
+    g.setColour(ground);
+    g.fillEllipse(juce::Rectangle<float>(8.0f, 8.0f).withCentre({ box.getCentreX(), box.getY() + 10.0f }));
+    g.fillEllipse(juce::Rectangle<float>(20.0f, 20.0f).withCentre({ box.getCentreX(), box.getBottom() - 14.0f }));
+    g.setColour(pale.withAlpha(0.8f));
+    g.fillEllipse(juce::Rectangle<float>(7.0f, 7.0f).withCentre({ box.getCentreX(), box.getBottom() - 14.0f }));
+}
+
 bool paintCut(const juce::String& atlas, juce::Graphics& g, const juce::String& id, juce::Rectangle<int> region)
 {
     const auto r = region.toFloat();

@@ -1,10 +1,12 @@
 // The panner on the sources page of the main editor: its markers follow the
 // sources model, take the mouse in every view and move what they stand for.
+#include "framework/core/AudioParameter.h"
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIImage.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
+#include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
@@ -281,4 +283,90 @@ TEST_F(PannerOnDisplay, ARoomChangeMovesTheMarkersAndATinyPannerDragsNothing)
     drag(marker->getMouseReceiver(), from, from + juce::Point<float>(-50.0f, 0.0f));
     EXPECT_EQ(sources().getObjectPositionValue1(0, 0, false, true), x);
     ground.setBounds(size);
+}
+
+// In automation write mode a drag writes the chosen lane's host slots instead
+// of the model: an XYZ lane in the top view moves its first two slots, with a
+// host gesture around the drag; in the map view the same lane moves nothing.
+TEST_F(PannerOnDisplay, InAutomationModeADragWritesTheLanesHostParameters)
+{
+    auto& automation = processor.getAutomationManager();
+    auto* source = sources().getSource(0);
+    ASSERT_NE(source, nullptr);
+    const int lane = automation.createLane() - 1;
+    automation.addToLane({ source->xParameter.get(), source->yParameter.get(), source->zParameter.get() }, lane);
+    automation.setLaneStart(lane, 5);
+    ASSERT_EQ(automation.getLaneGroupName(lane), "Position (X, Y, Z)");
+    ours->sourcesView->setAutomationMode(true);
+    ASSERT_EQ(ours->sourcesView->getSelectedLane(), lane);
+    auto* px = dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[5]);
+    auto* py = dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[6]);
+    ASSERT_NE(px, nullptr);
+    ASSERT_NE(py, nullptr);
+    px->setValueNotifying(0.5f, true, true, false);
+    py->setValueNotifying(0.5f, true, true, false);
+
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto& ground = panner().getBackground();
+    const auto area = ground.computeViewArea();
+    const auto mid = ground.getLocalBounds().getCentre().toFloat();
+    // A quarter of the room to the right and a tenth down.
+    const auto step = juce::Point<float>(static_cast<float>(area.getWidth()) / 4.0f, static_cast<float>(area.getHeight()) / 10.0f);
+    auto source2 = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const auto at = [&](juce::Point<float> p) {
+        return juce::MouseEvent(source2, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &ground,
+                                &ground, now, mid, now, 1, p != mid);
+    };
+    ground.mouseDown(at(mid));
+    EXPECT_TRUE(px->isInGesture());
+    EXPECT_TRUE(py->isInGesture());
+    ground.mouseDrag(at(mid + step * 0.5f));
+    ground.mouseDrag(at(mid + step));
+    ground.mouseUp(at(mid + step));
+    EXPECT_FALSE(px->isInGesture());
+    EXPECT_NEAR(px->getValue(), 0.75f, 0.01f);
+    EXPECT_NEAR(py->getValue(), 0.4f, 0.01f);
+
+    model().setPannerView(PannerManager::viewMap);
+    settle();
+    drag(ground, mid, mid + juce::Point<float>(60.0f, 30.0f));
+    EXPECT_NEAR(px->getValue(), 0.75f, 0.01f);
+    EXPECT_NEAR(py->getValue(), 0.4f, 0.01f);
+    ours->sourcesView->setAutomationMode(false);
+}
+
+// The camera's yaw wraps round, a wheel event without vertical movement zooms
+// out; unselected markers draw at 0.375 of their colour's alpha, and a quarter
+// of that when disabled.
+TEST_F(PannerOnDisplay, TheCameraWrapsAndUnselectedOrDisabledMarkersFade)
+{
+    model().setPannerView(PannerManager::view3D);
+    settle();
+    auto& ground = panner().getBackground();
+    const juce::Point<float> start { 10.0f, 200.0f };
+    drag(ground, start, start + juce::Point<float>(610.0f, 0.0f), {}, 1);
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, 170.0f);
+    drag(ground, start, start + juce::Point<float>(40.0f, 0.0f), {}, 1);
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, -170.0f);
+    const float zoom = ground.getCamera().zoom;
+    ground.mouseWheelMove({ juce::Desktop::getInstance().getMainMouseSource(), start, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &ground, &ground, juce::Time::getCurrentTime(), start, juce::Time::getCurrentTime(), 0, false },
+                          juce::MouseWheelDetails {});
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, zoom * 0.9f);
+
+    model().setPannerView(PannerManager::viewSide);
+    model().clearSelection(true);
+    auto* marker = panner().findMarker(0, 0);
+    ASSERT_NE(marker, nullptr);
+    marker->updateAppearance();
+    EXPECT_FLOAT_EQ(marker->getAlphaFactor(), 0.375f);
+    marker->setEnabled(false);
+    marker->updateAppearance();
+    EXPECT_FLOAT_EQ(marker->getAlphaFactor(), 0.09375f);
+    marker->setEnabled(true);
+    model().select(0, 0, true, true);
+    EXPECT_FLOAT_EQ(marker->getAlphaFactor(), 1.0f);
+    shot("panner-side.png");
 }
