@@ -22,7 +22,9 @@ protected:
     {
         SourcesPageEditor::SetUp();
         if (! IsSkipped() && ! HasFatalFailure())
+        {
             ASSERT_NE(ours->panner, nullptr);
+        }
     }
 
     Panner& panner() { return *ours->panner; }
