@@ -13,6 +13,7 @@
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/OutputArtwork.h"
+#include "tools/artwork/PannerArtwork.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
 #include "tools/artwork/SourcesArtwork.h"
@@ -98,21 +99,6 @@ void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellW
         paintKnob(g, { area.getX() + static_cast<float>(k / rows) * cellWidth,
                        area.getY() + static_cast<float>(k % rows) * cellHeight, cellWidth, cellHeight },
                   position * juce::MathConstants<float>::twoPi);
-    }
-}
-
-// Source-number labels: rounded tags with the numbers 1 to 64.
-void paintSourceNumbers(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    const int columns = 4, rows = 16;
-    const float w = area.getWidth() / columns, h = area.getHeight() / rows;
-    g.setFont(juce::Font(h * 0.42f, juce::Font::bold));
-    for (int n = 0; n < columns * rows; ++n)
-    {
-        const juce::Rectangle<float> cell { area.getX() + static_cast<float>(n % columns) * w,
-                                            area.getY() + static_cast<float>(n / columns) * h, w, h };
-        g.setColour(juce::Colours::white);
-        g.drawText(juce::String(n + 1), cell, juce::Justification::centred);
     }
 }
 
@@ -265,7 +251,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "KnobL")
         paintKnobFrames(g, area, 206.0f, 188.0f);
     else if (name == "sourcenums")
-        paintSourceNumbers(g, area);
+        PannerArtwork::paintMarkers(g, area);
     else if (name == "resize")
         paintResizeHandle(g, area);
     else if (name == "RevBack" || name == "SrcBack")
@@ -275,6 +261,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "gui")
     {
         HelpPages::paintWidgetPieces(g, editorTypeface);
+        PannerArtwork::paintPannerPieces(g);
         OutputArtwork::paintRowPieces(g, editorTypeface);
         SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
     }
@@ -297,7 +284,8 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
                     continue;
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
-                paintCut(g, cut);
+                if (! PannerArtwork::paintCut(atlas.name, g, cut.elementId, cut.region))
+                    paintCut(g, cut);
             }
     }
     if (atlas.halfX >= 0 && atlas.halfY >= 0)

@@ -31,6 +31,8 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.sourcesView = sourcesView.get();
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
+    panner = std::make_unique<Panner>(pages);
+    pages.panner = panner.get();
     speakerSetup = std::make_unique<SpeakerSetup>(*this, processor);
     pages.speakerSetup = speakerSetup.get();
     meterDisplay = std::make_unique<MeterDisplay>(*this, processor);
@@ -48,6 +50,8 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     sourcesSetup = std::make_unique<SourcesSetup>(pages);
     pages.sourcesSetup = sourcesSetup.get();
 }
+
+PluginEditor::~PluginEditor() { closeEditor(); }
 
 void PluginEditor::wireElements()
 {
@@ -68,6 +72,7 @@ void PluginEditor::wireElements()
         snapshots->setModel(&snapshotList);
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
+    panner->connectElements();
     speakerSetup->connectElements();
     meterDisplay->connectElements();
     helpOverlays.show(false);
