@@ -80,6 +80,7 @@ void showReverbPage(PluginEditor& editor)
     switchOff(editor, "button_sourceHandlingWindow");
     show(editor, "viewport_sourcesPanning", false);
     show(editor, "viewport_reverbParameters", true);
+    editor.onReverbPageShown();
 }
 
 void attach(KZ::GUIDescription& description, PluginEditor& editor)
@@ -105,6 +106,12 @@ void attach(KZ::GUIDescription& description, PluginEditor& editor)
                 editor.getPresetWidget().openPresetMenu();
             });
         };
+
+    for (const char* about : { "button_aboutWindow", "button_aboutWindow2" })
+        if (auto* record = findButton(description, about))
+            record->setup = [&editor](KZ::GUIButton& button) {
+                button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) { editor.openAboutWindow(); });
+            };
 
     if (auto* record = findButton(description, "button_presetOptions"))
         record->setup = [&editor](KZ::GUIButton& button) {
