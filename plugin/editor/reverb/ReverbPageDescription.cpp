@@ -33,17 +33,28 @@ void addSlider(KZ::GUIDescription& d, const juce::String& id, int depth, KZ::Lay
     d.sliders.push_back(std::move(slider));
 }
 
-void addSwitch(KZ::GUIDescription& d, const juce::String& id, int frameCount, Rect bounds, KZ::StringItem texture)
+KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+                                 const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture,
+                                 bool toggles, int frameCount)
 {
     KZ::ButtonDescription button;
     button.id = id;
-    button.parent = "group_reverb_main";
-    button.depth = 3;
-    button.layout = fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+    button.references = std::move(references);
+    button.parent = parent;
+    button.depth = depth;
+    button.layout = std::move(layout);
     button.textures = { std::move(texture) };
-    button.toggles = true;
+    button.toggles = toggles;
     button.frameCount = frameCount;
     d.buttons.push_back(std::move(button));
+    return d.buttons.back();
+}
+
+// A state-polled switch of the upper panel.
+void addSwitch(KZ::GUIDescription& d, const juce::String& id, int frameCount, Rect bounds, KZ::StringItem texture)
+{
+    addButton(d, id, {}, "group_reverb_main", 3, fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()),
+              std::move(texture), true, frameCount);
 }
 
 void addLine(KZ::GUIDescription& d, const char* id, Rect bounds)
@@ -126,19 +137,11 @@ void appendPage(KZ::GUIDescription& d)
 
 namespace
 {
+// The equaliser group's buttons: off, hover and on pictures.
 void addEqButton(KZ::GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
                  const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture, bool toggles)
 {
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.references = std::move(references);
-    button.parent = parent;
-    button.depth = depth;
-    button.layout = std::move(layout);
-    button.textures = { std::move(texture) };
-    button.toggles = toggles;
-    button.frameCount = 1;
-    d.buttons.push_back(std::move(button));
+    addButton(d, id, std::move(references), parent, depth, std::move(layout), std::move(texture), toggles, 1);
 }
 
 // The knobs' scale: 1 for a group of 495 x 290, in single precision as the
