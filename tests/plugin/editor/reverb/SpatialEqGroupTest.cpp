@@ -5,6 +5,11 @@
 
 #include "framework/gui/AlignerReference.h"
 #include "framework/gui/GUIDescription.h"
+#include "framework/gui/PluginEditorBase.h"
+#include "plugin/editor/frame/MainGUIResources.h"
+#include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 
 namespace
@@ -12,6 +17,30 @@ namespace
 const char* const knobIds[] = { "slider_eqFront",    "slider_eqBack",     "slider_eqLeftFront",
                                 "slider_eqRightFront", "slider_eqLeftBack", "slider_eqRightBack",
                                 "slider_eqTop",      "slider_eqBottom",   "slider_eqAll" };
+
+class PaintedEqEditor;
+
+// The page's panels and the equaliser group alone, painted as components.
+struct PaintedEqDescription : KZ::GUIDescription
+{
+    explicit PaintedEqDescription(PaintedEqEditor& editor);
+};
+
+class PaintedEqEditor : public KZ::PluginEditorBase<PluginProcessor, PaintedEqEditor, PaintedEqDescription>
+{
+public:
+    explicit PaintedEqEditor(PluginProcessor& p) : PluginEditorBase(p), pages { *this, p } {}
+    MainPageContext pages;
+};
+
+PaintedEqDescription::PaintedEqDescription(PaintedEqEditor& editor)
+{
+    sizeSettings = std::make_unique<KZ::EditorSizeDescription>();
+    sizeSettings->sizes = { { 0, 0, 1115, 807 }, { 0, 0, 1115, 807 } };
+    MainGUIResources::addResourceDescriptors(*this, MainPictures::get);
+    ReverbPageDescription::appendPage(*this);
+    buildSpatialEqGroup(*this, editor.pages);
+}
 
 struct FixedReference : KZ::AlignerReference
 {
@@ -240,4 +269,35 @@ TEST(SpatialEqLayout, ButtonsHangFromTheRightAndKnobsScaleWithTheGroup)
     EXPECT_EQ(rule("slider_eqAll").layout(1, { &bottom, &panel }),
               R(allKnob.getX() + 40, allKnob.getY() + 100, 54, 16));
     EXPECT_EQ(rule("slider_eqFront").layout(1, { &panel }), R(105 + 45 - 28, 25 + 45 + 5, 53, 16));
+}
+
+// Without OpenGL the group paints itself: the rings show the cells' values.
+TEST(SpatialEqPainted, TheRingsShowTheSelectedBandWithoutOpenGL)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    PluginProcessor processor;
+    std::unique_ptr<PaintedEqEditor> editor(dynamic_cast<PaintedEqEditor*>(KZ::makePluginEditor<PaintedEqEditor>(processor)));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->getMainView(), nullptr);
+    auto& r = processor.getReverbManager();
+    r.setSpatialEQValue(0, 0, -6.0f);
+    r.setSpatialEQValue(1, 0, -25.0f);
+    editor->pages.reverbDisplayTab = 1;
+    editor->frameTick();
+    auto* group = editor->findElement("group_specFaders");
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->isVisible());
+
+    const auto shot = editor->createComponentSnapshot(editor->getLocalBounds());
+    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "spatial-eq-painted.png"));
+    // Each ring's leftmost point, 270 degrees from up around (39, 37): lit at
+    // -6 dB, dark at -25 dB.
+    const auto leftmost = [&](const char* id) {
+        const auto knob = editor->findElement(id)->getBoundsInEditor();
+        return shot.getPixelAt(knob.getX() + 39 - 35, knob.getY() + 37);
+    };
+    EXPECT_GT(leftmost("slider_eqFront").getFloatBlue(), 0.6f);
+    EXPECT_LT(leftmost("slider_eqBack").getFloatBlue(), 0.35f);
+    EXPECT_EQ(dynamic_cast<KZ::GUISlider*>(editor->findElement("slider_eqBack"))->getValueText(), "-25 dB");
 }
