@@ -301,3 +301,47 @@ TEST(SpatialEqPainted, TheRingsShowTheSelectedBandWithoutOpenGL)
     EXPECT_LT(leftmost("slider_eqBack").getFloatBlue(), 0.35f);
     EXPECT_EQ(dynamic_cast<KZ::GUISlider*>(editor->findElement("slider_eqBack"))->getValueText(), "-25 dB");
 }
+
+// What the host's automation sets shows on the next frame: switches, density,
+// average time, tail-EQ faders and direction knobs alike.
+TEST_F(ReverbPageOnDisplay, EveryOtherControlFollowsHostAutomation)
+{
+    click(button("button_reverb_reverb_eq"));
+    const auto hostOf = [&](const char* id) {
+        automation().automateParameter(id);
+        auto* p = automation().findParameter(id, "");
+        return p != nullptr ? p->getHostParameter() : nullptr;
+    };
+    for (const auto& [id, control] : { std::pair { "Wet On/Off", "button_wet" }, { "Late Reverberation", "button_lateReverberation" } })
+    {
+        SCOPED_TRACE(id);
+        auto* host = hostOf(id);
+        ASSERT_NE(host, nullptr);
+        for (const bool on : { false, true })
+        {
+            host->setValueNotifyingHost(on ? 1.0f : 0.0f);
+            settle();
+            EXPECT_EQ(button(control).getToggleState(), on);
+        }
+    }
+    auto* density = hostOf("Complexity");
+    ASSERT_NE(density, nullptr);
+    density->setValueNotifyingHost(1.0f / 3.0f);
+    settle();
+    EXPECT_TRUE(button("button_complexity2").getToggleState());
+    EXPECT_FALSE(button("button_complexity3").getToggleState());
+
+    auto* band = hostOf("1kHz");
+    ASSERT_NE(band, nullptr);
+    band->setValueNotifyingHost(0.9f);
+    settle();
+    EXPECT_NEAR(slider("slider_freqall").getValue(), reverb().getReverbTimeValue(9), 1e-3f);
+
+    auto* cell = hostOf("Back Right 4kHz");
+    ASSERT_NE(cell, nullptr);
+    cell->setValueNotifyingHost(0.2f); // -20 dB
+    click(button("button_spcFreq7"));
+    EXPECT_NEAR(slider("slider_eqRightBack").getValue(), -20.0f, 1e-3f);
+    EXPECT_NEAR(slider("slider_mfreq7").getValue(), -20.0f / 8.0f, 1e-3f);
+    EXPECT_NEAR(slider("slider_eqAll").getValue(), -20.0f / 8.0f, 1e-3f);
+}
