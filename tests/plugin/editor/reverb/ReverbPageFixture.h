@@ -116,7 +116,7 @@ protected:
     void listenToHost()
     {
         for (auto* p : processor.getParameters())
-            if (p->getName(100) != "DO NOT USE")
+            if (p->getName(100) != PluginProcessor::placeholderName)
                 p->addListener(&hostLog);
     }
 

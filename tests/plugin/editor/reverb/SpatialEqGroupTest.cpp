@@ -215,6 +215,19 @@ TEST_F(ReverbPageOnDisplay, DirectionKnobsOpenTheGesturesOfEveryCoveredCell)
     EXPECT_EQ(hostLog.begins, 10 + 72);
     EXPECT_EQ(hostLog.ends, 10 + 72);
 
+    // A wheel step edits like a drag step but brackets no gesture.
+    click(button("button_spcFreq1"));
+    const int begins = hostLog.begins;
+    auto& wheeled = *slider("slider_eqBottom").getSliderComponent();
+    const auto middle = wheeled.getLocalBounds().getCentre();
+    ASSERT_TRUE(wheeled.hitTest(middle.x, middle.y));
+    const float before = reverb().getSpatialEQValue(7, 0);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -1.0f;
+    wheeled.mouseWheelMove(mouseAt(wheeled, {}, middle.toFloat()), wheel);
+    EXPECT_NE(reverb().getSpatialEQValue(7, 0), before);
+    EXPECT_EQ(hostLog.begins, begins);
+
     // The band changes between press and release: the release closes the new band's.
     auto& c = *slider("slider_eqFront").getSliderComponent();
     const auto centre = c.getLocalBounds().getCentre();
