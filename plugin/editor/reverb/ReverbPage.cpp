@@ -235,8 +235,10 @@ void setUpTailBand(KZ::GUISlider& s, MainPageContext& pages, int j)
     const auto band = ReverbManager::bandText(j);
     setHint(s, { -20, -30, 90, 40 }, { "Reverb tail EQ", "Band: " + band });
     const int index = QRT3DReverb::getSpectralBandParameterIndex(0, 0, false);
-    s.setValueToProportionFunction([index](int, float v) { return static_cast<float>(QRT3DReverb::convertTo0to1(index, v)); });
-    s.setProportionToValueFunction([index](int, float p) { return static_cast<float>(QRT3DReverb::convertFrom0to1(index, p)); });
+    s.setValueToProportionFunction(
+        [index](int, float v) { return static_cast<float>(QRT3DReverb::convertTo0to1(index, v)); });
+    s.setProportionToValueFunction(
+        [index](int, float p) { return static_cast<float>(QRT3DReverb::convertFrom0to1(index, p)); });
     constexpr int all = ReverbManager::numDirections;
     s.setValueSource([&pages, j](int) { return reverbOf(pages).getSpatialEQValue(all, j); });
     // User edits only: the limited value set below comes back on the every-set signal.
@@ -296,7 +298,8 @@ void attachUpperPanel(KZ::GUIDescription& description, MainPageContext& pages)
 
 void connectReverbPage(MainPageContext& pages)
 {
-    for (const char* id : { "drawing_linerev1", "drawing_linerev2", "drawing_linerev3", "drawing_linerev3c", "drawing_linerev4" })
+    for (const char* id :
+         { "drawing_linerev1", "drawing_linerev2", "drawing_linerev3", "drawing_linerev3c", "drawing_linerev4" })
         if (auto* line = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(id)))
             line->setReplacementColour(juce::Colour(0xff232c32));
 }

@@ -195,7 +195,8 @@ std::vector<EqKnob> eqKnobs()
           [=](const References& r) {
               const auto l = reference(r, 0);
               const auto h = panel(r);
-              return Rect(truncated(0.866f * static_cast<float>(h.getHeight()) - size(h) + 35.0f), l.getY(), l.getWidth(), l.getHeight());
+              const int x = truncated(0.866f * static_cast<float>(h.getHeight()) - size(h) + 35.0f);
+              return Rect(x, l.getY(), l.getWidth(), l.getHeight());
           } },
         { "slider_eqLeftBack", "L Back", { "slider_eqLeftFront", "group_specFadersH" },
           [=](const References& r) {
@@ -221,7 +222,8 @@ std::vector<EqKnob> eqKnobs()
         { "slider_eqAll", "ALL", { "slider_eqBottom", "group_specFadersH" },
           [=](const References& r) {
               const auto b = reference(r, 0);
-              return Rect(b.getRight() + 25, panel(r).getHeight() / 2 - b.getHeight() / 2 - 15, b.getWidth() + 50, b.getHeight() + 50);
+              return Rect(b.getRight() + 25, panel(r).getHeight() / 2 - b.getHeight() / 2 - 15, b.getWidth() + 50,
+                          b.getHeight() + 50);
           } },
     };
 }

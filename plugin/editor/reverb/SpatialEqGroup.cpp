@@ -176,7 +176,8 @@ void setUpDirectionKnob(KZ::GUISlider& s, MainPageContext& pages, int row)
 {
     const auto& k = directionKnobs[row];
     s.setValueToProportionFunction([](int, float v) { return proportionOf(v); });
-    s.setProportionToValueFunction([](int, float p) { return static_cast<float>(QRT3DReverb::convertFrom0to1(cellIndex(), p)); });
+    s.setProportionToValueFunction(
+        [](int, float p) { return static_cast<float>(QRT3DReverb::convertFrom0to1(cellIndex(), p)); });
     auto* arc = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement("drawing_" + juce::String(k.id)));
     s.setValueSource([&pages, row, arc](int) {
         const auto& reverb = reverbOf(pages);
@@ -204,7 +205,8 @@ void setUpDirectionKnob(KZ::GUISlider& s, MainPageContext& pages, int row)
     s.decimals = 1;
     setValueTextColours(s);
     s.unit = "dB";
-    setHint(s, k.hintBox, { k.hintLine, row == allDirections ? "directions of the selected band(s)." : "direction of the selected band(s)." });
+    setHint(s, k.hintBox,
+            { k.hintLine, row == allDirections ? "directions of the selected band(s)." : "direction of the selected band(s)." });
     // The covered parameters are taken from the band selection of each event.
     const auto ids = [&pages, row] { return cellIds(row, reverbOf(pages).spatialEQBandSelection); };
     s.mouseDownSignal.connect(&pages.editor, [&pages, ids](int, const juce::MouseEvent&) { beginGestures(pages, ids()); });
