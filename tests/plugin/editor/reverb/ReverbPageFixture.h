@@ -89,6 +89,16 @@ protected:
         inner.mouseDown(e);
         inner.mouseUp(e.withNewPosition(e.position));
         settle();
+        if (alt)
+            dismissAutomationAlerts();
+    }
+
+    // An Alt-press's automation request reports its outcome in a dialog,
+    // which would take the clicks that follow.
+    void dismissAutomationAlerts()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        settle();
     }
 
     // A press on the knob, `steps` drag steps of 2 pixels upwards (downwards
@@ -109,6 +119,8 @@ protected:
         }
         c.mouseUp(mouseAt(c, mods, centre.toFloat()));
         settle();
+        if (alt)
+            dismissAutomationAlerts();
     }
 
     // Every host parameter but the placeholder, which the processor's state
