@@ -11,11 +11,11 @@
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
-#include "plugin/editor/sources/SourceDialogPictures.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/ReverbArtwork.h"
 #include "tools/artwork/SendArtwork.h"
+#include "tools/artwork/SourcesArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -286,8 +286,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "gui")
     {
         HelpPages::paintWidgetPieces(g, editorTypeface);
-        for (const auto* piece : SourceDialogPictures::all)
-            HelpPages::paintButtonStrip(g, piece->region, piece->caption, editorTypeface);
+        SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
     }
     // The control sheets hold only what the elements cut from them.
 }
