@@ -297,3 +297,23 @@ TEST_F(ReverbPageOnDisplay, TailEqFadersShiftTheirBandForAllDirections)
     EXPECT_EQ(hostLog.begins, 8);
     EXPECT_EQ(hostLog.ends, 8);
 }
+
+// The controls show what a preset or another page set on their next frame and
+// write nothing back: no edit is made, and the project is not marked changed.
+TEST_F(ReverbPageOnDisplay, APollShowsModelChangesWithoutWritingThemBack)
+{
+    auto& r = reverb();
+    r.setParameterValue(6, 40.0f);
+    r.setParameterValue(4, 25.0f);
+    r.setReverbTimeValue(9, 3.0f);
+    for (int d = 0; d < 8; ++d)
+        r.setSpatialEQValue(d, 2, -4.0f - static_cast<float>(d));
+    processor.forgetStateChanged();
+    ours->frameTick();
+    EXPECT_FALSE(processor.isStateChangedPending());
+    EXPECT_NEAR(slider("slider_drywet").getValue(), 40.0f, 0.01f);
+    EXPECT_NEAR(slider("slider_predelay").getValue(), 25.0f, 0.01f);
+    EXPECT_NEAR(slider("slider_freqall").getValue(), 3.0f, 0.01f);
+    EXPECT_NEAR(slider("slider_mfreq3").getValue(), -7.5f, 1e-4f);
+    EXPECT_NEAR(r.getSpatialEQValue(7, 2), -11.0f, 1e-4f);
+}
