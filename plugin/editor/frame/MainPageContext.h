@@ -7,6 +7,9 @@ class PluginEditorCommons;
 class PluginProcessor;
 class AutomationMenu;
 class SourcesView;
+class SpeakerSetup;
+class MeterDisplay;
+class ClassicModeDialog;
 class SourceSetupDialog;
 class SourceDeleteDialog;
 class SourcesSetup;
@@ -25,6 +28,12 @@ struct MainPageContext
     SourcesView* sourcesView = nullptr;
     // The lane groups' list and the controls' automation requests (Alt-press).
     AutomationMenu* automationMenu = nullptr;
+    // The speaker layout list's model and the speaker-layout menus.
+    SpeakerSetup* speakerSetup = nullptr;
+    // The meter group's reactions to the mode, the binaural choice and the audio.
+    MeterDisplay* meterDisplay = nullptr;
+    // The mode selector's road into Classic mode.
+    ClassicModeDialog* classicModeDialog = nullptr;
     // The single-source setup dialog and the delete confirmation (the sources list opens them).
     SourceSetupDialog* sourceSetupDialog = nullptr;
     SourceDeleteDialog* sourceDeleteDialog = nullptr;

@@ -4,6 +4,8 @@
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/output/MeterDisplay.h"
+#include "plugin/editor/output/SpeakerSetup.h"
 #include "plugin/editor/widgets/AboutWindow.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
@@ -48,6 +50,8 @@ public:
     // The sources page's per-source controls and the panner's automation write mode.
     std::unique_ptr<SourcesView> sourcesView;
     std::unique_ptr<AutomationMenu> automationMenu;
+    std::unique_ptr<SpeakerSetup> speakerSetup;
+    std::unique_ptr<MeterDisplay> meterDisplay;
     std::unique_ptr<SourceSetupDialog> sourceSetupDialog;
     std::unique_ptr<SourceDeleteDialog> sourceDeleteDialog;
     std::unique_ptr<SourcesSetup> sourcesSetup;
