@@ -208,18 +208,18 @@ bool paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
     }
     static const std::map<juce::String, juce::String> captions {
         { "button_complexity1", "1" },       { "button_complexity2", "2" },     { "button_complexity3", "3" },
-        { "button_complexity4", "4" },       { "button_dry", "DRY" },           { "button_wet", "WET" },
-        { "button_reverb_reverb_eq", "SPATIAL EQ" }, { "button_spcFreq1", "62.5 Hz" }, { "button_spcFreq2", "125 Hz" },
+        { "button_complexity4", "4" },       { "button_dry", "Dry" },           { "button_wet", "Wet" },
+        { "button_reverb_reverb_eq", "Spatial EQ" }, { "button_spcFreq1", "62.5 Hz" }, { "button_spcFreq2", "125 Hz" },
         { "button_spcFreq3", "250 Hz" },     { "button_spcFreq4", "500 Hz" },   { "button_spcFreq5", "1 kHz" },
         { "button_spcFreq6", "2 kHz" },      { "button_spcFreq7", "4 kHz" },    { "button_spcFreq8", "8 kHz" },
-        { "button_spcFreq9", "16 kHz" },     { "button_spcFreqAll", "ALL" },    { "button_spcOverwrite", "OVERWRITE" },
-        { "button_spcReset", "RESET" },
+        { "button_spcFreq9", "16 kHz" },     { "button_spcFreqAll", "All" },    { "button_spcOverwrite", "Overwrite" },
+        { "button_spcReset", "Reset" },
     };
     const auto found = captions.find(id);
     if (found == captions.end())
         return false;
     // The tall overwrite and reset buttons keep the band buttons' text size.
-    auto font = fontOf(typeface, std::min(area.getHeight() * 0.46f, 22.0f));
+    auto font = fontOf(typeface, std::min(area.getHeight() * 0.5f, 22.0f));
     font.setExtraKerningFactor(0.06f);
     // Long captions shrink to keep a margin on both sides.
     const float room = area.getWidth() * 0.82f, width = font.getStringWidthFloat(found->second);
