@@ -11,22 +11,11 @@
 
 namespace ReverbControlBinding
 {
-namespace
-{
-const juce::Colour valueText { 0xff66ccff };
-} // namespace
-
 void setValueTextColours(KZ::GUISlider& slider)
 {
-    auto* field = slider.getTextField();
-    if (field == nullptr)
-        return;
-    auto& editor = field->textEditor;
-    editor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor.setColour(juce::TextEditor::textColourId, valueText);
-    editor.applyColourToAllText(valueText);
+    // The slider's own justification: its value text sits right in the field.
+    if (auto* field = slider.getTextField())
+        OutputRecords::setFieldLook(*field, juce::Justification::centredRight);
 }
 
 void setHint(KZ::GUISlider& slider, juce::Rectangle<int> box, std::vector<juce::String> lines)

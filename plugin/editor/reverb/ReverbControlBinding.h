@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/gui/GUIDescription.h"
+#include "plugin/editor/output/OutputRecords.h"
 
 #include <vector>
 
@@ -17,16 +18,8 @@ struct MainPageContext;
 // they edit (known to the automation manager by these identifiers).
 namespace ReverbControlBinding
 {
-// The record of that id in `list`, or null.
-template <typename Record>
-Record* findRecord(std::vector<Record>& list, const juce::String& id)
-{
-    for (auto& record : list)
-        if (record.id == id)
-            return &record;
-    jassertfalse; // a description lacks a control its builder sets up
-    return nullptr;
-}
+// The record of that id among those a builder just appended, or null.
+using OutputRecords::findRecord;
 
 // Value text in the page's blue on a transparent field.
 void setValueTextColours(KZ::GUISlider& slider);
