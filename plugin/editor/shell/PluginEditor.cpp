@@ -68,6 +68,7 @@ void PluginEditor::wireElements()
         reverbPage->setInteractive(false);
         reverbPage->setVisible(false, 0);
     }
+    connectReverbPage(pages);
     if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
         snapshots->setModel(&snapshotList);
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
