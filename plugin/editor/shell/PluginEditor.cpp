@@ -31,6 +31,7 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.sourcesView = sourcesView.get();
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
+    pages.snapshotList = &snapshotList;
 }
 
 void PluginEditor::wireElements()
@@ -42,6 +43,7 @@ void PluginEditor::wireElements()
     }
     if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
         snapshots->setModel(&snapshotList);
+    automationMenu->connect();
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
     helpOverlays.show(false);
