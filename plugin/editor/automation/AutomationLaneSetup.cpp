@@ -10,6 +10,7 @@
 #include "plugin/editor/automation/AutomationPictures.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
+#include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/processor/PluginProcessor.h"
 
 namespace
@@ -176,6 +177,10 @@ void AutomationLaneSetup::createElements()
     ok.parent = windowId;
     ok.depth = 2;
     ok.layout = fixed({ 620, 420, 40, 20 });
+    ok.labelText = "OK";
+    // Painted as the other dialogs' OK: the toolkit writes a button's text only through OpenGL.
+    ok.textures = { { "gui", WidgetPictures::classicOk.region, 1 } };
+    ok.frameCount = 1;
     ok.setup = [this](KZ::GUIButton& b) {
         b.setLabelText({ "OK" });
         b.layout();

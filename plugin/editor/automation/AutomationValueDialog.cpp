@@ -163,6 +163,7 @@ void AutomationValueDialog::addColumn(int j, int columns, int slot0)
             field->textEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
             field->textEditor.setColour(juce::TextEditor::textColourId, valueColour);
             field->textEditor.applyColourToAllText(valueColour);
+            field->textEditor.setJustification(juce::Justification::centred);
         }
     };
     editor.createElementAndLayout<KZ::GUISlider>(knob);
