@@ -487,16 +487,25 @@ TEST_F(AutomationOnDisplay, TheValueDialogMovesTheHostSlotAndNotTheMembers)
 
     auto* host = dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[21]);
     ASSERT_NE(host, nullptr);
+    // What the plug-in format's wrapper listens with to tell the host.
+    struct HostSide : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float value) override { values.push_back(value); }
+        void parameterGestureChanged(int, bool) override {}
+        std::vector<float> values;
+    } hostSide;
+    host->addListener(&hostSide);
     const float memberBefore = position[1]->getValue(false, false);
     const float hostBefore = host->getValue();
     auto* knob = find<KZ::GUISlider>("slider_automView_audioparam1");
-    const float target = knob->getValue() == 0.0f ? 0.5f : 0.0f;
     knob->setValueFromProportion(host->convertToNormalised(host->convertFromNormalised(0.8f)), false, true);
     settle();
     EXPECT_NEAR(host->getValue(), 0.8f, 1e-4f);
     EXPECT_NE(host->getValue(), hostBefore);
     EXPECT_NEAR(position[1]->getValue(false, false), memberBefore, 1e-5f);
-    (void) target;
+    ASSERT_FALSE(hostSide.values.empty());
+    EXPECT_NEAR(hostSide.values.back(), 0.8f, 1e-4f);
+    host->removeListener(&hostSide);
 
     // The lane goes: the dialog closes.
     a.setLaneStart(lane, -1);
