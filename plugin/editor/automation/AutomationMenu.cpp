@@ -46,6 +46,9 @@ AutomationMenu::~AutomationMenu()
     // The dialogs' elements go with the editor; their objects must not outlive it.
     valueDialog.reset();
     laneSetup.reset();
+    // The editor removes its elements after its page objects are gone.
+    if (auto* list = findList(); list != nullptr && list->getModel() == this)
+        list->setModel(nullptr);
 }
 
 const juce::StringArray& AutomationMenu::alreadyAutomatedLines()

@@ -512,3 +512,37 @@ TEST_F(AutomationOnDisplay, TheValueDialogMovesTheHostSlotAndNotTheMembers)
     ASSERT_TRUE(pumpUntil([&] { return menu().getValueDialog() == nullptr; }, 5000));
     EXPECT_EQ(ours->findElement(AutomationValueDialog::windowId), nullptr);
 }
+
+// Closing the editor with both dialogs and an alert open leaves the lanes in
+// the model, and the next editor lists them.
+TEST_F(AutomationOnDisplay, ClosingTheEditorWithTheDialogsOpenKeepsTheLanes)
+{
+    auto& a = automation();
+    std::vector<AutomatableParameter*> position { a.findParameter("X", "1 - "), a.findParameter("Y", "1 - "),
+                                                  a.findParameter("Z", "1 - ") };
+    ASSERT_TRUE(position[0] != nullptr && position[1] != nullptr && position[2] != nullptr);
+    const int lane = a.createLane() - 1;
+    a.addToLane(position, lane);
+    a.setLaneStart(lane, 3);
+    menu().requestParameterAutomation("Pre Delay", false);
+    menu().showLaneSetup(lane);
+    ASSERT_TRUE(menu().showValueDialog(lane));
+    settle();
+    ASSERT_NE(ours->findElement(AutomationLaneSetup::windowId), nullptr);
+    ASSERT_NE(ours->findElement(AutomationValueDialog::windowId), nullptr);
+
+    window.reset();
+    editor.reset();
+    settle();
+    EXPECT_EQ(a.getNumLanes(), 2);
+    EXPECT_EQ(a.getLaneStart(lane), 3);
+
+    editor.reset(processor.createEditorIfNeeded());
+    ours = dynamic_cast<PluginEditor*>(editor.get());
+    ASSERT_NE(ours, nullptr);
+    window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
+    settle(300);
+    EXPECT_EQ(laneList().getModel(), &menu());
+    ASSERT_GE(laneList().getNumRowElements(), 2);
+    EXPECT_EQ(rowText(lane, "ch"), "4-6");
+}
