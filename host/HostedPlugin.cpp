@@ -309,6 +309,22 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
     return true;
 }
 
+namespace
+{
+constexpr double firstFrameWaitMs = 20000.0;
+
+bool isFlat(const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    const auto first = pixels.getPixelColour(0, 0);
+    for (int y = 0; y < pixels.height; y += 3)
+        for (int x = 0; x < pixels.width; x += 3)
+            if (pixels.getPixelColour(x, y) != first)
+                return false;
+    return true;
+}
+} // namespace
+
 bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -353,7 +369,15 @@ bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce
     bool ok = true;
     if (screenshot != juce::File())
     {
-        const auto image = captureScreenArea(editor->getScreenBounds());
+        // A loaded machine can take seconds for an OpenGL editor's first frame:
+        // until then the window is one flat colour, which is no picture of it.
+        auto image = captureScreenArea(editor->getScreenBounds());
+        const auto giveUpMs = juce::Time::getMillisecondCounterHiRes() + firstFrameWaitMs;
+        while (image.isValid() && isFlat(image) && juce::Time::getMillisecondCounterHiRes() < giveUpMs)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+            image = captureScreenArea(editor->getScreenBounds());
+        }
         juce::PNGImageFormat png;
         screenshot.deleteFile();
         auto stream = screenshot.createOutputStream();
@@ -439,6 +463,17 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
         }
     };
 
+    if (settings.editor && juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        error = "no display to open the editor on (run under Xvfb)";
+        return false;
+    }
+    if (settings.editor && ! instance->hasEditor())
+    {
+        error = "the plug-in has no editor";
+        return false;
+    }
+
     // Hosts save the state whenever they like, also during playback.
     std::atomic<bool> saving { true };
     std::atomic<juce::int64> saves { 0 };
@@ -451,6 +486,33 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
+
+    // The editor, as a user opens and closes it during playback.
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    double nextReopenMs = 0.0;
+    const auto closeEditor = [&] {
+        if (window != nullptr)
+            window->clearContentComponent();
+        window.reset();
+        editor.reset();
+    };
+    const auto followEditor = [&] {
+        if (! settings.editor || juce::Time::getMillisecondCounterHiRes() < nextReopenMs)
+            return;
+        closeEditor();
+        editor.reset(instance->createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+        window = std::make_unique<juce::DocumentWindow>(description.name, juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar(false);
+        window->setTitleBarHeight(0);
+        window->setContentNonOwned(editor.get(), true);
+        window->setTopLeftPosition(0, 0);
+        window->setVisible(true);
+        ++report.editorOpens;
+        nextReopenMs = juce::Time::getMillisecondCounterHiRes() + settings.editorReopenSeconds * 1000.0;
+    };
 
     // Two rounds at least, so a re-prepare at another rate is always part of the run,
     // however slow the build (sanitizers) or the machine.
@@ -468,10 +530,14 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
             done = true;
         });
         while (! done)
+        {
+            followEditor();
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        }
         audio.join();
         instance->releaseResources();
     }
+    closeEditor();
     saving = false;
     // The saver may be waiting for the message thread: keep pumping until it is out.
     std::atomic<bool> saverDone { false };

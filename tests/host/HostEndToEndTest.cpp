@@ -1,4 +1,5 @@
 #include "host/HostedPlugin.h"
+#include "host/ScreenCapture.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -312,10 +313,17 @@ TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
         EXPECT_EQ(image.getWidth(), c.width);
         EXPECT_EQ(image.getHeight(), c.height);
         // The OpenGL surface covers the window with the dark frame (the bright
-        // resize handle sits in the last 18 pixels of the corner).
-        for (const auto& point : { juce::Point<int>(10, 10), juce::Point<int>(c.width / 2, c.height / 2),
-                                   juce::Point<int>(c.width - 40, c.height - 40) })
+        // resize handle sits in the last 18 pixels of the corner)...
+        for (const auto& point : { juce::Point<int>(10, 10), juce::Point<int>(c.width - 40, c.height - 40) })
             EXPECT_LT(image.getPixelAt(point.x, point.y).getBrightness(), 0.2f) << point.toString();
+        // ...and has drawn it: the wordmark stands out of the frame's top left,
+        // dimmed by the help overlay of a first start.
+        const float ground = image.getPixelAt(10, 10).getBrightness();
+        int wordmark = 0;
+        for (int y = 55; y < 90; ++y)
+            for (int x = 50; x < 236; ++x)
+                wordmark += image.getPixelAt(x, y).getBrightness() > ground + 0.05f ? 1 : 0;
+        EXPECT_GT(wordmark, 150);
     }
     // Smaller than the smallest window: the host is told it did not take.
     const auto refused = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.2", "--size", "800x500" });
@@ -399,6 +407,27 @@ TEST(HostEndToEnd, StressThroughTheHostStaysFiniteAndTheFinalStateRestores)
         EXPECT_GT(report.stateSaves, 0);
         EXPECT_GT(report.parameterMoves, 0);
     }
+}
+
+// The same with the editor open, closed and reopened as the audio runs.
+TEST(HostEndToEnd, StressWithTheEditorOpenedAndClosedDuringPlayback)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display; the test command runs this under Xvfb";
+    TestHost::initialiseX11();
+    auto plugin = loadCorvallo(48000.0, 8192);
+    ASSERT_NE(plugin, nullptr);
+    juce::String error;
+    TestHost::StressSettings settings;
+    settings.seconds = 2.0;
+    settings.editor = true;
+    settings.editorReopenSeconds = 0.4;
+    TestHost::StressReport report;
+    EXPECT_TRUE(plugin->stress(settings, report, error)) << error;
+    std::cout << "with the editor: " << report.blocks << " blocks, " << report.editorOpens << " editor opens"
+              << std::endl;
+    EXPECT_GE(report.editorOpens, 2);
+    EXPECT_GE(report.blocks, 64);
 }
 
 TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)
