@@ -278,34 +278,31 @@ void AutomationLaneSetup::setHostParameterIndex(int position)
 
 void AutomationLaneSetup::addSelectedParameters()
 {
-    if (! laneExists())
-        return;
-    auto* list = dynamic_cast<KZ::GUIListBox*>(pages.editor.findElement(availableListId));
-    const int row = list != nullptr ? list->getFirstSelectedRow() : -1;
-    if (row < 0)
-        return;
-    const auto tuples = available.getTuples();
-    if (row >= static_cast<int>(tuples.rows.size()))
-        return;
-    const auto tuple = tuples.rows[static_cast<size_t>(row)];
-    pages.processor.getAutomationManager().addToLane(tuple, laneIndex);
-    refresh();
-    markChanged();
+    moveSelected(availableListId, available,
+                 [this](const std::vector<AutomatableParameter*>& tuple) {
+                     pages.processor.getAutomationManager().addToLane(tuple, laneIndex);
+                 });
 }
 
 void AutomationLaneSetup::removeSelectedParameters()
 {
+    moveSelected(memberListId, members, [this](const std::vector<AutomatableParameter*>& tuple) {
+        pages.processor.getAutomationManager().removeFromLane(tuple, laneIndex);
+    });
+}
+
+void AutomationLaneSetup::moveSelected(const char* listId, AutomationParameterListBase& model,
+                                       const std::function<void(const std::vector<AutomatableParameter*>&)>& move)
+{
     if (! laneExists())
         return;
-    auto* list = dynamic_cast<KZ::GUIListBox*>(pages.editor.findElement(memberListId));
+    auto* list = dynamic_cast<KZ::GUIListBox*>(pages.editor.findElement(listId));
     const int row = list != nullptr ? list->getFirstSelectedRow() : -1;
-    if (row < 0)
+    // The tuple the list shows in that row, looked up again now.
+    const auto tuples = model.getTuples();
+    if (row < 0 || row >= static_cast<int>(tuples.rows.size()))
         return;
-    const auto tuples = members.getTuples();
-    if (row >= static_cast<int>(tuples.rows.size()))
-        return;
-    const auto tuple = tuples.rows[static_cast<size_t>(row)];
-    pages.processor.getAutomationManager().removeFromLane(tuple, laneIndex);
+    move(tuples.rows[static_cast<size_t>(row)]);
     refresh();
     markChanged();
 }

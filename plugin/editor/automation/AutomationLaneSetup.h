@@ -43,6 +43,9 @@ private:
     bool laneExists() const;
     void createElements();
     void markChanged();
+    // The tuple selected in list `listId` (shown by `model`) goes to `move`; nothing without a selection.
+    void moveSelected(const char* listId, AutomationParameterListBase& model,
+                      const std::function<void(const std::vector<AutomatableParameter*>&)>& move);
 
     MainPageContext& pages;
     const int laneIndex;

@@ -220,11 +220,7 @@ void AutomationMenu::createRowContent(int, const KZ::ElementDescription& rowDesc
     name.textures = { { "blabels", { 0, 0, 240, 40 }, 0 } };
     name.maxLength = maxNameLength;
     name.setup = [this, rowId](KZ::GUITextField& field) {
-        field.textEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0x00000000));
-        field.textEditor.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
-        field.textEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0x00000000));
-        field.textEditor.setColour(juce::TextEditor::textColourId, juce::Colour(0xff66ccff));
-        field.textEditor.applyColourToAllText(juce::Colour(0xff66ccff));
+        WidgetDialogs::showOnlyText(field.textEditor, juce::Colour(0xff66ccff));
         // Only what the user typed renames; the list's own texts come back as refreshes.
         field.editingEnded.connect(this, [this, rowId, &field] {
             const int lane = laneShownBy(rowId);

@@ -158,11 +158,7 @@ void AutomationValueDialog::addColumn(int j, int columns, int slot0)
         });
         if (auto* field = slider.getTextField())
         {
-            field->textEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-            field->textEditor.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-            field->textEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-            field->textEditor.setColour(juce::TextEditor::textColourId, valueColour);
-            field->textEditor.applyColourToAllText(valueColour);
+            WidgetDialogs::showOnlyText(field->textEditor, valueColour);
             field->textEditor.setJustification(juce::Justification::centred);
         }
     };
