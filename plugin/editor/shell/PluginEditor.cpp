@@ -73,6 +73,12 @@ void PluginEditor::openAboutWindow()
         });
 }
 
+void PluginEditor::showAutomationValueDialog()
+{
+    if (sourcesView->isAutomationMode() && sourcesView->getSelectedLane() >= 0)
+        automationMenu->showValueDialog(sourcesView->getSelectedLane());
+}
+
 void PluginEditor::onFrame(double, double, double)
 {
     followAudio();

@@ -471,6 +471,9 @@ TEST_F(AutomationOnDisplay, TheValueDialogMovesTheHostSlotAndNotTheMembers)
     const int lane = a.createLane() - 1;
     a.addToLane(position, lane);
     a.setLaneStart(lane, 20);
+    // Outside the sources page's automation mode the editor opens none.
+    ours->showAutomationValueDialog();
+    EXPECT_EQ(menu().getValueDialog(), nullptr);
     ASSERT_TRUE(menu().showValueDialog(lane));
     settle();
     for (int j = 0; j < 3; ++j)
