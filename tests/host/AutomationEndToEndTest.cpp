@@ -70,8 +70,9 @@ struct Watch : juce::AudioProcessorParameter::Listener
 
 // Alt-click on the reverb page's Snapshots tab in the bundle's editor puts
 // the snapshot selection on the first free host slot: the host hears that
-// slot take the selection's value, and the editor shows the outcome.
-TEST(AutomationEndToEnd, AltClickOnTheSnapshotsTabPutsTheSelectionOnHostSlotOne)
+// slot take the selection's value. The lane's setup dialog then moves it to
+// host slot 3, which the host hears take the value in turn.
+TEST(AutomationEndToEnd, AltClickPutsTheSnapshotSelectionOnASlotAndTheLaneSetupMovesIt)
 {
     if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display; the test command runs this under Xvfb";
@@ -117,6 +118,27 @@ TEST(AutomationEndToEnd, AltClickOnTheSnapshotsTabPutsTheSelectionOnHostSlotOne)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
     EXPECT_TRUE(DisplayTesting::saveArtifact(TestHost::captureScreenArea({ 0, 0, 1400, 900 }),
                                              "host-automation-request.png"));
+
+    // Close the alert, open the automation tab and the lane's setup, and move
+    // the lane to host slot 3 in the host index box's menu.
+    Watch third;
+    params[2]->setValueNotifyingHost(0.6f);
+    params[2]->addListener(&third);
+    input.click(origin + juce::Point<int> { 792, 303 });
+    input.click(origin + juce::Point<int> { 599, 480 });
+    input.click(origin + juce::Point<int> { 679, 534 });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
+    input.click(origin + juce::Point<int> { 557, 621 });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
+    EXPECT_TRUE(DisplayTesting::saveArtifact(TestHost::captureScreenArea({ 0, 0, 1400, 1080 }),
+                                             "host-automation-lane-setup.png"));
+    const int thirdBefore = third.count.load();
+    // Items of 20 pixels: "<not assigned>", "1" (shown), "2", "3".
+    input.click(origin + juce::Point<int> { 530, 662 });
+    ASSERT_TRUE(DisplayTesting::pumpUntil([&] { return third.count.load() > thirdBefore; }, 5000));
+    EXPECT_FLOAT_EQ(third.last.load(), 0.0f);
+    EXPECT_FLOAT_EQ(params[2]->getValue(), 0.0f);
+    params[2]->removeListener(&third);
     params[0]->removeListener(&slot);
     window.clearContentComponent();
     editor.reset();

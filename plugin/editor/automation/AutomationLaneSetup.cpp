@@ -10,7 +10,6 @@
 #include "plugin/editor/automation/AutomationPictures.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
-#include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/processor/PluginProcessor.h"
 
 namespace
@@ -178,8 +177,8 @@ void AutomationLaneSetup::createElements()
     ok.depth = 2;
     ok.layout = fixed({ 620, 420, 40, 20 });
     ok.labelText = "OK";
-    // Painted as the other dialogs' OK: the toolkit writes a button's text only through OpenGL.
-    ok.textures = { { "gui", WidgetPictures::classicOk.region, 1 } };
+    // Its caption is in its picture: the toolkit writes a button's text only through OpenGL.
+    ok.textures = { { "gui", AutomationPictures::laneSetupOk.region, 1 } };
     ok.frameCount = 1;
     ok.setup = [this](KZ::GUIButton& b) {
         b.setLabelText({ "OK" });

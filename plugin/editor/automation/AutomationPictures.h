@@ -19,6 +19,7 @@ inline const Piece removeLaneGroup { "button_removeLaneGroup", { 1660, 390, 214,
 inline const Piece laneSetup { "setup", { 1560, 520, 214, 120 }, Look::button, "Setup" };
 inline const Piece addParameter { "button_addAutomationParamToSelected", { 3000, 390, 280, 120 }, Look::button, "Add  >>" };
 inline const Piece removeParameter { "button_removeAutomationParam", { 2970, 520, 280, 120 }, Look::button, "<<  Remove" };
+inline const Piece laneSetupOk { "button_lanesetupOK", { 3290, 520, 80, 120 }, Look::button, "OK" };
 // The rows of the lane setup dialog's lists.
 inline const Piece parameterRowTop { "background1", { 2020, 370, 2, 100 }, Look::band, "" };
 inline const Piece parameterRowBottom { "background2", { 2020, 492, 2, 20 }, Look::band, "" };
@@ -26,6 +27,6 @@ inline const Piece parameterRowEdge { "background3", { 2022, 370, 10, 142 }, Loo
 
 inline const Piece* const all[] = { &snapshotsTab,   &automationTab,   &addSnapshot,  &insertSnapshot,
                                     &deleteSnapshot, &addLaneGroup,    &removeLaneGroup, &laneSetup,
-                                    &addParameter,   &removeParameter, &parameterRowTop, &parameterRowBottom,
+                                    &addParameter,   &removeParameter, &laneSetupOk, &parameterRowTop, &parameterRowBottom,
                                     &parameterRowEdge };
 } // namespace AutomationPictures
