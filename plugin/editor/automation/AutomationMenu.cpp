@@ -325,16 +325,17 @@ void AutomationMenu::removeSelectedLane()
 
 void AutomationMenu::showLaneSetup(int lane)
 {
-    // The new dialog first, then the old one goes (its window with it).
-    auto previous = std::move(laneSetup);
+    // The old one goes first, its window with it: both would register the same element ids.
+    laneSetup.reset();
     laneSetup = std::make_unique<AutomationLaneSetup>(pages, lane);
-    laneSetup->closed = [this, flag = alive](AutomationLaneSetup* which) {
-        juce::MessageManager::callAsync([this, flag, which] {
-            if (*flag && laneSetup.get() == which)
+    // By number, not address: the next dialog may be made where this one was.
+    laneSetup->closed = [this, flag = alive, opened = ++dialogsOpened](AutomationLaneSetup*) {
+        juce::MessageManager::callAsync([this, flag, opened] {
+            if (*flag && laneSetupOpened == opened)
                 laneSetup.reset();
         });
     };
-    previous.reset();
+    laneSetupOpened = dialogsOpened;
 }
 
 bool AutomationMenu::showValueDialog(int lane)
@@ -343,11 +344,12 @@ bool AutomationMenu::showValueDialog(int lane)
         return false;
     valueDialog.reset();
     valueDialog = std::make_unique<AutomationValueDialog>(pages, lane);
-    valueDialog->closed = [this, flag = alive](AutomationValueDialog* which) {
-        juce::MessageManager::callAsync([this, flag, which] {
-            if (*flag && valueDialog.get() == which)
+    valueDialog->closed = [this, flag = alive, opened = ++dialogsOpened](AutomationValueDialog*) {
+        juce::MessageManager::callAsync([this, flag, opened] {
+            if (*flag && valueDialogOpened == opened)
                 valueDialog.reset();
         });
     };
+    valueDialogOpened = dialogsOpened;
     return true;
 }

@@ -72,5 +72,9 @@ private:
     std::map<juce::String, int> shownRows;
     std::unique_ptr<AutomationLaneSetup> laneSetup;
     std::unique_ptr<AutomationValueDialog> valueDialog;
+    // Which opening each dialog is, so a late close cannot take a newer one.
+    int dialogsOpened = 0;
+    int laneSetupOpened = 0;
+    int valueDialogOpened = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };

@@ -429,9 +429,16 @@ TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
     ASSERT_TRUE(pumpUntil([&] { return menu().getLaneSetup() == nullptr; }, 5000));
     EXPECT_EQ(ours->findElement(AutomationLaneSetup::windowId), nullptr);
 
-    // OK closes and keeps every edit.
+    // Opened again while open: one dialog, whose lists show its own models.
+    menu().showLaneSetup(0);
     menu().showLaneSetup(0);
     settle();
+    EXPECT_EQ(ours->getElements().count(AutomationLaneSetup::windowId), 1u);
+    EXPECT_EQ(ours->getElements().count("listBox_automationParametersInLane"), 1u);
+    EXPECT_EQ(find<KZ::GUIListBox>("listBox_automationParametersInLane")->getModel(),
+              &menu().getLaneSetup()->getMemberList());
+
+    // OK closes and keeps every edit.
     press(*find<KZ::GUIButton>("button_lanesetupOK"));
     ASSERT_TRUE(pumpUntil([&] { return menu().getLaneSetup() == nullptr; }, 5000));
     EXPECT_EQ(a.getLaneStart(0), 0);
@@ -487,6 +494,11 @@ TEST_F(AutomationOnDisplay, TheValueDialogMovesTheHostSlotAndNotTheMembers)
         EXPECT_EQ(knob->decimals, 2);
     }
     shootDialog(AutomationValueDialog::windowId, "automation-value-dialog.png");
+    // Opened again: one dialog, which stays.
+    ASSERT_TRUE(menu().showValueDialog(lane));
+    settle();
+    EXPECT_EQ(ours->getElements().count(AutomationValueDialog::windowId), 1u);
+    EXPECT_NE(menu().getValueDialog(), nullptr);
 
     auto* host = dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[21]);
     ASSERT_NE(host, nullptr);
