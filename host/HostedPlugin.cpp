@@ -518,8 +518,12 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
     // however slow the build (sanitizers) or the machine.
     constexpr int minRounds = 2;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + settings.seconds * 1000.0;
-    for (int round = 0; ! failed && (round < minRounds || juce::Time::getMillisecondCounterHiRes() < deadline);
-         ++round)
+    // With the editor, likewise until it was reopened at least once.
+    const auto moreToDo = [&](int round) {
+        return round < minRounds || juce::Time::getMillisecondCounterHiRes() < deadline
+               || (settings.editor && report.editorOpens < 2);
+    };
+    for (int round = 0; ! failed && moreToDo(round); ++round)
     {
         rate = rates[random.nextInt(6)];
         instance->prepareToPlay(rate, maxBlock);

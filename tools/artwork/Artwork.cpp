@@ -13,8 +13,10 @@
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "tools/artwork/AutomationArtwork.h"
 #include "tools/artwork/HelpPages.h"
+#include "tools/artwork/OutputArtwork.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
+#include "tools/artwork/SourcesArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -153,6 +155,8 @@ enum class Look
 void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<float> area, juce::Colour colour)
 {
     g.setColour(colour);
+    if (OutputArtwork::paintCaption(g, id, area, editorTypeface))
+        return;
     const auto c = area.getCentre();
     const float s = std::min(area.getWidth(), area.getHeight());
     if (id.endsWith("Previous") || id.endsWith("Next"))
@@ -270,7 +274,11 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "auth")
         HelpPages::paintNavigationButtons(g, editorTypeface);
     else if (name == "gui")
+    {
         HelpPages::paintWidgetPieces(g, editorTypeface);
+        OutputArtwork::paintRowPieces(g, editorTypeface);
+        SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
+    }
     // The control sheets hold only what the elements cut from them.
 }
 
@@ -286,6 +294,8 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
         if (juce::String(atlas.name) != "background")
             for (const auto& cut : cuts)
             {
+                if (OutputArtwork::isSheetPiece(cut.elementId))
+                    continue;
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
                 paintCut(g, cut);

@@ -32,6 +32,22 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
     pages.snapshotList = &snapshotList;
+    speakerSetup = std::make_unique<SpeakerSetup>(*this, processor);
+    pages.speakerSetup = speakerSetup.get();
+    meterDisplay = std::make_unique<MeterDisplay>(*this, processor);
+    pages.meterDisplay = meterDisplay.get();
+    pages.classicModeDialog = &classicModeDialog;
+    sourceSetupDialog = std::make_unique<SourceSetupDialog>(*this, processor);
+    pages.sourceSetupDialog = sourceSetupDialog.get();
+    sourceDeleteDialog = std::make_unique<SourceDeleteDialog>(*this, processor);
+    pages.sourceDeleteDialog = sourceDeleteDialog.get();
+    // Back in Object mode: an open setup dialog re-reads its source's count, the list follows.
+    classicModeDialog.refreshSourceSetup = [this] {
+        const int open = sourceSetupDialog->getSource();
+        open >= 0 ? sourceSetupDialog->refreshObjectCount(open) : sourceSetupDialog->applyObjectCount(0);
+    };
+    sourcesSetup = std::make_unique<SourcesSetup>(pages);
+    pages.sourcesSetup = sourcesSetup.get();
 }
 
 void PluginEditor::wireElements()
@@ -54,6 +70,8 @@ void PluginEditor::wireElements()
     automationMenu->connect();
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
+    speakerSetup->connectElements();
+    meterDisplay->connectElements();
     helpOverlays.show(false);
     // Last: warnings raised while no editor was open come up now.
     errorPopup.connect();

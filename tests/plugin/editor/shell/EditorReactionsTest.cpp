@@ -3,6 +3,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
@@ -75,6 +76,27 @@ TEST(EditorReactions, ClassicModeLeavesTheSourcesPageOnlyWhenItIsShown)
     }
 }
 
+// The reverb page's mode lines are drawn over everything when shown: they show
+// only with their page, the Object mode line or the Classic mode one.
+TEST(EditorReactions, TheModeSeparatorLinesShowOnlyOnTheReverbPageAndFollowTheMode)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    ASSERT_NE(rig.ours->findElement("drawing_linerev3"), nullptr);
+    const auto lines = [&] { return std::make_pair(rig.shown("drawing_linerev3"), rig.shown("drawing_linerev3c")); };
+    EXPECT_EQ(lines(), std::make_pair(false, false));
+    rig.ours->onModeChanged(false);
+    EXPECT_EQ(lines(), std::make_pair(false, false));
+    MainFrameActions::showReverbPage(*rig.ours);
+    EXPECT_EQ(lines(), std::make_pair(true, false));
+    rig.processor.setMode(true);
+    EXPECT_EQ(lines(), std::make_pair(false, true));
+    rig.processor.setMode(false);
+    EXPECT_EQ(lines(), std::make_pair(true, false));
+}
+
 // A restore leaves the page that was shown, whichever it was.
 TEST(EditorReactions, AStateRestoreKeepsTheShownPage)
 {
@@ -117,18 +139,6 @@ TEST(EditorReactions, SelectionAndLinkEventsLeaveThePagesAlone)
     EXPECT_FALSE(rig.shown("viewport_reverbParameters"));
 }
 
-namespace
-{
-KZ::GUIButton* addButton(PluginEditor& editor, const char* id)
-{
-    KZ::ButtonDescription d;
-    d.id = id;
-    d.references = { "" };
-    d.layout = [](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(0, 0, 30, 30); };
-    return editor.createElementAndLayout<KZ::GUIButton>(d);
-}
-} // namespace
-
 // The meter page's instance name shows only while the link is up and the
 // reverb page was shown at the link event; while the MPEG-H program holds the
 // instance the speaker-layout buttons are dimmed and take no clicks.
@@ -138,9 +148,9 @@ TEST(EditorReactions, TheLinkShowsTheInstanceNameAndLocksTheLayoutControls)
         GTEST_SKIP() << "no display (run under Xvfb)";
     EditorRig rig;
     ASSERT_NE(rig.ours, nullptr);
-    // Stand-ins for the meter page's elements, which the page issue adds.
-    auto* frame = addButton(*rig.ours, "textField_InstanceName_1");
-    auto* load = addButton(*rig.ours, "button_speakersetup_load");
+    // The meter group's instance-name frame and the routing group's load button.
+    auto* frame = rig.ours->findElement("textField_InstanceName_1");
+    auto* load = dynamic_cast<KZ::GUIButton*>(rig.ours->findElement("button_speakersetup_load"));
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(load, nullptr);
     auto& inner = *load->getComponents().front();
