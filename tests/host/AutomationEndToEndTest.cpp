@@ -98,7 +98,20 @@ TEST(AutomationEndToEnd, AltClickPutsTheSnapshotSelectionOnASlotAndTheLaneSetupM
     window.setTopLeftPosition(0, 0);
     window.setVisible(true);
     window.toFront(false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1500);
+    // Clicks go where the editor has drawn itself: wait for its first frame
+    // (a loaded machine takes seconds), not a fixed time.
+    const auto drawn = [&] {
+        const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+        const auto ground = shot.isValid() ? shot.getPixelAt(0, 0) : juce::Colour();
+        for (int y = 0; shot.isValid() && y < shot.getHeight(); y += 7)
+            for (int x = 0; x < shot.getWidth(); x += 7)
+                if (shot.getPixelAt(x, y) != ground)
+                    return true;
+        return false;
+    };
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    ASSERT_TRUE(DisplayTesting::pumpUntil(drawn, 20000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
     ASSERT_EQ(editor->getWidth(), 1115);
 
     const auto origin = editor->getScreenPosition();
