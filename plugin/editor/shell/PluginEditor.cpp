@@ -31,7 +31,11 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.sourcesView = sourcesView.get();
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
+    panner = std::make_unique<Panner>(pages);
+    pages.panner = panner.get();
 }
+
+PluginEditor::~PluginEditor() { closeEditor(); }
 
 void PluginEditor::wireElements()
 {
