@@ -8,6 +8,7 @@ class PluginProcessor;
 class AutomationMenu;
 class SourcesView;
 class Panner;
+class SourcesList;
 
 // What the pages' builders, and the controls they set up, reach: the editor,
 // the processor's models and the editor-lifetime objects of the pages. The
@@ -25,6 +26,10 @@ struct MainPageContext
     AutomationMenu* automationMenu = nullptr;
     // The panner element's data source (made before the pages are described).
     Panner* panner = nullptr;
+    // The model of "listBox_sources" (made once the elements exist).
+    SourcesList* sourcesList = nullptr;
+    // The map view shows the output layout's speakers; any change of view clears it.
+    bool mapSpeakersShown = false;
 
     // The group shown in the reverb page's lower panel (see ReverbDisplayTabs).
     int reverbDisplayTab = 0;

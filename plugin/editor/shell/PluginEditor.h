@@ -6,6 +6,7 @@
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/widgets/AboutWindow.h"
+#include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
@@ -49,6 +50,7 @@ public:
     std::unique_ptr<SourcesView> sourcesView;
     std::unique_ptr<AutomationMenu> automationMenu;
     std::unique_ptr<Panner> panner;
+    std::unique_ptr<SourcesList> sourcesList;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);
