@@ -14,6 +14,7 @@
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
+#include "tools/artwork/SourcesArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -177,14 +178,15 @@ void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
         { "button_reverbParamWindow", "Reverb" },
     };
     const auto found = captions.find(id);
-    if (found == captions.end())
+    const auto text = found != captions.end() ? found->second : SourcesArtwork::captionFor(id);
+    if (text.isEmpty())
         return;
     const bool wordmark = id == "button_aboutWindow";
     auto font = captionFont(area.getHeight() * (wordmark ? 0.42f : 0.4f));
     if (wordmark)
         font.setExtraKerningFactor(0.12f);
     g.setFont(font);
-    g.drawText(found->second, area, wordmark ? juce::Justification::centredLeft : juce::Justification::centred);
+    g.drawText(text, area, wordmark ? juce::Justification::centredLeft : juce::Justification::centred);
 }
 
 void paintButtonFrame(juce::Graphics& g, const Cut& cut, juce::Rectangle<float> area, Look look)
@@ -214,16 +216,19 @@ void paintButtonFrame(juce::Graphics& g, const Cut& cut, juce::Rectangle<float> 
 }
 
 // A button's state pictures from the top: two (off, on), three (normal,
-// hover, pressed) or four (and on); a single picture shows its normal look.
+// hover, on) or four (off, held, on, on and held); a single picture shows its normal look.
 void paintButton(juce::Graphics& g, const Cut& cut)
 {
     const auto r = cut.region.toFloat();
     const float h = r.getHeight() / static_cast<float>(cut.frames);
     static const Look two[] = { Look::off, Look::on };
-    static const Look more[] = { Look::off, Look::hover, Look::pressed, Look::on };
+    // As the button steps through them: three are off, hovered and on (or
+    // held); four are off, off and held, on, and on and held.
+    static const Look three[] = { Look::off, Look::hover, Look::on };
+    static const Look more[] = { Look::off, Look::pressed, Look::on, Look::on };
     for (int k = 0; k < cut.frames; ++k)
         paintButtonFrame(g, cut, { r.getX(), r.getY() + h * static_cast<float>(k), r.getWidth(), h },
-                         cut.frames == 2 ? two[k] : more[std::min(k, 3)]);
+                         cut.frames == 2 ? two[k] : cut.frames == 3 ? three[k] : more[std::min(k, 3)]);
 }
 
 // A display the text is written on: recessed, with an accent hairline.
@@ -269,7 +274,10 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "auth")
         HelpPages::paintNavigationButtons(g, editorTypeface);
     else if (name == "gui")
+    {
         HelpPages::paintWidgetPieces(g, editorTypeface);
+        SourcesArtwork::paintGuiPieces(g, editorTypeface);
+    }
     // The control sheets hold only what the elements cut from them.
 }
 

@@ -291,8 +291,11 @@ void SourcesList::refreshNameAndColour(int row, const juce::String& rowId)
     if (row < 0 || row >= sources.getNumSources())
         return;
     auto& shown = shownContent[rowId];
-    const auto name = sources.getSourceName(row);
-    if (name != shown.name || name.isEmpty())
+    // A source nobody named yet shows its number.
+    auto name = sources.getSourceName(row);
+    if (name.isEmpty())
+        name = "Source " + juce::String(row + 1);
+    if (name != shown.name)
         if (auto* label = find<KZ::GUILabel>(pages.editor, rowId + "sourcename"))
         {
             label->setText({ name }, true);

@@ -23,6 +23,7 @@ using Lines = std::vector<juce::String>;
 
 constexpr const char* page = "viewport_sourcesPanning";
 constexpr juce::uint32 valueText = 0xff66ccff;
+constexpr juce::uint32 knobNameColour = 0xffa7b8c4;
 
 template <typename Record>
 Record* findRecord(std::vector<Record>& records, const juce::String& id)
@@ -183,7 +184,11 @@ void attachKnobs(KZ::GUIDescription& d, MainPageContext& pages)
                             "label_sourcedistance", "label_sourceZ", "label_sourcedrywet", "label_listenerAzi",
                             "label_sourcespread", "label_listenerEle", "label_listenerRoll", "label_sourceVolume" })
         if (auto* record = findRecord(d.labels, id))
-            record->setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
+            record->setup = [](KZ::GUILabel& l) {
+                l.setJustification(juce::Justification::centred);
+                // Our strip is dark: the names read in the panels' light grey rather than black.
+                l.setTextColour(juce::Colour(knobNameColour));
+            };
     if (auto* record = findRecord(d.labels, "label_sourceType"))
         record->setup = [&pages](KZ::GUILabel& l) {
             l.setJustification(juce::Justification::centred);

@@ -199,11 +199,13 @@ TEST_F(SourcesListOnDisplay, RowsShowTheSourcesAndClicksSelectThemInThePanner)
     {
         auto* name = dynamic_cast<KZ::GUILabel*>(ours->findElement(rowId(row) + "sourcename"));
         ASSERT_NE(name, nullptr);
-        EXPECT_EQ(firstLine(*name), sources.getSourceName(row));
+        EXPECT_EQ(firstLine(*name), "Source " + juce::String(row + 1)) << "unnamed sources show their number";
     }
 
+    sources.setSourceName(1, "Pads");
     sources.setNumObjects(1, 3);
     frames();
+    EXPECT_EQ(firstLine(*dynamic_cast<KZ::GUILabel*>(ours->findElement(rowId(1) + "sourcename"))), "Pads");
     clickRow(1);
     EXPECT_EQ(panner.getSelection(), selectionOf({ { 1, 0 }, { 1, 1 }, { 1, 2 } }));
     clickRow(0, juce::ModifierKeys::shiftModifier);
