@@ -11,6 +11,7 @@
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
+#include "plugin/editor/sources/SourceDialogPictures.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
@@ -277,6 +278,8 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     {
         HelpPages::paintWidgetPieces(g, editorTypeface);
         SourcesArtwork::paintGuiPieces(g, editorTypeface);
+        for (const auto* piece : SourceDialogPictures::all)
+            HelpPages::paintButtonStrip(g, piece->region, piece->caption, editorTypeface);
     }
     // The control sheets hold only what the elements cut from them.
 }

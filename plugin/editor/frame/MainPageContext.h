@@ -9,6 +9,8 @@ class AutomationMenu;
 class SourcesView;
 class Panner;
 class SourcesList;
+class SourceSetupDialog;
+class SourceDeleteDialog;
 
 // What the pages' builders, and the controls they set up, reach: the editor,
 // the processor's models and the editor-lifetime objects of the pages. The
@@ -30,6 +32,9 @@ struct MainPageContext
     SourcesList* sourcesList = nullptr;
     // The map view shows the output layout's speakers; any change of view clears it.
     bool mapSpeakersShown = false;
+    // The single-source setup dialog and the delete confirmation (the sources list opens them).
+    SourceSetupDialog* sourceSetupDialog = nullptr;
+    SourceDeleteDialog* sourceDeleteDialog = nullptr;
 
     // The group shown in the reverb page's lower panel (see ReverbDisplayTabs).
     int reverbDisplayTab = 0;

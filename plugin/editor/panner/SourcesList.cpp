@@ -12,6 +12,7 @@
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/SourcesListPictures.h"
 #include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
@@ -222,7 +223,14 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
 
     button(Pictures::setup, false, { 7, 55, 25, 20 }, { 0, -30, 170, 40 },
            { "Open the setup window", "for configuring the source." },
-           [](KZ::GUIButton& b) { b.triggerOnMouseUp(); });
+           [this, rowId](KZ::GUIButton& b) {
+               b.triggerOnMouseUp();
+               b.clicked.connect(this, [this, rowId](const juce::MouseEvent&) {
+                   const int row = rowShownBy(rowId);
+                   if (row >= 0 && pages.sourceSetupDialog != nullptr)
+                       pages.sourceSetupDialog->show(row);
+               });
+           });
 
     auto meter = rowChild<KZ::MeteringDescription>(rowId, "metering", z + 6, nullptr);
     const juce::String meterId = meter.id;

@@ -10,6 +10,7 @@
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/sources/SourceDeleteDialog.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -267,8 +268,13 @@ void attachListButtons(KZ::GUIDescription& d, MainPageContext& pages)
             });
         };
     if (auto* remove = findRecord(d.buttons, "button_sourceRem"))
-        remove->setup = [](KZ::GUIButton& b) {
+        remove->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ -20, 20, 120, 40 }, "hlabels", { "Deletes selected", "sources. Be careful!" }, {});
+            // The dialog asks first, and never removes the last source.
+            b.clicked.connect(&b, [&pages](const juce::MouseEvent&) {
+                if (pages.sourceDeleteDialog != nullptr)
+                    pages.sourceDeleteDialog->showDeleteDialog();
+            });
         };
     if (auto* setup = findRecord(d.buttons, "button_sourceSetup"))
         setup->setup = [](KZ::GUIButton& b) {

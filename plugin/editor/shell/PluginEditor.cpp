@@ -33,6 +33,15 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.automationMenu = automationMenu.get();
     panner = std::make_unique<Panner>(pages);
     pages.panner = panner.get();
+    sourceSetupDialog = std::make_unique<SourceSetupDialog>(*this, processor);
+    pages.sourceSetupDialog = sourceSetupDialog.get();
+    sourceDeleteDialog = std::make_unique<SourceDeleteDialog>(*this, processor);
+    pages.sourceDeleteDialog = sourceDeleteDialog.get();
+    // Back in Object mode: an open setup dialog re-reads its source's count, the list follows.
+    classicModeDialog.refreshSourceSetup = [this] {
+        const int open = sourceSetupDialog->getSource();
+        open >= 0 ? sourceSetupDialog->refreshObjectCount(open) : sourceSetupDialog->applyObjectCount(0);
+    };
 }
 
 PluginEditor::~PluginEditor() { closeEditor(); }

@@ -8,6 +8,8 @@
 #include "plugin/editor/widgets/AboutWindow.h"
 #include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/sources/SourceDeleteDialog.h"
+#include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
@@ -51,9 +53,13 @@ public:
     std::unique_ptr<AutomationMenu> automationMenu;
     std::unique_ptr<Panner> panner;
     std::unique_ptr<SourcesList> sourcesList;
+    std::unique_ptr<SourceSetupDialog> sourceSetupDialog;
+    std::unique_ptr<SourceDeleteDialog> sourceDeleteDialog;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);
+    // After the reverb page was switched on: its link and mode dependent elements.
+    void onReverbPageShown();
     void onStateRestored();
     void onPannerSelectionChanged();
     void onLinkStateChanged(bool linked);

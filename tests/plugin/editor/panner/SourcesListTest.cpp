@@ -9,6 +9,8 @@
 #include "host/ScreenCapture.h"
 #include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/sources/SourceDeleteDialog.h"
+#include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
 #include "plugin/model/SourcesManager.h"
@@ -400,4 +402,33 @@ TEST_F(SourcesListOnDisplay, ThePageLooksFinished)
     const auto row = ours->findElement(rowId(1))->getBoundsInEditor();
     const auto c = shot.getPixelAt(row.getX() + 100, row.getY() + 10);
     EXPECT_GT(c.getBrightness(), 0.05f);
+}
+
+// The remove button asks before it removes the selected sources and never
+// removes the last one; a row's setup button opens the setup of its source.
+TEST_F(SourcesListOnDisplay, RemoveAndSetupButtonsOpenTheirDialogs)
+{
+    sources.addSource();
+    frames();
+    clickRow(1);
+    click("button_sourceRem");
+    ASSERT_NE(ours->findElement(SourceDeleteDialog::dialogId), nullptr) << "asks first";
+    EXPECT_EQ(sources.getNumSources(), 2);
+    ours->sourceDeleteDialog->deleteSelectedSources();
+    ours->sourceDeleteDialog->close();
+    pumpUntil([&] { return ours->findElement(SourceDeleteDialog::dialogId) == nullptr; }, 5000);
+    frames();
+    EXPECT_EQ(sources.getNumSources(), 1);
+    EXPECT_EQ(list->getNumRowElements(), 1);
+
+    clickRow(0);
+    click("button_sourceRem");
+    EXPECT_EQ(ours->findElement(SourceDeleteDialog::dialogId), nullptr) << "the last source stays";
+    EXPECT_EQ(sources.getNumSources(), 1);
+
+    click(rowId(0) + "setup");
+    EXPECT_TRUE(ours->sourceSetupDialog->isOpen());
+    EXPECT_EQ(ours->sourceSetupDialog->getSource(), 0);
+    ours->sourceSetupDialog->close();
+    frames();
 }
