@@ -11,11 +11,11 @@
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
-#include "plugin/editor/sources/SourceDialogPictures.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
 #include "tools/artwork/SourcesArtwork.h"
+#include "tools/artwork/SourcesPageArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -179,7 +179,7 @@ void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
         { "button_reverbParamWindow", "Reverb" },
     };
     const auto found = captions.find(id);
-    const auto text = found != captions.end() ? found->second : SourcesArtwork::captionFor(id);
+    const auto text = found != captions.end() ? found->second : SourcesPageArtwork::captionFor(id);
     if (text.isEmpty())
         return;
     const bool wordmark = id == "button_aboutWindow";
@@ -277,9 +277,8 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "gui")
     {
         HelpPages::paintWidgetPieces(g, editorTypeface);
-        SourcesArtwork::paintGuiPieces(g, editorTypeface);
-        for (const auto* piece : SourceDialogPictures::all)
-            HelpPages::paintButtonStrip(g, piece->region, piece->caption, editorTypeface);
+        SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
+        SourcesPageArtwork::paintGuiPieces(g, editorTypeface);
     }
     // The control sheets hold only what the elements cut from them.
 }

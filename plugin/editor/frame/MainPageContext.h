@@ -11,6 +11,7 @@ class Panner;
 class SourcesList;
 class SourceSetupDialog;
 class SourceDeleteDialog;
+class SourcesSetup;
 
 // What the pages' builders, and the controls they set up, reach: the editor,
 // the processor's models and the editor-lifetime objects of the pages. The
@@ -35,6 +36,8 @@ struct MainPageContext
     // The single-source setup dialog and the delete confirmation (the sources list opens them).
     SourceSetupDialog* sourceSetupDialog = nullptr;
     SourceDeleteDialog* sourceDeleteDialog = nullptr;
+    // The batch "Sources Setup" dialog and its channel assignment (show() opens it).
+    SourcesSetup* sourcesSetup = nullptr;
 
     // The group shown in the reverb page's lower panel (see ReverbDisplayTabs).
     int reverbDisplayTab = 0;

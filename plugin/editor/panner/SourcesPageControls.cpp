@@ -11,6 +11,7 @@
 #include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
+#include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -259,9 +260,13 @@ void attachListButtons(KZ::GUIDescription& d, MainPageContext& pages)
                       {});
             b.clicked.connect(&b, [&pages](const juce::MouseEvent&) {
                 auto& sources = pages.processor.getSourcesManager();
-                // At the object limit the source manager refuses; nothing is added.
+                // At the object limit nothing is added and the user is told why.
                 if (sources.getTotalNumObjects() >= SourcesManager::maxObjects)
+                {
+                    if (pages.sourcesSetup != nullptr)
+                        pages.sourcesSetup->showMaxObjectsDialog();
                     return;
+                }
                 sources.addSource();
                 if (pages.sourcesList != nullptr)
                     pages.sourcesList->refreshList();
@@ -277,12 +282,16 @@ void attachListButtons(KZ::GUIDescription& d, MainPageContext& pages)
             });
         };
     if (auto* setup = findRecord(d.buttons, "button_sourceSetup"))
-        setup->setup = [](KZ::GUIButton& b) {
+        setup->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ -20, 20, 140, 80 }, "hlabels",
                       { "Opens the window for", "batch source setup.", "Use it for rapid setup",
                         "of multiple sources." },
                       {});
             b.triggerOnMouseUp();
+            b.clicked.connect(&b, [&pages](const juce::MouseEvent&) {
+                if (pages.sourcesSetup != nullptr)
+                    pages.sourcesSetup->show();
+            });
         };
     if (auto* listener = findRecord(d.buttons, "button_selectListener"))
         listener->setup = [&pages](KZ::GUIButton& b) {

@@ -42,6 +42,8 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
         const int open = sourceSetupDialog->getSource();
         open >= 0 ? sourceSetupDialog->refreshObjectCount(open) : sourceSetupDialog->applyObjectCount(0);
     };
+    sourcesSetup = std::make_unique<SourcesSetup>(pages);
+    pages.sourcesSetup = sourcesSetup.get();
 }
 
 PluginEditor::~PluginEditor() { closeEditor(); }

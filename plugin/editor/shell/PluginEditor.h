@@ -10,6 +10,7 @@
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
+#include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
@@ -55,6 +56,7 @@ public:
     std::unique_ptr<SourcesList> sourcesList;
     std::unique_ptr<SourceSetupDialog> sourceSetupDialog;
     std::unique_ptr<SourceDeleteDialog> sourceDeleteDialog;
+    std::unique_ptr<SourcesSetup> sourcesSetup;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);

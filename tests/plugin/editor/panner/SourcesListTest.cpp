@@ -11,6 +11,7 @@
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
+#include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
 #include "plugin/model/SourcesManager.h"
@@ -431,4 +432,24 @@ TEST_F(SourcesListOnDisplay, RemoveAndSetupButtonsOpenTheirDialogs)
     EXPECT_EQ(ours->sourceSetupDialog->getSource(), 0);
     ours->sourceSetupDialog->close();
     frames();
+}
+
+// The add button stops at the object limit and says so.
+TEST_F(SourcesListOnDisplay, AddStopsAtTheObjectLimit)
+{
+    sources.setNumObjects(0, SourcesManager::maxObjects - 1);
+    frames();
+    click("button_sourceAdd");
+    EXPECT_EQ(sources.getNumSources(), 2) << "255 objects: one more fits";
+    EXPECT_EQ(sources.getTotalNumObjects(), SourcesManager::maxObjects);
+    EXPECT_EQ(ours->findElement(SourcesSetup::maxObjectsId), nullptr);
+    click("button_sourceAdd");
+    EXPECT_EQ(sources.getNumSources(), 2);
+    EXPECT_NE(ours->findElement(SourcesSetup::maxObjectsId), nullptr) << "the user is told";
+}
+
+TEST_F(SourcesListOnDisplay, SetupOpensTheBatchSetup)
+{
+    click("button_sourceSetup");
+    EXPECT_NE(ours->findElement(SourcesSetup::dialogId), nullptr);
 }
