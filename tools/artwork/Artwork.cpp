@@ -101,21 +101,6 @@ void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellW
     }
 }
 
-// Source-number labels: rounded tags with the numbers 1 to 64.
-void paintSourceNumbers(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    const int columns = 4, rows = 16;
-    const float w = area.getWidth() / columns, h = area.getHeight() / rows;
-    g.setFont(juce::Font(h * 0.42f, juce::Font::bold));
-    for (int n = 0; n < columns * rows; ++n)
-    {
-        const juce::Rectangle<float> cell { area.getX() + static_cast<float>(n % columns) * w,
-                                            area.getY() + static_cast<float>(n / columns) * h, w, h };
-        g.setColour(juce::Colours::white);
-        g.drawText(juce::String(n + 1), cell, juce::Justification::centred);
-    }
-}
-
 // The resize handle: three diagonal grip lines towards the lower right.
 void paintResizeHandle(juce::Graphics& g, juce::Rectangle<float> area)
 {
@@ -267,7 +252,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "KnobL")
         paintKnobFrames(g, area, 206.0f, 188.0f);
     else if (name == "sourcenums")
-        paintSourceNumbers(g, area);
+        SourcesArtwork::paintMarkers(g, area);
     else if (name == "resize")
         paintResizeHandle(g, area);
     else if (name == "RevBack" || name == "SrcBack")
@@ -279,6 +264,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
         HelpPages::paintWidgetPieces(g, editorTypeface);
         SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
         SourcesPageArtwork::paintGuiPieces(g, editorTypeface);
+        SourcesArtwork::paintPannerPieces(g);
     }
     // The control sheets hold only what the elements cut from them.
 }
@@ -297,7 +283,8 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
             {
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
-                paintCut(g, cut);
+                if (! SourcesArtwork::paintCut(atlas.name, g, cut.elementId, cut.region))
+                    paintCut(g, cut);
             }
     }
     if (atlas.halfX >= 0 && atlas.halfY >= 0)

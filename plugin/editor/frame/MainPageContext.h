@@ -31,8 +31,6 @@ struct MainPageContext
     Panner* panner = nullptr;
     // The model of "listBox_sources" (made once the elements exist).
     SourcesList* sourcesList = nullptr;
-    // The map view shows the output layout's speakers; any change of view clears it.
-    bool mapSpeakersShown = false;
     // The single-source setup dialog and the delete confirmation (the sources list opens them).
     SourceSetupDialog* sourceSetupDialog = nullptr;
     SourceDeleteDialog* sourceDeleteDialog = nullptr;

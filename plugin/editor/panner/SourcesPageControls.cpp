@@ -8,6 +8,8 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/panner/Panner.h"
+#include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
@@ -25,7 +27,7 @@ using Lines = std::vector<juce::String>;
 
 constexpr const char* page = "viewport_sourcesPanning";
 constexpr juce::uint32 valueText = 0xff66ccff;
-constexpr juce::uint32 knobNameColour = 0xffa7b8c4;
+constexpr juce::uint32 valueGround = 0xff232c32;
 
 template <typename Record>
 Record* findRecord(std::vector<Record>& records, const juce::String& id)
@@ -157,7 +159,8 @@ void setUpKnob(KZ::GUISlider& s, const Knob& knob, MainPageContext& pages)
     if (auto* field = s.getTextField())
     {
         auto& text = field->textEditor;
-        text.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0x00000000));
+        // On the pages' dark fill: the light metal plates would swallow the light blue text.
+        text.setColour(juce::TextEditor::backgroundColourId, juce::Colour(valueGround));
         text.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
         text.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0x00000000));
         text.setColour(juce::TextEditor::textColourId, juce::Colour(valueText));
@@ -186,11 +189,7 @@ void attachKnobs(KZ::GUIDescription& d, MainPageContext& pages)
                             "label_sourcedistance", "label_sourceZ", "label_sourcedrywet", "label_listenerAzi",
                             "label_sourcespread", "label_listenerEle", "label_listenerRoll", "label_sourceVolume" })
         if (auto* record = findRecord(d.labels, id))
-            record->setup = [](KZ::GUILabel& l) {
-                l.setJustification(juce::Justification::centred);
-                // Our strip is dark: the names read in the panels' light grey rather than black.
-                l.setTextColour(juce::Colour(knobNameColour));
-            };
+            record->setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
     if (auto* record = findRecord(d.labels, "label_sourceType"))
         record->setup = [&pages](KZ::GUILabel& l) {
             l.setJustification(juce::Justification::centred);
@@ -354,7 +353,11 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
                     // The lit view stays as it is; another one hides the map's speakers.
                     if (panner.getPannerView() == view)
                         return;
-                    pages.mapSpeakersShown = false;
+                    if (pages.panner != nullptr)
+                    {
+                        pages.panner->speakersVisible = false;
+                        pages.panner->getBackground().buildClippingView(false);
+                    }
                     panner.setPannerView(view);
                     pages.processor.getSourcesManager().listenerOrientationChanged();
                 });
@@ -365,12 +368,17 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
             b.setHint({ -200, -10, 320, 20 }, "hlabels", { "Shows/hides the currently selected speaker layout." }, {});
             auto& editor = pages.editor;
             auto* map = find<KZ::GUIButton>(editor, "button_pannerView_map");
-            b.toggledByClick.connect(&b, [&pages](bool on, const juce::MouseEvent&) { pages.mapSpeakersShown = on; });
+            b.toggledByClick.connect(&b, [&pages](bool on, const juce::MouseEvent&) {
+                if (pages.panner == nullptr)
+                    return;
+                pages.panner->speakersVisible = on;
+                pages.panner->getBackground().buildClippingView(on);
+            });
             // Shown in the map view only.
             b.setStateCallback([&pages, &editor, &b, map] {
                 const bool mapShown = map != nullptr && map->isShownOn();
                 show(&b, mapShown && pageShown(editor));
-                return pages.mapSpeakersShown;
+                return pages.panner != nullptr && pages.panner->speakersVisible;
             });
         };
 

@@ -69,6 +69,7 @@ void PluginEditor::wireElements()
         snapshots->setModel(&snapshotList);
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
+    panner->connectElements();
     helpOverlays.show(false);
     // Last: warnings raised while no editor was open come up now.
     errorPopup.connect();

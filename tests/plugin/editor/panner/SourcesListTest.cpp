@@ -6,7 +6,7 @@
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUIMetering.h"
 #include "framework/gui/GUISlider.h"
-#include "host/ScreenCapture.h"
+#include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
@@ -16,11 +16,11 @@
 #include "plugin/model/SourceData.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/editor/panner/SourcesPageEditor.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
 
-using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
 
 namespace
@@ -74,37 +74,22 @@ juce::String firstLine(const KZ::GUILabel& label)
     return label.lineLabels.empty() ? juce::String() : label.lineLabels.front()->getText();
 }
 
-class SourcesListOnDisplay : public ::testing::Test
+class SourcesListOnDisplay : public SourcesPageEditor
 {
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no display (run under Xvfb)";
-        TestHost::initialiseX11();
-        editor.reset(processor.createEditorIfNeeded());
-        ours = dynamic_cast<PluginEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
-        view = ours->getMainView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
-        ours->getHelpOverlays().close();
+        SourcesPageEditor::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         list = dynamic_cast<KZ::GUIListBox*>(ours->findElement("listBox_sources"));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->getModel(), ours->sourcesList.get());
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        editor.reset();
-    }
-
     void frames(int n = 3)
     {
-        const int before = view->framesRendered.load();
-        pumpUntil([&] { return view->framesRendered.load() >= before + n; }, 20000);
+        settle(n);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
 
@@ -179,13 +164,8 @@ protected:
         return result;
     }
 
-    PluginProcessor processor;
     SourcesManager& sources = processor.getSourcesManager();
     PannerManager& panner = processor.getPannerManager();
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    PluginEditor* ours = nullptr;
-    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
-    KZ::OpenGLComponent* view = nullptr;
     KZ::GUIListBox* list = nullptr;
 };
 } // namespace
@@ -377,12 +357,15 @@ TEST_F(SourcesListOnDisplay, ViewButtonsSwitchTheViewAndTheMapsSpeakers)
     EXPECT_EQ(panner.getPannerView(), PannerManager::viewMap);
     EXPECT_TRUE(shown("button_pannerView_map_speakers"));
     click("button_pannerView_map_speakers");
-    EXPECT_TRUE(ours->getPages().mapSpeakersShown);
+    EXPECT_TRUE(ours->panner->speakersVisible);
+    const int speakers = ours->panner->getBackground().getNumSpeakerIcons();
+    EXPECT_GT(speakers, 0);
     click("button_pannerView_map");
-    EXPECT_TRUE(ours->getPages().mapSpeakersShown) << "the lit view changes nothing";
+    EXPECT_TRUE(ours->panner->speakersVisible) << "the lit view changes nothing";
     click("button_pannerView_side");
     EXPECT_EQ(panner.getPannerView(), PannerManager::viewSide);
-    EXPECT_FALSE(ours->getPages().mapSpeakersShown);
+    EXPECT_FALSE(ours->panner->speakersVisible);
+    EXPECT_EQ(ours->panner->getBackground().getNumSpeakerIcons(), 0);
     EXPECT_FALSE(shown("button_pannerView_map_speakers"));
 }
 
@@ -396,12 +379,11 @@ TEST_F(SourcesListOnDisplay, ThePageLooksFinished)
     sources.setSourceSolo(1, true);
     panner.selectSource(1);
     frames(6);
-    const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
-    ASSERT_TRUE(shot.isValid());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "sources-list.png"));
+    const auto image = shot("sources-list.png");
+    ASSERT_TRUE(image.isValid());
     // The list's frame is not blank where the rows are.
     const auto row = ours->findElement(rowId(1))->getBoundsInEditor();
-    const auto c = shot.getPixelAt(row.getX() + 100, row.getY() + 10);
+    const auto c = image.getPixelAt(row.getX() + 100, row.getY() + 10);
     EXPECT_GT(c.getBrightness(), 0.05f);
 }
 

@@ -1,55 +1,7 @@
 // The sources panning page in the main editor, as its processor makes it.
-#include "host/ScreenCapture.h"
-#include "plugin/editor/shell/PluginEditor.h"
-#include "plugin/processor/PluginProcessor.h"
-#include "tests/support/DisplayTesting.h"
+#include "tests/plugin/editor/panner/SourcesPageEditor.h"
 
-#include <gtest/gtest.h>
-
-using DisplayTesting::hasDisplay;
-using DisplayTesting::pumpUntil;
-
-namespace
-{
-class SourcesPageOnDisplay : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no display (run under Xvfb)";
-        TestHost::initialiseX11();
-        editor.reset(processor.createEditorIfNeeded());
-        ours = dynamic_cast<PluginEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
-        view = ours->getMainView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
-        // The first-run tour would cover the page.
-        ours->getHelpOverlays().close();
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        editor.reset();
-    }
-
-    juce::Rectangle<int> boundsOf(const char* id)
-    {
-        auto* element = ours->findElement(id);
-        EXPECT_NE(element, nullptr) << id;
-        return element != nullptr ? element->getBoundsInEditor() : juce::Rectangle<int>();
-    }
-
-    PluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    PluginEditor* ours = nullptr;
-    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
-    KZ::OpenGLComponent* view = nullptr;
-};
-} // namespace
+using SourcesPageOnDisplay = SourcesPageEditor;
 
 // In editor coordinates at the default size (page height 707) and the largest
 // (1955): the strip, its foot, both frames' centres and bottom corners, the
@@ -93,13 +45,7 @@ TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
         // The list box has no component of its own: its bounds are the page's.
         EXPECT_EQ(ours->findElement("listBox_sources")->getBounds(), large ? R(35, 57, 210, 1834) : R(35, 57, 210, 586));
         if (! large)
-        {
-            const int before = view->framesRendered.load();
-            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
-            const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
-            ASSERT_TRUE(shot.isValid());
-            EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "sources-page.png"));
-        }
+            shot("sources-page.png");
     }
     // The page's 78 elements, every one created.
     for (const char* id : { "viewport_sourcesPanning", "image_backgroundSourcesPanning", "slider_listenerRoll",
