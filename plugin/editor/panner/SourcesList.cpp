@@ -167,31 +167,30 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
     };
     const auto automation = [this] { return pages.sourcesView != nullptr && pages.sourcesView->isAutomationMode(); };
 
-    button(Pictures::hide, true, { 103, 30, 45, 20 }, { -60, -30, 140, 40 },
-           { "Hide all objects of this", "source in the panner." }, [this, rowId, &panner, automation](KZ::GUIButton& b) {
-               b.setStateCallback([this, rowId, &panner, &b, automation] {
-                   b.setInteractive(! automation());
-                   return panner.getSourceVisibility(rowShownBy(rowId)).first;
-               });
-               b.toggledByClick.connect(this, [this, rowId, &panner, automation](bool on, const juce::MouseEvent&) {
-                   const int row = rowShownBy(rowId);
-                   if (row >= 0 && ! automation())
-                       panner.setSourceHidden(row, on);
-               });
-           });
-    button(Pictures::viewOnly, true, { 151, 30, 45, 20 }, { -110, -50, 170, 60 },
-           { "Hide the objects of all", "other sources except this", "one. Like a visual solo." },
-           [this, rowId, &panner, automation](KZ::GUIButton& b) {
-               b.setStateCallback([this, rowId, &panner, &b, automation] {
-                   b.setInteractive(! automation());
-                   return panner.getSourceVisibility(rowShownBy(rowId)).second;
-               });
-               b.toggledByClick.connect(this, [this, rowId, &panner, automation](bool on, const juce::MouseEvent&) {
-                   const int row = rowShownBy(rowId);
-                   if (row >= 0 && ! automation())
-                       panner.setSourceVisualSolo(row, on);
-               });
-           });
+    // Hide and view-only: the panner's display flags; neither takes clicks in automation write mode.
+    const auto displayButton = [&](const Pictures::Piece& piece, Rect place, Rect hintArea, std::vector<juce::String> hint,
+                                   bool viewOnly) {
+        button(piece, true, place, hintArea, std::move(hint), [this, rowId, &panner, automation, viewOnly](KZ::GUIButton& b) {
+            b.setStateCallback([this, rowId, &panner, &b, automation, viewOnly] {
+                b.setInteractive(! automation());
+                const auto flags = panner.getSourceVisibility(rowShownBy(rowId));
+                return viewOnly ? flags.second : flags.first;
+            });
+            b.toggledByClick.connect(this, [this, rowId, &panner, automation, viewOnly](bool on, const juce::MouseEvent&) {
+                const int row = rowShownBy(rowId);
+                if (row < 0 || automation())
+                    return;
+                if (viewOnly)
+                    panner.setSourceVisualSolo(row, on);
+                else
+                    panner.setSourceHidden(row, on);
+            });
+        });
+    };
+    displayButton(Pictures::hide, { 103, 30, 45, 20 }, { -60, -30, 140, 40 },
+                  { "Hide all objects of this", "source in the panner." }, false);
+    displayButton(Pictures::viewOnly, { 151, 30, 45, 20 }, { -110, -50, 170, 60 },
+                  { "Hide the objects of all", "other sources except this", "one. Like a visual solo." }, true);
 
     const auto switchButton = [&](const Pictures::Piece& piece, bool solo, Rect place, Rect hintArea,
                                   std::vector<juce::String> hint) {
