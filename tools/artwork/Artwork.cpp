@@ -12,6 +12,8 @@
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "tools/artwork/HelpPages.h"
+#include "tools/artwork/OutputArtwork.h"
+#include "tools/artwork/PannerArtwork.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/SendArtwork.h"
 #include "tools/artwork/SourcesArtwork.h"
@@ -139,6 +141,8 @@ enum class Look
 void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<float> area, juce::Colour colour)
 {
     g.setColour(colour);
+    if (OutputArtwork::paintCaption(g, id, area, editorTypeface))
+        return;
     const auto c = area.getCentre();
     const float s = std::min(area.getWidth(), area.getHeight());
     if (id.endsWith("Previous") || id.endsWith("Next"))
@@ -252,7 +256,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "KnobL")
         paintKnobFrames(g, area, 206.0f, 188.0f);
     else if (name == "sourcenums")
-        SourcesArtwork::paintMarkers(g, area);
+        PannerArtwork::paintMarkers(g, area);
     else if (name == "resize")
         paintResizeHandle(g, area);
     else if (name == "RevBack" || name == "SrcBack")
@@ -262,9 +266,10 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "gui")
     {
         HelpPages::paintWidgetPieces(g, editorTypeface);
+        PannerArtwork::paintPannerPieces(g);
+        OutputArtwork::paintRowPieces(g, editorTypeface);
         SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
         SourcesPageArtwork::paintGuiPieces(g, editorTypeface);
-        SourcesArtwork::paintPannerPieces(g);
     }
     // The control sheets hold only what the elements cut from them.
 }
@@ -281,9 +286,11 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
         if (juce::String(atlas.name) != "background")
             for (const auto& cut : cuts)
             {
+                if (OutputArtwork::isSheetPiece(cut.elementId))
+                    continue;
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
-                if (! SourcesArtwork::paintCut(atlas.name, g, cut.elementId, cut.region))
+                if (! PannerArtwork::paintCut(atlas.name, g, cut.elementId, cut.region))
                     paintCut(g, cut);
             }
     }

@@ -9,6 +9,9 @@ class AutomationMenu;
 class SourcesView;
 class Panner;
 class SourcesList;
+class SpeakerSetup;
+class MeterDisplay;
+class ClassicModeDialog;
 class SourceSetupDialog;
 class SourceDeleteDialog;
 class SourcesSetup;
@@ -31,6 +34,12 @@ struct MainPageContext
     Panner* panner = nullptr;
     // The model of "listBox_sources" (made once the elements exist).
     SourcesList* sourcesList = nullptr;
+    // The speaker layout list's model and the speaker-layout menus.
+    SpeakerSetup* speakerSetup = nullptr;
+    // The meter group's reactions to the mode, the binaural choice and the audio.
+    MeterDisplay* meterDisplay = nullptr;
+    // The mode selector's road into Classic mode.
+    ClassicModeDialog* classicModeDialog = nullptr;
     // The single-source setup dialog and the delete confirmation (the sources list opens them).
     SourceSetupDialog* sourceSetupDialog = nullptr;
     SourceDeleteDialog* sourceDeleteDialog = nullptr;

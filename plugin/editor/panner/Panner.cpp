@@ -8,6 +8,7 @@
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
+#include "plugin/editor/panner/SourcesView.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -39,6 +40,9 @@ void Panner::connectElements()
     panner.pannerViewChanged.connect(this, [this](PannerManager::PannerView) { applyView(); });
     panner.selectionChanged.connect(this, [this] { refreshMarkers(); });
     panner.displayChanged.connect(this, [this] { refreshMarkers(); });
+    // The automation write mode selects and hides sources through the view.
+    if (pages.sourcesView != nullptr)
+        pages.sourcesView->pannerRefreshRequested.connect(this, [this] { refreshMarkers(); });
     sources.sourceAdded.connect(this, [this](int source, int count, bool) { updateSourceMarkers(source, count, false); });
     sources.sourceRemoved.connect(this, [this](int source) { updateSourceMarkers(source, 0, true); });
     sources.objectsChanged.connect(this, [this, &sources](bool, int source) {

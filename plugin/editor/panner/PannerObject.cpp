@@ -73,14 +73,16 @@ PannerObject::~PannerObject()
 
 void PannerObject::removeElements()
 {
+    // Once the editor has closed, its elements are gone already.
     const bool alive = ! pages.editor.isClosed();
-    for (auto** element : { reinterpret_cast<KZ::GUIElement**>(&mesh), reinterpret_cast<KZ::GUIElement**>(&directionImage),
-                            reinterpret_cast<KZ::GUIElement**>(&numberImage) })
-    {
-        if (*element != nullptr && alive)
-            pages.editor.removeElement(**element);
-        *element = nullptr;
-    }
+    const auto remove = [this, alive](auto*& element) {
+        if (element != nullptr && alive)
+            pages.editor.removeElement(*element);
+        element = nullptr;
+    };
+    remove(mesh);
+    remove(directionImage);
+    remove(numberImage);
 }
 
 bool PannerObject::isSelected() const { return pages.processor.getPannerManager().isSelected(source, object); }

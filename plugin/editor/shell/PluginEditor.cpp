@@ -33,6 +33,11 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.automationMenu = automationMenu.get();
     panner = std::make_unique<Panner>(pages);
     pages.panner = panner.get();
+    speakerSetup = std::make_unique<SpeakerSetup>(*this, processor);
+    pages.speakerSetup = speakerSetup.get();
+    meterDisplay = std::make_unique<MeterDisplay>(*this, processor);
+    pages.meterDisplay = meterDisplay.get();
+    pages.classicModeDialog = &classicModeDialog;
     sourceSetupDialog = std::make_unique<SourceSetupDialog>(*this, processor);
     pages.sourceSetupDialog = sourceSetupDialog.get();
     sourceDeleteDialog = std::make_unique<SourceDeleteDialog>(*this, processor);
@@ -70,6 +75,8 @@ void PluginEditor::wireElements()
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
     panner->connectElements();
+    speakerSetup->connectElements();
+    meterDisplay->connectElements();
     helpOverlays.show(false);
     // Last: warnings raised while no editor was open come up now.
     errorPopup.connect();

@@ -5,6 +5,8 @@
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/Panner.h"
+#include "plugin/editor/output/MeterDisplay.h"
+#include "plugin/editor/output/SpeakerSetup.h"
 #include "plugin/editor/widgets/AboutWindow.h"
 #include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
@@ -54,6 +56,8 @@ public:
     std::unique_ptr<AutomationMenu> automationMenu;
     std::unique_ptr<Panner> panner;
     std::unique_ptr<SourcesList> sourcesList;
+    std::unique_ptr<SpeakerSetup> speakerSetup;
+    std::unique_ptr<MeterDisplay> meterDisplay;
     std::unique_ptr<SourceSetupDialog> sourceSetupDialog;
     std::unique_ptr<SourceDeleteDialog> sourceDeleteDialog;
     std::unique_ptr<SourcesSetup> sourcesSetup;

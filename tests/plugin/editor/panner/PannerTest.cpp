@@ -22,7 +22,9 @@ protected:
     {
         SourcesPageEditor::SetUp();
         if (! IsSkipped() && ! HasFatalFailure())
+        {
             ASSERT_NE(ours->panner, nullptr);
+        }
     }
 
     Panner& panner() { return *ours->panner; }
@@ -369,4 +371,40 @@ TEST_F(PannerOnDisplay, TheCameraWrapsAndUnselectedOrDisabledMarkersFade)
     model().select(0, 0, true, true);
     EXPECT_FLOAT_EQ(marker->getAlphaFactor(), 1.0f);
     shot("panner-side.png");
+}
+
+// A restored state brings its own sources: the panner rebuilds every marker.
+TEST_F(PannerOnDisplay, ARestoredStateRebuildsTheMarkers)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    const int before = sources().getNumSources();
+    sources().addSource();
+    sources().setNumObjects(before, 3);
+    ASSERT_EQ(panner().getMarkers().size(), static_cast<size_t>(before + 2));
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    ASSERT_EQ(sources().getNumSources(), before);
+    ASSERT_EQ(panner().getMarkers().size(), static_cast<size_t>(before + 1));
+    for (int s = 0; s < before; ++s)
+        EXPECT_EQ(panner().getMarkers()[static_cast<size_t>(s + 1)].size(), static_cast<size_t>(sources().getNumObjects(s)));
+    EXPECT_EQ(panner().getBackground().getNumChildComponents(),
+              1 + [&] { int n = 0; for (int s = 0; s < before; ++s) n += sources().getNumObjects(s); return n; }());
+}
+
+// Ids are never reused: each full rebuild numbers on from the last marker made.
+TEST_F(PannerOnDisplay, MarkerIdsKeepGrowingAcrossRebuilds)
+{
+    while (sources().getNumSources() > 1)
+        sources().removeSource(sources().getNumSources() - 1);
+    sources().setNumObjects(0, 2);
+    panner().updateSourceObjects();
+    const int listener = panner().getListenerMarker()->getMarkerId();
+    EXPECT_EQ(panner().findMarker(0, 0)->getMarkerId(), listener + 1);
+    EXPECT_EQ(panner().findMarker(0, 1)->getMarkerId(), listener + 2);
+    panner().updateSourceObjects();
+    EXPECT_EQ(panner().getListenerMarker()->getMarkerId(), listener + 3);
+    EXPECT_EQ(panner().findMarker(0, 1)->getMarkerId(), listener + 5);
+    EXPECT_NE(ours->findElement("image_panner_objectb" + juce::String(listener + 5)), nullptr);
+    EXPECT_EQ(ours->findElement("image_panner_objectb" + juce::String(listener + 2)), nullptr);
 }
