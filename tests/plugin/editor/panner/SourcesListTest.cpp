@@ -281,6 +281,7 @@ TEST_F(SourcesListOnDisplay, ListenerAndModeButtonsSwapTheKnobSets)
         EXPECT_TRUE(shown(id)) << id;
     for (const char* id : { "slider_sourcedrywet", "slider_sourcespread", "slider_sourceVolume", "image_sourceVolumeBack" })
         EXPECT_FALSE(shown(id)) << id;
+    shot("sources-listener.png");
     click("button_selectListener");
     EXPECT_TRUE(panner.getSelection().empty());
     EXPECT_TRUE(shown("slider_sourceVolume"));
@@ -360,6 +361,7 @@ TEST_F(SourcesListOnDisplay, ViewButtonsSwitchTheViewAndTheMapsSpeakers)
     EXPECT_TRUE(ours->panner->speakersVisible);
     const int speakers = ours->panner->getBackground().getNumSpeakerIcons();
     EXPECT_GT(speakers, 0);
+    shot("sources-map-speakers.png");
     click("button_pannerView_map");
     EXPECT_TRUE(ours->panner->speakersVisible) << "the lit view changes nothing";
     click("button_pannerView_side");
