@@ -15,6 +15,7 @@
 #include "tools/artwork/OutputArtwork.h"
 #include "tools/artwork/PannerArtwork.h"
 #include "tools/artwork/Palette.h"
+#include "tools/artwork/ReverbArtwork.h"
 #include "tools/artwork/SendArtwork.h"
 #include "tools/artwork/SourcesArtwork.h"
 #include "tools/artwork/SourcesPageArtwork.h"
@@ -87,9 +88,11 @@ void paintKnob(juce::Graphics& g, juce::Rectangle<float> cellArea, float angle)
     g.drawLine(pointer, std::max(2.0f, size * 0.06f));
 }
 
-// Frames over the full turn, down each column first: frame k of n shows the
-// pointer at k / (n - 1) of a turn clockwise from up, as the slider reads them.
-void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellWidth, float cellHeight)
+// Frames down each column first: frame k of n shows the pointer at k / (n - 1)
+// of `sweep` clockwise from `start` (radians from up), as the slider reads
+// them; a full turn from up by default.
+void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellWidth, float cellHeight,
+                     float start = 0.0f, float sweep = juce::MathConstants<float>::twoPi)
 {
     const int columns = std::max(1, static_cast<int>(area.getWidth() / cellWidth));
     const int rows = std::max(1, static_cast<int>(area.getHeight() / cellHeight));
@@ -99,9 +102,13 @@ void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellW
         const float position = frames > 1 ? static_cast<float>(k) / static_cast<float>(frames - 1) : 0.0f;
         paintKnob(g, { area.getX() + static_cast<float>(k / rows) * cellWidth,
                        area.getY() + static_cast<float>(k % rows) * cellHeight, cellWidth, cellHeight },
-                  position * juce::MathConstants<float>::twoPi);
+                  start + position * sweep);
     }
 }
+
+// The ranged knobs turn from lower left over the top to lower right.
+constexpr float rangedStart = -0.75f * juce::MathConstants<float>::pi;
+constexpr float rangedSweep = 1.5f * juce::MathConstants<float>::pi;
 
 // The resize handle: three diagonal grip lines towards the lower right.
 void paintResizeHandle(juce::Graphics& g, juce::Rectangle<float> area)
@@ -168,15 +175,23 @@ void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
         { "button_reverbParamWindow", "Reverb" },
     };
     const auto found = captions.find(id);
-    const auto text = found != captions.end() ? found->second : SourcesPageArtwork::captionFor(id);
-    if (text.isEmpty())
+    if (found == captions.end())
+    {
+        // Another page's button: its own artwork knows what it shows.
+        if (! ReverbArtwork::paintCaption(g, id, area, colour, editorTypeface))
+            if (const auto text = SourcesPageArtwork::captionFor(id); text.isNotEmpty())
+            {
+                g.setFont(captionFont(area.getHeight() * 0.4f));
+                g.drawText(text, area, juce::Justification::centred);
+            }
         return;
+    }
     const bool wordmark = id == "button_aboutWindow";
     auto font = captionFont(area.getHeight() * (wordmark ? 0.42f : 0.4f));
     if (wordmark)
         font.setExtraKerningFactor(0.12f);
     g.setFont(font);
-    g.drawText(text, area, wordmark ? juce::Justification::centredLeft : juce::Justification::centred);
+    g.drawText(found->second, area, wordmark ? juce::Justification::centredLeft : juce::Justification::centred);
 }
 
 void paintButtonFrame(juce::Graphics& g, const Cut& cut, juce::Rectangle<float> area, Look look)
@@ -205,20 +220,19 @@ void paintButtonFrame(juce::Graphics& g, const Cut& cut, juce::Rectangle<float> 
     paintCaption(g, cut.elementId, area, colour);
 }
 
-// A button's state pictures from the top: two (off, on), three (normal,
-// hover, on) or four (off, held, on, on and held); a single picture shows its normal look.
+// A button's state pictures from the top, in the order the button shows
+// them: two (off, on), three (off, hover, on) or four (off, off pressed, on,
+// on pressed); a single picture shows its normal look.
 void paintButton(juce::Graphics& g, const Cut& cut)
 {
     const auto r = cut.region.toFloat();
     const float h = r.getHeight() / static_cast<float>(cut.frames);
     static const Look two[] = { Look::off, Look::on };
-    // As the button steps through them: three are off, hovered and on (or
-    // held); four are off, off and held, on, and on and held.
     static const Look three[] = { Look::off, Look::hover, Look::on };
-    static const Look more[] = { Look::off, Look::pressed, Look::on, Look::on };
+    static const Look four[] = { Look::off, Look::pressed, Look::on, Look::on };
     for (int k = 0; k < cut.frames; ++k)
         paintButtonFrame(g, cut, { r.getX(), r.getY() + h * static_cast<float>(k), r.getWidth(), h },
-                         cut.frames == 2 ? two[k] : cut.frames == 3 ? three[k] : more[std::min(k, 3)]);
+                         cut.frames == 2 ? two[k] : cut.frames == 3 ? three[k] : four[std::min(k, 3)]);
 }
 
 // A display the text is written on: recessed, with an accent hairline.
@@ -236,6 +250,8 @@ void paintDisplay(juce::Graphics& g, juce::Rectangle<float> area)
 
 void paintCut(juce::Graphics& g, const Cut& cut)
 {
+    if (ReverbArtwork::paintCut(g, cut.elementId, cut.region.toFloat(), editorTypeface))
+        return;
     if (cut.button)
         paintButton(g, cut);
     else
@@ -250,11 +266,11 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "RevBack" || name == "SrcBack")
         paintPage(g, area);
     else if (name == "KnobS")
-        paintKnobFrames(g, area, 102.0f, 90.0f);
+        paintKnobFrames(g, area, 102.0f, 90.0f, rangedStart, rangedSweep);
     else if (name == "Knob360")
         paintKnobFrames(g, area, 102.0f, 102.0f);
     else if (name == "KnobL")
-        paintKnobFrames(g, area, 206.0f, 188.0f);
+        paintKnobFrames(g, area, 206.0f, 188.0f, rangedStart, rangedSweep);
     else if (name == "sourcenums")
         PannerArtwork::paintMarkers(g, area);
     else if (name == "resize")
@@ -343,6 +359,10 @@ int main(int argc, char** argv)
     for (const auto& image : description.images)
         for (const auto& t : image.textures)
             cuts[t.name].push_back({ image.id, false, 1, t.region });
+    for (const auto& slider : description.sliders)
+        for (const auto& t : slider.textures)
+            if (t.frameStrip == 0 && ReverbArtwork::paintsSliderCut(slider.id))
+                cuts[t.name].push_back({ slider.id, false, 1, t.region });
     for (const auto& button : description.buttons)
         for (const auto& t : button.textures)
             cuts[t.name].push_back({ button.id, true, t.frameStrip == 1 ? button.frameCount + 2 : 1, t.region });

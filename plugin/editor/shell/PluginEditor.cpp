@@ -70,6 +70,7 @@ void PluginEditor::wireElements()
     }
     sourcesList = std::make_unique<SourcesList>(pages);
     pages.sourcesList = sourcesList.get();
+    connectReverbPage(pages);
     if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
         snapshots->setModel(&snapshotList);
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
