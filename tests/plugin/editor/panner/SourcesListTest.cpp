@@ -1,5 +1,6 @@
 // The sources list, the page's buttons and knobs in the main editor, driven
 // by real mouse events at the elements' places.
+#include "framework/core/AudioParameter.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUILabel.h"
@@ -436,4 +437,30 @@ TEST_F(SourcesListOnDisplay, SetupOpensTheBatchSetup)
 {
     click("button_sourceSetup");
     EXPECT_NE(ours->findElement(SourcesSetup::dialogId), nullptr);
+}
+
+// In automation write mode only the switch the chosen lane records takes
+// clicks, and a click writes the lane's host parameter, not the source's switch.
+TEST_F(SourcesListOnDisplay, InAutomationModeTheLanesSwitchWritesTheLane)
+{
+    sources.addSource();
+    auto& automation = processor.getAutomationManager();
+    const int lane = automation.createLane() - 1;
+    automation.addToLane({ sources.getSource(1)->muteParameter.get() }, lane);
+    automation.setLaneStart(lane, 30);
+    frames();
+    click("button_pannerAutomationMode");
+    ASSERT_TRUE(ours->sourcesView->isAutomationMode());
+    ASSERT_EQ(ours->sourcesView->getSelectedLane(), lane);
+    frames();
+    auto* host = dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[30]);
+    ASSERT_NE(host, nullptr);
+    const float before = host->getValue();
+
+    click(rowId(0) + "mute");
+    EXPECT_FALSE(sources.isSourceMuted(0)) << "source 0's mute is not on the lane";
+    EXPECT_EQ(host->getValue(), before);
+    click(rowId(1) + "mute");
+    EXPECT_EQ(host->getValue(), 1.0f) << "the lane carries the switch";
+    click("button_pannerAutomationMode");
 }
