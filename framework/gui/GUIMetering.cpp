@@ -183,7 +183,7 @@ void GUIMetering::pushValues()
     for (size_t i = 0; i < n; ++i)
     {
         const auto& meter = meters[i];
-        barElement->setInstanceFloatVec4(meter.level, 1.0f, barSizes[i].first, barSizes[i].second, barInstances[i]);
+        barElement->setInstanceFloatVec4(meter.level, horizontalBars ? 0.0f : 1.0f, barSizes[i].first, barSizes[i].second, barInstances[i]);
         indicatorElement->setInstanceFloat(meter.over ? indicatorOverValue : indicatorValue, indicatorInstances[i]);
     }
 }

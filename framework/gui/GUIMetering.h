@@ -62,6 +62,8 @@ public:
 
     // Paints the meters without OpenGL; set by the page, typically in its setup.
     std::function<void(juce::Graphics&, GUIMetering&)> paintFunction;
+    // Bars fill from the left instead of from the bottom; a page's layout rule may set it.
+    bool horizontalBars = false;
 
 private:
     bool hasInstances() const noexcept;

@@ -473,12 +473,10 @@ void PannerManager::moveComponentOfSelection(int component, float delta)
         return;
     {
         const std::lock_guard<std::mutex> guard(sources.getKernelLock());
+        // The listener has no spherical position: its entry is passed over.
         for (const auto& e : selection)
-        {
-            if (e.source < 0)
-                break;
-            sources.moveObjectComponentLocked(e.source, e.object, component, delta);
-        }
+            if (e.source >= 0)
+                sources.moveObjectComponentLocked(e.source, e.object, component, delta);
     }
     markStateChanged();
 }
@@ -487,10 +485,7 @@ void PannerManager::setAzimuthOfSelection(float degrees)
 {
     const float p = proportionFromAzimuth(degrees);
     moveComponentOfSelection(0, p - azimuth);
-    const bool reachedListener = std::any_of(selection.begin(), selection.end(),
-                                             [](const SelectedObject& e) { return e.source < 0; });
-    if (! reachedListener)
-        azimuth = p;
+    azimuth = p;
 }
 
 void PannerManager::setElevationOfSelection(float degrees)
@@ -511,13 +506,10 @@ void PannerManager::setDistanceOfSelection(float metres)
 
 void PannerManager::setLevelOfSelection(void (SourcesManager::*set)(int, float), float value, float& cache)
 {
-    // A listener entry ends the edit: the listener has no levels.
+    // The listener has no levels: its entry is passed over, every source still takes the value.
     for (const auto& e : selection)
-    {
-        if (e.source < 0)
-            return;
-        (sources.*set)(e.source, value);
-    }
+        if (e.source >= 0)
+            (sources.*set)(e.source, value);
     cache = value;
     markStateChanged();
 }

@@ -151,7 +151,7 @@ private:
     void takeLevelsOf(int source);
     // Moves the selection by the deltas per axis (0 where an axis stays), limited to the room.
     void moveSelection(float dx, float dy, float dz);
-    // Adds delta to one spherical component of each entry up to the first listener entry.
+    // Adds delta to one spherical component of every source entry (listener entries are passed over).
     void moveComponentOfSelection(int component, float delta);
     // 0 azimuth, 1 elevation, 2 distance.
     void refreshComponent(int component);

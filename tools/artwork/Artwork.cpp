@@ -19,6 +19,7 @@
 #include "tools/artwork/ReverbArtwork.h"
 #include "tools/artwork/SendArtwork.h"
 #include "tools/artwork/SourcesArtwork.h"
+#include "tools/artwork/SourcesPageArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -177,7 +178,13 @@ void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
     const auto found = captions.find(id);
     if (found == captions.end())
     {
-        ReverbArtwork::paintCaption(g, id, area, colour, editorTypeface);
+        // Another page's button: its own artwork knows what it shows.
+        if (! ReverbArtwork::paintCaption(g, id, area, colour, editorTypeface))
+            if (const auto text = SourcesPageArtwork::captionFor(id); text.isNotEmpty())
+            {
+                g.setFont(captionFont(area.getHeight() * 0.4f));
+                g.drawText(text, area, juce::Justification::centred);
+            }
         return;
     }
     const bool wordmark = id == "button_aboutWindow";
@@ -279,6 +286,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
         PannerArtwork::paintPannerPieces(g);
         OutputArtwork::paintRowPieces(g, editorTypeface);
         SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
+        SourcesPageArtwork::paintGuiPieces(g, editorTypeface);
     }
     // The control sheets hold only what the elements cut from them.
 }

@@ -9,6 +9,7 @@ class AutomationMenu;
 class SourcesView;
 class Panner;
 class SnapshotListWidget;
+class SourcesList;
 class SpeakerSetup;
 class MeterDisplay;
 class ClassicModeDialog;
@@ -34,6 +35,8 @@ struct MainPageContext
     Panner* panner = nullptr;
     // The model of "listBox_snapshots".
     SnapshotListWidget* snapshotList = nullptr;
+    // The model of "listBox_sources" (made once the elements exist).
+    SourcesList* sourcesList = nullptr;
     // The speaker layout list's model and the speaker-layout menus.
     SpeakerSetup* speakerSetup = nullptr;
     // The meter group's reactions to the mode, the binaural choice and the audio.

@@ -2,6 +2,7 @@
 
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/Panner.h"
+#include "plugin/editor/panner/SourcesPageControls.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 
 void buildSourcesPage(KZ::GUIDescription& description, MainPageContext& pages)
@@ -10,4 +11,5 @@ void buildSourcesPage(KZ::GUIDescription& description, MainPageContext& pages)
     for (auto& panner : description.panners)
         if (panner.id == "panner")
             panner.dataSource = pages.panner;
+    SourcesPageControls::attach(description, pages);
 }

@@ -148,8 +148,9 @@ void SourcesView::bindSlider(int k)
             shown = [&panner](int) { return panner.getDryWet(); };
             break;
         case sliderVolume:
-            toValue = [](int, float p) { return 60.0f * p - 48.0f; };
-            toProportion = [](int, float v) { return (v + 48.0f) / 60.0f; };
+            // The volume parameter's own scale: -48..+24 dB.
+            toValue = [](int, float p) { return 72.0f * p - 48.0f; };
+            toProportion = [](int, float v) { return (v + 48.0f) / 72.0f; };
             shown = [&panner](int) { return panner.getVolume(); };
             break;
         case sliderSpread:

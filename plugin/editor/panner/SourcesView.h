@@ -34,6 +34,8 @@ public:
     bool isAutomationMode() const noexcept { return automationMode; }
     void selectAutomationLane(int itemIndex);
     int getSelectedLane() const noexcept { return selectedLane; }
+    // The lane chooser's item, -1 for none.
+    int getSelectedLaneItem() const noexcept { return selectedLaneItem; }
     void updateSliders(bool enabled);
     void updateAutomationControls();
     bool laneContainsSourceParameter(int lane, int source, const juce::String& id) const;

@@ -69,6 +69,8 @@ void PluginEditor::wireElements()
         reverbPage->setInteractive(false);
         reverbPage->setVisible(false, 0);
     }
+    sourcesList = std::make_unique<SourcesList>(pages);
+    pages.sourcesList = sourcesList.get();
     connectReverbPage(pages);
     if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
         snapshots->setModel(&snapshotList);
@@ -107,6 +109,8 @@ void PluginEditor::onFrame(double, double, double)
 {
     followAudio();
     snapshotList.followSelection();
+    if (sourcesList != nullptr)
+        sourcesList->followModels();
 }
 
 juce::AudioProcessorEditor* createPluginEditor(PluginProcessor& processor)

@@ -8,6 +8,7 @@
 #include "plugin/editor/output/MeterDisplay.h"
 #include "plugin/editor/output/SpeakerSetup.h"
 #include "plugin/editor/widgets/AboutWindow.h"
+#include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
@@ -54,6 +55,7 @@ public:
     std::unique_ptr<SourcesView> sourcesView;
     std::unique_ptr<AutomationMenu> automationMenu;
     std::unique_ptr<Panner> panner;
+    std::unique_ptr<SourcesList> sourcesList;
     std::unique_ptr<SpeakerSetup> speakerSetup;
     std::unique_ptr<MeterDisplay> meterDisplay;
     std::unique_ptr<SourceSetupDialog> sourceSetupDialog;

@@ -223,6 +223,26 @@ TEST_F(PannerManagerFixture, LevelsGoToEverySelectedSource)
     EXPECT_EQ(panner.getDryWet(), 20.0f);
 }
 
+// An automation lane can select the listener among sources: its entry is
+// passed over, so every source takes the edit and the knob keeps its value.
+TEST_F(PannerManagerFixture, AListenerEntryAmongTheSelectionHoldsNoEditBack)
+{
+    addThreeSources();
+    panner.selectSource(0);
+    panner.addSourceToSelection(-1);
+    panner.addSourceToSelection(2);
+    panner.updateSelectionValues();
+    ASSERT_EQ(panner.getSelection()[1].source, -1);
+    panner.setVolumeOfSelection(-6.0f);
+    EXPECT_NEAR(sources.getSourceDisplayValue(0), -6.0f, 1e-3f);
+    EXPECT_NEAR(sources.getSourceDisplayValue(2), -6.0f, 1e-3f);
+    EXPECT_EQ(panner.getVolume(), -6.0f);
+    const float before = sources.getObjectAzimuthValue(2, 1, false);
+    panner.setAzimuthOfSelection(-36.0f); // a tenth of a turn from the centre
+    EXPECT_NEAR(sources.getObjectAzimuthValue(2, 1, false), before + 0.1f - (before + 0.1f > 1.0f ? 1.0f : 0.0f), 1e-4f);
+    EXPECT_NEAR(panner.getAzimuth(), 0.6f, 1e-5f);
+}
+
 TEST_F(PannerManagerFixture, ShrinkingASourceDropsExactlyItsVanishedObjects)
 {
     sources.addSource();

@@ -1,0 +1,129 @@
+#include "tools/artwork/SourcesPageArtwork.h"
+
+#include "plugin/editor/panner/SourcesListPictures.h"
+#include "tools/artwork/Palette.h"
+
+#include <map>
+
+namespace SourcesPageArtwork
+{
+namespace
+{
+using namespace Palette;
+
+juce::Font fontOf(const juce::Typeface::Ptr& typeface, float height)
+{
+    return typeface != nullptr ? juce::Font(typeface).withHeight(height) : juce::Font(height);
+}
+
+// A switch's three pictures from the top: off, off under the pointer, on.
+void paintSwitch(juce::Graphics& g, juce::Rectangle<int> region, const juce::String& caption,
+                 const juce::Typeface::Ptr& typeface, bool gear)
+{
+    const auto strip = region.toFloat();
+    const float h = strip.getHeight() / 3.0f;
+    for (int state = 0; state < 3; ++state)
+    {
+        const juce::Rectangle<float> cell(strip.getX(), strip.getY() + h * static_cast<float>(state), strip.getWidth(), h);
+        const auto body = cell.reduced(2.0f);
+        const float radius = body.getHeight() * 0.22f;
+        const bool on = state == 2;
+        auto top = state == 1 ? raised.brighter(0.2f) : raised;
+        g.setGradientFill(juce::ColourGradient(on ? accent.withAlpha(0.85f) : top, body.getX(), body.getY(),
+                                               on ? accent.darker(0.5f) : panel, body.getX(), body.getBottom(), false));
+        g.fillRoundedRectangle(body, radius);
+        g.setColour(on ? pale : state == 1 ? accent.withAlpha(0.8f) : line);
+        g.drawRoundedRectangle(body.reduced(1.0f), radius, 2.0f);
+        const auto ink = on ? ground : state == 1 ? pale : accent;
+        g.setColour(ink);
+        if (gear)
+        {
+            // A cog: a ring with six teeth.
+            const auto c = body.getCentre();
+            const float r = body.getHeight() * 0.26f;
+            juce::Path cog;
+            for (int k = 0; k < 6; ++k)
+            {
+                juce::Path tooth;
+                tooth.addRectangle(-r * 0.22f, -r * 1.45f, r * 0.44f, r * 0.6f);
+                tooth.applyTransform(juce::AffineTransform::rotation(juce::MathConstants<float>::pi * static_cast<float>(k) / 3.0f)
+                                         .translated(c.x, c.y));
+                cog.addPath(tooth);
+            }
+            cog.addEllipse(c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+            g.fillPath(cog);
+            g.setColour(on ? accent.darker(0.3f) : panel);
+            g.fillEllipse(c.x - r * 0.45f, c.y - r * 0.45f, r * 0.9f, r * 0.9f);
+        }
+        else
+        {
+            g.setFont(fontOf(typeface, body.getHeight() * 0.55f));
+            g.drawText(caption, body, juce::Justification::centred);
+        }
+    }
+}
+
+// What a disabled knob shows: its cap without a pointer, dimmed.
+void paintStillKnob(juce::Graphics& g, juce::Rectangle<float> cell)
+{
+    const float size = std::min(cell.getWidth(), cell.getHeight()) * 0.84f;
+    const auto knob = cell.withSizeKeepingCentre(size, size);
+    g.setColour(juce::Colours::black.withAlpha(0.3f));
+    g.fillEllipse(knob.translated(0.0f, size * 0.04f));
+    g.setGradientFill(juce::ColourGradient(raised, knob.getX(), knob.getY(), ground, knob.getX(), knob.getBottom(), false));
+    g.fillEllipse(knob);
+    g.setColour(line);
+    g.drawEllipse(knob.reduced(1.0f), 2.0f);
+}
+} // namespace
+
+void paintGuiPieces(juce::Graphics& g, juce::Typeface::Ptr typeface)
+{
+    namespace P = SourcesListPictures;
+    for (const auto* piece : P::all)
+    {
+        juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(piece->region);
+        const auto r = piece->region.toFloat();
+        if (piece->button)
+            paintSwitch(g, piece->region, piece->caption, typeface, piece == &P::setup);
+        else if (piece == &P::nameOverlay)
+        {
+            g.setColour(juce::Colours::black.withAlpha(0.45f));
+            g.fillRoundedRectangle(r.reduced(1.0f), 6.0f);
+            g.setColour(line);
+            g.drawRoundedRectangle(r.reduced(2.0f), 6.0f, 2.0f);
+        }
+        else if (piece == &P::background1)
+        {
+            // The row's band runs through the snapshot rows' top and bottom bands; the stretch between is plain.
+            g.setColour(panel);
+            g.fillRect(r.getX(), r.getY() + 60.0f, r.getWidth(), 62.0f);
+        }
+        // background2 and background3 lie inside the rows' right-hand edge the widgets paint.
+    }
+    // "gui" (2800, 130): the knobs' still faces (102 x 90 and 102 x 102 share the corner).
+    juce::Graphics::ScopedSaveState state(g);
+    g.reduceClipRegion(2800, 130, 102, 102);
+    paintStillKnob(g, { 2800.0f, 130.0f, 102.0f, 90.0f });
+}
+
+juce::String captionFor(const juce::String& id)
+{
+    static const std::map<juce::String, juce::String> captions {
+        { "button_sourceAdd", "+" },
+        { "button_sourceRem", juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")) },
+        { "button_sourceSetup", "Sources Setup" },
+        { "button_selectListener", "Select Listener" },
+        { "button_sourceAutoParams", "..." },
+        { "button_pannerView_3d", "3D" },
+        { "button_pannerView_top", "Top" },
+        { "button_pannerView_side", "Side" },
+        { "button_pannerView_map", "Map" },
+        { "button_pannerView_map_speakers", "Speakers" },
+        { "button_pannerAutomationMode", "Automation" },
+    };
+    const auto found = captions.find(id);
+    return found != captions.end() ? found->second : juce::String();
+}
+} // namespace SourcesPageArtwork
