@@ -393,7 +393,13 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
         };
 
     if (auto* record = findRecord(d.buttons, "button_sourceAutoParams"))
-        record->setup = [](KZ::GUIButton& b) {
+        record->setup = [&pages](KZ::GUIButton& b) {
+            // The lane the sources page writes in automation mode, if one is chosen.
+            b.clicked.connect(&pages.editor, [&pages](const juce::MouseEvent&) {
+                if (pages.sourcesView != nullptr && pages.sourcesView->isAutomationMode()
+                    && pages.sourcesView->getSelectedLane() >= 0 && pages.automationMenu != nullptr)
+                    pages.automationMenu->showValueDialog(pages.sourcesView->getSelectedLane());
+            });
             b.setHint({ 0, -120, 220, 130 }, "hlabels",
                       { "Opens a window to adjust the", "actually automated value(s) of",
                         "the selected automation lane.", "This is especially useful when",

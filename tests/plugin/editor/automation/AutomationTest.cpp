@@ -478,9 +478,27 @@ TEST_F(AutomationOnDisplay, TheValueDialogMovesTheHostSlotAndNotTheMembers)
     const int lane = a.createLane() - 1;
     a.addToLane(position, lane);
     a.setLaneStart(lane, 20);
-    // Outside the sources page's automation mode the editor opens none.
+    // Outside the sources page's automation mode the editor opens none, nor
+    // does the sources page's value button.
     ours->showAutomationValueDialog();
     EXPECT_EQ(menu().getValueDialog(), nullptr);
+    auto* valueButton = find<KZ::GUIButton>("button_sourceAutoParams");
+    ASSERT_NE(valueButton, nullptr);
+    valueButton->clicked(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &valueButton->getInnerButton(), &valueButton->getInnerButton(),
+                                          juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    EXPECT_EQ(menu().getValueDialog(), nullptr);
+    // In automation mode, with the position lane chosen, the button opens it.
+    ours->sourcesView->setAutomationMode(true);
+    for (int item = 0; item < 8 && ours->sourcesView->getSelectedLane() != lane; ++item)
+        ours->sourcesView->selectAutomationLane(item);
+    ASSERT_EQ(ours->sourcesView->getSelectedLane(), lane);
+    valueButton->clicked(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &valueButton->getInnerButton(), &valueButton->getInnerButton(),
+                                          juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+    settle();
+    EXPECT_NE(menu().getValueDialog(), nullptr);
+    ours->sourcesView->setAutomationMode(false);
     ASSERT_TRUE(menu().showValueDialog(lane));
     settle();
     for (int j = 0; j < 3; ++j)
