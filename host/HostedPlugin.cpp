@@ -325,7 +325,8 @@ bool isFlat(const juce::Image& image)
 }
 } // namespace
 
-bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error)
+bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error,
+                              const std::vector<juce::Point<int>>& clicks)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
@@ -366,11 +367,10 @@ bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(seconds * 1000.0));
 
-    bool ok = true;
-    if (screenshot != juce::File())
-    {
-        // A loaded machine can take seconds for an OpenGL editor's first frame:
-        // until then the window is one flat colour, which is no picture of it.
+    // A loaded machine can take seconds for an OpenGL editor's first frame:
+    // until then the window is one flat colour, which is no picture of it and
+    // nothing to click on.
+    const auto waitForFirstFrame = [&] {
         auto image = captureScreenArea(editor->getScreenBounds());
         const auto giveUpMs = juce::Time::getMillisecondCounterHiRes() + firstFrameWaitMs;
         while (image.isValid() && isFlat(image) && juce::Time::getMillisecondCounterHiRes() < giveUpMs)
@@ -378,6 +378,28 @@ bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce
             juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
             image = captureScreenArea(editor->getScreenBounds());
         }
+        return image;
+    };
+    if (! clicks.empty())
+    {
+        waitForFirstFrame();
+        for (const auto& at : clicks)
+        {
+            if (! clickScreenAt(editor->getScreenPosition() + at))
+            {
+                error = "could not click on the display (no X test extension)";
+                window.clearContentComponent();
+                return false;
+            }
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    }
+
+    bool ok = true;
+    if (screenshot != juce::File())
+    {
+        const auto image = waitForFirstFrame();
         juce::PNGImageFormat png;
         screenshot.deleteFile();
         auto stream = screenshot.createOutputStream();

@@ -102,7 +102,10 @@ public:
     // `seconds`, and writes what the screen shows of it to `screenshot` (PNG)
     // when one is given. Needs a display (Xvfb will do).
     // `size` 0 x 0 keeps the editor's own size; another size needs a resizable editor.
-    bool showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error);
+    // `clicks` (editor coordinates) are made in order once the editor has drawn,
+    // before the screenshot.
+    bool showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error,
+                    const std::vector<juce::Point<int>>& clicks = {});
 
     // Fails on the first non-finite or unbounded output sample, or when the
     // state saved at the end does not restore.

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <iostream>
 #include <mutex>
@@ -39,6 +40,24 @@ void initialiseX11()
         return true;
     }();
     (void) done;
+}
+
+bool clickScreenAt(juce::Point<int> at)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    const bool ok = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+    if (ok)
+    {
+        XTestFakeMotionEvent(display, -1, at.x, at.y, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return ok;
 }
 
 juce::Image captureScreenArea(juce::Rectangle<int> area)

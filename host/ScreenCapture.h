@@ -9,6 +9,11 @@ namespace TestHost
 // Returns an invalid image when there is no display.
 juce::Image captureScreenArea(juce::Rectangle<int> area);
 
+// A left click of the real pointer at a point of the display, as a user's
+// (through the X test extension, so it reaches a plug-in's own windows).
+// False when there is no display or no such extension.
+bool clickScreenAt(juce::Point<int> at);
+
 // Call once before any window opens: Xlib thread support (plug-in editors draw
 // from their own threads) and an error handler that logs instead of exiting.
 // JUCE installs both only in its own applications, which this host is not.

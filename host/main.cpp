@@ -15,6 +15,7 @@ const char* const usage =
     "usage:\n"
     "  tessaril-host info BUNDLE\n"
     "  tessaril-host editor BUNDLE [--seconds S] [--screenshot PNG] [--size WxH] [--state-in FILE]\n"
+    "                [--click X,Y]...\n"
     "  tessaril-host stress BUNDLE [--seconds S] [--seed N] [--channels IN:OUT] [--editor]\n"
     "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
@@ -58,6 +59,7 @@ struct Options
     unsigned seed = 1;
     juce::File screenshot;
     juce::Point<int> editorSize;
+    std::vector<juce::Point<int>> clicks;
     struct TimedChange
     {
         int index;
@@ -140,6 +142,18 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
         else if (flag == "--rate") { if (! needNumber(1.0)) return false; options.sampleRate = number; }
         else if (flag == "--block") { if (! needNumber(1.0)) return false; options.blockSize = static_cast<int>(number); }
         else if (flag == "--screenshot") options.screenshot = file;
+        else if (flag == "--click")
+        {
+            const auto x = value.upToFirstOccurrenceOf(",", false, false);
+            const auto y = value.fromFirstOccurrenceOf(",", false, false);
+            if (! value.contains(",") || x.isEmpty() || y.isEmpty() || ! x.containsOnly("0123456789")
+                || ! y.containsOnly("0123456789") || x.length() > 5 || y.length() > 5)
+            {
+                error = "bad value for --click (want X,Y in the editor): " + value;
+                return false;
+            }
+            options.clicks.push_back({ x.getIntValue(), y.getIntValue() });
+        }
         else if (flag == "--size")
         {
             const auto w = value.upToFirstOccurrenceOf("x", false, false);
@@ -237,7 +251,7 @@ int runEditor(const Options& options)
         return fail(error);
     if (options.stateIn != juce::File() && ! plugin->restoreState(options.stateIn, error))
         return fail(error);
-    if (! plugin->showEditor(options.editorSeconds, options.screenshot, options.editorSize, error))
+    if (! plugin->showEditor(options.editorSeconds, options.screenshot, options.editorSize, error, options.clicks))
         return fail(error);
     std::cout << "editor shown for " << options.editorSeconds << " s" << std::endl;
     return 0;

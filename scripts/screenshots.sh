@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Shoots both editors through the host, as a DAW would show them, into
-# docs/screenshots/ (or $SHOT_DIR): the main editor at its default size and at
-# a larger one, the send editor at its size. Needs the build (scripts/build.sh)
+# docs/screenshots/ (or $SHOT_DIR): the main editor's two pages at its default
+# size and its sources page larger, the send editor at its size. Needs the build (scripts/build.sh)
 # and Xvfb; the README shows these files.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -34,6 +34,9 @@ shoot() {
     XDG_CONFIG_HOME="$scratch/config" "${display[@]}" "$host" editor "$plugin" --seconds 2 --screenshot "$shots/$name.png" "$@" > /dev/null
     echo "wrote $shots/$name.png"
 }
-shoot corvallo "$corvallo"
-shoot corvallo-large "$corvallo" --size 1600x1100
+# A source chosen in the list: its knobs show its position and levels.
+shoot corvallo "$corvallo" --click 120,172
+# The "Reverb" page button of the frame.
+shoot corvallo-reverb "$corvallo" --click 433,71
+shoot corvallo-large "$corvallo" --size 1600x1000 --click 120,172
 shoot pellis "$pellis"

@@ -325,6 +325,24 @@ TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
                 wordmark += image.getPixelAt(x, y).getBrightness() > ground + 0.05f ? 1 : 0;
         EXPECT_GT(wordmark, 150);
     }
+    // Clicks reach the bundle's own window: the help overlay's Close, then the
+    // Reverb page button, and the shot shows the reverb page's panels where the
+    // sources page has its list.
+    {
+        const juce::TemporaryFile shot(".png");
+        const auto result = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.5", "--click",
+                                      "1044,776", "--click", "433,71", "--screenshot", shot.getFile().getFullPathName() });
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto image = juce::ImageFileFormat::loadFrom(shot.getFile());
+        ASSERT_TRUE(image.isValid());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(image, "host-editor-reverb-page.png"));
+        // The Reverb button lit, the Sources one not.
+        EXPECT_GT(image.getPixelAt(433, 86).getBrightness(), image.getPixelAt(320, 86).getBrightness() + 0.1f);
+    }
+    const auto badClick = runHost({ "editor", corvalloBundle().getFullPathName(), "--click", "10" });
+    EXPECT_NE(badClick.exitCode, 0);
+    EXPECT_TRUE(badClick.output.contains("bad value for --click")) << badClick.output;
+
     // Smaller than the smallest window: the host is told it did not take.
     const auto refused = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.2", "--size", "800x500" });
     EXPECT_NE(refused.exitCode, 0);
