@@ -13,6 +13,7 @@
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
+#include "tools/artwork/ReverbGroupArtwork.h"
 #include "tools/artwork/SendArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -281,13 +282,15 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
         juce::Graphics g(picture);
         g.reduceClipRegion(region);
         paintRegion(atlas, g, region.toFloat());
+        ReverbGroupArtwork::paintSheet(atlas.name, g, editorTypeface);
         // The frame slices "background" as a whole; elsewhere each cut is its element's picture.
         if (juce::String(atlas.name) != "background")
             for (const auto& cut : cuts)
             {
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
-                paintCut(g, cut);
+                if (! ReverbGroupArtwork::paintCut(g, cut.elementId, cut.region, cut.frames, editorTypeface))
+                    paintCut(g, cut);
             }
     }
     if (atlas.halfX >= 0 && atlas.halfY >= 0)

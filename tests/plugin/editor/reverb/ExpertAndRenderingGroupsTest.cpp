@@ -1,0 +1,360 @@
+// The expert reverb panel (with its spectral reverb-time faders) and the
+// source rendering panel, in the main editor on a real display, over the
+// processor's reverb parameters.
+#include "host/ScreenCapture.h"
+#include "framework/core/AudioParameter.h"
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIGroupComponent.h"
+#include "framework/gui/GUISlider.h"
+#include "plugin/editor/reverb/ReverbTimeDisplay.h"
+#include "plugin/editor/shell/MainFrameActions.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/model/AutomationManager.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ReverbManager.h"
+#include "tests/support/DisplayTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using DisplayTesting::hasDisplay;
+using DisplayTesting::pumpUntil;
+
+TEST(ReverbTimeScale, MapsTheBandRangeOntoTheFaderBothWays)
+{
+    constexpr float top = 30.0f, bottom = 0.01f;
+    const struct
+    {
+        float seconds, proportion;
+    } points[] = { { 0.01f, 0.0f }, { 30.0f, 1.0f }, { 2.4146f, 0.5f }, { 3.5f, 0.5713f } };
+    for (const auto& p : points)
+    {
+        EXPECT_NEAR(ReverbTimeDisplay::proportionOf(p.seconds, top, bottom), p.proportion, 2e-4f) << p.seconds;
+        EXPECT_NEAR(ReverbTimeDisplay::secondsAt(p.proportion, top, bottom), p.seconds, 2e-3f * p.seconds) << p.proportion;
+    }
+    for (float s = 0.02f; s < 30.0f; s *= 1.7f)
+        EXPECT_NEAR(ReverbTimeDisplay::secondsAt(ReverbTimeDisplay::proportionOf(s, top, bottom), top, bottom), s, 1e-3f * s);
+    // Outside the range, and where the logarithm has no value, the ends of the scale.
+    for (const float s : { 0.0f, -1.0f, 0.005f, std::nanf("") })
+        EXPECT_EQ(ReverbTimeDisplay::proportionOf(s, top, bottom), 0.0f) << s;
+    EXPECT_EQ(ReverbTimeDisplay::proportionOf(100.0f, top, bottom), 1.0f);
+    for (const float p : { -0.5f, std::nanf("") })
+        EXPECT_EQ(ReverbTimeDisplay::secondsAt(p, top, bottom), bottom) << p;
+    EXPECT_EQ(ReverbTimeDisplay::secondsAt(2.0f, top, bottom), top);
+}
+
+namespace
+{
+juce::MouseEvent pressOn(juce::Component& c, bool alt, int clicks = 1)
+{
+    const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier
+                                         | (alt ? juce::ModifierKeys::altModifier : 0));
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+             now, centre, now, clicks, false };
+}
+
+struct HostLog : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged(int, float) override {}
+    void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends)++; }
+    int begins = 0, ends = 0;
+};
+
+// The main editor on the reverb page, after its first frames.
+class ReverbGroupsOnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no display (run under Xvfb)";
+        TestHost::initialiseX11();
+        editor.reset(processor.createEditorIfNeeded());
+        ours = dynamic_cast<PluginEditor*>(editor.get());
+        ASSERT_NE(ours, nullptr);
+        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
+        view = ours->getMainView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+        // The first-start tour would cover the page.
+        ours->getHelpOverlays().close();
+        MainFrameActions::showReverbPage(*ours);
+        update();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    // One element update: sources and state callbacks are polled.
+    void update()
+    {
+        ours->frameTick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+
+    template <typename T>
+    T& element(const juce::String& id)
+    {
+        auto* e = dynamic_cast<T*>(ours->findElement(id));
+        if (e == nullptr)
+            throw std::runtime_error(("no element " + id).toStdString());
+        return *e;
+    }
+    AutomatableParameter& parameter(const char* id)
+    {
+        auto* p = processor.getAutomationManager().findParameter(id, {});
+        if (p == nullptr)
+            throw std::runtime_error(std::string("no parameter ") + id);
+        return *p;
+    }
+    float plain(const char* id) { return parameter(id).getValue(true, true); }
+
+    void click(KZ::GUIButton& button, bool alt)
+    {
+        auto& inner = button.getInnerButton();
+        const auto e = pressOn(inner, alt);
+        inner.mouseDown(e);
+        inner.mouseUp(e.withNewPosition(e.position));
+        update();
+    }
+    void press(KZ::GUISlider& slider, bool alt, int clicks = 1)
+    {
+        auto& c = *slider.getSliderComponent();
+        const auto centre = c.getLocalBounds().getCentre();
+        ASSERT_TRUE(c.hitTest(centre.x, centre.y));
+        const auto e = pressOn(c, alt, clicks);
+        c.mouseDown(e);
+        c.mouseUp(e);
+        if (clicks == 2)
+            c.mouseDoubleClick(e);
+        update();
+    }
+
+    void shoot(const char* name)
+    {
+        const int before = view->framesRendered.load();
+        if (auto* context = view->getGLContext())
+            context->triggerRepaint();
+        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+        ASSERT_TRUE(shot.isValid());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, name));
+    }
+
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    PluginEditor* ours = nullptr;
+    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
+    KZ::OpenGLComponent* view = nullptr;
+};
+} // namespace
+
+TEST_F(ReverbGroupsOnDisplay, TabsShowOneGroupAtATimeWhileTheReverbPageIsShown)
+{
+    auto& expert = element<KZ::GUIGroupComponent>("group_revExpert");
+    auto& rendering = element<KZ::GUIGroupComponent>("group_sourceRendering");
+    EXPECT_TRUE(expert.isVisible()) << "the editor opens on the expert panel";
+    EXPECT_FALSE(rendering.isVisible());
+    EXPECT_TRUE(element<KZ::GUIButton>("button_reverb_character_expert").getToggleState());
+
+    click(element<KZ::GUIButton>("button_reverb_rendering"), false);
+    EXPECT_EQ(ours->getPages().reverbDisplayTab, 2);
+    EXPECT_FALSE(expert.isVisible());
+    EXPECT_TRUE(rendering.isVisible());
+
+    MainFrameActions::showSourcesPage(*ours);
+    update();
+    EXPECT_FALSE(rendering.isVisible()) << "hidden with the reverb page, though its tab is chosen";
+    MainFrameActions::showReverbPage(*ours);
+    update();
+    EXPECT_TRUE(rendering.isVisible());
+
+    click(element<KZ::GUIButton>("button_reverb_character_expert"), false);
+    EXPECT_EQ(ours->getPages().reverbDisplayTab, 0);
+    EXPECT_TRUE(expert.isVisible());
+    EXPECT_FALSE(rendering.isVisible());
+}
+
+TEST_F(ReverbGroupsOnDisplay, ExpertControlsEditTheirParametersAndFollowAutomation)
+{
+    // Density: a user edit, a double click, a host change.
+    auto& density = element<KZ::GUISlider>("slider_density");
+    processor.forgetStateChanged();
+    density.setValue(40.0f, false, true);
+    EXPECT_NEAR(plain("Density"), 40.0f, 0.01f);
+    EXPECT_TRUE(processor.isStateChangedPending());
+    press(density, false, 2);
+    EXPECT_NEAR(plain("Density"), 100.0f, 0.01f) << "double click";
+    parameter("Density").setValue(25.0f, true, true, true);
+    update();
+    EXPECT_NEAR(density.getValue(), 25.0f, 0.01f);
+    EXPECT_EQ(density.getValueText(), "25 %");
+    press(density, true);
+    EXPECT_NEAR(plain("Density"), 25.0f, 0.01f) << "Alt-press offers the parameter, changes nothing";
+
+    // Matrix seed: one lit button, the one of the value.
+    parameter("Matrix Seed").setValue(7.0f, true, true, true);
+    update();
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_EQ(element<KZ::GUIButton>("button_matSeed" + juce::String(i)).getToggleState(), i == 7) << i;
+    click(element<KZ::GUIButton>("button_matSeed3"), false);
+    EXPECT_EQ(plain("Matrix Seed"), 3.0f);
+    EXPECT_TRUE(element<KZ::GUIButton>("button_matSeed3").getToggleState());
+    EXPECT_FALSE(element<KZ::GUIButton>("button_matSeed7").getToggleState());
+    processor.forgetStateChanged();
+    click(element<KZ::GUIButton>("button_matSeed3"), false);
+    EXPECT_EQ(plain("Matrix Seed"), 3.0f);
+    EXPECT_FALSE(processor.isStateChangedPending()) << "the seed already chosen changes nothing";
+    EXPECT_TRUE(element<KZ::GUIButton>("button_matSeed3").getToggleState());
+    click(element<KZ::GUIButton>("button_matSeed12"), true);
+    EXPECT_EQ(plain("Matrix Seed"), 3.0f) << "Alt-click";
+
+    // The two switches.
+    for (const auto& [buttonId, parameterId] : { std::pair { "button_roomModes", "Room Modes" },
+                                                  std::pair { "button_diffuseEarlies", "Diffuse Early Reflections" } })
+    {
+        SCOPED_TRACE(buttonId);
+        auto& button = element<KZ::GUIButton>(buttonId);
+        parameter(parameterId).setValue(0.0f, true, true, true);
+        update();
+        EXPECT_FALSE(button.getToggleState());
+        click(button, false);
+        EXPECT_EQ(plain(parameterId), 1.0f);
+        EXPECT_TRUE(button.getToggleState());
+        click(button, true);
+        EXPECT_EQ(plain(parameterId), 1.0f) << "Alt-click";
+        click(button, false);
+        EXPECT_EQ(plain(parameterId), 0.0f);
+        parameter(parameterId).setValue(1.0f, true, true, true);
+        update();
+        EXPECT_TRUE(button.getToggleState()) << "follows automation";
+    }
+    shoot("reverb-expert-group.png");
+}
+
+TEST_F(ReverbGroupsOnDisplay, ReverbTimeFadersSetTheirBandsAndFollowThem)
+{
+    auto& reverb = processor.getReverbManager();
+    auto& first = element<KZ::GUISlider>("slider_freq1");
+    first.setValueFromProportion(1.0f, false, true);
+    EXPECT_NEAR(reverb.getReverbTimeValue(0), 30.0f, 0.01f);
+    first.setValueFromProportion(0.0f, false, true);
+    EXPECT_NEAR(reverb.getReverbTimeValue(0), 0.01f, 1e-4f);
+    press(first, false, 2);
+    EXPECT_NEAR(reverb.getReverbTimeValue(0), 3.5f, 1e-3f) << "double click";
+    EXPECT_NEAR(first.getProportion(), 0.571f, 1e-3f);
+
+    // A band changed elsewhere: only its fader moves.
+    for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
+        reverb.setReverbTimeValue(b, 1.0f);
+    parameter("1kHz").setValue(2.41f, true, true, true);
+    update();
+    for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
+        EXPECT_NEAR(element<KZ::GUISlider>("slider_freq" + juce::String(b + 1)).getValue(), b == 4 ? 2.41f : 1.0f, 1e-3f)
+            << b;
+    EXPECT_EQ(element<KZ::GUISlider>("slider_freq5").getValueText(), "2.41 s");
+
+    // Alt-press on the 1 kHz fader: a request, no change.
+    press(element<KZ::GUISlider>("slider_freq5"), true);
+    EXPECT_NEAR(reverb.getReverbTimeValue(4), 2.41f, 1e-3f);
+    for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
+        reverb.setReverbTimeValue(b, 0.4f + 0.5f * static_cast<float>(b % 5));
+    update();
+    shoot("reverb-expert-spectral.png");
+}
+
+TEST_F(ReverbGroupsOnDisplay, AHostAttachedParameterGetsOneGesturePerPress)
+{
+    auto& automation = processor.getAutomationManager();
+    ASSERT_TRUE(automation.canAutomate("Density"));
+    automation.automateParameter("Density");
+    auto& density = parameter("Density");
+    ASSERT_TRUE(density.isAttached());
+    ASSERT_NE(density.getHostParameter(), nullptr);
+    HostLog log;
+    density.getHostParameter()->addListener(&log);
+    auto& knob = element<KZ::GUISlider>("slider_density");
+    auto& c = *knob.getSliderComponent();
+    const auto centre = c.getLocalBounds().getCentre();
+    ASSERT_TRUE(c.hitTest(centre.x, centre.y));
+    const auto e = pressOn(c, false);
+    c.mouseDown(e);
+    for (int k = 1; k <= 5; ++k)
+        c.mouseDrag(e.withNewPosition(e.position.translated(0.0f, static_cast<float>(-4 * k))));
+    c.mouseUp(e);
+    EXPECT_EQ(log.begins, 1);
+    EXPECT_EQ(log.ends, 1);
+    density.getHostParameter()->removeListener(&log);
+}
+
+TEST_F(ReverbGroupsOnDisplay, SourceRenderingKnobsAndDirectDelayEditTheirParameters)
+{
+    click(element<KZ::GUIButton>("button_reverb_rendering"), false);
+    const struct
+    {
+        const char* slider;
+        const char* parameter;
+        float value, doubleClick;
+        const char* text;
+    } knobs[] = {
+        { "slider_movingEarlies", "Moving Reflections", 42.5f, 100.0f, "42.5 %" },
+        { "slider_directionFocus", "Direction Focus", -37.0f, 0.0f, "-37 %" },
+        { "slider_directfalloff", "Dist Gain Dry", -2.25f, 0.0f, "-2.25 dB" },
+        { "slider_tailbalance", "Dist Gain Wet", 3.5f, 0.0f, "3.5 dB" },
+        { "slider_distspread", "Dist Spread Radius", 4.5f, 0.0f, "4.5 m" },
+        { "slider_distspreadcurve", "Dist Spread Exponent", -1.25f, 0.0f, "-1.25 dB" },
+    };
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE(k.slider);
+        auto& slider = element<KZ::GUISlider>(k.slider);
+        processor.forgetStateChanged();
+        slider.setValue(k.value, false, true);
+        EXPECT_NEAR(plain(k.parameter), k.value, 0.01f);
+        EXPECT_TRUE(processor.isStateChangedPending());
+        press(slider, false, 2);
+        EXPECT_NEAR(plain(k.parameter), k.doubleClick, 0.01f) << "double click";
+        parameter(k.parameter).setValue(k.value, true, true, true);
+        update();
+        EXPECT_NEAR(slider.getValue(), k.value, 0.01f) << "follows automation";
+        EXPECT_EQ(slider.getValueText(), k.text);
+        press(slider, true);
+        EXPECT_NEAR(plain(k.parameter), k.value, 0.01f) << "Alt-press";
+    }
+
+    auto& delay = element<KZ::GUIButton>("button_directdelay");
+    for (const bool on : { true, false })
+    {
+        parameter("Direct Delay").setValue(on ? 1.0f : 0.0f, true, true, true);
+        update();
+        EXPECT_EQ(delay.getToggleState(), on) << "follows automation";
+    }
+    parameter("Direct Delay").setValue(0.0f, true, true, true);
+    update();
+    click(delay, false);
+    EXPECT_EQ(plain("Direct Delay"), 1.0f);
+    click(delay, true);
+    EXPECT_EQ(plain("Direct Delay"), 1.0f) << "Alt-click";
+    click(delay, false);
+    EXPECT_EQ(plain("Direct Delay"), 0.0f);
+
+    // Classic mode: the four distance knobs go off, the others stay.
+    processor.setMode(true);
+    update();
+    for (const char* id : { "slider_directfalloff", "slider_tailbalance", "slider_distspread", "slider_distspreadcurve" })
+        EXPECT_FALSE(element<KZ::GUISlider>(id).isEnabledState()) << id;
+    for (const char* id : { "slider_movingEarlies", "slider_directionFocus" })
+        EXPECT_TRUE(element<KZ::GUISlider>(id).isEnabledState()) << id;
+    shoot("reverb-source-rendering-classic.png");
+    processor.setMode(false);
+    update();
+    EXPECT_TRUE(element<KZ::GUISlider>("slider_directfalloff").isEnabledState());
+    shoot("reverb-source-rendering.png");
+}
