@@ -22,3 +22,9 @@ elseif(tessaril_sanitize_mode STREQUAL "off" OR tessaril_sanitize_mode STREQUAL 
 else()
     message(FATAL_ERROR "TESSARIL_SANITIZE must be OFF, ON, address or thread, not '${TESSARIL_SANITIZE}'")
 endif()
+
+# Line tables are all a sanitizer report needs; full debug information makes
+# these builds and their links much slower (the compiler takes the last -g).
+if(TESSARIL_SANITIZED)
+    add_compile_options(-g1)
+endif()

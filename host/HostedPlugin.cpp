@@ -309,6 +309,22 @@ bool HostedPlugin::render(const juce::AudioBuffer<float>& input, juce::int64 num
     return true;
 }
 
+namespace
+{
+constexpr double firstFrameWaitMs = 20000.0;
+
+bool isFlat(const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    const auto first = pixels.getPixelColour(0, 0);
+    for (int y = 0; y < pixels.height; y += 3)
+        for (int x = 0; x < pixels.width; x += 3)
+            if (pixels.getPixelColour(x, y) != first)
+                return false;
+    return true;
+}
+} // namespace
+
 bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -353,7 +369,15 @@ bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce
     bool ok = true;
     if (screenshot != juce::File())
     {
-        const auto image = captureScreenArea(editor->getScreenBounds());
+        // A loaded machine can take seconds for an OpenGL editor's first frame:
+        // until then the window is one flat colour, which is no picture of it.
+        auto image = captureScreenArea(editor->getScreenBounds());
+        const auto giveUpMs = juce::Time::getMillisecondCounterHiRes() + firstFrameWaitMs;
+        while (image.isValid() && isFlat(image) && juce::Time::getMillisecondCounterHiRes() < giveUpMs)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+            image = captureScreenArea(editor->getScreenBounds());
+        }
         juce::PNGImageFormat png;
         screenshot.deleteFile();
         auto stream = screenshot.createOutputStream();

@@ -1,5 +1,7 @@
 #include "framework/gui/DescriptionBuilding.h"
 
+#include "framework/gui/GUILabel.h"
+
 namespace KZ::DescriptionBuilding
 {
 Rect firstReference(const References& references)
@@ -15,6 +17,23 @@ LayoutRule fromReference(std::function<Rect(Rect)> place)
 LayoutRule fixed(int x, int y, int w, int h)
 {
     return [=](int, const References&) { return Rect(x, y, w, h); };
+}
+
+LabelDescription label(const char* id, const char* parent, Rect at, const juce::String& line, juce::Colour colour,
+                       juce::Justification justification, const juce::Font& font)
+{
+    LabelDescription made;
+    made.id = id;
+    made.parent = parent;
+    made.references = { parent };
+    made.layout = fixed(at.getX(), at.getY(), at.getWidth(), at.getHeight());
+    made.lines = { line };
+    made.textColour = colour;
+    made.setup = [font, flags = justification.getFlags()](GUILabel& shown) {
+        shown.setJustification(flags);
+        shown.setFont(font);
+    };
+    return made;
 }
 
 StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip)

@@ -20,6 +20,9 @@ StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip = 0
 void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
               LayoutRule layout, std::vector<StringItem> textures, int placement,
               std::function<void(GUIImage&)> setup = {});
+// A one-line label at fixed bounds inside `parent`, justified, in `font`.
+LabelDescription label(const char* id, const char* parent, Rect at, const juce::String& line, juce::Colour colour,
+                       juce::Justification justification, const juce::Font& font);
 // A group of style 1 without text.
 void addGroup(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent,
               LayoutRule layout);

@@ -1,5 +1,6 @@
 #include "send/editor/AboutWindow.h"
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
@@ -93,22 +94,9 @@ AboutWindow::AboutWindow(PluginEditor& owner) : editor(&owner), serial(nextSeria
         { "label_defaultgain", { 220, 260, 200, 20 }, "Default Pellis Gain: ", 128, right, 0.0f },
     };
     for (const auto& l : lines)
-    {
-        KZ::LabelDescription label;
-        label.id = l.id;
-        label.parent = dialogId;
-        label.references = { dialogId };
-        label.layout = fixed(l.at.getX(), l.at.getY(), l.at.getWidth(), l.at.getHeight());
-        label.lines = { l.line };
-        label.textColour = text.withAlpha(l.alpha);
-        const auto font = l.points > 0.0f ? editor->font.withPointHeight(l.points) : editor->font;
-        const auto justification = l.justification;
-        label.setup = [font, justification](KZ::GUILabel& made) {
-            made.setJustification(justification.getFlags());
-            made.setFont(font);
-        };
-        editor->createElementAndLayout<KZ::GUILabel>(label);
-    }
+        editor->createElementAndLayout<KZ::GUILabel>(KZ::DescriptionBuilding::label(
+            l.id, dialogId, l.at, l.line, text.withAlpha(l.alpha), l.justification,
+            l.points > 0.0f ? editor->font.withPointHeight(l.points) : editor->font));
     addDefaultGainField();
     if (owner.getProcessor().wrapperType == juce::AudioProcessor::wrapperType_AAX)
         addDelayField();

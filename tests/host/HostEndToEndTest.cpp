@@ -312,10 +312,17 @@ TEST(HostEndToEnd, EditorOpensInAWindowAndShowsOnScreen)
         EXPECT_EQ(image.getWidth(), c.width);
         EXPECT_EQ(image.getHeight(), c.height);
         // The OpenGL surface covers the window with the dark frame (the bright
-        // resize handle sits in the last 18 pixels of the corner).
-        for (const auto& point : { juce::Point<int>(10, 10), juce::Point<int>(c.width / 2, c.height / 2),
-                                   juce::Point<int>(c.width - 40, c.height - 40) })
+        // resize handle sits in the last 18 pixels of the corner)...
+        for (const auto& point : { juce::Point<int>(10, 10), juce::Point<int>(c.width - 40, c.height - 40) })
             EXPECT_LT(image.getPixelAt(point.x, point.y).getBrightness(), 0.2f) << point.toString();
+        // ...and has drawn it: the wordmark stands out of the frame's top left,
+        // dimmed by the help overlay of a first start.
+        const float ground = image.getPixelAt(10, 10).getBrightness();
+        int wordmark = 0;
+        for (int y = 55; y < 90; ++y)
+            for (int x = 50; x < 236; ++x)
+                wordmark += image.getPixelAt(x, y).getBrightness() > ground + 0.05f ? 1 : 0;
+        EXPECT_GT(wordmark, 150);
     }
     // Smaller than the smallest window: the host is told it did not take.
     const auto refused = runHost({ "editor", corvalloBundle().getFullPathName(), "--seconds", "0.2", "--size", "800x500" });

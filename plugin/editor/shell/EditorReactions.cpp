@@ -151,3 +151,18 @@ void PluginEditor::onInstanceConnectedChanged(bool connected)
         field->setEnabled(free, true, 1.0f);
     activate(*this, "comboBox_mode_meterpage", free, false);
 }
+
+void PluginEditor::followAudio()
+{
+    // The audio thread raises the flag at every block; a lost raise only
+    // delays the label by a frame.
+    const bool audio = getProcessor().blockProcessed.exchange(false);
+    framesWithoutAudio = audio ? 0 : std::min(framesWithoutAudio + 1, framesUntilNoAudio);
+    const bool meters = isShown(*this, "group_reverb_meterDisplay");
+    const bool silent = framesWithoutAudio == framesUntilNoAudio;
+    for (const char* id : { "metering_output", "metering_output_bin" })
+        if (isShown(*this, id) != (meters && ! silent))
+            show(*this, id, meters && ! silent);
+    if (isShown(*this, "label_noAudio") != (meters && silent))
+        show(*this, "label_noAudio", meters && silent);
+}

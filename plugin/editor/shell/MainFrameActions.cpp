@@ -106,6 +106,12 @@ void attach(KZ::GUIDescription& description, PluginEditor& editor)
             });
         };
 
+    for (const char* about : { "button_aboutWindow", "button_aboutWindow2" })
+        if (auto* record = findButton(description, about))
+            record->setup = [&editor](KZ::GUIButton& button) {
+                button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) { editor.openAboutWindow(); });
+            };
+
     if (auto* record = findButton(description, "button_presetOptions"))
         record->setup = [&editor](KZ::GUIButton& button) {
             button.triggerOnMouseUp();

@@ -35,6 +35,14 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
 
 void PluginEditor::wireElements()
 {
+    for (const char* hidden : { "label_noAudio", "drawing_linerev3" })
+        if (auto* element = findElement(hidden))
+            element->setVisible(false, 0);
+    // The lower panel's groups show by their tab alone, not with their parent.
+    for (const char* group : { "group_revExpert", "group_sourceRendering", "group_automation", "group_routing",
+                               "group_specFaders", "group_snapshots" })
+        if (auto* element = findElement(group))
+            element->ignoreParentVisibility = true;
     if (auto* reverbPage = findElement("viewport_reverbParameters"))
     {
         reverbPage->setInteractive(false);
@@ -49,8 +57,23 @@ void PluginEditor::wireElements()
     errorPopup.connect();
 }
 
+void PluginEditor::openAboutWindow()
+{
+    aboutWindow.reset();
+    aboutWindow = std::make_unique<AboutWindow>(
+        *this, [this] { aboutWindow.reset(); },
+        [this] {
+            helpOverlays.show(true);
+            juce::MessageManager::callAsync([editor = juce::Component::SafePointer<PluginEditor>(this)] {
+                if (editor != nullptr)
+                    editor->aboutWindow.reset();
+            });
+        });
+}
+
 void PluginEditor::onFrame(double, double, double)
 {
+    followAudio();
     snapshotList.followSelection();
 }
 

@@ -4,6 +4,7 @@
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/widgets/AboutWindow.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
@@ -53,6 +54,16 @@ public:
     void onInstanceConnectedChanged(bool connected);
 
     void onFrame(double intervalMs, double frameRate, double deltaMs) override;
+    // Per frame: the meter display's meters while audio arrives, its
+    // "no audio" label once ten frames saw none.
+    void followAudio();
+    // Frames in a row that saw no processed block, up to ten.
+    static constexpr int framesUntilNoAudio = 10;
+    int getFramesWithoutAudio() const noexcept { return framesWithoutAudio; }
+
+    // The product information window (a second request replaces the open one).
+    void openAboutWindow();
+    AboutWindow* getAboutWindow() const noexcept { return aboutWindow.get(); }
 
     // The mode selector's request: Object mode at once, Classic mode once confirmed.
     void showClassicModeDialog(bool toClassic) { classicModeDialog.show(toClassic); }
@@ -74,4 +85,6 @@ private:
     SnapshotListWidget snapshotList;
     ErrorPopup errorPopup;
     ClassicModeDialog classicModeDialog;
+    std::unique_ptr<AboutWindow> aboutWindow;
+    int framesWithoutAudio = 0;
 };

@@ -2,6 +2,8 @@
 // display with an OpenGL 3.2 core context (Xvfb and Mesa here).
 #include "host/ScreenCapture.h"
 #include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIDialogWindow.h"
+#include "framework/gui/GUILabel.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
@@ -60,6 +62,18 @@ TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
 
 namespace
 {
+// A click in the middle of the button, as the mouse would give it.
+void clickButton(KZ::GUIButton& button)
+{
+    auto& inner = *button.getComponents().front();
+    const auto centre = inner.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &inner, &inner, now, centre, now, 1, false);
+    inner.mouseDown(down);
+    inner.mouseUp(down);
+}
+
 juce::Rectangle<int> boundsOf(PluginEditor& editor, const char* id)
 {
     auto* element = editor.findElement(id);
@@ -163,13 +177,7 @@ TEST_F(MainEditorOnDisplay, PageButtonsSwitchThePagesAndShowWhichIsOn)
     EXPECT_FALSE(reverb->getToggleState());
 
     const auto click = [&](KZ::GUIButton& button) {
-        auto& inner = *button.getComponents().front();
-        const auto centre = inner.getLocalBounds().getCentre().toFloat();
-        const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f,
-                                    0.0f, 0.0f, &inner, &inner, now, centre, now, 1, false);
-        inner.mouseDown(down);
-        inner.mouseUp(down);
+        clickButton(button);
         settle();
     };
     click(*reverb);
@@ -188,6 +196,68 @@ TEST_F(MainEditorOnDisplay, PageButtonsSwitchThePagesAndShowWhichIsOn)
     EXPECT_FALSE(shown("viewport_reverbParameters"));
     EXPECT_TRUE(sources->getToggleState());
     EXPECT_FALSE(reverb->getToggleState());
+}
+
+// The wordmark and the "About" button open one information window; its tour
+// button brings the help overlays back and closes the window.
+TEST_F(MainEditorOnDisplay, AboutButtonsOpenOneWindowWhoseTourButtonReopensTheOverlays)
+{
+    ours->getHelpOverlays().close();
+    const auto settle = [&] {
+        ours->frameTick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    };
+    const auto dialogs = [&] { return ours->getElements().count(AboutWindow::dialogId); };
+    for (const char* id : { "button_aboutWindow", "button_aboutWindow2" })
+    {
+        SCOPED_TRACE(id);
+        auto* button = dynamic_cast<KZ::GUIButton*>(ours->findElement(id));
+        ASSERT_NE(button, nullptr);
+        clickButton(*button);
+        settle();
+        ASSERT_NE(ours->getAboutWindow(), nullptr);
+        EXPECT_EQ(dialogs(), 1u);
+    }
+    EXPECT_NE(dynamic_cast<KZ::GUILabel*>(ours->findElement("label_about_version")), nullptr);
+    if (auto* dialog = ours->getAboutWindow()->getDialog())
+    {
+        auto* window = dialog->getComponents().front()->getTopLevelComponent();
+        EXPECT_TRUE(DisplayTesting::saveArtifact(window->createComponentSnapshot(window->getLocalBounds()),
+                                                 "main-about.png"));
+    }
+
+    auto* tour = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_about_tour"));
+    ASSERT_NE(tour, nullptr);
+    clickButton(*tour);
+    settle();
+    EXPECT_EQ(ours->getAboutWindow(), nullptr);
+    EXPECT_EQ(dialogs(), 0u);
+    EXPECT_EQ(ours->getHelpOverlays().getPage(), 1);
+    auto* overlay = ours->findElement("viewport_srcOver");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+}
+
+// Ten frames without a processed block make the editor say there is no
+// audio; the next block brings the meters back at the next frame.
+TEST_F(MainEditorOnDisplay, CountsFramesWithoutAudioUpToTenAndResetsOnABlock)
+{
+    processor.prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> block(2, 512);
+    juce::MidiBuffer midi;
+    block.clear();
+    processor.processBlock(block, midi);
+    ours->followAudio();
+    EXPECT_EQ(ours->getFramesWithoutAudio(), 0);
+    for (int frame = 1; frame <= 12; ++frame)
+    {
+        ours->followAudio();
+        EXPECT_EQ(ours->getFramesWithoutAudio(), std::min(frame, PluginEditor::framesUntilNoAudio));
+    }
+    processor.processBlock(block, midi);
+    ours->followAudio();
+    EXPECT_EQ(ours->getFramesWithoutAudio(), 0);
+    processor.releaseResources();
 }
 
 // The preset bar's buttons open the preset widget's menus at themselves, and
