@@ -273,25 +273,47 @@ TEST_F(ReverbGroupsOnDisplay, ReverbTimeFadersSetTheirBandsAndFollowThem)
 TEST_F(ReverbGroupsOnDisplay, AHostAttachedParameterGetsOneGesturePerPress)
 {
     auto& automation = processor.getAutomationManager();
-    ASSERT_TRUE(automation.canAutomate("Density"));
-    automation.automateParameter("Density");
-    auto& density = parameter("Density");
-    ASSERT_TRUE(density.isAttached());
-    ASSERT_NE(density.getHostParameter(), nullptr);
-    HostLog log;
-    density.getHostParameter()->addListener(&log);
-    auto& knob = element<KZ::GUISlider>("slider_density");
-    auto& c = *knob.getSliderComponent();
-    const auto centre = c.getLocalBounds().getCentre();
-    ASSERT_TRUE(c.hitTest(centre.x, centre.y));
-    const auto e = pressOn(c, false);
-    c.mouseDown(e);
-    for (int k = 1; k <= 5; ++k)
-        c.mouseDrag(e.withNewPosition(e.position.translated(0.0f, static_cast<float>(-4 * k))));
-    c.mouseUp(e);
-    EXPECT_EQ(log.begins, 1);
-    EXPECT_EQ(log.ends, 1);
-    density.getHostParameter()->removeListener(&log);
+    const struct
+    {
+        const char* element;
+        const char* parameter;
+        bool alt;
+    } presses[] = {
+        { "slider_density", "Density", false },
+        { "button_roomModes", "Room Modes", false },
+        { "button_matSeed5", "Matrix Seed", false },
+        // The 1 kHz fader's own gesture, also while Alt offers the bands for automation.
+        { "slider_freq5", "1kHz", true },
+    };
+    for (const auto& p : presses)
+    {
+        SCOPED_TRACE(p.element);
+        if (! parameter(p.parameter).isAttached())
+        {
+            ASSERT_TRUE(automation.canAutomate(p.parameter));
+            automation.automateParameter(p.parameter);
+        }
+        auto& attached = parameter(p.parameter);
+        ASSERT_TRUE(attached.isAttached());
+        ASSERT_NE(attached.getHostParameter(), nullptr);
+        HostLog log;
+        attached.getHostParameter()->addListener(&log);
+        juce::Component* c = nullptr;
+        if (auto* slider = dynamic_cast<KZ::GUISlider*>(ours->findElement(p.element)))
+            c = slider->getSliderComponent();
+        else
+            c = &element<KZ::GUIButton>(p.element).getInnerButton();
+        const auto centre = c->getLocalBounds().getCentre();
+        ASSERT_TRUE(c->hitTest(centre.x, centre.y));
+        const auto e = pressOn(*c, p.alt);
+        c->mouseDown(e);
+        for (int k = 1; k <= 5; ++k)
+            c->mouseDrag(e.withNewPosition(e.position.translated(0.0f, static_cast<float>(-4 * k))));
+        c->mouseUp(e);
+        EXPECT_EQ(log.begins, 1);
+        EXPECT_EQ(log.ends, 1);
+        attached.getHostParameter()->removeListener(&log);
+    }
 }
 
 TEST_F(ReverbGroupsOnDisplay, SourceRenderingKnobsAndDirectDelayEditTheirParameters)
