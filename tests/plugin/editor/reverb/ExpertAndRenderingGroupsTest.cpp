@@ -4,6 +4,8 @@
 #include "host/ScreenCapture.h"
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIDrawing.h"
+#include "framework/opengl/OpenGLElement.h"
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/reverb/ReverbTimeDisplay.h"
@@ -367,16 +369,40 @@ TEST_F(ReverbGroupsOnDisplay, SourceRenderingKnobsAndDirectDelayEditTheirParamet
     click(delay, false);
     EXPECT_EQ(plain("Direct Delay"), 0.0f);
 
-    // Classic mode: the four distance knobs go off, the others stay.
-    processor.setMode(true);
-    update();
-    for (const char* id : { "slider_directfalloff", "slider_tailbalance", "slider_distspread", "slider_distspreadcurve" })
-        EXPECT_FALSE(element<KZ::GUISlider>(id).isEnabledState()) << id;
-    for (const char* id : { "slider_movingEarlies", "slider_directionFocus" })
-        EXPECT_TRUE(element<KZ::GUISlider>(id).isEnabledState()) << id;
-    shoot("reverb-source-rendering-classic.png");
-    processor.setMode(false);
-    update();
-    EXPECT_TRUE(element<KZ::GUISlider>("slider_directfalloff").isEnabledState());
-    shoot("reverb-source-rendering.png");
+    // Classic mode: the four distance knobs go off with empty rings (the
+    // processor puts their parameters at 0), the others stay as they are.
+    const auto ring = [this](const juce::String& key) {
+        auto& arc = element<KZ::GUIDrawing>("drawing_slider_" + key);
+        auto* gl = arc.getGLElement();
+        auto* instance = gl != nullptr ? gl->findInstance(arc.getInstanceId()) : nullptr;
+        return instance != nullptr ? instance->floatVec3[2] : -1.0f;
+    };
+    const struct
+    {
+        const char* key;
+        bool distance;
+    } rings[] = { { "movingEarlies", false }, { "directionFocus", false }, { "directfalloff", true },
+                  { "tailbalance", true },    { "distspread", true },      { "distspreadcurve", true } };
+    const auto lit = [&](const auto& r) {
+        const auto& k = knobs[&r - rings];
+        const auto& slider = element<KZ::GUISlider>(k.slider);
+        return slider.getProportion();
+    };
+    for (const auto& r : rings)
+        EXPECT_NEAR(ring(r.key), lit(r), 1e-4f) << r.key;
+    for (const bool classic : { true, false })
+    {
+        SCOPED_TRACE(classic ? "Classic mode" : "Object mode");
+        processor.setMode(classic);
+        update();
+        for (const auto& r : rings)
+        {
+            const auto& k = knobs[&r - rings];
+            EXPECT_EQ(element<KZ::GUISlider>(k.slider).isEnabledState(), ! (classic && r.distance)) << r.key;
+            EXPECT_NEAR(ring(r.key), classic && r.distance ? 0.0f : lit(r), 1e-4f) << r.key;
+            if (! r.distance)
+                EXPECT_NEAR(plain(k.parameter), k.value, 0.01f) << r.key;
+        }
+        shoot(classic ? "reverb-source-rendering-classic.png" : "reverb-source-rendering.png");
+    }
 }
