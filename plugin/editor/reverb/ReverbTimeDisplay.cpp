@@ -32,12 +32,12 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
 
             // The gesture is the band's own; a request reserves the whole group
             // of nine bands, named by its first.
-            const auto id = parameterId(b);
+            const auto id = ReverbManager::bandText(b);
             slider.mouseDownSignal.connect(&pages.editor, [&pages, id](int, const juce::MouseEvent& e) {
                 if (auto* parameter = RoomParameterControls::find(pages, id))
                     parameter->beginChangeGesture();
                 if (e.mods.isAltDown())
-                    RoomParameterControls::requestAutomation(pages, parameterId(0));
+                    RoomParameterControls::requestAutomation(pages, ReverbManager::bandText(0));
             });
             slider.dragEnded.connect(&pages.editor, [&pages, id](int, float) { RoomParameterControls::endPress(pages, id); });
         };

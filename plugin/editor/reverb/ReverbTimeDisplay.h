@@ -11,9 +11,8 @@ namespace ReverbTimeDisplay
 {
 inline constexpr int numBands = 9;
 
-// The band's caption ("62.5 Hz") and its parameter's id ("62.5Hz").
+// The band's caption ("62.5 Hz"; its parameter's id is ReverbManager::bandText, "62.5Hz").
 juce::String bandText(int band);
-juce::String parameterId(int band);
 
 // The faders' scale between `minimum` and `maximum` seconds: logarithmic,
 // widened around the middle (0.5 is the geometric mean's neighbourhood,

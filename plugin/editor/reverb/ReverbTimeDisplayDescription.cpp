@@ -11,7 +11,8 @@ using namespace ReverbGroupRecords;
 using KZ::DescriptionBuilding::addImage;
 
 constexpr const char* group = "group_revExpert";
-constexpr const char* shortBands[numBands] = { "62.5", "125", "250", "500", "1k", "2k", "4k", "8k", "16k" };
+constexpr const char* bandTexts[numBands] = { "62.5 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz",
+                                              "2 kHz",   "4 kHz",  "8 kHz",  "16 kHz" };
 
 float signedPower(float d, float exponent)
 {
@@ -21,12 +22,7 @@ float signedPower(float d, float exponent)
 
 juce::String bandText(int band)
 {
-    return juce::String(shortBands[juce::jlimit(0, numBands - 1, band)]) + " Hz";
-}
-
-juce::String parameterId(int band)
-{
-    return juce::String(shortBands[juce::jlimit(0, numBands - 1, band)]) + "Hz";
+    return bandTexts[juce::jlimit(0, numBands - 1, band)];
 }
 
 float proportionOf(float seconds, float maximum, float minimum)

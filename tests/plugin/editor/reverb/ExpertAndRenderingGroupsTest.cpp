@@ -23,6 +23,20 @@
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
 
+TEST(ReverbTimeScale, CaptionsTheBandsInHertzAndKilohertz)
+{
+    KZ::GUIDescription d;
+    ReverbTimeDisplay::appendDescription(d);
+    const char* captions[] = { "62.5 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz", "16 kHz" };
+    for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
+    {
+        const auto id = "label_freq" + juce::String(b + 1);
+        const auto found = std::find_if(d.labels.begin(), d.labels.end(), [&](const auto& l) { return l.id == id; });
+        ASSERT_NE(found, d.labels.end()) << id;
+        EXPECT_EQ(found->lines, std::vector<juce::String> { captions[b] }) << id;
+    }
+}
+
 TEST(ReverbTimeScale, MapsTheBandRangeOntoTheFaderBothWays)
 {
     constexpr float top = 30.0f, bottom = 0.01f;
@@ -269,6 +283,14 @@ TEST_F(ReverbGroupsOnDisplay, ReverbTimeFadersSetTheirBandsAndFollowThem)
     for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
         reverb.setReverbTimeValue(b, 0.4f + 0.5f * static_cast<float>(b % 5));
     update();
+    // The hover help of the 4 kHz fader, at once instead of after its delay.
+    auto* hint = element<KZ::GUISlider>("slider_freq7").hint.get();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->getDelay(), 2000);
+    hint->show();
+    hint->timerCallback();
+    update();
+    EXPECT_NE(hint->getPopup(), nullptr);
     shoot("reverb-expert-spectral.png");
 }
 
