@@ -463,6 +463,17 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
         }
     };
 
+    if (settings.editor && juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        error = "no display to open the editor on (run under Xvfb)";
+        return false;
+    }
+    if (settings.editor && ! instance->hasEditor())
+    {
+        error = "the plug-in has no editor";
+        return false;
+    }
+
     // Hosts save the state whenever they like, also during playback.
     std::atomic<bool> saving { true };
     std::atomic<juce::int64> saves { 0 };
@@ -476,12 +487,43 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
         }
     });
 
+    // The editor, as a user opens and closes it during playback.
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+    double nextReopenMs = 0.0;
+    const auto closeEditor = [&] {
+        if (window != nullptr)
+            window->clearContentComponent();
+        window.reset();
+        editor.reset();
+    };
+    const auto followEditor = [&] {
+        if (! settings.editor || juce::Time::getMillisecondCounterHiRes() < nextReopenMs)
+            return;
+        closeEditor();
+        editor.reset(instance->createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+        window = std::make_unique<juce::DocumentWindow>(description.name, juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar(false);
+        window->setTitleBarHeight(0);
+        window->setContentNonOwned(editor.get(), true);
+        window->setTopLeftPosition(0, 0);
+        window->setVisible(true);
+        ++report.editorOpens;
+        nextReopenMs = juce::Time::getMillisecondCounterHiRes() + settings.editorReopenSeconds * 1000.0;
+    };
+
     // Two rounds at least, so a re-prepare at another rate is always part of the run,
     // however slow the build (sanitizers) or the machine.
     constexpr int minRounds = 2;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + settings.seconds * 1000.0;
-    for (int round = 0; ! failed && (round < minRounds || juce::Time::getMillisecondCounterHiRes() < deadline);
-         ++round)
+    // With the editor, likewise until it was reopened at least once.
+    const auto moreToDo = [&](int round) {
+        return round < minRounds || juce::Time::getMillisecondCounterHiRes() < deadline
+               || (settings.editor && report.editorOpens < 2);
+    };
+    for (int round = 0; ! failed && moreToDo(round); ++round)
     {
         rate = rates[random.nextInt(6)];
         instance->prepareToPlay(rate, maxBlock);
@@ -492,10 +534,14 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
             done = true;
         });
         while (! done)
+        {
+            followEditor();
             juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        }
         audio.join();
         instance->releaseResources();
     }
+    closeEditor();
     saving = false;
     // The saver may be waiting for the message thread: keep pumping until it is out.
     std::atomic<bool> saverDone { false };

@@ -47,6 +47,10 @@ struct StressSettings
     double seconds = 5.0;
     unsigned seed = 1;
     int maxBlockSize = 8192;
+    // Keeps the editor open in a window, closed and reopened every
+    // editorReopenSeconds, while the audio runs (needs a display).
+    bool editor = false;
+    double editorReopenSeconds = 2.0;
 };
 
 struct StressReport
@@ -57,6 +61,7 @@ struct StressReport
     juce::int64 parameterMoves = 0;
     juce::int64 bypassToggles = 0;
     int reprepares = 0;
+    int editorOpens = 0;
     float peak = 0.0f;
 };
 

@@ -4,17 +4,29 @@
 #include <X11/Xutil.h>
 
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace TestHost
 {
 namespace
 {
+// Without a window manager some property requests fail at every frame: each
+// kind of error is logged once, not flooded.
 int logXError(Display* display, XErrorEvent* event)
 {
+    static std::mutex lock;
+    static std::set<std::pair<int, int>> logged;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (! logged.insert({ int(event->error_code), int(event->request_code) }).second)
+            return 0;
+    }
     char text[128] = {};
     XGetErrorText(display, event->error_code, text, sizeof(text));
-    std::cerr << "tessaril-host: X error ignored: " << text << " (request " << int(event->request_code) << ")"
-              << std::endl;
+    std::cerr << "tessaril-host: X error ignored (further ones of this kind unlogged): " << text << " (request "
+              << int(event->request_code) << ")" << std::endl;
     return 0;
 }
 } // namespace

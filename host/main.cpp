@@ -15,7 +15,7 @@ const char* const usage =
     "usage:\n"
     "  tessaril-host info BUNDLE\n"
     "  tessaril-host editor BUNDLE [--seconds S] [--screenshot PNG] [--size WxH] [--state-in FILE]\n"
-    "  tessaril-host stress BUNDLE [--seconds S] [--seed N] [--channels IN:OUT]\n"
+    "  tessaril-host stress BUNDLE [--seconds S] [--seed N] [--channels IN:OUT] [--editor]\n"
     "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
     "                [--state-in FILE] [--state-out FILE] [--state-at FILE@SECONDS] [--tail SECONDS]\n"
@@ -54,6 +54,7 @@ struct Options
     double tailSeconds = -1.0; // -1: the plug-in's own
     double editorSeconds = 1.0;
     bool secondsGiven = false;
+    bool stressEditor = false;
     unsigned seed = 1;
     juce::File screenshot;
     juce::Point<int> editorSize;
@@ -107,6 +108,11 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
     for (int i = 2; i < args.size(); ++i)
     {
         const auto& flag = args[i];
+        if (flag == "--editor")
+        {
+            options.stressEditor = true;
+            continue;
+        }
         if (i + 1 >= args.size())
         {
             error = "missing value after " + flag;
@@ -248,11 +254,13 @@ int runStress(const Options& options)
     TestHost::StressSettings settings;
     settings.seconds = options.secondsGiven ? options.editorSeconds : 5.0;
     settings.seed = options.seed;
+    settings.editor = options.stressEditor;
     TestHost::StressReport report;
     const bool ok = plugin->stress(settings, report, error);
     std::cout << "stress: " << report.blocks << " blocks, " << report.samples << " samples, " << report.reprepares
               << " re-prepares, " << report.parameterMoves << " parameter moves, " << report.bypassToggles
-              << " bypass toggles, " << report.stateSaves << " state saves, peak " << report.peak << std::endl;
+              << " bypass toggles, " << report.stateSaves << " state saves, " << report.editorOpens
+              << " editor opens, peak " << report.peak << std::endl;
     return ok ? 0 : fail(error);
 }
 

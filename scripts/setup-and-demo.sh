@@ -43,3 +43,8 @@ mkdir -p "$root/out"
     --noise 3 --rate 48000 --block 512 --channels 2:2 --bypass-at 2 \
     --out "$root/out/demo.wav" --state-out "$root/out/demo.state"
 echo "Demo written to $root/out/demo.wav"
+
+# Pictures of both editors as the host shows them (needs Xvfb, installed above).
+if command -v xvfb-run >/dev/null || [[ -n "${DISPLAY:-}" ]]; then
+    BUILD_DIR="$build" SHOT_DIR="$root/out/screenshots" "$root/scripts/screenshots.sh"
+fi

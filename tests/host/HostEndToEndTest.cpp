@@ -1,4 +1,5 @@
 #include "host/HostedPlugin.h"
+#include "host/ScreenCapture.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +407,27 @@ TEST(HostEndToEnd, StressThroughTheHostStaysFiniteAndTheFinalStateRestores)
         EXPECT_GT(report.stateSaves, 0);
         EXPECT_GT(report.parameterMoves, 0);
     }
+}
+
+// The same with the editor open, closed and reopened as the audio runs.
+TEST(HostEndToEnd, StressWithTheEditorOpenedAndClosedDuringPlayback)
+{
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display; the test command runs this under Xvfb";
+    TestHost::initialiseX11();
+    auto plugin = loadCorvallo(48000.0, 8192);
+    ASSERT_NE(plugin, nullptr);
+    juce::String error;
+    TestHost::StressSettings settings;
+    settings.seconds = 2.0;
+    settings.editor = true;
+    settings.editorReopenSeconds = 0.4;
+    TestHost::StressReport report;
+    EXPECT_TRUE(plugin->stress(settings, report, error)) << error;
+    std::cout << "with the editor: " << report.blocks << " blocks, " << report.editorOpens << " editor opens"
+              << std::endl;
+    EXPECT_GE(report.editorOpens, 2);
+    EXPECT_GE(report.blocks, 64);
 }
 
 TEST(HostEndToEnd, CommandLineRendersAndFailsClearly)

@@ -93,6 +93,24 @@ void PluginEditor::onModeChanged(bool classic)
         show(*this, "viewport_sourcesPanning", false);
         show(*this, "viewport_reverbParameters", true);
     }
+    // Shown only on their page: drawn by OpenGL, a line shown while its page
+    // is hidden would be drawn over the other page.
+    const bool page = isShown(*this, "viewport_reverbParameters");
+    show(*this, "drawing_linerev3", page && ! classic);
+    show(*this, "drawing_linerev3c", page && classic);
+}
+
+void PluginEditor::onReverbPageShown()
+{
+    auto& processor = getProcessor();
+    const bool linked = processor.getMpeghManager().isRegistered();
+    const bool classic = processor.getMode();
+    for (const char* id : { "textField_InstanceName_meterpage", "drawing_linerev4", "label_InstanceName_meterpage",
+                            "textField_InstanceName_1", "textField_InstanceName_2", "textField_InstanceName_3" })
+        show(*this, id, linked);
+    for (const char* id : { "label_informat_meterpage", "label_inspeakersetup_selectormeterpage_text",
+                            "image_inspeakersetup_selectormeterpage_text", "button_inspeakerSetup_selector_meterpage" })
+        show(*this, id, classic);
     show(*this, "drawing_linerev3", ! classic);
     show(*this, "drawing_linerev3c", classic);
 }

@@ -80,6 +80,7 @@ void showReverbPage(PluginEditor& editor)
     switchOff(editor, "button_sourceHandlingWindow");
     show(editor, "viewport_sourcesPanning", false);
     show(editor, "viewport_reverbParameters", true);
+    editor.onReverbPageShown();
 }
 
 void attach(KZ::GUIDescription& description, PluginEditor& editor)

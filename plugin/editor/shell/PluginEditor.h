@@ -48,6 +48,8 @@ public:
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);
+    // After the reverb page was switched on: its link and mode dependent elements.
+    void onReverbPageShown();
     void onStateRestored();
     void onPannerSelectionChanged();
     void onLinkStateChanged(bool linked);

@@ -3,6 +3,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
@@ -73,6 +74,27 @@ TEST(EditorReactions, ClassicModeLeavesTheSourcesPageOnlyWhenItIsShown)
         EXPECT_FALSE(rig.shown("viewport_sourcesPanning"));
         EXPECT_TRUE(rig.shown("viewport_reverbParameters"));
     }
+}
+
+// The reverb page's mode lines are drawn over everything when shown: they show
+// only with their page, the Object mode line or the Classic mode one.
+TEST(EditorReactions, TheModeSeparatorLinesShowOnlyOnTheReverbPageAndFollowTheMode)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    ASSERT_NE(rig.ours->findElement("drawing_linerev3"), nullptr);
+    const auto lines = [&] { return std::make_pair(rig.shown("drawing_linerev3"), rig.shown("drawing_linerev3c")); };
+    EXPECT_EQ(lines(), std::make_pair(false, false));
+    rig.ours->onModeChanged(false);
+    EXPECT_EQ(lines(), std::make_pair(false, false));
+    MainFrameActions::showReverbPage(*rig.ours);
+    EXPECT_EQ(lines(), std::make_pair(true, false));
+    rig.processor.setMode(true);
+    EXPECT_EQ(lines(), std::make_pair(false, true));
+    rig.processor.setMode(false);
+    EXPECT_EQ(lines(), std::make_pair(true, false));
 }
 
 // A restore leaves the page that was shown, whichever it was.
