@@ -8,6 +8,9 @@
 #include "framework/opengl/OpenGLElement.h"
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUISlider.h"
+#include "plugin/editor/frame/MainGUIResources.h"
+#include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "plugin/editor/reverb/ReverbTimeDisplay.h"
 #include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/editor/shell/PluginEditor.h"
@@ -19,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
@@ -34,6 +38,56 @@ TEST(ReverbTimeScale, CaptionsTheBandsInHertzAndKilohertz)
         const auto found = std::find_if(d.labels.begin(), d.labels.end(), [&](const auto& l) { return l.id == id; });
         ASSERT_NE(found, d.labels.end()) << id;
         EXPECT_EQ(found->lines, std::vector<juce::String> { captions[b] }) << id;
+    }
+}
+
+// Every picture the two panels cut lies inside its sheet's painted area and
+// is painted; no two buttons share a picture.
+TEST(ReverbGroupPictures, EveryCutIsPaintedAndButtonsHaveTheirOwn)
+{
+    KZ::GUIDescription description;
+    MainGUIResources::addResourceDescriptors(description, MainPictures::get);
+    ReverbPageDescription::appendExpertGroup(description);
+    ReverbPageDescription::appendSourceRenderingGroup(description);
+    std::vector<std::pair<juce::String, KZ::StringItem>> cuts;
+    for (const auto& e : description.images)
+        for (const auto& t : e.textures)
+            cuts.emplace_back(e.id, t);
+    for (const auto& e : description.sliders)
+        for (const auto& t : e.textures)
+            cuts.emplace_back(e.id, t);
+    std::vector<std::pair<juce::String, juce::Rectangle<int>>> buttons;
+    for (const auto& e : description.buttons)
+        for (const auto& t : e.textures)
+        {
+            cuts.emplace_back(e.id, t);
+            buttons.emplace_back(e.id, t.region);
+            // Three state pictures at twice the button's size.
+            const auto r = e.layout(0, {});
+            EXPECT_EQ(t.region.getWidth(), 2 * r.getWidth()) << e.id;
+            EXPECT_EQ(t.region.getHeight(), 3 * 2 * r.getHeight()) << e.id;
+        }
+    EXPECT_EQ(buttons.size(), 17u);
+    for (size_t i = 0; i < buttons.size(); ++i)
+        for (size_t j = i + 1; j < buttons.size(); ++j)
+            EXPECT_FALSE(buttons[i].second.intersects(buttons[j].second)) << buttons[i].first << " " << buttons[j].first;
+
+    std::map<juce::String, juce::Image> pictures;
+    for (const auto& [id, cut] : cuts)
+    {
+        SCOPED_TRACE(id);
+        const auto* d = dynamic_cast<const KZ::OGLTextureAtlasDescriptor*>(description.findDescriptor(cut.name));
+        ASSERT_NE(d, nullptr) << cut.name;
+        auto& picture = pictures[cut.name];
+        if (! picture.isValid())
+            picture = juce::ImageFileFormat::loadFrom(d->imageData, static_cast<size_t>(d->imageDataSize));
+        ASSERT_TRUE(picture.isValid());
+        EXPECT_TRUE(d->region.contains(cut.region)) << cut.region.toString();
+        int painted = 0, samples = 0;
+        for (int y = cut.region.getY(); y < cut.region.getBottom(); y += 2)
+            for (int x = cut.region.getX(); x < cut.region.getRight(); x += 2, ++samples)
+                painted += picture.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_GT(painted, samples / 4) << cut.name << " " << cut.region.toString();
     }
 }
 
