@@ -27,10 +27,11 @@ const std::map<juce::String, juce::String>& captions()
     return texts;
 }
 
-// Pieces that reuse the widgets' name-field frame, already on the sheet.
-bool isValueFrame(const juce::String& id)
+// Cuts of the widgets' name-field frame (its three pieces, already on the
+// sheet): value-field frames of every panel, whatever their ids.
+bool isValueFrame(juce::Rectangle<int> region)
 {
-    return id.startsWith("image_dens") || id.startsWith("image_rtfreqs") || id.startsWith("image_eqslider_");
+    return juce::Rectangle<int>(120, 600, 40, 40).contains(region);
 }
 
 juce::Font font(juce::Typeface::Ptr typeface, float height)
@@ -129,7 +130,7 @@ void paintScale(juce::Graphics& g, juce::Rectangle<float> area)
 bool paintCut(juce::Graphics& g, const juce::String& id, juce::Rectangle<int> region, int frames,
               juce::Typeface::Ptr typeface)
 {
-    if (isValueFrame(id))
+    if (isValueFrame(region))
         return true;
     if (id.startsWith("image_rtfreq"))
     {

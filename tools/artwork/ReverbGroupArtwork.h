@@ -7,7 +7,8 @@
 // scale; the value-field frames are the widgets' name-field pieces.
 namespace ReverbGroupArtwork
 {
-// Paints an element's cut when it is one of these panels'; false otherwise.
+// Paints an element's cut when it is one of these panels' (or a value-field frame
+// piece, left as the widgets painted it); false otherwise.
 bool paintCut(juce::Graphics& g, const juce::String& elementId, juce::Rectangle<int> region, int frames,
               juce::Typeface::Ptr typeface);
 // The slider pictures, which no element cut lists: after the sheet's own painting.
