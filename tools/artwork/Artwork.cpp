@@ -11,6 +11,7 @@
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
+#include "plugin/editor/sources/SourceDialogPictures.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/ReverbGroupArtwork.h"
@@ -270,7 +271,11 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "auth")
         HelpPages::paintNavigationButtons(g, editorTypeface);
     else if (name == "gui")
+    {
         HelpPages::paintWidgetPieces(g, editorTypeface);
+        for (const auto* piece : SourceDialogPictures::all)
+            HelpPages::paintButtonStrip(g, piece->region, piece->caption, editorTypeface);
+    }
     // The control sheets hold only what the elements cut from them.
 }
 

@@ -147,8 +147,6 @@ std::vector<std::pair<juce::String, juce::Image>> paintTutorialPages(juce::Typef
     return pages;
 }
 
-namespace
-{
 // Normal, hover and pressed, from the top.
 void paintButtonStrip(juce::Graphics& g, juce::Rectangle<int> region, const juce::String& caption,
                       const juce::Typeface::Ptr& typeface)
@@ -186,7 +184,6 @@ void paintButtonStrip(juce::Graphics& g, juce::Rectangle<int> region, const juce
         }
     }
 }
-} // namespace
 
 void paintNavigationButtons(juce::Graphics& g, juce::Typeface::Ptr typeface)
 {

@@ -19,4 +19,7 @@ void paintNavigationButtons(juce::Graphics& g, juce::Typeface::Ptr typeface);
 // The pieces the other widgets cut from the "gui" sheet: dialog buttons and
 // the snapshot rows' bands, name frame and copy button.
 void paintWidgetPieces(juce::Graphics& g, juce::Typeface::Ptr typeface);
+// A button's three state pictures (normal, hover, pressed), stacked, with its caption.
+void paintButtonStrip(juce::Graphics& g, juce::Rectangle<int> region, const juce::String& caption,
+                      const juce::Typeface::Ptr& typeface);
 } // namespace HelpPages

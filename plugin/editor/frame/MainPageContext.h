@@ -7,6 +7,8 @@ class PluginEditorCommons;
 class PluginProcessor;
 class AutomationMenu;
 class SourcesView;
+class SourceSetupDialog;
+class SourceDeleteDialog;
 
 // What the pages' builders, and the controls they set up, reach: the editor,
 // the processor's models and the editor-lifetime objects of the pages. The
@@ -22,6 +24,9 @@ struct MainPageContext
     SourcesView* sourcesView = nullptr;
     // The lane groups' list and the controls' automation requests (Alt-press).
     AutomationMenu* automationMenu = nullptr;
+    // The single-source setup dialog and the delete confirmation (the sources list opens them).
+    SourceSetupDialog* sourceSetupDialog = nullptr;
+    SourceDeleteDialog* sourceDeleteDialog = nullptr;
 
     // The group shown in the reverb page's lower panel (see ReverbDisplayTabs).
     int reverbDisplayTab = 0;

@@ -31,6 +31,15 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.sourcesView = sourcesView.get();
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
+    sourceSetupDialog = std::make_unique<SourceSetupDialog>(*this, processor);
+    pages.sourceSetupDialog = sourceSetupDialog.get();
+    sourceDeleteDialog = std::make_unique<SourceDeleteDialog>(*this, processor);
+    pages.sourceDeleteDialog = sourceDeleteDialog.get();
+    // Back in Object mode: an open setup dialog re-reads its source's count, the list follows.
+    classicModeDialog.refreshSourceSetup = [this] {
+        const int open = sourceSetupDialog->getSource();
+        open >= 0 ? sourceSetupDialog->refreshObjectCount(open) : sourceSetupDialog->applyObjectCount(0);
+    };
 }
 
 void PluginEditor::wireElements()

@@ -6,6 +6,8 @@
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/AboutWindow.h"
 #include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/sources/SourceDeleteDialog.h"
+#include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
@@ -45,6 +47,8 @@ public:
     // The sources page's per-source controls and the panner's automation write mode.
     std::unique_ptr<SourcesView> sourcesView;
     std::unique_ptr<AutomationMenu> automationMenu;
+    std::unique_ptr<SourceSetupDialog> sourceSetupDialog;
+    std::unique_ptr<SourceDeleteDialog> sourceDeleteDialog;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);
