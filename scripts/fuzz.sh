@@ -29,7 +29,7 @@ fi
 if [[ $# -gt 0 ]]; then
     targets=("$@")
 else
-    targets=(fuzz_state_block fuzz_link_payload fuzz_layout_file fuzz_reverb_preset fuzz_link_server fuzz_link_client fuzz_segment_intake)
+    targets=(fuzz_state_block fuzz_state_block_editor fuzz_link_payload fuzz_layout_file fuzz_reverb_preset fuzz_link_server fuzz_link_client fuzz_segment_intake)
 fi
 source "$root/scripts/jobs.sh"
 cmake --build "$build" --parallel "$(parallel_jobs 2400)" --target "${targets[@]}"
@@ -55,10 +55,16 @@ for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     rm -rf "$findings"
     mkdir -p "$findings" "$corpus"
-    seeds="$root/tests/fuzz/seeds/$target"
+    # The editor variant of a target starts from the same seeds.
+    seeds="$root/tests/fuzz/seeds/${target%_editor}"
     limit=$(( $(unit_seconds "$target") * load_factor ))
     # A fixed seed explores the same inputs on every run, so CI is repeatable; FUZZ_SEED=0 picks one at random.
-    "$build/tests/fuzz/$target" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout="$limit" \
+    # A target that opens an editor gets a display of its own where there is none.
+    display=()
+    if [[ "$target" == *_editor && -z "${DISPLAY:-}" ]]; then
+        display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+    fi
+    "${display[@]}" "$build/tests/fuzz/$target" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout="$limit" \
         -timeout_exitcode="$timeout_exit" -report_slow_units="$limit" -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$findings/" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) \
         > "$build/$target.log" 2>&1 &
@@ -70,7 +76,11 @@ done
 still_too_slow() {
     local target="$1" input="$2" limit
     limit=$(( $(unit_seconds "$target") * alone_factor ))
-    ! "$build/tests/fuzz/$target" -timeout="$limit" -timeout_exitcode="$timeout_exit" -runs=1 "$input" \
+    local display=()
+    if [[ "$target" == *_editor && -z "${DISPLAY:-}" ]]; then
+        display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+    fi
+    ! "${display[@]}" "$build/tests/fuzz/$target" -timeout="$limit" -timeout_exitcode="$timeout_exit" -runs=1 "$input" \
         > "$input.alone.log" 2>&1
 }
 

@@ -25,6 +25,8 @@ public:
 
     // Rebuilds every row and column from the callbacks.
     void rebuild();
+    // Re-reads the names, the chosen and the free inputs at the next frame.
+    void requestRefresh() noexcept { needsRefresh = true; }
     // Of the three viewports and their canvases.
     void setAlpha(float alpha);
 

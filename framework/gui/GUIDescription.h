@@ -77,6 +77,9 @@ struct SliderDescription : ElementDescription
 struct TextFieldDescription : ElementDescription
 {
     int maxLength = 0;
+    // A named area of the label atlas the field's picture keeps (so a field
+    // made again reuses it); empty: an area of its own.
+    juce::String textureKey;
     std::function<void(const juce::String&)> onTextCommitted;
     // Programmatic texts the field shows (ignored while the user edits).
     std::vector<Sender<const juce::String&>*> textSources;

@@ -33,6 +33,7 @@ GUITextField::GUITextField(const TextFieldDescription& d, PluginEditorCommons* o
             source->connect(this, [this](const juce::String& text) { setText(text); });
     if (! d.lines.empty())
         initialText = d.lines.front();
+    textureName = d.textureKey;
 }
 
 GUITextField::~GUITextField()

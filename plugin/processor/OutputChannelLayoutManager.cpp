@@ -574,7 +574,9 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
                 return onNonFinite(wet, numSpeakers, n);
             speaker.level = std::max(peak, speaker.levelRead ? 0.0f : speaker.level);
             speaker.levelRead = false;
+            speakerMeterLevels.publish(i, peak);
         }
+        speakerMeterLevels.setNumChannels(numSpeakers);
         return;
     }
 
@@ -602,6 +604,7 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
         }
         if (next < speakers.size())
         {
+            speakerMeterLevels.publish(static_cast<int>(next), peak);
             auto& speaker = speakers[next++];
             speaker.level = std::max(peak, speaker.levelRead ? 0.0f : speaker.level);
             speaker.levelRead = false;
@@ -659,6 +662,7 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
         meter.level = std::max(peak, meter.read ? 0.0f : meter.level);
         meter.read = false;
         earPeaks[ear] = peak;
+        binauralMeterLevels.publish(ear, peak);
     }
     binauralOutputSilent = earPeaks[0] == 0.0f && earPeaks[1] == 0.0f;
 }

@@ -3,6 +3,7 @@
 #include "dsp/InputChannel.h"
 #include "dsp/Lib.h"
 #include "platform/AlignedRingBuffer.h"
+#include "framework/core/MeterLevels.h"
 #include "framework/core/PluginProcessorCommons.h"
 #include "framework/core/PluginStateDataSource.h"
 #include "framework/core/PresetDataSource.h"
@@ -96,6 +97,10 @@ public:
 
     Level getSpeakerLevel(int index);
     Level getBinauralLevel(int index);
+    // The peaks the audio thread publishes for the editor: per speaker (in
+    // the speaker list's order) and per ear; read without the kernel lock.
+    KZ::MeterLevels& getSpeakerMeters() noexcept { return speakerMeterLevels; }
+    KZ::MeterLevels& getBinauralMeters() noexcept { return binauralMeterLevels; }
 
     // False (with speakerLayoutLoadFailed) when the file was not loaded or was refused.
     bool loadSpeakerLayout(const juce::File& file);
@@ -172,6 +177,8 @@ private:
     juce::String lastLayoutError;
     bool layoutRefused = false;
     Meter binauralMeters[2];
+    KZ::MeterLevels speakerMeterLevels;
+    KZ::MeterLevels binauralMeterLevels;
     PartitionedConvolver equaliserLeft, equaliserRight;
     juce::AudioBuffer<float> impulseLeft, impulseRight;
     int impulseFrames = 0;

@@ -11,11 +11,12 @@
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
-#include "plugin/editor/sources/SourceDialogPictures.h"
 #include "tools/artwork/HelpPages.h"
+#include "tools/artwork/OutputArtwork.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/ReverbGroupArtwork.h"
 #include "tools/artwork/SendArtwork.h"
+#include "tools/artwork/SourcesArtwork.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -154,6 +155,8 @@ enum class Look
 void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<float> area, juce::Colour colour)
 {
     g.setColour(colour);
+    if (OutputArtwork::paintCaption(g, id, area, editorTypeface))
+        return;
     const auto c = area.getCentre();
     const float s = std::min(area.getWidth(), area.getHeight());
     if (id.endsWith("Previous") || id.endsWith("Next"))
@@ -273,8 +276,8 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "gui")
     {
         HelpPages::paintWidgetPieces(g, editorTypeface);
-        for (const auto* piece : SourceDialogPictures::all)
-            HelpPages::paintButtonStrip(g, piece->region, piece->caption, editorTypeface);
+        OutputArtwork::paintRowPieces(g, editorTypeface);
+        SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
     }
     // The control sheets hold only what the elements cut from them.
 }
@@ -292,6 +295,8 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
         if (juce::String(atlas.name) != "background")
             for (const auto& cut : cuts)
             {
+                if (OutputArtwork::isSheetPiece(cut.elementId))
+                    continue;
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
                 if (! ReverbGroupArtwork::paintCut(g, cut.elementId, cut.region, cut.frames, editorTypeface))

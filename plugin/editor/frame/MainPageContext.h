@@ -7,8 +7,12 @@ class PluginEditorCommons;
 class PluginProcessor;
 class AutomationMenu;
 class SourcesView;
+class SpeakerSetup;
+class MeterDisplay;
+class ClassicModeDialog;
 class SourceSetupDialog;
 class SourceDeleteDialog;
+class SourcesSetup;
 
 // What the pages' builders, and the controls they set up, reach: the editor,
 // the processor's models and the editor-lifetime objects of the pages. The
@@ -24,9 +28,17 @@ struct MainPageContext
     SourcesView* sourcesView = nullptr;
     // The lane groups' list and the controls' automation requests (Alt-press).
     AutomationMenu* automationMenu = nullptr;
+    // The speaker layout list's model and the speaker-layout menus.
+    SpeakerSetup* speakerSetup = nullptr;
+    // The meter group's reactions to the mode, the binaural choice and the audio.
+    MeterDisplay* meterDisplay = nullptr;
+    // The mode selector's road into Classic mode.
+    ClassicModeDialog* classicModeDialog = nullptr;
     // The single-source setup dialog and the delete confirmation (the sources list opens them).
     SourceSetupDialog* sourceSetupDialog = nullptr;
     SourceDeleteDialog* sourceDeleteDialog = nullptr;
+    // The batch "Sources Setup" dialog and its channel assignment (show() opens it).
+    SourcesSetup* sourcesSetup = nullptr;
 
     // The group shown in the reverb page's lower panel (see ReverbDisplayTabs).
     int reverbDisplayTab = 0;

@@ -31,6 +31,11 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.sourcesView = sourcesView.get();
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
+    speakerSetup = std::make_unique<SpeakerSetup>(*this, processor);
+    pages.speakerSetup = speakerSetup.get();
+    meterDisplay = std::make_unique<MeterDisplay>(*this, processor);
+    pages.meterDisplay = meterDisplay.get();
+    pages.classicModeDialog = &classicModeDialog;
     sourceSetupDialog = std::make_unique<SourceSetupDialog>(*this, processor);
     pages.sourceSetupDialog = sourceSetupDialog.get();
     sourceDeleteDialog = std::make_unique<SourceDeleteDialog>(*this, processor);
@@ -40,6 +45,8 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
         const int open = sourceSetupDialog->getSource();
         open >= 0 ? sourceSetupDialog->refreshObjectCount(open) : sourceSetupDialog->applyObjectCount(0);
     };
+    sourcesSetup = std::make_unique<SourcesSetup>(pages);
+    pages.sourcesSetup = sourcesSetup.get();
 }
 
 void PluginEditor::wireElements()
@@ -61,6 +68,8 @@ void PluginEditor::wireElements()
         snapshots->setModel(&snapshotList);
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
+    speakerSetup->connectElements();
+    meterDisplay->connectElements();
     helpOverlays.show(false);
     // Last: warnings raised while no editor was open come up now.
     errorPopup.connect();

@@ -4,10 +4,13 @@
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/output/MeterDisplay.h"
+#include "plugin/editor/output/SpeakerSetup.h"
 #include "plugin/editor/widgets/AboutWindow.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
+#include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
@@ -47,8 +50,11 @@ public:
     // The sources page's per-source controls and the panner's automation write mode.
     std::unique_ptr<SourcesView> sourcesView;
     std::unique_ptr<AutomationMenu> automationMenu;
+    std::unique_ptr<SpeakerSetup> speakerSetup;
+    std::unique_ptr<MeterDisplay> meterDisplay;
     std::unique_ptr<SourceSetupDialog> sourceSetupDialog;
     std::unique_ptr<SourceDeleteDialog> sourceDeleteDialog;
+    std::unique_ptr<SourcesSetup> sourcesSetup;
 
     // Reactions to the models (EditorReactions.cpp), connected by wireElements.
     void onModeChanged(bool classic);

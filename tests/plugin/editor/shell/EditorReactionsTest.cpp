@@ -139,18 +139,6 @@ TEST(EditorReactions, SelectionAndLinkEventsLeaveThePagesAlone)
     EXPECT_FALSE(rig.shown("viewport_reverbParameters"));
 }
 
-namespace
-{
-KZ::GUIButton* addButton(PluginEditor& editor, const char* id)
-{
-    KZ::ButtonDescription d;
-    d.id = id;
-    d.references = { "" };
-    d.layout = [](int, const std::vector<const KZ::AlignerReference*>&) { return juce::Rectangle<int>(0, 0, 30, 30); };
-    return editor.createElementAndLayout<KZ::GUIButton>(d);
-}
-} // namespace
-
 // The meter page's instance name shows only while the link is up and the
 // reverb page was shown at the link event; while the MPEG-H program holds the
 // instance the speaker-layout buttons are dimmed and take no clicks.
@@ -160,9 +148,9 @@ TEST(EditorReactions, TheLinkShowsTheInstanceNameAndLocksTheLayoutControls)
         GTEST_SKIP() << "no display (run under Xvfb)";
     EditorRig rig;
     ASSERT_NE(rig.ours, nullptr);
-    // Stand-ins for the meter page's elements, which the page issue adds.
-    auto* frame = addButton(*rig.ours, "textField_InstanceName_1");
-    auto* load = addButton(*rig.ours, "button_speakersetup_load");
+    // The meter group's instance-name frame and the routing group's load button.
+    auto* frame = rig.ours->findElement("textField_InstanceName_1");
+    auto* load = dynamic_cast<KZ::GUIButton*>(rig.ours->findElement("button_speakersetup_load"));
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(load, nullptr);
     auto& inner = *load->getComponents().front();

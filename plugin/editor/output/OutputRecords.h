@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/gui/GUIDescription.h"
+
+#include <vector>
+
+namespace KZ
+{
+class GUIButton;
+class GUIImage;
+class GUITextField;
+} // namespace KZ
+
+// What the routing and meter builders share: finding the records they just
+// appended, and the set-ups of the format selectors and text fields.
+namespace OutputRecords
+{
+template <typename Record>
+Record* findRecord(std::vector<Record>& records, const juce::String& id)
+{
+    for (auto& record : records)
+        if (record.id == id)
+            return &record;
+    jassertfalse; // the description lacks an element its builder sets up
+    return nullptr;
+}
+
+// The format selector's chevron, drawn into the label atlas.
+void drawChevron(KZ::GUIImage& image);
+// A format selector: its picture as a frame around a transparent centre, the caption left.
+void setUpSelectorButton(KZ::GUIButton& button, bool captionColoured);
+// Transparent ground and outline, the page's text colour.
+void setFieldLook(KZ::GUITextField& field, juce::Justification justification);
+} // namespace OutputRecords

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "framework/core/Signals.h"
+#include "framework/gui/GUIDescription.h"
+#include "framework/gui/GUIListBox.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace KZ
+{
+class GUIChannelAssignment;
+class GUIComboBox;
+class GUIDialogWindow;
+class GUIListBox;
+class GUILabel;
+class PluginEditorCommons;
+} // namespace KZ
+class PluginProcessor;
+class SourcesManager;
+struct MainPageContext;
+
+// The batch "Sources Setup" dialog: one row per source of the source model,
+// where sources are added, removed and renamed and each gets its object
+// count, speaker layout, positioning reference, colour and (through the
+// channel assignment dialog) its inputs. It holds no source data: rows read
+// the model when they are refreshed and edits go straight into it. It is
+// also the list model of the dialog's list. Message thread only.
+class SourcesSetup : public KZ::GUIListBoxModel, public KZ::Receiver
+{
+public:
+    static constexpr const char* dialogId = "dialogWindow_sourcessetup";
+    static constexpr const char* listId = "listBox_sourcessetup_sources";
+    static constexpr const char* assignmentId = "dialogWindow_sourcessetup_channelAssignment";
+    static constexpr const char* gridId = "sourceSetup_channelAssignment_channelselector";
+    static constexpr const char* maxObjectsId = "dialogWindow_maxSrc";
+    static constexpr int rowHeight = 64;
+
+    explicit SourcesSetup(MainPageContext& pages);
+    ~SourcesSetup() override;
+
+    // Opens the dialog (nothing when it is open already).
+    void show();
+    // "Maximum of Objects reached".
+    void showMaxObjectsDialog();
+
+    // The dialog's buttons.
+    void addSource();
+    // Never the last remaining source: the rest of the plug-in needs source 0.
+    void removeSelectedSources();
+
+    // A row's edits; each rereads the model, so a stale row index does nothing.
+    void renameSource(int source, const juce::String& name);
+    // Clamped to 1 and to what the other sources leave of the object limit.
+    void setObjectCount(int source, int count);
+    void setPositioning(int source, bool relativeToListener);
+    void setFollowsOrientation(int source, bool follows);
+    void setColour(int source, juce::Colour colour);
+    void chooseSourceFormat(int source, const juce::String& buttonId);
+    void saveSourceFormat(int source);
+
+    // The channel assignment dialog of one source.
+    void showChannelAssignment(int source);
+    // Its input choice: 0 the plug-in's inputs, i the i-th connected send.
+    void chooseInput(int itemIndex);
+    int getAssignedSource() const noexcept { return assignedSource; }
+
+    const std::vector<int>& getSelectedRows() const noexcept { return selectedRows; }
+    // The row element that shows `row` (empty when none does).
+    juce::String rowElementOf(int row) const;
+
+    // GUIListBoxModel
+    int getNumRows() override;
+    int getRowHeight(int) override { return rowHeight; }
+    int getRowPosition(int row, int, const std::vector<const KZ::AlignerReference*>&) override { return row * rowHeight; }
+    bool isRowSelected(int row) override;
+    void createRowContent(int row, const KZ::ElementDescription& rowDescription, int depth) override;
+    void refreshRow(int row, const KZ::ElementDescription& rowDescription) override;
+    void setRowSelected(int row, bool selected) override;
+
+private:
+    SourcesManager& sources() const;
+    KZ::GUIListBox* findList(const char* id) const;
+    void rebuildList(const char* id) const;
+    void refreshRows();
+    // The row a row element shows now, -1 when none.
+    int rowShownBy(const juce::String& rowElementId) const;
+    // 1-based place of the source's send in the link's list, 0 for none.
+    int linkedSendOf(int source) const;
+    // A rounded panel the dialogs' controls sit on, painted over its whole element.
+    static KZ::DrawingDescription roundedBack(const juce::String& id, const juce::String& parent, int depth,
+                                              juce::Rectangle<int> area, juce::Colour colour);
+
+    // The channel assignment's handlers.
+    void refreshInputChoices();
+    void updateAssignmentControls();
+    void setupInputHint(KZ::GUILabel& label, int input);
+    void renameObject(int object, const juce::String& name);
+    KZ::GUIComboBox* findInputChoice() const;
+
+    MainPageContext& pages;
+    KZ::PluginEditorCommons& editor;
+    PluginProcessor& processor;
+    // In the order they were selected, without duplicates.
+    std::vector<int> selectedRows;
+    // Row element id to the row it shows.
+    std::map<juce::String, int> shownRows;
+    int assignedSource = -1;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,260 @@
+// The channel assignment dialog of one source: where its objects' audio comes
+// from (the plug-in's inputs, ticked per object, or a connected send) and the
+// objects' names.
+#include "plugin/editor/sources/SourcesSetup.h"
+
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIChannelAssignment.h"
+#include "framework/gui/GUIComboBox.h"
+#include "framework/gui/GUIDialogWindow.h"
+#include "framework/gui/GUIDrawing.h"
+#include "framework/gui/GUILabel.h"
+#include "framework/gui/PluginEditorCommons.h"
+#include "link/ConnectionManager.h"
+#include "plugin/editor/sources/SourcesSetupPictures.h"
+#include "plugin/editor/widgets/WidgetDialogs.h"
+#include "plugin/model/SourcesManager.h"
+#include "plugin/processor/PluginProcessor.h"
+
+namespace
+{
+using Anchors = std::vector<const KZ::AlignerReference*>;
+using Rect = juce::Rectangle<int>;
+
+constexpr const char* nameLabelId = "label_sourceSetup_channelAssignment_name";
+constexpr const char* inputChoiceId = "comboBox_sourceSetup_input";
+constexpr const char* autoAssignId = "button_sourcesetup_autoassign";
+constexpr int pitch = 30;
+
+using WidgetDialogs::fixed;
+
+// The grid's parts: the whole, the input numbers, the objects, the tick boxes.
+Rect gridPart(int part)
+{
+    switch (part)
+    {
+        case 0: return { 20, 60, 760, 400 };
+        case 1: return { 149, 72, 630, 20 };
+        case 2: return { 30, 95, 110, 360 };
+        case 3: return { 150, 97, 630, 360 };
+        default: return {};
+    }
+}
+} // namespace
+
+KZ::GUIComboBox* SourcesSetup::findInputChoice() const
+{
+    return dynamic_cast<KZ::GUIComboBox*>(editor.findElement(inputChoiceId));
+}
+
+void SourcesSetup::showChannelAssignment(int source)
+{
+    if (source < 0 || source >= sources().getNumSources() || editor.findElement(assignmentId) != nullptr)
+        return;
+    auto* dialog = WidgetDialogs::open(editor, assignmentId, { 800, 480 }, juce::Colour(0xf2090b0d), "Channel Assignment");
+    if (dialog == nullptr)
+        return;
+    assignedSource = source;
+    dialog->onClose.connect(this, [this] { assignedSource = -1; });
+
+    KZ::LabelDescription name;
+    name.id = nameLabelId;
+    name.parent = assignmentId;
+    name.layout = fixed({ 30, 20, 400, 20 });
+    name.lines = { "Source: " + sources().getSourceName(source) };
+    name.textColour = juce::Colour(0xff66ccff);
+    editor.createElementAndLayout<KZ::GUILabel>(name);
+
+    KZ::LabelDescription input;
+    input.id = "label_sourceSetup_inp";
+    input.parent = assignmentId;
+    input.layout = fixed({ 300, 20, 80, 20 });
+    input.lines = { "Input:" };
+    input.textColour = juce::Colour(0xff66ccff);
+    input.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centredRight); };
+    editor.createElementAndLayout<KZ::GUILabel>(input);
+
+    KZ::ComboBoxDescription choice;
+    choice.id = inputChoiceId;
+    choice.parent = assignmentId;
+    choice.depth = 2;
+    choice.layout = fixed({ 400, 20, 150, 20 });
+    choice.onSelect = [this](int index) { chooseInput(index); };
+    choice.selectedIndex = [this] { return assignedSource >= 0 ? linkedSendOf(assignedSource) : 0; };
+    choice.setup = [](KZ::GUIComboBox& box) {
+        box.setHint({ -100, 10, 280, 50 }, "hlabels",
+                    { "Select here whether the audio for this source", "shall come from the audio inputs of Tessaril",
+                      "or from one of the Send plugins in this session." },
+                    {});
+    };
+    editor.createElementAndLayout<KZ::GUIComboBox>(choice);
+
+    // These end with the window.
+    auto& link = processor.getConnectionManager();
+    link.instanceNameChanged.connect(dialog, [this](std::int64_t, const juce::String&) {
+        refreshInputChoices();
+        if (assignedSource < 0)
+            return;
+        if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))
+            label->setText({ "Source: " + sources().getSourceName(assignedSource) }, true);
+        if (auto* list = findList(listId))
+            list->updateRow(assignedSource);
+    });
+    link.clientListChanged.connect(dialog, [this] { refreshInputChoices(); });
+    link.configurationChanged.connect(dialog, [this](int) { refreshInputChoices(); });
+    refreshInputChoices();
+    sources().sourceConnectionChanged.connect(dialog, [this](int) { updateAssignmentControls(); });
+
+    editor.createElementAndLayout<KZ::GUIDrawing>(
+        roundedBack("drawing_assign_back", assignmentId, 1, { 20, 60, 760, 400 }, juce::Colour(0x80232c32)));
+
+    KZ::ButtonDescription autoAssign;
+    autoAssign.id = autoAssignId;
+    autoAssign.parent = assignmentId;
+    autoAssign.depth = 9;
+    autoAssign.layout = fixed({ 30, 70, 110, 20 });
+    autoAssign.textures = { { SourcesSetupPictures::atlas, SourcesSetupPictures::autoAssign.region, 1 } };
+    autoAssign.frameCount = 1;
+    autoAssign.setup = [this](KZ::GUIButton& b) {
+        b.clicked.connect(this, [this](const juce::MouseEvent&) {
+            if (assignedSource >= 0 && assignedSource < sources().getNumSources())
+                sources().autoAssignInputChannels(assignedSource);
+        });
+        b.setHint({ -10, 10, 270, 70 }, "hlabels",
+                  { "Automatically assign the inputs of the plugin", "to the objects of this source starting with the",
+                    "selected input of the first source or the", "first free plugin input." },
+                  {});
+    };
+    editor.createElementAndLayout<KZ::GUIButton>(autoAssign);
+
+    KZ::ChannelAssignmentDescription grid;
+    grid.id = gridId;
+    grid.parent = assignmentId;
+    grid.depth = 5;
+    grid.layout = [](int part, const Anchors&) { return gridPart(part); };
+    grid.margins = { 0, 0, 10, 10 };
+    grid.keepContentAtMargins = true;
+    grid.horizontalScrollBar = true;
+    grid.verticalScrollBar = true;
+    grid.getChannelNames = [this] {
+        return assignedSource >= 0 ? sources().getObjectNames(assignedSource) : std::vector<juce::String>();
+    };
+    grid.getAvailableInputs = [this] {
+        std::vector<bool> free;
+        if (assignedSource < 0 || ! sources().getNumInputChannels)
+            return free;
+        const auto bits = sources().getFreeInputChannels(assignedSource);
+        for (int c = 0; c < sources().getNumInputChannels(); ++c)
+            free.push_back(bits[c]);
+        return free;
+    };
+    grid.getAssignedInputs = [this] {
+        return assignedSource >= 0 ? sources().getObjectChannelList(assignedSource) : std::vector<int>();
+    };
+    // On the strips' canvases: the tick boxes on a 30-pixel pitch, the numbers and names beside and above them.
+    grid.inputLabelBounds = [](int c, const Anchors&) { return Rect(pitch * c - 1, 0, 24, 18); };
+    grid.channelNumberBounds = [](int o, const Anchors&) { return Rect(0, 2 + pitch * o, 30, 28); };
+    grid.channelNameBounds = [](int o, const Anchors&) { return Rect(30, 4 + pitch * o, 80, 20); };
+    grid.tickBoxBounds = [](int o, int c, const Anchors&) { return Rect(pitch * c, 3 + pitch * o, 20, 20); };
+    grid.setupInputLabel = [this](KZ::GUILabel& label, int c) { setupInputHint(label, c); };
+    if (auto* element = editor.createElementAndLayout<KZ::GUIChannelAssignment>(grid))
+    {
+        element->inputAssigned.connect(this, [this](int object, int channel) {
+            if (assignedSource >= 0)
+                sources().setObjectInputChannel(assignedSource, object, channel);
+        });
+        element->channelRenamed.connect(this, [this](int object, const juce::String& text) { renameObject(object, text); });
+        sources().sourcesChanged.connect(element, [element] { element->requestRefresh(); });
+        // A host may change the buses off the message thread: the grid is rebuilt there.
+        processor.channelsChanged.connect(element, [owner = juce::Component::SafePointer<KZ::PluginEditorCommons>(&editor)] {
+            juce::MessageManager::callAsync([owner] {
+                if (owner != nullptr && ! owner->isClosed())
+                    if (auto* grid = dynamic_cast<KZ::GUIChannelAssignment*>(owner->findElement(gridId)))
+                        grid->rebuild();
+            });
+        });
+    }
+    updateAssignmentControls();
+}
+
+void SourcesSetup::refreshInputChoices()
+{
+    auto* box = findInputChoice();
+    if (box == nullptr || assignedSource < 0)
+        return;
+    box->clear();
+    box->addItem("Tessaril", 1);
+    const auto& clients = processor.getConnectionManager().getClients();
+    const int others = sources().countObjectsExcept(assignedSource);
+    for (size_t i = 0; i < clients.size(); ++i)
+    {
+        const auto& client = clients[i];
+        const int index = static_cast<int>(i) + 1;
+        box->addItem(juce::String(index) + ": " + client.instanceName, index + 1);
+        // A send whose objects would pass the object limit is shown, not offered.
+        const int objects = client.groups.empty() ? 0 : static_cast<int>(client.groups.front().objects.size());
+        if (objects > 0 && objects + others > SourcesManager::maxObjects)
+            box->setItemEnabled(index, false);
+    }
+    box->setSelectedItemIndex(linkedSendOf(assignedSource), false);
+    box->requestRefresh(true);
+    updateAssignmentControls();
+}
+
+void SourcesSetup::chooseInput(int itemIndex)
+{
+    const int source = assignedSource;
+    if (source < 0 || source >= sources().getNumSources())
+        return;
+    // A send that no longer fits is refused by the model, which leaves the source on its own inputs.
+    sources().setSourceSendConnection(source, itemIndex);
+    if (auto* box = findInputChoice())
+        box->setSelectedItemIndex(linkedSendOf(source), false);
+    rebuildList("listBox_sources");
+    if (auto* list = findList(listId))
+        list->updateRow(source);
+    if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))
+        label->setText({ "Source: " + sources().getSourceName(source) }, false);
+    updateAssignmentControls();
+}
+
+void SourcesSetup::updateAssignmentControls()
+{
+    if (assignedSource < 0)
+        return;
+    const bool own = linkedSendOf(assignedSource) == 0;
+    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(autoAssignId)))
+    {
+        button->setInteractive(own);
+        button->setAlpha(own ? 1.0f : 0.0f);
+    }
+    if (auto* grid = dynamic_cast<KZ::GUIChannelAssignment*>(editor.findElement(gridId)))
+    {
+        grid->rebuild();
+        grid->setInteractive(own);
+        grid->setAlpha(own ? 1.0f : 0.0f);
+    }
+    refreshRows();
+}
+
+void SourcesSetup::setupInputHint(KZ::GUILabel& label, int input)
+{
+    auto text = juce::String(input + 1);
+    // The channel names say more than numbers when there is one input bus to name them.
+    if (sources().getInputChannelTypeName)
+        if (const auto type = sources().getInputChannelTypeName(input); type.isNotEmpty())
+            text = type;
+    label.setHint({ -198, -30, 160, 20 }, {}, { text }, assignmentId);
+}
+
+void SourcesSetup::renameObject(int object, const juce::String& name)
+{
+    const int source = assignedSource;
+    if (source < 0 || object < 0 || object >= sources().getNumObjects(source))
+        return;
+    const auto names = sources().getObjectNames(source);
+    if (names[static_cast<size_t>(object)] == name)
+        return;
+    // The model marks the state changed and resends the MPEG-H source layout.
+    sources().setObjectName(source, object, name);
+}
