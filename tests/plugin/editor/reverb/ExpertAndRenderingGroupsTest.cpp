@@ -8,7 +8,11 @@
 #include "framework/opengl/OpenGLElement.h"
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUISlider.h"
+#include "plugin/editor/automation/AutomationGroupsDescription.h"
+#include "plugin/editor/frame/MainFrameDescription.h"
 #include "plugin/editor/frame/MainGUIResources.h"
+#include "plugin/editor/output/OutputGroupsDescription.h"
+#include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "plugin/editor/reverb/ReverbTimeDisplay.h"
@@ -89,6 +93,48 @@ TEST(ReverbGroupPictures, EveryCutIsPaintedAndButtonsHaveTheirOwn)
                 painted += picture.getPixelAt(x, y).getAlpha() > 0 ? 1 : 0;
         EXPECT_GT(painted, samples / 4) << cut.name << " " << cut.region.toString();
     }
+}
+
+// The panels' pictures are theirs alone on the shared sheets: no other
+// element of the editor cuts a region overlapping one of theirs, unless it
+// cuts the very same picture or both are pieces of the shared text-field
+// frame.
+TEST(ReverbGroupPictures, NoOtherElementCutsIntoThem)
+{
+    KZ::GUIDescription ours, all;
+    ReverbPageDescription::appendExpertGroup(ours);
+    ReverbPageDescription::appendSourceRenderingGroup(ours);
+    MainFrame::appendFrameElements(all);
+    SourcesPageDescription::append(all);
+    ReverbPageDescription::appendPage(all);
+    ReverbPageDescription::appendSpatialEqGroup(all);
+    AutomationGroupsDescription::appendSnapshotsGroup(all);
+    AutomationGroupsDescription::appendAutomationGroup(all);
+    OutputGroupsDescription::appendRoutingGroup(all);
+    OutputGroupsDescription::appendMeterGroup(all);
+    using Cuts = std::vector<std::pair<juce::String, KZ::StringItem>>;
+    const auto cutsOf = [](const KZ::GUIDescription& d) {
+        Cuts cuts;
+        const auto add = [&cuts](const auto& records) {
+            for (const auto& e : records)
+                for (const auto& t : e.textures)
+                    if (! t.name.endsWith("labels"))
+                        cuts.emplace_back(e.id, t);
+        };
+        add(d.images);
+        add(d.buttons);
+        add(d.sliders);
+        return cuts;
+    };
+    const auto mine = cutsOf(ours);
+    const juce::Rectangle<int> fieldFrame { 120, 600, 40, 40 };
+    ASSERT_FALSE(mine.empty());
+    for (const auto& [otherId, other] : cutsOf(all))
+        for (const auto& [id, cut] : mine)
+            if (other.name == cut.name && other.region != cut.region
+                && ! (fieldFrame.contains(other.region) && fieldFrame.contains(cut.region)))
+                EXPECT_FALSE(other.region.intersects(cut.region))
+                    << otherId << " " << other.region.toString() << " cuts into " << id << " " << cut.region.toString();
 }
 
 TEST(ReverbTimeScale, MapsTheBandRangeOntoTheFaderBothWays)
