@@ -1,6 +1,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/output/OutputRecords.h"
 #include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "plugin/editor/reverb/ReverbTimeDisplay.h"
@@ -16,7 +17,7 @@ void setUpOnOff(KZ::GUIDescription& description, MainPageContext& pages, const c
 {
     spec.valueWhenClicked = [](bool on) { return on ? 1.0f : 0.0f; };
     spec.isOn = [](float plain) { return plain == 1.0f; };
-    if (auto* record = findRecord(description.buttons, buttonId))
+    if (auto* record = OutputRecords::findRecord(description.buttons, buttonId))
         record->setup = [&pages, spec](KZ::GUIButton& button) { RoomParameterControls::setUpSwitch(button, pages, spec); };
 }
 } // namespace
@@ -30,12 +31,12 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     ReverbPageDescription::appendExpertGroup(description);
 
-    if (auto* tab = findRecord(description.buttons, "button_reverb_character_expert"))
+    if (auto* tab = OutputRecords::findRecord(description.buttons, "button_reverb_character_expert"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::expert, "group_revExpert");
         };
 
-    if (auto* density = findRecord(description.sliders, "slider_density"))
+    if (auto* density = OutputRecords::findRecord(description.sliders, "slider_density"))
         density->setup = [&pages](KZ::GUISlider& slider) {
             RoomParameterControls::Knob knob;
             knob.parameterId = "Density";
@@ -51,7 +52,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
         };
 
     for (int i = 1; i <= 12; ++i)
-        if (auto* record = findRecord(description.buttons, "button_matSeed" + juce::String(i)))
+        if (auto* record = OutputRecords::findRecord(description.buttons, "button_matSeed" + juce::String(i)))
             record->setup = [&pages, i](KZ::GUIButton& button) {
                 Switch seed;
                 seed.parameterId = "Matrix Seed";

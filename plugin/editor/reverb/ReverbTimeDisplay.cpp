@@ -3,6 +3,7 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/output/OutputRecords.h"
 #include "plugin/editor/reverb/RoomParameterControls.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
@@ -14,7 +15,7 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto* record = findRecord(description.sliders, "slider_freq" + juce::String(b + 1));
+        auto* record = OutputRecords::findRecord(description.sliders, "slider_freq" + juce::String(b + 1));
         if (record == nullptr)
             continue;
         record->setup = [&pages, b, maximum, minimum](KZ::GUISlider& slider) {

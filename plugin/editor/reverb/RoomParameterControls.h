@@ -75,14 +75,3 @@ void setUpKnob(KZ::GUISlider& slider, MainPageContext& pages, const Knob& spec);
 // The value field under a slider: transparent, in the value colour.
 void colourValueField(KZ::GUISlider& slider);
 } // namespace RoomParameterControls
-
-// Finds an element record by id in its kind's list (null when missing).
-template <typename Record>
-Record* findRecord(std::vector<Record>& records, const juce::String& id)
-{
-    for (auto& record : records)
-        if (record.id == id)
-            return &record;
-    jassertfalse; // the description lacks a record its builder sets up
-    return nullptr;
-}

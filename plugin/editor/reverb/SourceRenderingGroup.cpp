@@ -1,6 +1,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/output/OutputRecords.h"
 #include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "plugin/editor/reverb/RoomParameterControls.h"
@@ -55,7 +56,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
 {
     ReverbPageDescription::appendSourceRenderingGroup(description);
 
-    if (auto* tab = findRecord(description.buttons, "button_reverb_rendering"))
+    if (auto* tab = OutputRecords::findRecord(description.buttons, "button_reverb_rendering"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::sourceRendering, "group_sourceRendering");
         };
@@ -64,7 +65,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
     for (const auto& entry : SourceRenderingKnobs::all)
     {
         const juce::String key(entry.key);
-        if (auto* record = findRecord(description.sliders, "slider_" + key))
+        if (auto* record = OutputRecords::findRecord(description.sliders, "slider_" + key))
         {
             RoomParameterControls::Knob knob;
             knob.parameterId = entry.parameterId;
@@ -85,7 +86,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
         ++k;
     }
 
-    if (auto* record = findRecord(description.buttons, "button_directdelay"))
+    if (auto* record = OutputRecords::findRecord(description.buttons, "button_directdelay"))
         record->setup = [&pages](KZ::GUIButton& button) {
             RoomParameterControls::Switch delay;
             delay.parameterId = "Direct Delay";
