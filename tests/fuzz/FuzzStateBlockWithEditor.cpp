@@ -33,6 +33,11 @@ struct OpenEditor
         window.setTitleBarHeight(0);
         window.setContentNonOwned(editor.get(), true);
         window.setVisible(true);
+        // The fuzzer ends a clean run with exit(0), whose handlers would take the
+        // GL library down under the editor's running GL thread (a hang) or free
+        // thread-local scratch before the editor goes. A clean end needs neither:
+        // its handler ends the process at once. Findings end it by their own exit.
+        std::atexit([] { std::_Exit(0); });
     }
 
     PluginProcessor processor;

@@ -13,7 +13,9 @@
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/OutputArtwork.h"
+#include "tools/artwork/PannerArtwork.h"
 #include "tools/artwork/Palette.h"
+#include "tools/artwork/ReverbArtwork.h"
 #include "tools/artwork/ReverbGroupArtwork.h"
 #include "tools/artwork/SendArtwork.h"
 #include "tools/artwork/SourcesArtwork.h"
@@ -86,9 +88,11 @@ void paintKnob(juce::Graphics& g, juce::Rectangle<float> cellArea, float angle)
     g.drawLine(pointer, std::max(2.0f, size * 0.06f));
 }
 
-// Frames over the full turn, down each column first: frame k of n shows the
-// pointer at k / (n - 1) of a turn clockwise from up, as the slider reads them.
-void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellWidth, float cellHeight)
+// Frames down each column first: frame k of n shows the pointer at k / (n - 1)
+// of `sweep` clockwise from `start` (radians from up), as the slider reads
+// them; a full turn from up by default.
+void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellWidth, float cellHeight,
+                     float start = 0.0f, float sweep = juce::MathConstants<float>::twoPi)
 {
     const int columns = std::max(1, static_cast<int>(area.getWidth() / cellWidth));
     const int rows = std::max(1, static_cast<int>(area.getHeight() / cellHeight));
@@ -98,24 +102,13 @@ void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellW
         const float position = frames > 1 ? static_cast<float>(k) / static_cast<float>(frames - 1) : 0.0f;
         paintKnob(g, { area.getX() + static_cast<float>(k / rows) * cellWidth,
                        area.getY() + static_cast<float>(k % rows) * cellHeight, cellWidth, cellHeight },
-                  position * juce::MathConstants<float>::twoPi);
+                  start + position * sweep);
     }
 }
 
-// Source-number labels: rounded tags with the numbers 1 to 64.
-void paintSourceNumbers(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    const int columns = 4, rows = 16;
-    const float w = area.getWidth() / columns, h = area.getHeight() / rows;
-    g.setFont(juce::Font(h * 0.42f, juce::Font::bold));
-    for (int n = 0; n < columns * rows; ++n)
-    {
-        const juce::Rectangle<float> cell { area.getX() + static_cast<float>(n % columns) * w,
-                                            area.getY() + static_cast<float>(n / columns) * h, w, h };
-        g.setColour(juce::Colours::white);
-        g.drawText(juce::String(n + 1), cell, juce::Justification::centred);
-    }
-}
+// The ranged knobs turn from lower left over the top to lower right.
+constexpr float rangedStart = -0.75f * juce::MathConstants<float>::pi;
+constexpr float rangedSweep = 1.5f * juce::MathConstants<float>::pi;
 
 // The resize handle: three diagonal grip lines towards the lower right.
 void paintResizeHandle(juce::Graphics& g, juce::Rectangle<float> area)
@@ -183,7 +176,10 @@ void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
     };
     const auto found = captions.find(id);
     if (found == captions.end())
+    {
+        ReverbArtwork::paintCaption(g, id, area, colour, editorTypeface);
         return;
+    }
     const bool wordmark = id == "button_aboutWindow";
     auto font = captionFont(area.getHeight() * (wordmark ? 0.42f : 0.4f));
     if (wordmark)
@@ -218,17 +214,19 @@ void paintButtonFrame(juce::Graphics& g, const Cut& cut, juce::Rectangle<float> 
     paintCaption(g, cut.elementId, area, colour);
 }
 
-// A button's state pictures from the top: two (off, on), three (normal,
-// hover, pressed) or four (and on); a single picture shows its normal look.
+// A button's state pictures from the top, in the order the button shows
+// them: two (off, on), three (off, hover, on) or four (off, off pressed, on,
+// on pressed); a single picture shows its normal look.
 void paintButton(juce::Graphics& g, const Cut& cut)
 {
     const auto r = cut.region.toFloat();
     const float h = r.getHeight() / static_cast<float>(cut.frames);
     static const Look two[] = { Look::off, Look::on };
-    static const Look more[] = { Look::off, Look::hover, Look::pressed, Look::on };
+    static const Look three[] = { Look::off, Look::hover, Look::on };
+    static const Look four[] = { Look::off, Look::pressed, Look::on, Look::on };
     for (int k = 0; k < cut.frames; ++k)
         paintButtonFrame(g, cut, { r.getX(), r.getY() + h * static_cast<float>(k), r.getWidth(), h },
-                         cut.frames == 2 ? two[k] : more[std::min(k, 3)]);
+                         cut.frames == 2 ? two[k] : cut.frames == 3 ? three[k] : four[std::min(k, 3)]);
 }
 
 // A display the text is written on: recessed, with an accent hairline.
@@ -246,6 +244,8 @@ void paintDisplay(juce::Graphics& g, juce::Rectangle<float> area)
 
 void paintCut(juce::Graphics& g, const Cut& cut)
 {
+    if (ReverbArtwork::paintCut(g, cut.elementId, cut.region.toFloat(), editorTypeface))
+        return;
     if (cut.button)
         paintButton(g, cut);
     else
@@ -260,13 +260,13 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "RevBack" || name == "SrcBack")
         paintPage(g, area);
     else if (name == "KnobS")
-        paintKnobFrames(g, area, 102.0f, 90.0f);
+        paintKnobFrames(g, area, 102.0f, 90.0f, rangedStart, rangedSweep);
     else if (name == "Knob360")
         paintKnobFrames(g, area, 102.0f, 102.0f);
     else if (name == "KnobL")
-        paintKnobFrames(g, area, 206.0f, 188.0f);
+        paintKnobFrames(g, area, 206.0f, 188.0f, rangedStart, rangedSweep);
     else if (name == "sourcenums")
-        paintSourceNumbers(g, area);
+        PannerArtwork::paintMarkers(g, area);
     else if (name == "resize")
         paintResizeHandle(g, area);
     else if (name == "RevBack" || name == "SrcBack")
@@ -276,6 +276,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "gui")
     {
         HelpPages::paintWidgetPieces(g, editorTypeface);
+        PannerArtwork::paintPannerPieces(g);
         OutputArtwork::paintRowPieces(g, editorTypeface);
         SourcesArtwork::paintSourcesSetupPieces(g, editorTypeface);
     }
@@ -299,7 +300,8 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
                     continue;
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
-                if (! ReverbGroupArtwork::paintCut(g, cut.elementId, cut.region, cut.frames, editorTypeface))
+                if (! PannerArtwork::paintCut(atlas.name, g, cut.elementId, cut.region)
+                    && ! ReverbGroupArtwork::paintCut(g, cut.elementId, cut.region, cut.frames, editorTypeface))
                     paintCut(g, cut);
             }
     }
@@ -352,6 +354,10 @@ int main(int argc, char** argv)
     for (const auto& image : description.images)
         for (const auto& t : image.textures)
             cuts[t.name].push_back({ image.id, false, 1, t.region });
+    for (const auto& slider : description.sliders)
+        for (const auto& t : slider.textures)
+            if (t.frameStrip == 0 && ReverbArtwork::paintsSliderCut(slider.id))
+                cuts[t.name].push_back({ slider.id, false, 1, t.region });
     for (const auto& button : description.buttons)
         for (const auto& t : button.textures)
             cuts[t.name].push_back({ button.id, true, t.frameStrip == 1 ? button.frameCount + 2 : 1, t.region });

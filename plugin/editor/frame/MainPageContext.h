@@ -7,6 +7,7 @@ class PluginEditorCommons;
 class PluginProcessor;
 class AutomationMenu;
 class SourcesView;
+class Panner;
 class SpeakerSetup;
 class MeterDisplay;
 class ClassicModeDialog;
@@ -28,6 +29,8 @@ struct MainPageContext
     SourcesView* sourcesView = nullptr;
     // The lane groups' list and the controls' automation requests (Alt-press).
     AutomationMenu* automationMenu = nullptr;
+    // The panner element's data source (made before the pages are described).
+    Panner* panner = nullptr;
     // The speaker layout list's model and the speaker-layout menus.
     SpeakerSetup* speakerSetup = nullptr;
     // The meter group's reactions to the mode, the binaural choice and the audio.

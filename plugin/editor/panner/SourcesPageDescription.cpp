@@ -2,16 +2,311 @@
 
 #include "framework/gui/DescriptionBuilding.h"
 
+#include <algorithm>
+
 namespace SourcesPageDescription
 {
-void append(KZ::GUIDescription& description)
+namespace
+{
+using namespace KZ::DescriptionBuilding;
+
+constexpr const char* page = "viewport_sourcesPanning";
+constexpr const char* metal = "viewport_sourcesMetal";
+// Plates and the strip keep their picture's size; frame pieces stretch.
+constexpr int ownSize = juce::RectanglePlacement::doNotResize;
+constexpr int stretched = juce::RectanglePlacement::stretchToFit;
+
+using Refs = std::vector<juce::String>;
+
+void addViewport(KZ::GUIDescription& d, const char* id, Refs references, const char* parent, int depth,
+                 KZ::LayoutRule layout)
 {
     KZ::ViewportDescription viewport;
-    viewport.id = "viewport_sourcesPanning";
-    viewport.references = { "" };
-    viewport.depth = 1;
-    viewport.layout = KZ::DescriptionBuilding::fromReference(
-        [](juce::Rectangle<int> r) { return juce::Rectangle<int>(0, 100, r.getWidth(), r.getHeight() - 100); });
-    description.viewports.push_back(std::move(viewport));
+    viewport.id = id;
+    viewport.references = std::move(references);
+    viewport.parent = parent;
+    viewport.depth = depth;
+    viewport.layout = std::move(layout);
+    d.viewports.push_back(std::move(viewport));
+}
+
+void addButton(KZ::GUIDescription& d, const char* id, Refs references, int depth, KZ::LayoutRule layout,
+               KZ::StringItem picture, bool toggles, int frameCount)
+{
+    KZ::ButtonDescription button;
+    button.id = id;
+    button.references = std::move(references);
+    button.parent = page;
+    button.depth = depth;
+    button.layout = std::move(layout);
+    picture.frameStrip = 1;
+    button.textures = { std::move(picture) };
+    button.toggles = toggles;
+    button.frameCount = frameCount;
+    d.buttons.push_back(std::move(button));
+}
+
+void addLabel(KZ::GUIDescription& d, const char* id, Refs references, int depth, KZ::LayoutRule layout,
+              KZ::StringItem cell, const char* text, juce::uint32 colour)
+{
+    KZ::LabelDescription label;
+    label.id = id;
+    label.references = std::move(references);
+    label.parent = page;
+    label.depth = depth;
+    label.layout = std::move(layout);
+    label.textures = { std::move(cell) };
+    label.lines = { text };
+    label.textColour = juce::Colour(colour);
+    d.labels.push_back(std::move(label));
+}
+
+enum class Knob
+{
+    small, // "KnobS": a film strip over the knob's travel
+    endless // "Knob360": a full turn
+};
+
+// Part 0 is the knob's face, part 1 its value field.
+void addKnob(KZ::GUIDescription& d, const char* id, Knob kind, Rect face, Rect field)
+{
+    KZ::SliderDescription knob;
+    knob.id = id;
+    knob.parent = page;
+    knob.depth = 5;
+    knob.layout = [face, field](int part, const References&) { return part == 0 ? face : field; };
+    knob.textures = kind == Knob::small
+                        ? std::vector<KZ::StringItem> { cut("KnobS", 0, 0, 408, 2880, 1), cut("gui", 2800, 130, 102, 90) }
+                        : std::vector<KZ::StringItem> { cut("Knob360", 0, 0, 408, 3264, 1),
+                                                        cut("gui", 2800, 130, 102, 102) };
+    knob.labelAtlas = "dlabels";
+    knob.labelRegion = { 0, 0, 100, 32 };
+    d.sliders.push_back(std::move(knob));
+}
+
+void addPlate(KZ::GUIDescription& d, const char* id, int depth, int x, int y, int y0)
+{
+    addImage(d, id, {}, metal, depth, fixed(2, y0, 112, 76), { cut("SrcBack", x, y, 224, 152) }, ownSize);
+}
+
+// Below the strip's top the plates, labels and knobs: X/azimuth, Y/elevation,
+// Z/distance, then dry/wet or yaw, spread or pitch, volume or roll.
+void appendControlStrip(KZ::GUIDescription& d)
+{
+    addViewport(d, metal, { page }, page, 1,
+                fromReference([](Rect r) { return Rect(261, 24, 116, r.getHeight() - 61); }));
+    addImage(d, "image_backgroundSourcesPanning", { metal }, metal, 2, fixed(0, 0, 116, 1920),
+             { cut("SrcBack", 0, 0, 232, 3840) }, ownSize);
+    addImage(d, "image_backgroundSourcesPanningb", { page }, page, 2,
+             fromReference([](Rect r) { return Rect(261, r.getHeight() - 37, 116, 5); }),
+             { cut("SrcBack", 0, 3830, 232, 10) }, ownSize);
+
+    addButton(d, "button_sourceType", {}, 5, fixed(269, 31, 99, 58), cut("gui", 2020, 0, 198, 232), false, 0);
+    addLabel(d, "label_sourceType", { "button_sourceType" }, 3,
+             fromReference([](Rect a) { return Rect(229, a.getBottom() - 17, 180, 14); }),
+             cut("dlabels", 0, 0, 360, 28), "", 0xff66ccff);
+
+    const auto black = 0xff000000;
+    const auto small = cut("blabels", 0, 0, 60, 40);
+    const auto wide = cut("blabels", 0, 0, 120, 40);
+
+    addLabel(d, "label_sourceX", {}, 3, fixed(304, 92, 30, 20), small, "X", black);
+    addPlate(d, "image_sourceXBack", 3, 468, 164, 82);
+    addKnob(d, "slider_sourceX", Knob::small, { 293, 109, 51, 45 }, { 293, 158, 50, 16 });
+    addLabel(d, "label_sourceazimuth", {}, 4, fixed(289, 92, 60, 20), wide, "Azimuth", black);
+    addPlate(d, "image_sourceAziBack", 3, 236, 164, 82);
+    addKnob(d, "slider_sourceazimuth", Knob::endless, { 293, 109, 51, 51 }, { 293, 162, 50, 16 });
+
+    addLabel(d, "label_sourceY", {}, 3, fixed(304, 180, 30, 20), small, "Y", black);
+    addPlate(d, "image_sourceYBack", 3, 468, 334, 167);
+    addKnob(d, "slider_sourceY", Knob::small, { 293, 197, 51, 45 }, { 293, 246, 50, 16 });
+    addLabel(d, "label_sourceelevation", {}, 3, fixed(289, 180, 60, 20), wide, "Elevation", black);
+    addKnob(d, "slider_sourceelevation", Knob::small, { 293, 197, 51, 45 }, { 293, 246, 50, 16 });
+
+    addLabel(d, "label_sourcedistance", {}, 3, fixed(289, 268, 60, 20), wide, "Distance", black);
+    addKnob(d, "slider_sourcedistance", Knob::small, { 293, 285, 51, 45 }, { 293, 334, 50, 16 });
+    addLabel(d, "label_sourceZ", {}, 3, fixed(304, 268, 30, 20), small, "Z", black);
+    addPlate(d, "image_sourceZBack", 3, 468, 514, 257);
+    addKnob(d, "slider_sourceZ", Knob::small, { 293, 285, 51, 45 }, { 293, 334, 50, 16 });
+
+    addLabel(d, "label_sourcedrywet", {}, 3, fixed(289, 356, 60, 20), wide, "Dry/Wet", black);
+    addPlate(d, "image_sourceDryWetBack", 3, 468, 694, 347);
+    addKnob(d, "slider_sourcedrywet", Knob::small, { 293, 373, 51, 45 }, { 293, 423, 50, 16 });
+    addLabel(d, "label_listenerAzi", {}, 3, fixed(289, 356, 60, 20), wide, "Yaw", black);
+    addPlate(d, "image_sourcelAziBack", 4, 236, 694, 347);
+    addKnob(d, "slider_listenerAzi", Knob::endless, { 293, 373, 51, 51 }, { 293, 427, 50, 16 });
+
+    addLabel(d, "label_sourcespread", {}, 3, fixed(289, 444, 60, 20), wide, "Spread", black);
+    addPlate(d, "image_sourceSpreadBack", 3, 468, 874, 437);
+    addKnob(d, "slider_sourcespread", Knob::small, { 293, 461, 51, 45 }, { 293, 511, 50, 16 });
+    addLabel(d, "label_listenerEle", {}, 3, fixed(289, 444, 60, 20), wide, "Pitch", black);
+    addPlate(d, "image_sourcelEleBack", 4, 236, 874, 437);
+    addKnob(d, "slider_listenerEle", Knob::endless, { 293, 461, 51, 51 }, { 293, 515, 50, 16 });
+
+    addLabel(d, "label_listenerRoll", {}, 3, fixed(289, 532, 60, 20), wide, "Roll", black);
+    addPlate(d, "image_sourcelRollBack", 3, 236, 1044, 522);
+    addKnob(d, "slider_listenerRoll", Knob::endless, { 293, 549, 51, 51 }, { 293, 603, 50, 16 });
+    addLabel(d, "label_sourceVolume", {}, 3, fixed(289, 532, 60, 20), wide, "Volume", black);
+    // The volume plate reuses the spread plate's picture, two pixels lower than roll's.
+    addPlate(d, "image_sourceVolumeBack", 3, 468, 874, 524);
+    addKnob(d, "slider_sourceVolume", Knob::small, { 293, 549, 51, 51 }, { 295, 598, 50, 16 });
+}
+
+// A nine-piece frame from the panel sheet's cuts: corners 5 x 5, edges 5
+// wide or high, the centre stretched.
+struct FramePiece
+{
+    const char* id;
+    const char* reference;
+    std::function<Rect(Rect)> place;
+    int cutX, cutY, cutW, cutH;
+};
+
+void addFrame(KZ::GUIDescription& d, std::initializer_list<FramePiece> pieces)
+{
+    for (const auto& p : pieces)
+        addImage(d, p.id, { p.reference }, page, 1, fromReference(p.place),
+                 { cut("RevBack", p.cutX, p.cutY, p.cutW, p.cutH) }, stretched);
+}
+
+void appendSourceList(KZ::GUIDescription& d)
+{
+    addFrame(d, {
+        { "image_SrcList_tlc", page, [](Rect) { return Rect(27, 24, 5, 5); }, 0, 622, 10, 10 },
+        { "image_SrcList_t", page, [](Rect) { return Rect(32, 24, 216, 5); }, 10, 622, 2066, 10 },
+        { "image_SrcList_trc", page, [](Rect) { return Rect(248, 24, 5, 5); }, 2076, 622, 10, 10 },
+        { "image_SrcList_l", page, [](Rect r) { return Rect(27, 29, 5, r.getHeight() - 66); }, 0, 632, 10, 610 },
+        { "image_SrcList_c", page, [](Rect r) { return Rect(32, 29, 216, r.getHeight() - 66); }, 10, 632, 2066, 610 },
+        { "image_SrcList_r", page, [](Rect r) { return Rect(248, 29, 5, r.getHeight() - 66); }, 2076, 632, 10, 610 },
+        { "image_SrcList_blc", "image_SrcList_r", [](Rect a) { return Rect(27, a.getBottom(), 5, 5); }, 0, 1242, 10, 10 },
+        { "image_SrcList_b", "image_SrcList_r", [](Rect a) { return Rect(32, a.getBottom(), 216, 5); }, 10, 1242, 2066, 10 },
+        { "image_SrcList_brc", "image_SrcList_r", [](Rect a) { return Rect(248, a.getBottom(), 5, 5); }, 2076, 1242, 10, 10 },
+    });
+
+    KZ::ListBoxDescription list;
+    list.id = "listBox_sources";
+    list.references = { page };
+    list.parent = page;
+    list.depth = 5;
+    list.layout = fromReference([](Rect r) { return Rect(35, 57, 210, r.getHeight() - 121); });
+    list.painterName = "painter0";
+    list.multipleSelection = true;
+    d.listBoxes.push_back(std::move(list));
+
+    KZ::DrawingDescription scrollBar;
+    scrollBar.id = "drawing_listbox_sources_scrollbar";
+    scrollBar.references = { "listBox_sources" };
+    scrollBar.parent = page;
+    scrollBar.depth = 5;
+    scrollBar.layout = fromReference([](Rect a) { return Rect(237, a.getY(), 8, a.getHeight()); });
+    scrollBar.painter = "painter0";
+    // The shader draws it; painted as a component it shows the pages' dark fill.
+    scrollBar.paint = [](juce::Graphics& g) { g.fillAll(juce::Colour(0xff232c32)); };
+    d.drawings.push_back(std::move(scrollBar));
+
+    addButton(d, "button_sourceAdd", {}, 5, fixed(35, 32, 30, 20), cut("gui", 2940, 0, 60, 120), false, 1);
+    addButton(d, "button_sourceRem", {}, 5, fixed(70, 32, 30, 20), cut("gui", 2940, 130, 60, 120), false, 1);
+    addButton(d, "button_sourceSetup", {}, 5, fixed(105, 32, 140, 20), cut("gui", 2510, 130, 280, 120), false, 1);
+    addButton(d, "button_selectListener", { "listBox_sources" }, 5,
+              fromReference([](Rect a) { return Rect(35, a.getBottom() + 5, 210, 20); }),
+              cut("gui", 2510, 0, 420, 120), true, 1);
+}
+
+void appendPannerPanel(KZ::GUIDescription& d)
+{
+    addFrame(d, {
+        { "image_pan_tlc", page, [](Rect) { return Rect(385, 24, 5, 5); }, 0, 622, 10, 10 },
+        { "image_pan_t", page, [](Rect r) { return Rect(390, 24, r.getWidth() - 422, 5); }, 10, 622, 2066, 10 },
+        { "image_pan_trc", "image_pan_t", [](Rect a) { return Rect(a.getRight(), 24, 5, 5); }, 2076, 622, 10, 10 },
+        { "image_pan_l", page, [](Rect r) { return Rect(385, 29, 5, r.getHeight() - 66); }, 0, 632, 10, 610 },
+        { "image_pan_c", page, [](Rect r) { return Rect(390, 29, r.getWidth() - 422, r.getHeight() - 66); }, 10, 632,
+          2066, 610 },
+        { "image_pan_r", "image_pan_c", [](Rect a) { return Rect(a.getRight(), 29, 5, a.getHeight()); }, 2076, 632, 10,
+          610 },
+        { "image_pan_blc", "image_pan_l", [](Rect a) { return Rect(385, a.getBottom(), 5, 5); }, 0, 1242, 10, 10 },
+        { "image_pan_b", "image_pan_c", [](Rect a) { return Rect(390, a.getBottom(), a.getWidth(), 5); }, 10, 1242,
+          2066, 10 },
+        { "image_pan_brc", "image_pan_r", [](Rect a) { return Rect(a.getX(), a.getBottom(), 5, 5); }, 2076, 1242, 10,
+          10 },
+    });
+
+    // Stacked around the panner: its ground below, the markers' viewport above.
+    const auto panner = [](Rect a) { return a; };
+    KZ::DrawingDescription ground;
+    ground.id = "drawing_pannerdisplay_background2";
+    ground.references = { "panner" };
+    ground.parent = page;
+    ground.depth = 6;
+    ground.layout = fromReference(panner);
+    ground.painter = "pannerback";
+    ground.paint = [](juce::Graphics&) {};
+    d.drawings.push_back(std::move(ground));
+
+    KZ::PannerDescription view;
+    view.id = "panner";
+    view.references = { "image_pan_c" };
+    view.parent = page;
+    view.depth = 7;
+    // The view buttons take the frame's lowest 30 pixels.
+    view.layout = fromReference([](Rect a) { return Rect(a.getX(), a.getY(), a.getWidth(), std::max(0, a.getHeight() - 30)); });
+    d.panners.push_back(std::move(view));
+
+    addViewport(d, "viewport_pannerClipping", { "panner" }, page, 8, fromReference(panner));
+
+    addButton(d, "button_pannerAutomationMode", { "image_backgroundSourcesPanningb" }, 3,
+              fromReference([](Rect a) { return Rect(269, a.getBottom() - 46, 99, 41); }),
+              cut("gui", 2230, 0, 198, 328), true, 2);
+    struct ViewButton
+    {
+        const char* id;
+        int offset, width;
+        KZ::StringItem picture;
+    };
+    const ViewButton viewButtons[] = {
+        { "button_pannerView_3d", -229, 107, cut("gui", 2040, 370, 214, 120) },
+        { "button_pannerView_top", -112, 107, cut("gui", 2260, 360, 214, 120) },
+        { "button_pannerView_side", 5, 107, cut("gui", 2060, 500, 214, 120) },
+        { "button_pannerView_map", 122, 107, cut("gui", 2280, 490, 214, 120) },
+        { "button_pannerView_map_speakers", 239, 100, cut("gui", 2550, 550, 200, 120) },
+    };
+    for (const auto& b : viewButtons)
+        addButton(d, b.id, { "panner" }, 9, fromReference([offset = b.offset, width = b.width](Rect a) {
+                      return Rect(a.getX() + a.getWidth() / 2 + offset, a.getBottom() + 5, width, 20);
+                  }),
+                  b.picture, true, 1);
+}
+
+// Below the source list: the lane chooser's framed box and its buttons.
+void appendAutomationControls(KZ::GUIDescription& d)
+{
+    const Refs list { "listBox_sources" };
+    const auto below = [](int x, int w) {
+        return fromReference([x, w](Rect a) { return Rect(x, a.getBottom() + 5, w, 20); });
+    };
+    addImage(d, "image_comboBox_autom1", list, page, 3, below(70, 5), { cut("gui", 120, 600, 10, 40) }, stretched);
+    addImage(d, "image_comboBox_autom2", list, page, 3, below(75, 165), { cut("gui", 130, 600, 20, 40) }, stretched);
+    addImage(d, "image_comboBox_autom3", list, page, 3, below(240, 5), { cut("gui", 150, 600, 10, 40) }, stretched);
+
+    KZ::ComboBoxDescription lanes;
+    lanes.id = "comboBox_pannerAutomationMode";
+    lanes.references = list;
+    lanes.parent = page;
+    lanes.depth = 5;
+    lanes.layout = fromReference([](Rect a) { return Rect(70, a.getBottom() + 5, 175, 22); });
+    lanes.style = 1;
+    d.comboBoxes.push_back(std::move(lanes));
+
+    addButton(d, "button_sourceAutoParams", list, 5, below(35, 30), cut("gui", 2436, 130, 60, 120), false, 1);
+}
+} // namespace
+
+void append(KZ::GUIDescription& description)
+{
+    addViewport(description, page, { "" }, "", 1,
+                fromReference([](Rect r) { return Rect(0, 100, r.getWidth(), r.getHeight() - 100); }));
+    appendControlStrip(description);
+    appendSourceList(description);
+    appendPannerPanel(description);
+    appendAutomationControls(description);
 }
 } // namespace SourcesPageDescription

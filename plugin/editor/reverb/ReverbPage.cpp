@@ -1,13 +1,313 @@
 #include "plugin/editor/reverb/ReverbPage.h"
 
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIDrawing.h"
+#include "framework/gui/GUISlider.h"
+#include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationGroups.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/output/OutputGroups.h"
+#include "plugin/editor/reverb/ReverbControlBinding.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ReverbManager.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace ReverbControlBinding;
+using Ids = std::vector<juce::String>;
+
+// The toolkit's grey brightened by 0.4 (each channel 255 - (255 - c) / 1.4).
+const juce::Colour switchColour { 0xffa4a4a4 };
+// DrawableButton's text colour: the colour the switch keeps on the component path.
+constexpr int switchColourSlot = 2;
+
+ReverbManager& reverbOf(MainPageContext& pages)
+{
+    return pages.processor.getReverbManager();
+}
+
+// A knob bound to room parameter k of the engine through its control.
+struct RoomKnob
+{
+    const char* id;
+    const char* parameter;
+    int room;
+    int decimals;
+    const char* unit;
+    float resetValue;
+    juce::Rectangle<int> hintBox;
+    const char* hintLines[2];
+};
+
+const RoomKnob roomKnobs[] = {
+    { "slider_roomSizeX", "Width (X)", 0, 1, "m", 13.3f, { -15, -30, 120, 40 }, { "Width of the", "virtual room in m." } },
+    { "slider_roomSizeY", "Length (Y)", 1, 1, "m", 17.8f, { -35, -30, 120, 40 }, { "Length of the", "virtual room in m." } },
+    { "slider_roomSizeZ", "Height (Z)", 2, 1, "m", 8.5f, { -15, -30, 120, 40 }, { "Height of the", "virtual room in m." } },
+    { "slider_predelay", "Pre Delay", 4, 0, "ms", 0.0f, { -20, -30, 90, 40 }, { "Predelay time", "in ms." } },
+    { "slider_wetVol", "Wet Volume", 9, 1, "dB", 0.0f, { -55, -30, 120, 40 }, { "Volume adjustment", "for the wet signal." } },
+    { "slider_drywet", "Dry/Wet Ratio", 6, 0, "%", 0.0f, { -45, -30, 140, 40 }, { "Mix balance between", "dry and wet signal." } },
+    { "slider_modulationFreq", "Modulation Frequency", 16, 1, "Hz", 0.7f, { -35, -30, 120, 40 }, { "Frequency of the", "reverb modulation." } },
+    { "slider_modulationAmp", "Modulation Amplitude", 17, 0, "%", 0.0f, { -35, -30, 120, 40 }, { "Strength of the", "reverb modulation." } },
+};
+
+// The knob's shown value and the engine parameter's 0..1: the dry/wet ratio
+// shows -100 .. 100 %, the modulation amplitude 0 .. 100 %.
+float shownScale(int room) { return room == 6 ? 200.0f : room == 17 ? 100.0f : 1.0f; }
+float shownOffset(int room) { return room == 6 ? -100.0f : 0.0f; }
+
+void setUpRoomKnob(KZ::GUISlider& s, MainPageContext& pages, const RoomKnob& k)
+{
+    setHint(s, k.hintBox, { k.hintLines[0], k.hintLines[1] });
+    const bool modulation = k.room == 16 || k.room == 17;
+    // The modulation knobs show a dimmed cap while disabled.
+    s.setInstanceFrame(0, 128, 32, nullptr, modulation ? 2 : 0);
+    if (modulation)
+        s.setInstanceFrame(1, 1, 1, nullptr, 4);
+    setValueTextColours(s);
+    const int index = QRT3DReverb::getRoomParameterIndex(k.room);
+    const float scale = shownScale(k.room), offset = shownOffset(k.room);
+    s.setValueToProportionFunction([index, scale, offset](int, float v) {
+        return static_cast<float>(QRT3DReverb::convertTo0to1(index, (v - offset) / scale));
+    });
+    s.setProportionToValueFunction([index, scale, offset](int, float p) {
+        return static_cast<float>(QRT3DReverb::convertFrom0to1(index, p)) * scale + offset;
+    });
+    const int room = k.room;
+    s.setValueSource([&pages, room](int) { return reverbOf(pages).getParameterValue(room); });
+    // User edits only: the value the poll sets must not be written back.
+    s.userValueChanged.connect(&s, [&pages, room](int, float v) { reverbOf(pages).setParameterValue(room, v); });
+    s.setNumberOfSteps(QRT3DReverb::getParameterNumSteps(index));
+    s.decimals = k.decimals;
+    s.unit = k.unit;
+    s.defaultValueFunction = [reset = k.resetValue](int) { return reset; };
+    const juce::String id = k.parameter;
+    bindGestures(s, pages, [id] { return Ids { id }; }, [id] { return id; });
+}
+
+// A switch between two plain values of a room parameter.
+struct RoomSwitch
+{
+    const char* id;
+    const char* parameter;
+    int room;
+    float on;
+    juce::Rectangle<int> hintBox;
+    const char* hintLines[2];
+};
+
+const RoomSwitch roomSwitches[] = {
+    { "button_dry", "Dry On/Off", 7, 1.0f, { -25, -30, 100, 40 }, { "Enable/disable", "dry signal." } },
+    { "button_wet", "Wet On/Off", 8, 1.0f, { -45, -30, 100, 40 }, { "Enable/disable", "wet signal." } },
+    { "button_lateReverberation", "Late Reverberation", 20, 1.0f, { -45, -30, 150, 40 },
+      { "Lets you enable/disable", "the entire reverb tail." } },
+    { "button_modulationOn", "Use Modulation", 18, 3.0f, { -45, -30, 140, 40 },
+      { "Enables the matrix", "modulation of the tail." } },
+};
+
+void setUpRoomSwitch(KZ::GUIButton& b, MainPageContext& pages, const RoomSwitch& k)
+{
+    setHint(b, k.hintBox, { k.hintLines[0], k.hintLines[1] });
+    const int room = k.room;
+    const float on = k.on;
+    b.toggledByClick.connect(&b, [&pages, room, on](bool state, const juce::MouseEvent& e) {
+        // An Alt-press only asks for automation.
+        if (! isAltPress(e))
+            reverbOf(pages).setParameterValue(room, state ? on : 0.0f);
+    });
+    // Modulation is stored as 3 when on: anything up to 2.5 shows off.
+    b.setStateCallback([&pages, room, on] {
+        const float v = reverbOf(pages).getParameterValue(room);
+        return on > 1.0f ? v > on - 0.5f : v == on;
+    });
+    b.setColour(switchColourSlot, switchColour);
+    bindGestures(b, pages, k.parameter);
+}
+
+const char* const densityHint[] = {
+    "With these buttons you select the density of the reverb tail.",
+    "1 = low density, 2 = medium density",
+    "3 = high density (ideal for binaural rendering of most rooms)",
+    "4 = ultra high density (only useful for extremely large rooms)",
+    "The higher the density value, the higher the impact on the CPU.",
+};
+
+void setUpDensityButton(KZ::GUIButton& b, MainPageContext& pages, int j)
+{
+    constexpr int room = ReverbManager::complexityRoomParameter;
+    const auto density = static_cast<float>(j);
+    b.toggledByClick.connect(&b, [&pages, density](bool, const juce::MouseEvent& e) {
+        auto& reverb = reverbOf(pages);
+        if (reverb.getParameterValue(room) == density || isAltPress(e))
+            return;
+        // The manager silences the kernel, rebuilds the delay network and
+        // flushes it with silence before the audio road resumes.
+        reverb.setParameterValue(room, density);
+    });
+    b.setStateCallback([&pages, density] { return reverbOf(pages).getParameterValue(room) == density; });
+    b.setColour(switchColourSlot, switchColour);
+    setHint(b, { -50, -90, 370, 100 }, { std::begin(densityHint), std::end(densityHint) });
+    bindGestures(b, pages, "Complexity");
+}
+
+// The average reverb time's curve: logarithmic around 2.4 s at the centre,
+// finer near the middle than at the ends.
+struct TimeCurve
+{
+    float maxTime, minTime;
+
+    float toValue(float p) const
+    {
+        const float t = std::pow(p, 0.4f);
+        const float u = 2.0f * t - 1.0f;
+        const float e = 0.5f + 0.5f * (u < 0.0f ? -1.0f : 1.0f) * std::pow(std::abs(u), 1.5f);
+        return juce::jlimit(minTime, maxTime, 0.01f * std::pow(maxTime / minTime, e));
+    }
+    float toProportion(float seconds) const
+    {
+        const float u = 2.0f * std::log(100.0f * seconds) / std::log(maxTime / minTime) - 1.0f;
+        const float q = std::pow(0.5f + 0.5f * (u < 0.0f ? -1.0f : 1.0f) * std::pow(std::abs(u), 0.6666667f), 2.5f);
+        // A proportion: clamped to the knob's travel (NaN for times at or below zero goes to 0).
+        return q > 0.0f ? std::min(q, 1.0f) : 0.0f;
+    }
+};
+
+Ids bandIds()
+{
+    Ids ids;
+    for (int b = 0; b < ReverbManager::numBands; ++b)
+        ids.push_back(ReverbManager::bandText(b));
+    return ids;
+}
+
+void setUpAverageTime(KZ::GUISlider& s, MainPageContext& pages, TimeCurve curve)
+{
+    setHint(s, { -75, -30, 280, 60 },
+            { "Average tail length tail in seconds accross all", "9 frequency bands. On the Room Character tab",
+              "you can adjust them separately." });
+    s.setInstanceFrame(0, 128, 16, nullptr, 0);
+    setValueTextColours(s);
+    s.setValueToProportionFunction([curve](int, float v) { return curve.toProportion(v); });
+    s.setProportionToValueFunction([curve](int, float p) { return curve.toValue(p); });
+    s.userValueChanged.connect(&s, [&pages, &s, curve](int, float x) {
+        auto& reverb = reverbOf(pages);
+        const float hi = curve.toValue(1.0f), lo = curve.toValue(0.0f);
+        const float mean = reverb.getReverbTimeValue(ReverbManager::numBands);
+        if (! (mean > 0.0f))
+            return;
+        // Each band at a limit narrows the factor for the bands after it.
+        float ratio = x / mean;
+        for (int i = 0; i < ReverbManager::numBands; ++i)
+        {
+            const float b = reverb.getReverbTimeValue(i);
+            if (! (b > 0.0f))
+                continue;
+            ratio = juce::jlimit(lo, hi, b * ratio) / b;
+        }
+        reverb.setReverbTimeValue(ReverbManager::numBands, ratio * mean);
+        s.setValue(ratio * mean, false, false, 0);
+    });
+    s.setValueSource([&pages](int) { return reverbOf(pages).getReverbTimeValue(ReverbManager::numBands); });
+    s.setNumberOfSteps(0);
+    s.decimals = 2;
+    s.defaultValueFunction = [](int) { return 3.5f; };
+    s.unit = "s";
+    bindGestures(s, pages, [] { return bandIds(); }, [] { return ReverbManager::bandText(0); });
+}
+
+const Ids& directionNames()
+{
+    static const Ids names = [] {
+        Ids n;
+        for (int d = 0; d < ReverbManager::numDirections; ++d)
+            n.push_back(ReverbManager::directionText(d));
+        return n;
+    }();
+    return names;
+}
+
+// One band of the tail equaliser: the mean over the eight directions, moved
+// together so their differences stay.
+void setUpTailBand(KZ::GUISlider& s, MainPageContext& pages, int j)
+{
+    const auto band = ReverbManager::bandText(j);
+    setHint(s, { -20, -30, 90, 40 }, { "Reverb tail EQ", "Band: " + band });
+    const int index = QRT3DReverb::getSpectralBandParameterIndex(0, 0, false);
+    s.setValueToProportionFunction(
+        [index](int, float v) { return static_cast<float>(QRT3DReverb::convertTo0to1(index, v)); });
+    s.setProportionToValueFunction(
+        [index](int, float p) { return static_cast<float>(QRT3DReverb::convertFrom0to1(index, p)); });
+    constexpr int all = ReverbManager::numDirections;
+    s.setValueSource([&pages, j](int) { return reverbOf(pages).getSpatialEQValue(all, j); });
+    // User edits only: the limited value set below comes back on the every-set signal.
+    s.userValueChanged.connect(&s, [&pages, &s, j, index](int, float v) {
+        auto& reverb = reverbOf(pages);
+        const auto max = static_cast<float>(QRT3DReverb::convertFrom0to1(index, 1.0));
+        const auto min = static_cast<float>(QRT3DReverb::convertFrom0to1(index, 0.0));
+        const float mean = reverb.getSpatialEQValue(all, j);
+        float d = v - mean;
+        for (int i = 0; i < all; ++i)
+        {
+            const float g = reverb.getSpatialEQValue(i, j);
+            d = juce::jlimit(min, max, g + d) - g;
+        }
+        const float target = mean + d;
+        s.setValue(target, false, false, 0);
+        reverb.setSpatialEQValue(all, j, target);
+    });
+    s.decimals = 1;
+    s.unit = "dB";
+    setValueTextColours(s);
+    bindGestures(
+        s, pages,
+        [band] {
+            Ids ids;
+            for (const auto& direction : directionNames())
+                ids.push_back(direction + " " + band);
+            return ids;
+        },
+        [band] { return "Front " + band; });
+}
+
+void attachUpperPanel(KZ::GUIDescription& description, MainPageContext& pages)
+{
+    auto& sliders = description.sliders;
+    for (const auto& k : roomKnobs)
+        if (auto* record = findRecord(sliders, k.id))
+            record->setup = [&pages, &k](KZ::GUISlider& s) { setUpRoomKnob(s, pages, k); };
+    for (const auto& k : roomSwitches)
+        if (auto* record = findRecord(description.buttons, k.id))
+            record->setup = [&pages, &k](KZ::GUIButton& b) { setUpRoomSwitch(b, pages, k); };
+    for (int j = 1; j <= 4; ++j)
+        if (auto* record = findRecord(description.buttons, "button_complexity" + juce::String(j)))
+            record->setup = [&pages, j](KZ::GUIButton& b) { setUpDensityButton(b, pages, j); };
+
+    // The limits of the reverb time, as the page is built.
+    const int timeIndex = QRT3DReverb::getSpectralBandParameterIndex(0, 0, true);
+    const TimeCurve curve { static_cast<float>(QRT3DReverb::convertFrom0to1(timeIndex, 1.0)),
+                            static_cast<float>(QRT3DReverb::convertFrom0to1(timeIndex, 0.0)) };
+    if (auto* record = findRecord(sliders, "slider_freqall"))
+        record->setup = [&pages, curve](KZ::GUISlider& s) { setUpAverageTime(s, pages, curve); };
+    for (int j = 0; j < ReverbManager::numBands; ++j)
+        if (auto* record = findRecord(sliders, "slider_mfreq" + juce::String(j + 1)))
+            record->setup = [&pages, j](KZ::GUISlider& s) { setUpTailBand(s, pages, j); };
+}
+} // namespace
+
+void connectReverbPage(MainPageContext& pages)
+{
+    for (const char* id :
+         { "drawing_linerev1", "drawing_linerev2", "drawing_linerev3", "drawing_linerev3c", "drawing_linerev4" })
+        if (auto* line = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(id)))
+            line->setReplacementColour(juce::Colour(0xff232c32));
+}
 
 void buildReverbPage(KZ::GUIDescription& description, MainPageContext& pages)
 {
     ReverbPageDescription::appendPage(description);
+    attachUpperPanel(description, pages);
 
     buildExpertGroup(description, pages);
     buildSpatialEqGroup(description, pages);

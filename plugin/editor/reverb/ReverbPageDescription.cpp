@@ -2,6 +2,8 @@
 
 #include "framework/gui/DescriptionBuilding.h"
 
+#include <algorithm>
+
 namespace ReverbPageDescription
 {
 namespace
@@ -31,17 +33,28 @@ void addSlider(KZ::GUIDescription& d, const juce::String& id, int depth, KZ::Lay
     d.sliders.push_back(std::move(slider));
 }
 
-void addSwitch(KZ::GUIDescription& d, const juce::String& id, int frameCount, Rect bounds, KZ::StringItem texture)
+KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+                                 const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture,
+                                 bool toggles, int frameCount)
 {
     KZ::ButtonDescription button;
     button.id = id;
-    button.parent = "group_reverb_main";
-    button.depth = 3;
-    button.layout = fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
+    button.references = std::move(references);
+    button.parent = parent;
+    button.depth = depth;
+    button.layout = std::move(layout);
     button.textures = { std::move(texture) };
-    button.toggles = true;
+    button.toggles = toggles;
     button.frameCount = frameCount;
     d.buttons.push_back(std::move(button));
+    return d.buttons.back();
+}
+
+// A state-polled switch of the upper panel.
+void addSwitch(KZ::GUIDescription& d, const juce::String& id, int frameCount, Rect bounds, KZ::StringItem texture)
+{
+    addButton(d, id, {}, "group_reverb_main", 3, fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()),
+              std::move(texture), true, frameCount);
 }
 
 void addLine(KZ::GUIDescription& d, const char* id, Rect bounds)
@@ -122,5 +135,201 @@ void appendPage(KZ::GUIDescription& d)
     addSwitch(d, "button_wet", 2, { 958, 250, 65, 40 }, cut("gui", 130, 90, 130, 320, 1));
 }
 
-void appendSpatialEqGroup(KZ::GUIDescription&) {}
+namespace
+{
+// The equaliser group's buttons: off, hover and on pictures.
+void addEqButton(KZ::GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+                 const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture, bool toggles)
+{
+    addButton(d, id, std::move(references), parent, depth, std::move(layout), std::move(texture), toggles, 1);
+}
+
+// The knobs' scale: 1 for a group of 495 x 290, in single precision as the
+// knobs' positions are.
+float knobScale(Rect group)
+{
+    return std::min(static_cast<float>(group.getWidth() - 163) / 331.71002f, static_cast<float>(group.getHeight()) / 290.0f);
+}
+
+Rect reference(const References& refs, size_t i)
+{
+    return i < refs.size() && refs[i] != nullptr ? refs[i]->getBounds() : Rect();
+}
+
+// A direction knob's rectangle from its anchors (the last is the knobs' panel).
+using KnobPlace = std::function<Rect(const References&)>;
+
+struct EqKnob
+{
+    const char* id;
+    const char* caption;
+    std::vector<juce::String> anchors;
+    KnobPlace place;
+};
+
+int truncated(float v) { return static_cast<int>(v); }
+
+std::vector<EqKnob> eqKnobs()
+{
+    const auto panel = [](const References& refs) { return refs.empty() ? Rect() : reference(refs, refs.size() - 1); };
+    const auto size = [](Rect h) { return 90.0f * knobScale(h); };
+    return {
+        { "slider_eqFront", "Front", { "group_specFadersH" },
+          [=](const References& r) {
+              const auto h = panel(r);
+              const float d = size(h);
+              return Rect(truncated(0.433f * static_cast<float>(h.getHeight()) - 0.5f * d + 25.0f), 25, truncated(d), truncated(d));
+          } },
+        { "slider_eqBack", "Back", { "slider_eqFront", "group_specFadersH" },
+          [=](const References& r) {
+              const auto f = reference(r, 0);
+              return Rect(f.getX(), panel(r).getHeight() - f.getHeight() - 5, f.getWidth(), f.getHeight());
+          } },
+        { "slider_eqLeftFront", "L Front", { "group_specFadersH" },
+          [=](const References& r) {
+              const auto h = panel(r);
+              const int n = truncated(size(h));
+              return Rect(15, h.getHeight() / 4, n, n);
+          } },
+        { "slider_eqRightFront", "R Front", { "slider_eqLeftFront", "group_specFadersH" },
+          [=](const References& r) {
+              const auto l = reference(r, 0);
+              const auto h = panel(r);
+              const int x = truncated(0.866f * static_cast<float>(h.getHeight()) - size(h) + 35.0f);
+              return Rect(x, l.getY(), l.getWidth(), l.getHeight());
+          } },
+        { "slider_eqLeftBack", "L Back", { "slider_eqLeftFront", "group_specFadersH" },
+          [=](const References& r) {
+              const auto l = reference(r, 0);
+              return Rect(l.getX(), 3 * panel(r).getHeight() / 4 - l.getWidth() + 20, l.getWidth(), l.getWidth());
+          } },
+        { "slider_eqRightBack", "R Back", { "slider_eqRightFront", "group_specFadersH" },
+          [=](const References& r) {
+              const auto l = reference(r, 0);
+              return Rect(l.getX(), 3 * panel(r).getHeight() / 4 - l.getWidth() + 20, l.getWidth(), l.getWidth());
+          } },
+        { "slider_eqTop", "Top", { "group_specFadersH" },
+          [=](const References& r) {
+              const auto h = panel(r);
+              const float d = size(h);
+              return Rect(truncated(1.299f * static_cast<float>(h.getHeight()) - 0.9f * d + 35.0f), 25, truncated(d), truncated(d));
+          } },
+        { "slider_eqBottom", "Bottom", { "slider_eqTop", "group_specFadersH" },
+          [=](const References& r) {
+              const auto t = reference(r, 0);
+              return Rect(t.getX(), panel(r).getHeight() - t.getHeight() - 5, t.getWidth(), t.getHeight());
+          } },
+        { "slider_eqAll", "ALL", { "slider_eqBottom", "group_specFadersH" },
+          [=](const References& r) {
+              const auto b = reference(r, 0);
+              return Rect(b.getRight() + 25, panel(r).getHeight() / 2 - b.getHeight() / 2 - 15, b.getWidth() + 50,
+                          b.getHeight() + 50);
+          } },
+    };
+}
+
+void addEqKnob(KZ::GUIDescription& d, const EqKnob& k)
+{
+    const juce::String id = k.id;
+    const bool all = id == "slider_eqAll";
+    const std::vector<juce::String> onSlider { id };
+
+    KZ::LabelDescription caption;
+    caption.id = "label_eq" + id.fromFirstOccurrenceOf("slider_eq", false, false);
+    caption.references = onSlider;
+    caption.parent = "group_specFadersH";
+    caption.depth = 6;
+    const int captionX = id == "slider_eqTop" ? 9 : 10;
+    caption.layout = fromReference([all, captionX](Rect r) {
+        return all ? Rect(r.getX() + 43, r.getY() + r.getHeight() / 2 - 10, 40, 20)
+                   : Rect(r.getX() + captionX, r.getY() + r.getHeight() / 2 - 20, 60, 20);
+    });
+    caption.textures = { cut("blabels", 0, 0, 120, 40) };
+    caption.lines = { k.caption };
+    caption.textColour = juce::Colour(0xff66ccff);
+    d.labels.push_back(std::move(caption));
+
+    KZ::DrawingDescription arc;
+    arc.id = "drawing_" + id;
+    arc.references = onSlider;
+    arc.parent = "group_specFadersH";
+    arc.depth = 4;
+    arc.layout = fromReference([](Rect r) { return r; });
+    arc.painter = "sliderarc";
+    d.drawings.push_back(std::move(arc));
+
+    KZ::SliderDescription slider;
+    slider.id = id;
+    slider.references = k.anchors;
+    slider.parent = "group_specFadersH";
+    slider.depth = 5;
+    slider.layout = [place = k.place, all](int part, const References& refs) {
+        const auto r = place(refs);
+        if (part != 1)
+            return r;
+        return all ? Rect(r.getX() + r.getWidth() / 2 - 30, r.getY() + r.getHeight() / 2 + 30, 54, 16)
+                   : Rect(r.getX() + r.getWidth() / 2 - 28, r.getY() + r.getHeight() / 2 + 5, 53, 16);
+    };
+    slider.labelAtlas = "dlabels";
+    slider.labelRegion = { 0, 0, all ? 108 : 106, 32 };
+    d.sliders.push_back(std::move(slider));
+
+    // The value field's frame: a stretched middle and two half-height ends on each side.
+    const auto piece = [&](const char* suffix) { return "image_eq" + id + suffix; };
+    const std::vector<juce::String> onMiddle { piece("2") };
+    const int inset = all ? 26 : 24;
+    addImage(d, piece("1").toRawUTF8(), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY(), 5, 10); }), { cut("gui", 120, 600, 10, 20) },
+             juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("1U").toRawUTF8(), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY() + 6, 5, 10); }), { cut("gui", 120, 620, 10, 20) },
+             juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("2").toRawUTF8(), onSlider, "group_specFadersH", 3, fromReference([inset](Rect r) {
+                 return Rect(r.getX() + r.getWidth() / 2 - inset, r.getY() + r.getHeight() - 36, 43, 16);
+             }),
+             { cut("gui", 130, 600, 20, 40) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("3").toRawUTF8(), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getRight(), m.getY(), 5, 10); }), { cut("gui", 150, 600, 10, 20) },
+             juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("3u").toRawUTF8(), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getRight(), m.getY() + 6, 5, 10); }), { cut("gui", 150, 620, 10, 20) },
+             juce::RectanglePlacement::stretchToFit);
+}
+} // namespace
+
+void appendSpatialEqGroup(KZ::GUIDescription& d)
+{
+    addEqButton(d, "button_reverb_reverb_eq", {}, "group_reverb_display", 3, fixed(138, 17, 107, 20),
+                cut("gui", 620, 0, 214, 120, 1), true);
+    addGroup(d, "group_specFaders", { "group_reverb_display" }, "group_reverb_display",
+             fromReference([](Rect r) { return Rect(0, 46, 767, r.getHeight() - 46); }));
+    d.groups.back().depth = 2;
+
+    // Two columns of band buttons, 35 pixels apart, the all-bands button last.
+    const std::vector<juce::String> group { "group_specFaders" };
+    const int sheetX[] = { 1020, 1150, 1280 };
+    const int sheetY[] = { 240, 370, 500 };
+    for (int band = 0; band <= 9; ++band)
+    {
+        const int column = band % 2 == 0 ? 183 : 103;
+        const int y = 30 + 35 * (band / 2);
+        const auto texture = band < 9 ? cut("gui", sheetX[band / 3], sheetY[band % 3], 130, 120, 1)
+                                      : cut("gui", 1920, 520, 130, 120, 1);
+        addEqButton(d, band < 9 ? "button_spcFreq" + juce::String(band + 1) : juce::String("button_spcFreqAll"), group,
+                    "group_specFaders", 4,
+                    fromReference([column, y](Rect r) { return Rect(r.getWidth() - column, y, 65, 20); }), texture, true);
+    }
+    addEqButton(d, "button_spcOverwrite", group, "group_specFaders", 4,
+                fromReference([](Rect r) { return Rect(r.getWidth() - 103, r.getHeight() - 60, 65, 39); }),
+                cut("gui", 1200, 0, 130, 234, 1), true);
+    addEqButton(d, "button_spcReset", group, "group_specFaders", 4,
+                fromReference([](Rect r) { return Rect(r.getWidth() - 183, r.getHeight() - 60, 65, 39); }),
+                cut("gui", 1340, 0, 130, 234, 1), false);
+    addGroup(d, "group_specFadersH", group, "group_specFaders",
+             fromReference([](Rect r) { return Rect(10, 0, r.getWidth(), r.getHeight()); }));
+    d.groups.back().depth = 3;
+
+    for (const auto& knob : eqKnobs())
+        addEqKnob(d, knob);
+}
 } // namespace ReverbPageDescription

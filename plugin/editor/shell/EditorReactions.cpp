@@ -117,6 +117,9 @@ void PluginEditor::onReverbPageShown()
 
 void PluginEditor::onStateRestored()
 {
+    // Whole new sources: every marker again.
+    panner->updateSourceObjects();
+    panner->applyView();
     if (auto* list = find<KZ::GUIListBox>(*this, "listBox_sources"))
         list->updateContent();
     frameTick();

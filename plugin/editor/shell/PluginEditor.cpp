@@ -31,6 +31,8 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.sourcesView = sourcesView.get();
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
+    panner = std::make_unique<Panner>(pages);
+    pages.panner = panner.get();
     speakerSetup = std::make_unique<SpeakerSetup>(*this, processor);
     pages.speakerSetup = speakerSetup.get();
     meterDisplay = std::make_unique<MeterDisplay>(*this, processor);
@@ -49,6 +51,8 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.sourcesSetup = sourcesSetup.get();
 }
 
+PluginEditor::~PluginEditor() { closeEditor(); }
+
 void PluginEditor::wireElements()
 {
     for (const char* hidden : { "label_noAudio", "drawing_linerev3" })
@@ -64,10 +68,12 @@ void PluginEditor::wireElements()
         reverbPage->setInteractive(false);
         reverbPage->setVisible(false, 0);
     }
+    connectReverbPage(pages);
     if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
         snapshots->setModel(&snapshotList);
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
+    panner->connectElements();
     speakerSetup->connectElements();
     meterDisplay->connectElements();
     helpOverlays.show(false);

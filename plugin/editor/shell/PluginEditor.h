@@ -4,6 +4,7 @@
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/output/MeterDisplay.h"
 #include "plugin/editor/output/SpeakerSetup.h"
 #include "plugin/editor/widgets/AboutWindow.h"
@@ -43,6 +44,8 @@ class PluginEditor : public KZ::PluginEditorBase<PluginProcessor, PluginEditor, 
 
 public:
     explicit PluginEditor(PluginProcessor& processor);
+    // Closes the elements first: the page objects below (the panner's view) outlive them.
+    ~PluginEditor() override;
 
     // Once the elements exist: the editor opens on the sources page.
     void wireElements() override;
@@ -50,6 +53,7 @@ public:
     // The sources page's per-source controls and the panner's automation write mode.
     std::unique_ptr<SourcesView> sourcesView;
     std::unique_ptr<AutomationMenu> automationMenu;
+    std::unique_ptr<Panner> panner;
     std::unique_ptr<SpeakerSetup> speakerSetup;
     std::unique_ptr<MeterDisplay> meterDisplay;
     std::unique_ptr<SourceSetupDialog> sourceSetupDialog;

@@ -182,6 +182,9 @@ struct FlushRecordingEngine : StoreEngine
         calls.push_back({ n, readyNow != nullptr && *readyNow, in != out && in != out2 && out != out2 });
         for (int i = 0; i < n * 256; ++i)
             silentInput = silentInput && in[i] == 0.0f;
+        // A tail, as a running engine writes: it must not come back as the next flush's input.
+        std::fill(out, out + n * 256, 0.5f);
+        std::fill(out2, out2 + n * 256, 0.25f);
     }
     struct Call
     {
@@ -338,6 +341,13 @@ TEST_F(ReverbControlsFixture, AComplexityChangeSilencesTheRoadWhileTheEngineFlus
     EXPECT_EQ(readiness, (std::vector<bool> { false, true }));
     EXPECT_TRUE(ready);
     EXPECT_TRUE(takeStateChanged());
+
+    // The next change flushes with silence again, whatever the last one left.
+    reverb->setParameterValue(14, 2.0f);
+    ASSERT_EQ(engine->calls.size(), 2u);
+    EXPECT_TRUE(engine->calls[1].separateRegions);
+    EXPECT_TRUE(engine->silentInput);
+    EXPECT_EQ(engine->room(14), 16.0);
 }
 
 TEST_F(ReverbControlsFixture, PassThroughsReachTheEngineAsTheyAre)

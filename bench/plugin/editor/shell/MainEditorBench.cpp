@@ -4,6 +4,7 @@
 // rasteriser's work is inside it) and the message thread's (one frame tick:
 // the editor's own frame work and every element's).
 #include "bench/support/DisplayBenchMain.h"
+#include "bench/support/EditorFrameTiming.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
@@ -11,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <mutex>
 
 namespace
 {
@@ -57,34 +57,8 @@ void editorFrame(benchmark::State& state)
         state.SkipWithError("the editor drew no frame");
         return;
     }
-    std::mutex lock;
-    double lastInterval = 0.0;
-    auto last = Clock::now();
-    view->setFrameCallback([&] {
-        juce::gl::glFinish();
-        const auto now = Clock::now();
-        const std::lock_guard<std::mutex> guard(lock);
-        lastInterval = std::chrono::duration<double>(now - last).count();
-        last = now;
-    });
-    for (auto _ : state)
-    {
-        if (messageThread)
-        {
-            const auto start = Clock::now();
-            ours->frameTick();
-            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
-            continue;
-        }
-        const int before = view->framesRendered.load();
-        DisplayTesting::pumpUntil([&] { return view->framesRendered.load() > before; });
-        const std::lock_guard<std::mutex> guard(lock);
-        state.SetIterationTime(lastInterval);
-    }
-    view->setFrameCallback({});
+    timeEditorFrames(state, *ours, *view, messageThread);
     state.counters["width"] = editor->getWidth();
-    state.counters["glErrors"] = view->glErrors.load();
     window.clearContentComponent();
     editor.reset();
     processor.releaseResources();

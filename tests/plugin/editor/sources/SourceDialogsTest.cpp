@@ -166,8 +166,8 @@ TEST_F(SourceDialogs, SetupShowsItsSourceAndEveryRowEditsIt)
     EXPECT_EQ(input->getSelectedItemIndex(), 0);
     auto* grid = find<KZ::GUIChannelAssignment>("sourceSetup_channelselector");
     ASSERT_NE(grid, nullptr);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(grid->getChannelCount(), 4);
+    // Built on the message loop: a loaded machine takes longer.
+    EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return grid->getChannelCount() == 4; }, 5000));
     // The pure hue of a dark colour.
     auto* colour = find<KZ::GUIColourSelector>("colourSelector_sourceSetup");
     ASSERT_NE(colour, nullptr);
@@ -188,14 +188,12 @@ TEST_F(SourceDialogs, SetupShowsItsSourceAndEveryRowEditsIt)
     ASSERT_NE(direction, nullptr);
     positioning->setSelectedItemIndex(1, true);
     EXPECT_TRUE(sources().isSourceSphericalPositioning(1));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(direction->comboBox.getAlpha(), 1.0f);
+    EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return direction->comboBox.getAlpha() == 1.0f; }, 5000));
     direction->setSelectedItemIndex(1, true);
     EXPECT_TRUE(sources().isSourceRelativePositioning(1));
     positioning->setSelectedItemIndex(0, true);
     EXPECT_FALSE(sources().isSourceSphericalPositioning(1));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(direction->comboBox.getAlpha(), 0.0f);
+    EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return direction->comboBox.getAlpha() == 0.0f; }, 5000));
     EXPECT_FALSE(sources().isSourceSphericalPositioning(0));
 
     // Colour: a pick goes into the source.

@@ -1,0 +1,410 @@
+// The panner on the sources page of the main editor: its markers follow the
+// sources model, take the mouse in every view and move what they stand for.
+#include "framework/core/AudioParameter.h"
+#include "framework/gui/GUI3DMeshObject.h"
+#include "framework/gui/GUIImage.h"
+#include "plugin/editor/panner/Panner.h"
+#include "plugin/editor/panner/PannerBackground.h"
+#include "plugin/editor/panner/PannerObject.h"
+#include "plugin/model/AutomationManager.h"
+#include "plugin/model/PannerManager.h"
+#include "plugin/model/SourcesManager.h"
+#include "plugin/processor/OutputChannelLayoutManager.h"
+#include "plugin/processor/ReverbManager.h"
+#include "tests/plugin/editor/panner/SourcesPageEditor.h"
+
+namespace
+{
+class PannerOnDisplay : public SourcesPageEditor
+{
+protected:
+    void SetUp() override
+    {
+        SourcesPageEditor::SetUp();
+        if (! IsSkipped() && ! HasFatalFailure())
+        {
+            ASSERT_NE(ours->panner, nullptr);
+        }
+    }
+
+    Panner& panner() { return *ours->panner; }
+    PannerManager& model() { return processor.getPannerManager(); }
+    SourcesManager& sources() { return processor.getSourcesManager(); }
+
+    // A synthesised press, drag and release on a component, in its coordinates.
+    static void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> to,
+                     juce::ModifierKeys mods = {}, int steps = 8)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        const auto event = [&](juce::Point<float> at, juce::ModifierKeys m) {
+            return juce::MouseEvent(source, at, m, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, from, now, 1,
+                                    at != from);
+        };
+        const auto pressed = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
+        target.mouseDown(event(from, pressed));
+        for (int k = 1; k <= steps; ++k)
+            target.mouseDrag(event(from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps)), pressed));
+        target.mouseUp(event(to, mods));
+    }
+
+    static void click(juce::Component& target, juce::ModifierKeys mods = {})
+    {
+        const auto centre = target.getLocalBounds().getCentre().toFloat();
+        drag(target, centre, centre, mods, 0);
+    }
+};
+
+// Noise into every input for a while; the energy of each output's last blocks.
+std::vector<double> renderEnergies(PluginProcessor& p, int blocks = 120)
+{
+    const int channels = std::max(p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer(channels, 512);
+    juce::MidiBuffer midi;
+    juce::Random random(11);
+    std::vector<double> energies(static_cast<size_t>(p.getTotalNumOutputChannels()), 0.0);
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        for (int ch = 0; ch < p.getTotalNumInputChannels(); ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(ch, i, random.nextFloat() * 0.5f - 0.25f);
+        p.processBlock(buffer, midi);
+        if (b >= blocks / 2)
+            for (size_t ch = 0; ch < energies.size(); ++ch)
+                for (int i = 0; i < 512; ++i)
+                    energies[ch] += static_cast<double>(buffer.getSample(static_cast<int>(ch), i))
+                                    * buffer.getSample(static_cast<int>(ch), i);
+    }
+    return energies;
+}
+} // namespace
+
+TEST_F(PannerOnDisplay, OneMarkerForTheListenerAndEveryObject)
+{
+    const int count = sources().getNumSources();
+    ASSERT_GE(count, 1);
+    ASSERT_EQ(panner().getMarkers().size(), static_cast<size_t>(count + 1));
+    EXPECT_TRUE(panner().getListenerMarker()->isListener());
+    EXPECT_EQ(panner().getBackground().getNumChildComponents(),
+              1 + [&] { int n = 0; for (int s = 0; s < count; ++s) n += sources().getNumObjects(s); return n; }());
+}
+
+TEST_F(PannerOnDisplay, DraggingAMarkerInTheTopViewMovesTheObjectAndTheSoundFollows)
+{
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto* marker = panner().findMarker(0, 0);
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(marker->getDirectionImage(), nullptr);
+    ASSERT_NE(marker->getNumberImage(), nullptr);
+    shot("panner-top-before.png");
+    const float x0 = sources().getObjectPositionValue1(0, 0, false, true);
+    const float y0 = sources().getObjectPositionValue2(0, 0, false, true);
+    const auto before = renderEnergies(processor);
+    ASSERT_GE(before.size(), 2u);
+
+    // Towards the left wall.
+    auto& receiver = marker->getMouseReceiver();
+    const auto centre = receiver.getLocalBounds().getCentre().toFloat();
+    drag(receiver, centre, centre + juce::Point<float>(-200.0f, 0.0f));
+    EXPECT_TRUE(model().isSelected(0, 0));
+    const float x1 = sources().getObjectPositionValue1(0, 0, false, true);
+    EXPECT_LT(x1, x0 - 0.2f);
+    EXPECT_NEAR(sources().getObjectPositionValue2(0, 0, false, true), y0, 1.0e-4f);
+    const auto after = renderEnergies(processor);
+    // The reverb keeps both sides sounding and the object is further away
+    // now; the share of the left side grows.
+    const auto trace = "left " + juce::String(before[0]) + " -> " + juce::String(after[0]) + ", right "
+                       + juce::String(before[1]) + " -> " + juce::String(after[1]);
+    EXPECT_LT(after[1], before[1]) << trace;
+    EXPECT_GT(after[0] / (after[0] + after[1]), before[0] / (before[0] + before[1]) + 0.03) << trace;
+
+    // The marker follows on the next frames.
+    settle();
+    EXPECT_LT(marker->getPagePosition().x, panner().getListenerMarker()->getPagePosition().x);
+    shot("panner-top-after.png");
+}
+
+// Click, Shift-click and a lasso in the side view; in the 3D view the markers
+// take no clicks and a drag on the ground turns, pans and zooms the camera.
+TEST_F(PannerOnDisplay, SelectionByClickShiftClickAndLassoAndTheCameraIn3D)
+{
+    const int first = sources().addSource();
+    const int second = sources().addSource();
+    ASSERT_EQ(second, first + 1);
+    sources().setObjectPositionXY(first, 0, 0.2f, 0.5f);
+    sources().setObjectPositionXY(second, 0, 0.8f, 0.5f);
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto* a = panner().findMarker(first, 0);
+    auto* b = panner().findMarker(second, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+
+    click(a->getMouseReceiver());
+    EXPECT_EQ(model().getSelection().size(), 1u);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    click(b->getMouseReceiver(), juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    click(a->getMouseReceiver(), juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+
+    // A click on empty ground clears; a lasso around the first marker takes it alone.
+    auto& ground = panner().getBackground();
+    click(ground);
+    EXPECT_TRUE(model().getSelection().empty());
+    const auto around = a->getBounds().expanded(6).toFloat();
+    drag(ground, around.getTopLeft(), around.getBottomRight());
+    // The lasso's selection announces itself by change message.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    EXPECT_FALSE(model().isSelected(second, 0));
+
+    // The listener marker selects the listener alone.
+    click(panner().getListenerMarker()->getMouseReceiver());
+    ASSERT_EQ(model().getSelection().size(), 1u);
+    EXPECT_EQ(model().getSelection().front().source, -1);
+    // While it is, source markers let clicks through to the ground.
+    const auto inB = b->getReceiverBounds().getCentre();
+    EXPECT_FALSE(b->hitTest(inB.x, inB.y));
+
+    model().setPannerView(PannerManager::view3D);
+    settle();
+    ASSERT_NE(ground.getRoomMesh(), nullptr);
+    EXPECT_NE(a->getMesh(), nullptr);
+    EXPECT_EQ(a->getDirectionImage(), nullptr);
+    EXPECT_FALSE(a->hitTest(inB.x, inB.y));
+    const auto camera = ground.getCamera();
+    const auto mid = ground.getLocalBounds().getCentre().toFloat();
+    drag(ground, mid, mid + juce::Point<float>(40.0f, 400.0f));
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, camera.yaw + 20.0f);
+    EXPECT_FLOAT_EQ(ground.getCamera().pitch, 90.0f);
+    drag(ground, mid, mid + juce::Point<float>(25.0f, 0.0f), juce::ModifierKeys::shiftModifier);
+    EXPECT_FLOAT_EQ(ground.getCamera().panX, 25.0f / camera.zoom);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 1.0f;
+    for (int k = 0; k < 40; ++k)
+        ground.mouseWheelMove({ juce::Desktop::getInstance().getMainMouseSource(), mid, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                &ground, &ground, juce::Time::getCurrentTime(), mid, juce::Time::getCurrentTime(), 0, false },
+                              wheel);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, PannerBackground::Camera::maxZoom);
+    drag(ground, mid, mid + juce::Point<float>(5.0f, 5.0f), juce::ModifierKeys::altModifier, 1);
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, -135.0f);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, 2.5f);
+    shot("panner-3d.png");
+
+    // Leaving the 3D view removes the room's mesh element.
+    model().setPannerView(PannerManager::viewMap);
+    settle();
+    EXPECT_EQ(ground.getRoomMesh(), nullptr);
+    EXPECT_EQ(ours->findElement("mesh_panner_room"), nullptr);
+    EXPECT_NE(a->getDirectionImage(), nullptr);
+}
+
+// Markers follow source and object changes: lists appended, resized in place
+// and renumbered; ids are never reused.
+TEST_F(PannerOnDisplay, MarkersFollowTheSourcesModel)
+{
+    model().setPannerView(PannerManager::viewTop);
+    while (sources().getNumSources() < 3)
+        sources().addSource();
+    ASSERT_EQ(panner().getMarkers().size(), 4u);
+    sources().setNumObjects(1, 4);
+    ASSERT_EQ(panner().getMarkers()[2].size(), 4u);
+    const int keptId = panner().findMarker(1, 1)->getMarkerId();
+    const int highest = panner().findMarker(1, 3)->getMarkerId();
+    sources().setNumObjects(1, 2);
+    ASSERT_EQ(panner().getMarkers()[2].size(), 2u);
+    EXPECT_EQ(panner().findMarker(1, 1)->getMarkerId(), keptId);
+    sources().setNumObjects(1, 4);
+    EXPECT_GT(panner().findMarker(1, 2)->getMarkerId(), highest);
+
+    // Removing source 0 moves the others down with their objects.
+    auto* movedMarker = panner().findMarker(1, 1);
+    sources().removeSource(0);
+    ASSERT_EQ(panner().getMarkers().size(), 3u);
+    EXPECT_EQ(panner().findMarker(0, 1), movedMarker);
+    EXPECT_EQ(movedMarker->getSource(), 0);
+    EXPECT_EQ(movedMarker->getObject(), 1);
+    EXPECT_NE(ours->findElement("image_panner_object" + juce::String(movedMarker->getMarkerId())), nullptr);
+
+    // The map view's speakers: one icon per active output speaker.
+    model().setPannerView(PannerManager::viewMap);
+    auto& ground = panner().getBackground();
+    ground.buildClippingView(true);
+    int active = 0;
+    for (const auto& speaker : processor.getOutputChannelLayoutManager().getSpeakers())
+        active += speaker.active ? 1 : 0;
+    EXPECT_GT(active, 0);
+    EXPECT_EQ(ground.getNumSpeakerIcons(), active);
+    EXPECT_NE(ours->findElement("image_panner_speaker0"), nullptr);
+    shot("panner-map.png");
+    ground.buildClippingView(false);
+    EXPECT_EQ(ground.getNumSpeakerIcons(), 0);
+    EXPECT_EQ(ours->findElement("image_panner_speaker0"), nullptr);
+}
+
+// The room's rectangle of the top view for a 10 x 5 room in a 558 x 358
+// panner, and a panner too small for any room: no negative size reaches the
+// drag, which then moves nothing.
+TEST(PannerViewArea, FitsTheRoomAndNeverDividesByANegativeSize)
+{
+    EXPECT_EQ(PannerBackground::computeViewArea(1, 558, 358, 10.0f, 5.0f, 3.0f), juce::Rectangle<int>(10, 35, 538, 288));
+    EXPECT_EQ(PannerBackground::computeViewArea(0, 558, 358, 10.0f, 5.0f, 3.0f), juce::Rectangle<int>(29, 29, 500, 300));
+    const auto tiny = PannerBackground::computeViewArea(1, 20, 20, 10.0f, 5.0f, 3.0f);
+    EXPECT_LE(tiny.getWidth(), 0);
+}
+
+TEST_F(PannerOnDisplay, ARoomChangeMovesTheMarkersAndATinyPannerDragsNothing)
+{
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto* listener = panner().getListenerMarker();
+    ASSERT_NE(listener, nullptr);
+    const auto before = listener->getBounds();
+    // A room change made in the editor: the listener's values stay, its pixels move.
+    auto* width = const_cast<AutomatableParameter*>(processor.getReverbManager().getRoomSizeParameter(0));
+    ASSERT_NE(width, nullptr);
+    width->setValue(width->getValue(false, true) < 0.5f ? 0.9f : 0.1f, true, true, false);
+    settle();
+    EXPECT_NE(listener->getBounds(), before);
+
+    // Shrunk below any room: a drag of the selected object changes nothing.
+    auto* marker = panner().findMarker(0, 0);
+    ASSERT_NE(marker, nullptr);
+    model().clearSelection(true);
+    model().select(0, 0, true, true);
+    const float x = sources().getObjectPositionValue1(0, 0, false, true);
+    auto& ground = panner().getBackground();
+    const auto size = ground.getBounds();
+    ground.setSize(20, 20);
+    const auto from = marker->getMouseReceiver().getLocalBounds().getCentre().toFloat();
+    drag(marker->getMouseReceiver(), from, from + juce::Point<float>(-50.0f, 0.0f));
+    EXPECT_EQ(sources().getObjectPositionValue1(0, 0, false, true), x);
+    ground.setBounds(size);
+}
+
+// In automation write mode a drag writes the chosen lane's host slots instead
+// of the model: an XYZ lane in the top view moves its first two slots, with a
+// host gesture around the drag; in the map view the same lane moves nothing.
+TEST_F(PannerOnDisplay, InAutomationModeADragWritesTheLanesHostParameters)
+{
+    auto& automation = processor.getAutomationManager();
+    auto* source = sources().getSource(0);
+    ASSERT_NE(source, nullptr);
+    const int lane = automation.createLane() - 1;
+    automation.addToLane({ source->xParameter.get(), source->yParameter.get(), source->zParameter.get() }, lane);
+    automation.setLaneStart(lane, 5);
+    ASSERT_EQ(automation.getLaneGroupName(lane), "Position (X, Y, Z)");
+    ours->sourcesView->setAutomationMode(true);
+    ASSERT_EQ(ours->sourcesView->getSelectedLane(), lane);
+    auto* px = dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[5]);
+    auto* py = dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[6]);
+    ASSERT_NE(px, nullptr);
+    ASSERT_NE(py, nullptr);
+    px->setValueNotifying(0.5f, true, true, false);
+    py->setValueNotifying(0.5f, true, true, false);
+
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto& ground = panner().getBackground();
+    const auto area = ground.computeViewArea();
+    const auto mid = ground.getLocalBounds().getCentre().toFloat();
+    // A quarter of the room to the right and a tenth down.
+    const auto step = juce::Point<float>(static_cast<float>(area.getWidth()) / 4.0f, static_cast<float>(area.getHeight()) / 10.0f);
+    auto source2 = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const auto at = [&](juce::Point<float> p) {
+        return juce::MouseEvent(source2, p, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &ground,
+                                &ground, now, mid, now, 1, p != mid);
+    };
+    ground.mouseDown(at(mid));
+    EXPECT_TRUE(px->isInGesture());
+    EXPECT_TRUE(py->isInGesture());
+    ground.mouseDrag(at(mid + step * 0.5f));
+    ground.mouseDrag(at(mid + step));
+    ground.mouseUp(at(mid + step));
+    EXPECT_FALSE(px->isInGesture());
+    EXPECT_NEAR(px->getValue(), 0.75f, 0.01f);
+    EXPECT_NEAR(py->getValue(), 0.4f, 0.01f);
+
+    model().setPannerView(PannerManager::viewMap);
+    settle();
+    drag(ground, mid, mid + juce::Point<float>(60.0f, 30.0f));
+    EXPECT_NEAR(px->getValue(), 0.75f, 0.01f);
+    EXPECT_NEAR(py->getValue(), 0.4f, 0.01f);
+    ours->sourcesView->setAutomationMode(false);
+}
+
+// The camera's yaw wraps round, a wheel event without vertical movement zooms
+// out; unselected markers draw at 0.375 of their colour's alpha, and a quarter
+// of that when disabled.
+TEST_F(PannerOnDisplay, TheCameraWrapsAndUnselectedOrDisabledMarkersFade)
+{
+    model().setPannerView(PannerManager::view3D);
+    settle();
+    auto& ground = panner().getBackground();
+    const juce::Point<float> start { 10.0f, 200.0f };
+    drag(ground, start, start + juce::Point<float>(610.0f, 0.0f), {}, 1);
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, 170.0f);
+    drag(ground, start, start + juce::Point<float>(40.0f, 0.0f), {}, 1);
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, -170.0f);
+    const float zoom = ground.getCamera().zoom;
+    ground.mouseWheelMove({ juce::Desktop::getInstance().getMainMouseSource(), start, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &ground, &ground, juce::Time::getCurrentTime(), start, juce::Time::getCurrentTime(), 0, false },
+                          juce::MouseWheelDetails {});
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, zoom * 0.9f);
+
+    model().setPannerView(PannerManager::viewSide);
+    model().clearSelection(true);
+    auto* marker = panner().findMarker(0, 0);
+    ASSERT_NE(marker, nullptr);
+    marker->updateAppearance();
+    EXPECT_FLOAT_EQ(marker->getAlphaFactor(), 0.375f);
+    marker->setEnabled(false);
+    marker->updateAppearance();
+    EXPECT_FLOAT_EQ(marker->getAlphaFactor(), 0.09375f);
+    marker->setEnabled(true);
+    model().select(0, 0, true, true);
+    EXPECT_FLOAT_EQ(marker->getAlphaFactor(), 1.0f);
+    shot("panner-side.png");
+}
+
+// A restored state brings its own sources: the panner rebuilds every marker.
+TEST_F(PannerOnDisplay, ARestoredStateRebuildsTheMarkers)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    const int before = sources().getNumSources();
+    sources().addSource();
+    sources().setNumObjects(before, 3);
+    ASSERT_EQ(panner().getMarkers().size(), static_cast<size_t>(before + 2));
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    ASSERT_EQ(sources().getNumSources(), before);
+    ASSERT_EQ(panner().getMarkers().size(), static_cast<size_t>(before + 1));
+    for (int s = 0; s < before; ++s)
+        EXPECT_EQ(panner().getMarkers()[static_cast<size_t>(s + 1)].size(), static_cast<size_t>(sources().getNumObjects(s)));
+    EXPECT_EQ(panner().getBackground().getNumChildComponents(),
+              1 + [&] { int n = 0; for (int s = 0; s < before; ++s) n += sources().getNumObjects(s); return n; }());
+}
+
+// Ids are never reused: each full rebuild numbers on from the last marker made.
+TEST_F(PannerOnDisplay, MarkerIdsKeepGrowingAcrossRebuilds)
+{
+    while (sources().getNumSources() > 1)
+        sources().removeSource(sources().getNumSources() - 1);
+    sources().setNumObjects(0, 2);
+    panner().updateSourceObjects();
+    const int listener = panner().getListenerMarker()->getMarkerId();
+    EXPECT_EQ(panner().findMarker(0, 0)->getMarkerId(), listener + 1);
+    EXPECT_EQ(panner().findMarker(0, 1)->getMarkerId(), listener + 2);
+    panner().updateSourceObjects();
+    EXPECT_EQ(panner().getListenerMarker()->getMarkerId(), listener + 3);
+    EXPECT_EQ(panner().findMarker(0, 1)->getMarkerId(), listener + 5);
+    EXPECT_NE(ours->findElement("image_panner_objectb" + juce::String(listener + 5)), nullptr);
+    EXPECT_EQ(ours->findElement("image_panner_objectb" + juce::String(listener + 2)), nullptr);
+}

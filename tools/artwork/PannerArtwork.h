@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The sources panning page's own pictures: the metal control strip and its
+// knob plates, the panel frames' pieces and the panner's markers.
+namespace PannerArtwork
+{
+// The markers' sheet: object numbers 1 to 64 in 64-pixel cells, and at x 512
+// the direction markers (listener, object, map object), normal then selected.
+void paintMarkers(juce::Graphics& g, juce::Rectangle<float> area);
+// The panner's run-time pieces of the control sheet "gui": the map view's speaker icon.
+void paintPannerPieces(juce::Graphics& g);
+// One cut of "SrcBack" or of the panel frames in "RevBack"; false for a cut it does not paint.
+bool paintCut(const juce::String& atlas, juce::Graphics& g, const juce::String& elementId, juce::Rectangle<int> region);
+} // namespace PannerArtwork
