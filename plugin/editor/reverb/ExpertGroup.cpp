@@ -56,6 +56,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
             record->setup = [&pages, i](KZ::GUIButton& button) {
                 Switch seed;
                 seed.parameterId = "Matrix Seed";
+                seed.roomParameter = 28;
                 const auto value = static_cast<float>(i);
                 seed.valueWhenClicked = [value](bool) { return value; };
                 seed.isOn = [value](float plain) { return plain == value; };
@@ -66,6 +67,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     Switch roomModes;
     roomModes.parameterId = "Room Modes";
+    roomModes.roomParameter = 10;
     roomModes.hintArea = { -10, -80, 230, 90 };
     roomModes.hintLines = { "If on, reflections are calculated", "based on room dimensions which",
                             "tends to sounds more realistic.", "If off reflections are optimized for",
@@ -74,6 +76,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     Switch diffuse;
     diffuse.parameterId = "Diffuse Early Reflections";
+    diffuse.roomParameter = 19;
     diffuse.hintArea = { -20, -20, 170, 40 };
     diffuse.hintLines = { "Additional stage of diffusion", "for early reflections." };
     setUpOnOff(description, pages, "button_diffuseEarlies", diffuse);

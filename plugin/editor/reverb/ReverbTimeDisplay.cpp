@@ -4,7 +4,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/output/OutputRecords.h"
-#include "plugin/editor/reverb/RoomParameterControls.h"
+#include "plugin/editor/reverb/ReverbControlBinding.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 #include "reverb/engine/QRT3DReverb.h"
@@ -19,7 +19,7 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
         if (record == nullptr)
             continue;
         record->setup = [&pages, b, maximum, minimum](KZ::GUISlider& slider) {
-            slider.setHint({ -50, -30, 120, 40 }, "hlabels", { "Reverb length for", "the band " + bandText(b) + "." }, {});
+            ReverbControlBinding::setHint(slider, { -50, -30, 120, 40 }, { "Reverb length for", "the band " + bandText(b) + "." });
             slider.setValueToProportionFunction([maximum, minimum](int, float v) { return proportionOf(v, maximum, minimum); });
             slider.setProportionToValueFunction([maximum, minimum](int, float p) { return secondsAt(p, maximum, minimum); });
             auto& reverb = pages.processor.getReverbManager();
@@ -29,18 +29,13 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
             slider.decimals = 2;
             slider.unit = "s";
             slider.defaultValueFunction = [](int) { return 3.5f; };
-            RoomParameterControls::colourValueField(slider);
+            ReverbControlBinding::setValueTextColours(slider);
 
             // The gesture is the band's own; a request reserves the whole group
             // of nine bands, named by its first.
             const auto id = ReverbManager::bandText(b);
-            slider.mouseDownSignal.connect(&pages.editor, [&pages, id](int, const juce::MouseEvent& e) {
-                if (auto* parameter = RoomParameterControls::find(pages, id))
-                    parameter->beginChangeGesture();
-                if (e.mods.isAltDown())
-                    RoomParameterControls::requestAutomation(pages, ReverbManager::bandText(0));
-            });
-            slider.dragEnded.connect(&pages.editor, [&pages, id](int, float) { RoomParameterControls::endPress(pages, id); });
+            ReverbControlBinding::bindGestures(slider, pages, [id] { return std::vector<juce::String> { id }; },
+                                               [] { return ReverbManager::bandText(0); });
         };
     }
 }

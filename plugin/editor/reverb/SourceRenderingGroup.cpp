@@ -90,6 +90,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
         record->setup = [&pages](KZ::GUIButton& button) {
             RoomParameterControls::Switch delay;
             delay.parameterId = "Direct Delay";
+            delay.roomParameter = 11;
             delay.valueWhenClicked = [](bool on) { return on ? 1.0f : 0.0f; };
             delay.isOn = [](float plain) { return plain > 0.5f; };
             delay.hostGestures = false;
