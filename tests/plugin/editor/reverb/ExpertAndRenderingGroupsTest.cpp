@@ -21,6 +21,7 @@
 #include "plugin/model/AutomationManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
+#include "tests/plugin/editor/reverb/ReverbPageFixture.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -162,56 +163,26 @@ TEST(ReverbTimeScale, MapsTheBandRangeOntoTheFaderBothWays)
 
 namespace
 {
-juce::MouseEvent pressOn(juce::Component& c, bool alt, int clicks = 1)
-{
-    const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier
-                                         | (alt ? juce::ModifierKeys::altModifier : 0));
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-             now, centre, now, clicks, false };
-}
-
-struct HostLog : juce::AudioProcessorParameter::Listener
-{
-    void parameterValueChanged(int, float) override {}
-    void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends)++; }
-    int begins = 0, ends = 0;
-};
-
-// The main editor on the reverb page, after its first frames.
-class ReverbGroupsOnDisplay : public ::testing::Test
+// The reverb page without the first-start tour over it, with the lower
+// panel's parameters and pictures at hand.
+class ReverbGroupsOnDisplay : public ReverbPageOnDisplay
 {
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no display (run under Xvfb)";
-        TestHost::initialiseX11();
-        editor.reset(processor.createEditorIfNeeded());
-        ours = dynamic_cast<PluginEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
-        view = ours->getMainView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
-        // The first-start tour would cover the page.
+        ReverbPageOnDisplay::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ours->getHelpOverlays().close();
-        MainFrameActions::showReverbPage(*ours);
-        update();
+        settle();
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        editor.reset();
-    }
+    void update() { settle(); }
 
-    // One element update: sources and state callbacks are polled.
-    void update()
+    static juce::MouseEvent pressOn(juce::Component& c, bool alt, int clicks = 1)
     {
-        ours->frameTick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier | (alt ? juce::ModifierKeys::altModifier : 0));
+        return mouseAt(c, mods, c.getLocalBounds().getCentre().toFloat(), clicks);
     }
 
     template <typename T>
@@ -224,24 +195,17 @@ protected:
     }
     AutomatableParameter& parameter(const char* id)
     {
-        auto* p = processor.getAutomationManager().findParameter(id, {});
+        auto* p = automation().findParameter(id, {});
         if (p == nullptr)
             throw std::runtime_error(std::string("no parameter ") + id);
         return *p;
     }
     float plain(const char* id) { return parameter(id).getValue(true, true); }
 
-    void click(KZ::GUIButton& button, bool alt)
+    // A press and release on the slider (and with two clicks its double click).
+    void press(KZ::GUISlider& s, bool alt, int clicks = 1)
     {
-        auto& inner = button.getInnerButton();
-        const auto e = pressOn(inner, alt);
-        inner.mouseDown(e);
-        inner.mouseUp(e.withNewPosition(e.position));
-        update();
-    }
-    void press(KZ::GUISlider& slider, bool alt, int clicks = 1)
-    {
-        auto& c = *slider.getSliderComponent();
+        auto& c = *s.getSliderComponent();
         const auto centre = c.getLocalBounds().getCentre();
         ASSERT_TRUE(c.hitTest(centre.x, centre.y));
         const auto e = pressOn(c, alt, clicks);
@@ -249,7 +213,9 @@ protected:
         c.mouseUp(e);
         if (clicks == 2)
             c.mouseDoubleClick(e);
-        update();
+        settle();
+        if (alt)
+            dismissAutomationAlerts();
     }
 
     void shoot(const char* name)
@@ -257,18 +223,12 @@ protected:
         const int before = view->framesRendered.load();
         if (auto* context = view->getGLContext())
             context->triggerRepaint();
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        ASSERT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
         ASSERT_TRUE(shot.isValid());
         EXPECT_TRUE(DisplayTesting::saveArtifact(shot, name));
     }
-
-    PluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    PluginEditor* ours = nullptr;
-    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
-    KZ::OpenGLComponent* view = nullptr;
 };
 } // namespace
 
@@ -420,7 +380,7 @@ TEST_F(ReverbGroupsOnDisplay, AHostAttachedParameterGetsOneGesturePerPress)
         auto& attached = parameter(p.parameter);
         ASSERT_TRUE(attached.isAttached());
         ASSERT_NE(attached.getHostParameter(), nullptr);
-        HostLog log;
+        HostGestureLog log;
         attached.getHostParameter()->addListener(&log);
         juce::Component* c = nullptr;
         if (auto* slider = dynamic_cast<KZ::GUISlider*>(ours->findElement(p.element)))
