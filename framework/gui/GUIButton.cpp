@@ -92,14 +92,20 @@ void GUIButton::MyButton::mouseDown(const juce::MouseEvent& e)
     if (owner.hint != nullptr)
         owner.hint->hide();
     lastMouseDown = std::make_unique<juce::MouseEvent>(e);
+    // A click may take the button down with it (a dialog closing itself, a
+    // list rebuilding its rows): nothing of it is touched afterwards.
+    const juce::Component::SafePointer<MyButton> alive(this);
     juce::DrawableButton::mouseDown(e);
-    owner.mousePressed(e);
+    if (alive != nullptr)
+        owner.mousePressed(e);
 }
 
 void GUIButton::MyButton::mouseUp(const juce::MouseEvent& e)
 {
+    const juce::Component::SafePointer<MyButton> alive(this);
     juce::DrawableButton::mouseUp(e);
-    owner.mouseReleased();
+    if (alive != nullptr)
+        owner.mouseReleased();
 }
 
 void GUIButton::MyButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
@@ -587,8 +593,10 @@ void GUIButton::handleClick(const juce::MouseEvent& e)
     if (toggles)
     {
         const bool on = button.getToggleState();
+        const juce::Component::SafePointer<MyButton> alive(&button);
         toggledByClick(on, e);
-        toggleChanged(on);
+        if (alive != nullptr)
+            toggleChanged(on);
         return;
     }
     shownOn = true;

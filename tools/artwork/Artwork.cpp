@@ -11,6 +11,7 @@
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
+#include "tools/artwork/AutomationArtwork.h"
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/OutputArtwork.h"
 #include "tools/artwork/PannerArtwork.h"
@@ -304,6 +305,8 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
                     && ! ReverbGroupArtwork::paintCut(g, cut.elementId, cut.region, cut.frames, editorTypeface))
                     paintCut(g, cut);
             }
+        if (juce::String(atlas.name) == "gui")
+            AutomationArtwork::paintPieces(g, editorTypeface);
     }
     if (atlas.halfX >= 0 && atlas.halfY >= 0)
     {

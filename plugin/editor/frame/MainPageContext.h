@@ -8,6 +8,7 @@ class PluginProcessor;
 class AutomationMenu;
 class SourcesView;
 class Panner;
+class SnapshotListWidget;
 class SpeakerSetup;
 class MeterDisplay;
 class ClassicModeDialog;
@@ -31,6 +32,8 @@ struct MainPageContext
     AutomationMenu* automationMenu = nullptr;
     // The panner element's data source (made before the pages are described).
     Panner* panner = nullptr;
+    // The model of "listBox_snapshots".
+    SnapshotListWidget* snapshotList = nullptr;
     // The speaker layout list's model and the speaker-layout menus.
     SpeakerSetup* speakerSetup = nullptr;
     // The meter group's reactions to the mode, the binaural choice and the audio.

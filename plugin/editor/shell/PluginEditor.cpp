@@ -33,6 +33,7 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     pages.automationMenu = automationMenu.get();
     panner = std::make_unique<Panner>(pages);
     pages.panner = panner.get();
+    pages.snapshotList = &snapshotList;
     speakerSetup = std::make_unique<SpeakerSetup>(*this, processor);
     pages.speakerSetup = speakerSetup.get();
     meterDisplay = std::make_unique<MeterDisplay>(*this, processor);
@@ -71,6 +72,7 @@ void PluginEditor::wireElements()
     connectReverbPage(pages);
     if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
         snapshots->setModel(&snapshotList);
+    automationMenu->connect();
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));
     connectReactions();
     panner->connectElements();
@@ -93,6 +95,12 @@ void PluginEditor::openAboutWindow()
                     editor->aboutWindow.reset();
             });
         });
+}
+
+void PluginEditor::showAutomationValueDialog()
+{
+    if (sourcesView->isAutomationMode() && sourcesView->getSelectedLane() >= 0)
+        automationMenu->showValueDialog(sourcesView->getSelectedLane());
 }
 
 void PluginEditor::onFrame(double, double, double)

@@ -81,6 +81,9 @@ public:
     void openAboutWindow();
     AboutWindow* getAboutWindow() const noexcept { return aboutWindow.get(); }
 
+    // The value dialog of the lane the sources page writes in automation mode; nothing otherwise.
+    void showAutomationValueDialog();
+
     // The mode selector's request: Object mode at once, Classic mode once confirmed.
     void showClassicModeDialog(bool toClassic) { classicModeDialog.show(toClassic); }
 

@@ -6,6 +6,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/SnapshotManager.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -108,11 +109,7 @@ void SnapshotListWidget::createRowContent(int, const KZ::ElementDescription& row
     name.textures = { { "blabels", { 0, 0, 300, 40 }, 0 } };
     name.maxLength = maxNameLength;
     name.setup = [this, rowId](KZ::GUITextField& field) {
-        field.textEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0x00000000));
-        field.textEditor.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
-        field.textEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0x00000000));
-        field.textEditor.setColour(juce::TextEditor::textColourId, juce::Colour(0xff66ccff));
-        field.textEditor.applyColourToAllText(juce::Colour(0xff66ccff));
+        WidgetDialogs::showOnlyText(field.textEditor, juce::Colour(0xff66ccff));
         // Only what the user typed renames; the list's own texts come back as refreshes.
         field.editingEnded.connect(this, [this, rowId, &field] {
             const int row = rowShownBy(rowId);

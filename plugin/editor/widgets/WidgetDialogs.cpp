@@ -23,4 +23,12 @@ KZ::GUIDialogWindow* open(KZ::PluginEditorCommons& editor, const juce::String& i
         dialog->show();
     return dialog;
 }
+void showOnlyText(juce::TextEditor& field, juce::Colour colour)
+{
+    field.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    field.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    field.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    field.setColour(juce::TextEditor::textColourId, colour);
+    field.applyColourToAllText(colour);
+}
 } // namespace WidgetDialogs

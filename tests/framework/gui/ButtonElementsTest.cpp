@@ -352,6 +352,35 @@ TEST_P(ButtonElementsOnDisplay, HintShowsAfterItsDelayAndGoesOnExit)
     ASSERT_TRUE(pumpUntil([&] { return open.ours->findElement("button_pushhint") == nullptr; }, 5000));
 }
 
+// A click may take its own button down (a dialog closing itself, a list
+// rebuilding its rows): the button touches nothing of itself afterwards.
+TEST_P(ButtonElementsOnDisplay, AClickMayRemoveItsOwnButton)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    auto& open = openEditor(GetParam());
+    open.mouse({ 390, 290 }, false);
+    const struct
+    {
+        const char* id;
+        juce::Point<int> at;
+    } cases[] = { { "button_push", { 40, 30 } }, { "button_up", { 310, 30 } }, { "button_toggle", { 130, 30 } } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        auto& b = open.button(c.id);
+        const juce::String id = c.id;
+        const auto removeIt = [&open, id] { open.ours->removeElement(id, false); };
+        b.clicked.connect(open.ours, [removeIt](const juce::MouseEvent&) { removeIt(); });
+        b.toggledByClick.connect(open.ours, [removeIt](bool, const juce::MouseEvent&) { removeIt(); });
+        open.mouse(c.at, false);
+        open.mouse(c.at, true);
+        open.mouse(c.at, false);
+        open.mouse({ 390, 290 }, false);
+        EXPECT_EQ(open.ours->findElement(id), nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, ButtonElementsOnDisplay, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "OpenGL" : "Components"; });
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIDescription.h"
+#include "plugin/editor/frame/MainPageContext.h"
+
+#include "framework/gui/PluginEditorCommons.h"
+
+#include <functional>
+
+// Set-up of the groups' buttons on the records just appended.
+namespace GroupSetup
+{
+inline KZ::ButtonDescription* findButton(KZ::GUIDescription& description, const juce::String& id)
+{
+    for (auto& button : description.buttons)
+        if (button.id == id)
+            return &button;
+    jassertfalse; // the group's description lacks a button its set-up names
+    return nullptr;
+}
+
+// A momentary button with its hover hint that runs `action` when clicked.
+inline void onClick(KZ::GUIDescription& description, const juce::String& id, MainPageContext& pages,
+                    juce::Rectangle<int> hintArea, std::vector<juce::String> hintLines,
+                    std::function<void(MainPageContext&)> action)
+{
+    if (auto* record = findButton(description, id))
+        record->setup = [&pages, hintArea, hintLines, action](KZ::GUIButton& button) {
+            button.clicked.connect(&pages.editor, [&pages, action](const juce::MouseEvent&) { action(pages); });
+            button.setHint(hintArea, "hlabels", hintLines, {});
+        };
+}
+} // namespace GroupSetup

@@ -1,0 +1,563 @@
+// The reverb page's automation and snapshot groups, the lane group dialogs and
+// the controls' automation requests, in the main editor on the display.
+#include "framework/core/AudioParameter.h"
+#include "framework/core/PluginStateHandler.h"
+#include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIComboBox.h"
+#include "framework/gui/GUIDialogWindow.h"
+#include "framework/gui/GUILabel.h"
+#include "framework/gui/GUIListBox.h"
+#include "framework/gui/GUISlider.h"
+#include "framework/gui/GUITextField.h"
+#include "host/ScreenCapture.h"
+#include "plugin/editor/automation/AutomationLaneSetup.h"
+#include "plugin/editor/automation/AutomationMenu.h"
+#include "plugin/editor/automation/AutomationValueDialog.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/model/AutomationManager.h"
+#include "plugin/model/PannerManager.h"
+#include "plugin/model/SnapshotManager.h"
+#include "plugin/model/SourcesManager.h"
+#include "plugin/processor/PluginProcessor.h"
+#include "tests/support/DisplayTesting.h"
+
+#include <gtest/gtest.h>
+
+using DisplayTesting::hasDisplay;
+using DisplayTesting::pumpUntil;
+
+namespace
+{
+std::vector<juce::String> linesOf(const KZ::GUILabel* label)
+{
+    if (label == nullptr)
+        return { "<no label>" };
+    std::vector<juce::String> lines;
+    for (const auto& line : label->lineLabels)
+        lines.push_back(line->getText());
+    return lines;
+}
+
+std::vector<juce::String> joined(std::initializer_list<const juce::StringArray*> blocks)
+{
+    std::vector<juce::String> lines;
+    for (const auto* block : blocks)
+        lines.insert(lines.end(), block->begin(), block->end());
+    return lines;
+}
+
+juce::MouseEvent pressOn(juce::Component& c, juce::ModifierKeys mods)
+{
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
+             now, centre, now, 1, false };
+}
+
+// A real press and release on the button's component, with these modifiers.
+void press(KZ::GUIButton& button, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    auto& inner = button.getInnerButton();
+    const auto e = pressOn(inner, mods);
+    inner.mouseDown(e);
+    inner.mouseUp(e);
+}
+
+// The main editor made by its processor, in a window, on the reverb page.
+class AutomationOnDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no display (run under Xvfb)";
+        TestHost::initialiseX11();
+        editor.reset(processor.createEditorIfNeeded());
+        ours = dynamic_cast<PluginEditor*>(editor.get());
+        ASSERT_NE(ours, nullptr);
+        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
+        view = ours->getMainView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+        ours->getHelpOverlays().close();
+        press(*find<KZ::GUIButton>("button_reverbParamWindow"));
+        settle();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        editor.reset();
+    }
+
+    template <typename T>
+    T* find(const juce::String& id) const
+    {
+        return dynamic_cast<T*>(ours->findElement(id));
+    }
+    bool shown(const char* id) const
+    {
+        auto* element = ours->findElement(id);
+        return element != nullptr && element->isVisible();
+    }
+    void settle(int ms = 150) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+    AutomationManager& automation() { return processor.getAutomationManager(); }
+    AutomationMenu& menu() { return *ours->automationMenu; }
+    KZ::GUIListBox& laneList() { return *find<KZ::GUIListBox>("listBox_automation"); }
+    juce::String rowText(int row, const char* suffix)
+    {
+        const auto lines = linesOf(find<KZ::GUILabel>(laneList().getRowElementId(row) + suffix));
+        return lines.empty() ? juce::String() : lines.front();
+    }
+    void openTab(const char* tab)
+    {
+        press(*find<KZ::GUIButton>(tab));
+        settle();
+    }
+    // The editor as the screen shows it, saved for a person to look at.
+    void shoot(const juce::String& name)
+    {
+        settle(300);
+        const int before = view->framesRendered.load();
+        pumpUntil([&] { return view->framesRendered.load() >= before + 3; });
+        const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, name));
+    }
+    void shootDialog(const char* id, const juce::String& name)
+    {
+        settle(300);
+        auto* dialog = find<KZ::GUIDialogWindow>(id);
+        ASSERT_NE(dialog, nullptr) << id;
+        ASSERT_TRUE(pumpUntil([&] { return dialog->getWindow() != nullptr && dialog->getWindow()->isShowing(); }));
+        settle(300);
+        auto* w = dialog->getWindow();
+        DisplayTesting::saveArtifact(w->createComponentSnapshot(w->getLocalBounds()), name);
+    }
+
+    PluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    PluginEditor* ours = nullptr;
+    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
+    KZ::OpenGLComponent* view = nullptr;
+};
+} // namespace
+
+// Each request ends in exactly one alert, which names every cause of a
+// refusal; a repeated request replaces its alert instead of stacking one.
+TEST_F(AutomationOnDisplay, RequestsEndInOneAlertThatNamesTheirOutcome)
+{
+    auto& panner = processor.getPannerManager();
+    const auto* already = &AutomationMenu::alreadyAutomatedLines();
+    const auto* whole = &AutomationMenu::wholeSourcesLines();
+    const auto* accepted = &AutomationMenu::acceptedLines();
+    const struct
+    {
+        const char* what;
+        const char* parameter;
+        bool wholeSourcesOnly;
+        std::function<void()> select;
+        const char* alert;
+        std::vector<juce::String> lines;
+        int lanesAfter;
+    } cases[] = {
+        { "reverb parameter, nothing selected", "Pre Delay", false, [&] { panner.clearSelection(true); },
+          "dialogWindow_automated", joined({ accepted }), 1 },
+        { "the same again", "Pre Delay", false, [] {}, "dialogWindow_notautomatable", joined({ already }), 1 },
+        { "and again: one alert", "Pre Delay", false, [] {}, "dialogWindow_notautomatable", joined({ already }), 1 },
+        { "part of a source, whole sources only", "volume", true,
+          [&] {
+              panner.clearSelection(true);
+              panner.select(0, 0, true, true);
+          },
+          "dialogWindow_notautomatable", joined({ whole }), 1 },
+        { "the listener alone passes the selection test", "Snapshot", true,
+          [&] {
+              panner.clearSelection(true);
+              panner.setListenerSelected(true);
+          },
+          "dialogWindow_automated", joined({ accepted }), 2 },
+        { "both causes, already automated first", "Snapshot", true,
+          [&] {
+              panner.clearSelection(true);
+              panner.select(0, 0, true, true);
+          },
+          "dialogWindow_notautomatable", joined({ already, whole }), 2 },
+        { "a whole source", "volume", true, [&] { panner.selectSource(0); }, "dialogWindow_automated",
+          joined({ accepted }), 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.select();
+        processor.forgetStateChanged();
+        menu().requestParameterAutomation(c.parameter, c.wholeSourcesOnly);
+        // Before the processor's timer hands the mark to the host.
+        EXPECT_EQ(processor.isStateChangedPending(), juce::String(c.alert) == "dialogWindow_automated");
+        settle();
+        EXPECT_EQ(ours->getElements().count(c.alert), 1u);
+        auto* alert = find<KZ::GUIDialogWindow>(c.alert);
+        ASSERT_NE(alert, nullptr);
+        const bool acceptedAlert = juce::String(c.alert) == "dialogWindow_automated";
+        EXPECT_EQ(linesOf(find<KZ::GUILabel>(acceptedAlert ? "label_automated" : "label_automationerror")), c.lines);
+        EXPECT_EQ(automation().getNumLanes(), c.lanesAfter);
+    }
+    // The accepted reverb parameter took the first free slot; the list shows it.
+    EXPECT_EQ(automation().getLaneStart(0), 0);
+    EXPECT_EQ(laneList().getNumRowElements() > 0 ? rowText(0, "ch") : juce::String(), "1");
+    shootDialog("dialogWindow_automated", "automation-alert-accepted.png");
+    shootDialog("dialogWindow_notautomatable", "automation-alert-refused.png");
+}
+
+// The automation tab shows its group, which lists the lane groups: numbers,
+// names cut to 15 characters, categories and host slots; add, remove and
+// selection go through its buttons and rows.
+TEST_F(AutomationOnDisplay, TheAutomationGroupListsAndEditsTheLaneGroups)
+{
+    EXPECT_FALSE(shown("group_automation"));
+    openTab("button_reverb_automation");
+    EXPECT_TRUE(shown("group_automation"));
+    EXPECT_TRUE(find<KZ::GUIButton>("button_reverb_automation")->getToggleState());
+    openTab("button_reverb_snapshots");
+    EXPECT_FALSE(shown("group_automation"));
+    EXPECT_TRUE(shown("group_snapshots"));
+    openTab("button_reverb_automation");
+    // Off with the page.
+    press(*find<KZ::GUIButton>("button_sourceHandlingWindow"));
+    settle();
+    EXPECT_FALSE(find<KZ::GUIButton>("button_reverb_automation")->getToggleState());
+    EXPECT_FALSE(shown("group_automation"));
+    press(*find<KZ::GUIButton>("button_reverbParamWindow"));
+    settle();
+    EXPECT_TRUE(shown("group_automation"));
+
+    // Removing with nothing to remove still marks the state.
+    processor.forgetStateChanged();
+    press(*find<KZ::GUIButton>("button_removeLaneGroup"));
+    EXPECT_TRUE(processor.isStateChangedPending());
+    EXPECT_EQ(automation().getNumLanes(), 0);
+
+    auto* add = find<KZ::GUIButton>("button_addLaneGroup");
+    for (int k = 0; k < 3; ++k)
+        press(*add);
+    settle();
+    ASSERT_EQ(automation().getNumLanes(), 3);
+    for (int row = 0; row < 3; ++row)
+    {
+        EXPECT_EQ(rowText(row, "num"), juce::String(row + 1) + " :");
+        EXPECT_EQ(rowText(row, "ch"), "");
+        EXPECT_EQ(find<KZ::GUITextField>(laneList().getRowElementId(row) + "name")->textEditor.getText(), "");
+    }
+
+    // Slots: none, one row at 0, three rows at 9.
+    automation().addToLane({ automation().findParameter("Pre Delay", {}) }, 1);
+    automation().setLaneStart(1, 0);
+    std::vector<AutomatableParameter*> position { automation().findParameter("X", "1 - "),
+                                                  automation().findParameter("Y", "1 - "),
+                                                  automation().findParameter("Z", "1 - ") };
+    ASSERT_TRUE(position[0] != nullptr && position[1] != nullptr && position[2] != nullptr);
+    automation().addToLane(position, 2);
+    automation().setLaneStart(2, 9);
+    automation().setLaneName(2, "A name longer than fifteen");
+    settle();
+    EXPECT_EQ(rowText(0, "ch"), "");
+    EXPECT_EQ(rowText(1, "ch"), "1");
+    EXPECT_EQ(rowText(2, "ch"), "10-12");
+    EXPECT_EQ(rowText(1, "grp"), automation().getLaneDisplayName(1));
+    auto* name = find<KZ::GUITextField>(laneList().getRowElementId(2) + "name");
+    EXPECT_EQ(name->textEditor.getText(), "A name longer t");
+    // Only object and source lanes carry a name of their own.
+    EXPECT_TRUE(name->textEditor.isEnabled());
+    EXPECT_FALSE(find<KZ::GUITextField>(laneList().getRowElementId(1) + "name")->textEditor.isEnabled());
+    shoot("automation-group.png");
+
+    // Select the last row, remove it: no selection is left.
+    menu().setRowSelected(2, true);
+    processor.forgetStateChanged();
+    press(*find<KZ::GUIButton>("button_removeLaneGroup"));
+    EXPECT_TRUE(processor.isStateChangedPending());
+    settle();
+    EXPECT_EQ(automation().getNumLanes(), 2);
+    EXPECT_EQ(laneList().getFirstSelectedRow(), -1);
+    // A click on the empty area clears a selection.
+    menu().setRowSelected(0, true);
+    menu().backgroundClicked(pressOn(*editor, {}));
+    EXPECT_EQ(laneList().getFirstSelectedRow(), -1);
+}
+
+// Add appends, Insert stores after the selected snapshot (as its hint says),
+// both stop at 100; Delete keeps the last one; Alt on the tab asks for the
+// snapshot selection's automation and leaves the tab alone.
+TEST_F(AutomationOnDisplay, TheSnapshotsGroupStoresInsertsDeletesAndAutomatesTheSelection)
+{
+    openTab("button_reverb_snapshots");
+    ASSERT_TRUE(shown("group_snapshots"));
+    auto& snapshots = processor.getSnapshotManager();
+    auto& handler = processor.getStateHandler();
+    const int first = snapshots.getNumSnapshots();
+    ASSERT_GE(first, 1);
+
+    press(*find<KZ::GUIButton>("button_addSnapshot"));
+    press(*find<KZ::GUIButton>("button_addSnapshot"));
+    settle();
+    ASSERT_EQ(snapshots.getNumSnapshots(), first + 2);
+    snapshots.setSnapshotName(0, "zero");
+    snapshots.setSnapshotName(1, "one");
+    snapshots.selectSnapshot(0);
+    ASSERT_TRUE(pumpUntil([&] { return handler.getCurrentSlot() == 0; }));
+    press(*find<KZ::GUIButton>("button_insertSnapshot"));
+    settle();
+    ASSERT_EQ(snapshots.getNumSnapshots(), first + 3);
+    EXPECT_EQ(snapshots.getSnapshotName(0), "zero");
+    EXPECT_NE(snapshots.getSnapshotName(1), "one");
+    EXPECT_EQ(snapshots.getSnapshotName(2), "one");
+    EXPECT_EQ(find<KZ::GUIListBox>("listBox_snapshots")->getModel(), &ours->getSnapshotList());
+    shoot("snapshots-group.png");
+
+    while (snapshots.getNumSnapshots() < SnapshotManager::maxSnapshots)
+        snapshots.appendSnapshot();
+    processor.forgetStateChanged();
+    press(*find<KZ::GUIButton>("button_addSnapshot"));
+    press(*find<KZ::GUIButton>("button_insertSnapshot"));
+    EXPECT_EQ(snapshots.getNumSnapshots(), SnapshotManager::maxSnapshots);
+    EXPECT_TRUE(processor.isStateChangedPending());
+
+    while (snapshots.getNumSnapshots() > 1)
+        press(*find<KZ::GUIButton>("button_deleteSnapshot"));
+    press(*find<KZ::GUIButton>("button_deleteSnapshot"));
+    EXPECT_EQ(snapshots.getNumSnapshots(), 1);
+
+    openTab("button_reverb_automation");
+    press(*find<KZ::GUIButton>("button_reverb_snapshots"),
+          juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+    settle();
+    EXPECT_TRUE(shown("group_automation"));
+    EXPECT_FALSE(shown("group_snapshots"));
+    ASSERT_NE(find<KZ::GUIDialogWindow>("dialogWindow_automated"), nullptr);
+    ASSERT_EQ(automation().getNumLanes(), 1);
+    EXPECT_EQ(automation().getLaneColumns(0).rows.front().front(), &snapshots.getSnapshotParameter());
+}
+
+// The setup dialog offers the host slot ranges that fit, moves tuples between
+// its lists, and sets the lane's start; it closes when its lane goes.
+TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
+{
+    auto& a = automation();
+    processor.getSourcesManager().addSource();
+    // Another lane on slots 0-2.
+    a.createLane();
+    a.addToLane({ a.findParameter("X", "Listener"), a.findParameter("Y", "Listener"), a.findParameter("Z", "Listener") }, 0);
+    a.setLaneStart(0, 0);
+    const int lane = a.createLane() - 1;
+    openTab("button_reverb_automation");
+    press(*find<KZ::GUIButton>(laneList().getRowElementId(lane) + "setup"));
+    settle();
+    auto* setup = menu().getLaneSetup();
+    ASSERT_NE(setup, nullptr);
+    ASSERT_NE(find<KZ::GUIDialogWindow>(AutomationLaneSetup::windowId), nullptr);
+    auto* category = find<KZ::GUIComboBox>("comboBox_automationParamGroup");
+    auto* slots = find<KZ::GUIComboBox>("comboBox_laneGroupAudioParameter");
+    auto* available = find<KZ::GUIListBox>("listBox_automationParametersAvailable");
+    auto* members = find<KZ::GUIListBox>("listBox_automationParametersInLane");
+    ASSERT_TRUE(category != nullptr && slots != nullptr && available != nullptr && members != nullptr);
+
+    // Empty: only "<not assigned>"; nothing selected: add does nothing.
+    EXPECT_EQ(slots->comboBox.getNumItems(), 1);
+    EXPECT_EQ(slots->getText(), "<not assigned>");
+    press(*find<KZ::GUIButton>("button_addAutomationParamToSelected"));
+    EXPECT_EQ(a.getLaneRowCount(lane), 0);
+
+    // The position category of the sources: three rows per member.
+    const int positionItem = category->indexOfItemText("Position (X, Y, Z)");
+    ASSERT_GE(positionItem, 0);
+    category->setSelectedItemIndex(positionItem, true);
+    settle();
+    const int candidates = static_cast<int>(setup->getAvailableList().getTuples().rows.size());
+    ASSERT_GE(candidates, 2);
+    setup->getAvailableList().setRowSelected(0, true);
+    const auto firstTuple = setup->getAvailableList().getTuples().rows[0];
+    processor.forgetStateChanged();
+    press(*find<KZ::GUIButton>("button_addAutomationParamToSelected"));
+    EXPECT_TRUE(processor.isStateChangedPending());
+    settle();
+    EXPECT_EQ(a.getLaneRowCount(lane), 3);
+    EXPECT_EQ(static_cast<int>(setup->getAvailableList().getTuples().rows.size()), candidates - 1);
+    ASSERT_EQ(setup->getMemberList().getTuples().rows.size(), 1u);
+    EXPECT_EQ(setup->getMemberList().getTuples().rows[0], firstTuple);
+    // Row 0 stays selected, now on the next candidate.
+    EXPECT_EQ(available->getFirstSelectedRow(), 0);
+
+    // Ranges: "<not assigned>", 4-6, 5-7 ... 510-512.
+    ASSERT_EQ(slots->comboBox.getNumItems(), 1 + (512 - 3 - 3 + 1));
+    EXPECT_EQ(slots->getItemText(1), "4-6");
+    EXPECT_EQ(slots->getItemText(2), "5-7");
+    EXPECT_EQ(slots->getItemText(slots->comboBox.getNumItems() - 1), "510-512");
+    slots->setSelectedItemIndex(2, true);
+    EXPECT_EQ(a.getLaneStart(lane), 4);
+    EXPECT_EQ(slots->getText(), "5-7");
+    // With members the box shows their category again after any other pick.
+    category->setSelectedItemIndex(positionItem == 0 ? 1 : 0, true);
+    settle();
+    EXPECT_EQ(category->getText(), "Position (X, Y, Z)");
+    EXPECT_EQ(linesOf(find<KZ::GUILabel>("label_lanegroupsetup_lanegroup")).front(),
+              "Lane Group " + juce::String(lane + 1) + ": " + a.getLaneName(lane));
+    shootDialog(AutomationLaneSetup::windowId, "automation-lane-setup.png");
+
+    slots->setSelectedItemIndex(0, true);
+    EXPECT_EQ(a.getLaneStart(lane), -1);
+
+    // Removing the last member empties the lane: unassigned, any category again.
+    setup->getMemberList().setRowSelected(0, true);
+    press(*find<KZ::GUIButton>("button_removeAutomationParam"));
+    settle();
+    EXPECT_EQ(a.getLaneRowCount(lane), 0);
+    EXPECT_EQ(a.getLaneStart(lane), -1);
+    EXPECT_EQ(static_cast<int>(setup->getAvailableList().getTuples().rows.size()), candidates);
+
+    // A one-row lane lists single indices without the other lane's slots.
+    const int volumeItem = category->indexOfItemText("Source Volume");
+    ASSERT_GE(volumeItem, 0);
+    category->setSelectedItemIndex(volumeItem, true);
+    setup->getAvailableList().setRowSelected(0, true);
+    press(*find<KZ::GUIButton>("button_addAutomationParamToSelected"));
+    settle();
+    ASSERT_EQ(slots->comboBox.getNumItems(), 1 + 509);
+    EXPECT_EQ(slots->getItemText(1), "4");
+    EXPECT_EQ(slots->getItemText(509), "512");
+
+    // The lane goes under the open dialog (a state restore): the dialog closes.
+    a.removeLane(lane);
+    ASSERT_TRUE(pumpUntil([&] { return menu().getLaneSetup() == nullptr; }, 5000));
+    EXPECT_EQ(ours->findElement(AutomationLaneSetup::windowId), nullptr);
+
+    // Opened again while open: one dialog, whose lists show its own models.
+    menu().showLaneSetup(0);
+    menu().showLaneSetup(0);
+    settle();
+    EXPECT_EQ(ours->getElements().count(AutomationLaneSetup::windowId), 1u);
+    EXPECT_EQ(ours->getElements().count("listBox_automationParametersInLane"), 1u);
+    EXPECT_EQ(find<KZ::GUIListBox>("listBox_automationParametersInLane")->getModel(),
+              &menu().getLaneSetup()->getMemberList());
+
+    // OK closes and keeps every edit.
+    press(*find<KZ::GUIButton>("button_lanesetupOK"));
+    ASSERT_TRUE(pumpUntil([&] { return menu().getLaneSetup() == nullptr; }, 5000));
+    EXPECT_EQ(a.getLaneStart(0), 0);
+    EXPECT_EQ(a.getLaneRowCount(0), 3);
+}
+
+// The value dialog shows one knob per host slot of a one- to three-row lane;
+// a knob moves the host slot while the members keep their values. It refuses
+// lanes it cannot show.
+TEST_F(AutomationOnDisplay, TheValueDialogMovesTheHostSlotAndNotTheMembers)
+{
+    auto& a = automation();
+    EXPECT_EQ(AutomationValueDialog::columnX(1, 0), 220);
+    EXPECT_EQ(AutomationValueDialog::columnX(2, 0), 140);
+    EXPECT_EQ(AutomationValueDialog::columnX(2, 1), 300);
+    EXPECT_EQ(AutomationValueDialog::columnX(3, 0), 60);
+    EXPECT_EQ(AutomationValueDialog::columnX(3, 2), 380);
+    EXPECT_EQ(AutomationValueDialog::decimalsFor("Position (X, Y, Z)"), 2);
+    EXPECT_EQ(AutomationValueDialog::decimalsFor("Source Volume"), 1);
+    EXPECT_EQ(AutomationValueDialog::decimalsFor("Source Spread"), 0);
+
+    // Refused: no lane, an empty lane, a lane without a host slot.
+    const int empty = a.createLane() - 1;
+    const int unassigned = a.createLane() - 1;
+    ASSERT_NE(a.findParameter("volume", "1 - "), nullptr);
+    a.addToLane({ a.findParameter("volume", "1 - ") }, unassigned);
+    for (const int lane : { -1, 7, empty, unassigned })
+    {
+        SCOPED_TRACE(lane);
+        EXPECT_FALSE(menu().showValueDialog(lane));
+        EXPECT_EQ(ours->findElement(AutomationValueDialog::windowId), nullptr);
+    }
+
+    std::vector<AutomatableParameter*> position { a.findParameter("X", "1 - "), a.findParameter("Y", "1 - "),
+                                                  a.findParameter("Z", "1 - ") };
+    ASSERT_TRUE(position[0] != nullptr && position[1] != nullptr && position[2] != nullptr);
+    const int lane = a.createLane() - 1;
+    a.addToLane(position, lane);
+    a.setLaneStart(lane, 20);
+    // Outside the sources page's automation mode the editor opens none.
+    ours->showAutomationValueDialog();
+    EXPECT_EQ(menu().getValueDialog(), nullptr);
+    ASSERT_TRUE(menu().showValueDialog(lane));
+    settle();
+    for (int j = 0; j < 3; ++j)
+    {
+        auto* knob = find<KZ::GUISlider>("slider_automView_audioparam" + juce::String(j));
+        ASSERT_NE(knob, nullptr);
+        EXPECT_EQ(knob->getBoundsInEditor().getX() - find<KZ::GUIDialogWindow>(AutomationValueDialog::windowId)
+                                                              ->getBoundsInEditor()
+                                                              .getX(),
+                  AutomationValueDialog::columnX(3, j) + 5);
+        EXPECT_EQ(knob->decimals, 2);
+    }
+    shootDialog(AutomationValueDialog::windowId, "automation-value-dialog.png");
+    // Opened again: one dialog, which stays.
+    ASSERT_TRUE(menu().showValueDialog(lane));
+    settle();
+    EXPECT_EQ(ours->getElements().count(AutomationValueDialog::windowId), 1u);
+    EXPECT_NE(menu().getValueDialog(), nullptr);
+
+    auto* host = dynamic_cast<KZ::AudioParameter*>(processor.getParameters()[21]);
+    ASSERT_NE(host, nullptr);
+    // What the plug-in format's wrapper listens with to tell the host.
+    struct HostSide : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float value) override { values.push_back(value); }
+        void parameterGestureChanged(int, bool) override {}
+        std::vector<float> values;
+    } hostSide;
+    host->addListener(&hostSide);
+    const float memberBefore = position[1]->getValue(false, false);
+    const float hostBefore = host->getValue();
+    auto* knob = find<KZ::GUISlider>("slider_automView_audioparam1");
+    knob->setValueFromProportion(host->convertToNormalised(host->convertFromNormalised(0.8f)), false, true);
+    settle();
+    EXPECT_NEAR(host->getValue(), 0.8f, 1e-4f);
+    EXPECT_NE(host->getValue(), hostBefore);
+    EXPECT_NEAR(position[1]->getValue(false, false), memberBefore, 1e-5f);
+    ASSERT_FALSE(hostSide.values.empty());
+    EXPECT_NEAR(hostSide.values.back(), 0.8f, 1e-4f);
+    host->removeListener(&hostSide);
+
+    // The lane goes: the dialog closes.
+    a.setLaneStart(lane, -1);
+    ASSERT_TRUE(pumpUntil([&] { return menu().getValueDialog() == nullptr; }, 5000));
+    EXPECT_EQ(ours->findElement(AutomationValueDialog::windowId), nullptr);
+}
+
+// Closing the editor with both dialogs and an alert open leaves the lanes in
+// the model, and the next editor lists them.
+TEST_F(AutomationOnDisplay, ClosingTheEditorWithTheDialogsOpenKeepsTheLanes)
+{
+    auto& a = automation();
+    std::vector<AutomatableParameter*> position { a.findParameter("X", "1 - "), a.findParameter("Y", "1 - "),
+                                                  a.findParameter("Z", "1 - ") };
+    ASSERT_TRUE(position[0] != nullptr && position[1] != nullptr && position[2] != nullptr);
+    const int lane = a.createLane() - 1;
+    a.addToLane(position, lane);
+    a.setLaneStart(lane, 3);
+    menu().requestParameterAutomation("Pre Delay", false);
+    menu().showLaneSetup(lane);
+    ASSERT_TRUE(menu().showValueDialog(lane));
+    settle();
+    ASSERT_NE(ours->findElement(AutomationLaneSetup::windowId), nullptr);
+    ASSERT_NE(ours->findElement(AutomationValueDialog::windowId), nullptr);
+
+    window.reset();
+    editor.reset();
+    settle();
+    EXPECT_EQ(a.getNumLanes(), 2);
+    EXPECT_EQ(a.getLaneStart(lane), 3);
+
+    editor.reset(processor.createEditorIfNeeded());
+    ours = dynamic_cast<PluginEditor*>(editor.get());
+    ASSERT_NE(ours, nullptr);
+    window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
+    settle(300);
+    EXPECT_EQ(laneList().getModel(), &menu());
+    ASSERT_GE(laneList().getNumRowElements(), 2);
+    EXPECT_EQ(rowText(lane, "ch"), "4-6");
+}
