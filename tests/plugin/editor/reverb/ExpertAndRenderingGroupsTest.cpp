@@ -132,10 +132,14 @@ TEST(ReverbGroupPictures, NoOtherElementCutsIntoThem)
     ASSERT_FALSE(mine.empty());
     for (const auto& [otherId, other] : cutsOf(all))
         for (const auto& [id, cut] : mine)
+        {
             if (other.name == cut.name && other.region != cut.region
                 && ! (fieldFrame.contains(other.region) && fieldFrame.contains(cut.region)))
+            {
                 EXPECT_FALSE(other.region.intersects(cut.region))
                     << otherId << " " << other.region.toString() << " cuts into " << id << " " << cut.region.toString();
+            }
+        }
 }
 
 TEST(ReverbTimeScale, MapsTheBandRangeOntoTheFaderBothWays)
@@ -272,8 +276,10 @@ TEST_F(ReverbGroupsOnDisplay, ExpertControlsEditTheirParametersAndFollowAutomati
     update();
     EXPECT_NEAR(density.getValue(), 25.0f, 0.01f);
     EXPECT_EQ(density.getValueText(), "25 %");
+    ASSERT_TRUE(automation().canAutomate("Density"));
     press(density, true);
     EXPECT_NEAR(plain("Density"), 25.0f, 0.01f) << "Alt-press offers the parameter, changes nothing";
+    EXPECT_FALSE(automation().canAutomate("Density")) << "the Alt-press put it on a lane";
 
     // Matrix seed: one lit button, the one of the value.
     parameter("Matrix Seed").setValue(7.0f, true, true, true);
@@ -289,8 +295,10 @@ TEST_F(ReverbGroupsOnDisplay, ExpertControlsEditTheirParametersAndFollowAutomati
     EXPECT_EQ(plain("Matrix Seed"), 3.0f);
     EXPECT_FALSE(processor.isStateChangedPending()) << "the seed already chosen changes nothing";
     EXPECT_TRUE(element<KZ::GUIButton>("button_matSeed3").getToggleState());
+    ASSERT_TRUE(automation().canAutomate("Matrix Seed"));
     click(element<KZ::GUIButton>("button_matSeed12"), true);
     EXPECT_EQ(plain("Matrix Seed"), 3.0f) << "Alt-click";
+    EXPECT_FALSE(automation().canAutomate("Matrix Seed"));
 
     // The two switches.
     for (const auto& [buttonId, parameterId] : { std::pair { "button_roomModes", "Room Modes" },
@@ -337,9 +345,14 @@ TEST_F(ReverbGroupsOnDisplay, ReverbTimeFadersSetTheirBandsAndFollowThem)
             << b;
     EXPECT_EQ(element<KZ::GUISlider>("slider_freq5").getValueText(), "2.41 s");
 
-    // Alt-press on the 1 kHz fader: a request, no change.
+    // Alt-press on the 1 kHz fader: a request for the whole group of bands, no change.
+    ASSERT_TRUE(automation().canAutomate("62.5Hz"));
+    const int lanes = automation().getNumLanes();
     press(element<KZ::GUISlider>("slider_freq5"), true);
     EXPECT_NEAR(reverb.getReverbTimeValue(4), 2.41f, 1e-3f);
+    EXPECT_EQ(automation().getNumLanes(), lanes + 1);
+    for (const char* band : { "62.5Hz", "1kHz", "16kHz" })
+        EXPECT_FALSE(automation().canAutomate(band)) << band;
     for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
         reverb.setReverbTimeValue(b, 0.4f + 0.5f * static_cast<float>(b % 5));
     update();
@@ -431,8 +444,10 @@ TEST_F(ReverbGroupsOnDisplay, SourceRenderingKnobsAndDirectDelayEditTheirParamet
         update();
         EXPECT_NEAR(slider.getValue(), k.value, 0.01f) << "follows automation";
         EXPECT_EQ(slider.getValueText(), k.text);
+        ASSERT_TRUE(automation().canAutomate(k.parameter));
         press(slider, true);
         EXPECT_NEAR(plain(k.parameter), k.value, 0.01f) << "Alt-press";
+        EXPECT_FALSE(automation().canAutomate(k.parameter)) << "the Alt-press put it on a lane";
     }
 
     auto& delay = element<KZ::GUIButton>("button_directdelay");
@@ -446,8 +461,10 @@ TEST_F(ReverbGroupsOnDisplay, SourceRenderingKnobsAndDirectDelayEditTheirParamet
     update();
     click(delay, false);
     EXPECT_EQ(plain("Direct Delay"), 1.0f);
+    ASSERT_TRUE(automation().canAutomate("Direct Delay"));
     click(delay, true);
     EXPECT_EQ(plain("Direct Delay"), 1.0f) << "Alt-click";
+    EXPECT_FALSE(automation().canAutomate("Direct Delay"));
     click(delay, false);
     EXPECT_EQ(plain("Direct Delay"), 0.0f);
 
@@ -483,7 +500,9 @@ TEST_F(ReverbGroupsOnDisplay, SourceRenderingKnobsAndDirectDelayEditTheirParamet
             EXPECT_EQ(element<KZ::GUISlider>(k.slider).isEnabledState(), ! (classic && r.distance)) << r.key;
             EXPECT_NEAR(ring(r.key), classic && r.distance ? 0.0f : lit(r), 1e-4f) << r.key;
             if (! r.distance)
+            {
                 EXPECT_NEAR(plain(k.parameter), k.value, 0.01f) << r.key;
+            }
         }
         shoot(classic ? "reverb-source-rendering-classic.png" : "reverb-source-rendering.png");
     }
