@@ -17,6 +17,7 @@
 #include "tools/artwork/PannerArtwork.h"
 #include "tools/artwork/Palette.h"
 #include "tools/artwork/ReverbArtwork.h"
+#include "tools/artwork/ReverbGroupArtwork.h"
 #include "tools/artwork/SendArtwork.h"
 #include "tools/artwork/SourcesArtwork.h"
 #include "tools/artwork/SourcesPageArtwork.h"
@@ -299,6 +300,7 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
         juce::Graphics g(picture);
         g.reduceClipRegion(region);
         paintRegion(atlas, g, region.toFloat());
+        ReverbGroupArtwork::paintSheet(atlas.name, g, editorTypeface);
         // The frame slices "background" as a whole; elsewhere each cut is its element's picture.
         if (juce::String(atlas.name) != "background")
             for (const auto& cut : cuts)
@@ -307,7 +309,8 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
                     continue;
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
-                if (! PannerArtwork::paintCut(atlas.name, g, cut.elementId, cut.region))
+                if (! PannerArtwork::paintCut(atlas.name, g, cut.elementId, cut.region)
+                    && ! ReverbGroupArtwork::paintCut(g, cut.elementId, cut.region, cut.frames, editorTypeface))
                     paintCut(g, cut);
             }
         if (juce::String(atlas.name) == "gui")

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "framework/gui/DescriptionBuilding.h"
+#include "framework/gui/GUILabel.h"
+
+// Record makers the expert and source rendering panels share: labels from
+// the "blabels" atlas, knob arcs, toggle buttons with three state pictures,
+// and the knobs' and faders' records. Set-up functions are added by the
+// builders, which know the processor.
+namespace ReverbGroupRecords
+{
+using Rect = juce::Rectangle<int>;
+using KZ::DescriptionBuilding::cut;
+using KZ::DescriptionBuilding::fixed;
+
+inline constexpr juce::uint32 captionColour = 0xff66ccff;
+
+inline void addLabel(KZ::GUIDescription& d, const juce::String& id, const char* parent, std::vector<juce::String> refs,
+                     Rect r, int atlasWidth, int atlasHeight, const juce::String& text, int justification)
+{
+    KZ::LabelDescription label;
+    label.id = id;
+    label.parent = parent;
+    label.references = std::move(refs);
+    label.depth = 3;
+    label.layout = fixed(r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    label.textures = { cut("blabels", 0, 0, atlasWidth, atlasHeight) };
+    label.lines = { text };
+    label.textColour = juce::Colour(captionColour);
+    label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification); };
+    d.labels.push_back(std::move(label));
+}
+
+inline void addArc(KZ::GUIDescription& d, const juce::String& id, const char* parent, Rect r)
+{
+    KZ::DrawingDescription arc;
+    arc.id = id;
+    arc.parent = parent;
+    arc.depth = 4;
+    arc.layout = fixed(r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    arc.painter = "sliderarc";
+    d.drawings.push_back(std::move(arc));
+}
+
+// A toggle button whose atlas region holds three state pictures stacked.
+inline void addToggle(KZ::GUIDescription& d, const juce::String& id, const char* parent, std::vector<juce::String> refs,
+                      int depth, Rect r, Rect region)
+{
+    KZ::ButtonDescription button;
+    button.id = id;
+    button.parent = parent;
+    button.references = std::move(refs);
+    button.depth = depth;
+    button.layout = fixed(r.getX(), r.getY(), r.getWidth(), r.getHeight());
+    button.textures = { cut("gui", region.getX(), region.getY(), region.getWidth(), region.getHeight(), 1) };
+    button.toggles = true;
+    button.frameCount = 1;
+    d.buttons.push_back(std::move(button));
+}
+
+// A slider drawn by OpenGL: part 0 the knob or fader, part 1 its value field.
+inline void addSlider(KZ::GUIDescription& d, const juce::String& id, const char* parent, std::vector<juce::String> refs,
+                      int depth, Rect control, Rect field, KZ::StringItem texture, int valueAtlasWidth)
+{
+    KZ::SliderDescription slider;
+    slider.id = id;
+    slider.parent = parent;
+    slider.references = std::move(refs);
+    slider.depth = depth;
+    slider.layout = [control, field](int part, const KZ::DescriptionBuilding::References&) {
+        return part == 0 ? control : field;
+    };
+    slider.textures = { std::move(texture) };
+    slider.labelAtlas = "dlabels";
+    slider.labelRegion = { 0, 0, valueAtlasWidth, 32 };
+    d.sliders.push_back(std::move(slider));
+}
+} // namespace ReverbGroupRecords
