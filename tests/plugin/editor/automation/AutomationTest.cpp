@@ -19,6 +19,7 @@
 #include "plugin/model/SnapshotManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -64,37 +65,19 @@ void press(KZ::GUIButton& button, juce::ModifierKeys mods = juce::ModifierKeys::
 }
 
 // The main editor made by its processor, in a window, on the reverb page.
-class AutomationOnDisplay : public ::testing::Test
+class AutomationOnDisplay : public MainEditorOnDisplay
 {
 protected:
     void SetUp() override
     {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no display (run under Xvfb)";
-        TestHost::initialiseX11();
-        editor.reset(processor.createEditorIfNeeded());
-        ours = dynamic_cast<PluginEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
-        view = ours->getMainView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+        MainEditorOnDisplay::SetUp();
+        if (! opened())
+            return;
         ours->getHelpOverlays().close();
         press(*find<KZ::GUIButton>("button_reverbParamWindow"));
         settle();
     }
 
-    void TearDown() override
-    {
-        window.reset();
-        editor.reset();
-    }
-
-    template <typename T>
-    T* find(const juce::String& id) const
-    {
-        return dynamic_cast<T*>(ours->findElement(id));
-    }
     bool shown(const char* id) const
     {
         auto* element = ours->findElement(id);
@@ -133,12 +116,6 @@ protected:
         auto* w = dialog->getWindow();
         DisplayTesting::saveArtifact(w->createComponentSnapshot(w->getLocalBounds()), name);
     }
-
-    PluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    PluginEditor* ours = nullptr;
-    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
-    KZ::OpenGLComponent* view = nullptr;
 };
 } // namespace
 

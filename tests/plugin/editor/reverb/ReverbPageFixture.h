@@ -6,10 +6,9 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
-#include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/AutomationManager.h"
-#include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
+#include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +21,14 @@ struct HostGestureLog : juce::AudioProcessorParameter::Listener
     int values = 0, begins = 0, ends = 0;
 };
 
-class ReverbPageOnDisplay : public ::testing::Test
+class ReverbPageOnDisplay : public MainEditorOnDisplay
 {
 protected:
     void SetUp() override
     {
-        if (! DisplayTesting::hasDisplay())
-            GTEST_SKIP() << "no display (run under Xvfb)";
-        TestHost::initialiseX11();
-        processor.prepareToPlay(48000.0, 512);
-        editor.reset(processor.createEditorIfNeeded());
-        ours = dynamic_cast<PluginEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
-        view = ours->getMainView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+        MainEditorOnDisplay::SetUp();
+        if (! opened())
+            return;
         click(button("button_reverbParamWindow"));
         ASSERT_TRUE(ours->findElement("viewport_reverbParameters")->isVisible());
     }
@@ -46,9 +37,7 @@ protected:
     {
         for (auto* p : processor.getParameters())
             p->removeListener(&hostLog);
-        window.reset();
-        editor.reset();
-        processor.releaseResources();
+        MainEditorOnDisplay::TearDown();
     }
 
     KZ::GUISlider& slider(const juce::String& id) const
@@ -135,10 +124,5 @@ protected:
     ReverbManager& reverb() { return processor.getReverbManager(); }
     AutomationManager& automation() { return processor.getAutomationManager(); }
 
-    PluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    PluginEditor* ours = nullptr;
-    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
-    KZ::OpenGLComponent* view = nullptr;
     HostGestureLog hostLog;
 };

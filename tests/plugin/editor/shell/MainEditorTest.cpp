@@ -6,6 +6,7 @@
 #include "framework/gui/GUILabel.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -74,43 +75,6 @@ void clickButton(KZ::GUIButton& button)
     inner.mouseUp(down);
 }
 
-juce::Rectangle<int> boundsOf(PluginEditor& editor, const char* id)
-{
-    auto* element = editor.findElement(id);
-    EXPECT_NE(element, nullptr) << id;
-    return element != nullptr ? element->getBoundsInEditor() : juce::Rectangle<int>();
-}
-
-// The main editor made by its processor, in a window, after its first frames.
-class MainEditorOnDisplay : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no display (run under Xvfb)";
-        TestHost::initialiseX11();
-        editor.reset(processor.createEditorIfNeeded());
-        ours = dynamic_cast<PluginEditor*>(editor.get());
-        ASSERT_NE(ours, nullptr);
-        window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
-        view = ours->getMainView();
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        editor.reset();
-    }
-
-    PluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    PluginEditor* ours = nullptr;
-    std::unique_ptr<DisplayTesting::BorderlessWindow> window;
-    KZ::OpenGLComponent* view = nullptr;
-};
 } // namespace
 
 // The main frame at the smallest and the largest window: the nine slices of
@@ -140,7 +104,7 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
             editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
         for (const auto& e : expected)
-            EXPECT_EQ(boundsOf(*ours, e.id), large ? e.large : e.small) << e.id << (large ? " at 3800" : " at 1115");
+            EXPECT_EQ(boundsOf(e.id), large ? e.large : e.small) << e.id << (large ? " at 3800" : " at 1115");
         const int before = view->framesRendered.load();
         ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
@@ -152,7 +116,7 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
     // At one pixel wider than the default the bar keeps x 266.
     editor->setSize(1116, 807);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(boundsOf(*ours, "group_main_buttons").getX(), 266);
+    EXPECT_EQ(boundsOf("group_main_buttons").getX(), 266);
 }
 
 // The page buttons show their page and follow it; clicking the shown page's
