@@ -2,8 +2,9 @@
 # Builds, with ThreadSanitizer into build-tsan/ (or $BUILD_DIR), the tests where
 # the message thread and the audio threads meet (state, automation and snapshot
 # changes during processing, the processors, the link and send plug-in, the
-# engine's concurrent readers) and runs them through CTest, then the link tests
-# many times in a row (TSAN_LINK_REPEAT, 10 by default). Races reported inside
+# engine's concurrent readers, the editors against a running audio thread) and
+# runs them through CTest, then the link tests many times in a row
+# (TSAN_LINK_REPEAT, 10 by default). Races reported inside
 # JUCE or system libraries are listed in scripts/tsan.supp.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,7 +12,8 @@ build="${BUILD_DIR:-$root/build-tsan}"
 source "$root/scripts/jobs.sh"
 jobs="$(parallel_jobs 2400)"
 targets=(tessaril_framework_core_tests tessaril_plugin_model_tests tessaril_plugin_processor_tests
-         tessaril_link_tests tessaril_send_tests tessaril_reverb_engine_core_tests tessaril_host_tests)
+         tessaril_link_tests tessaril_send_tests tessaril_reverb_engine_core_tests tessaril_host_tests
+         tessaril_plugin_editor_shell_tests tessaril_editor_reliability_tests)
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=thread \

@@ -371,8 +371,10 @@ TEST_F(MainEditorUnderLoad, EveryPageTabAndDialogDrawsAtBothSizes)
             ASSERT_NE(button, nullptr);
             press(*button);
             settle();
-            EXPECT_TRUE(button->getToggleState());
             shootEditor(juce::String("page-reverb-") + juce::String(tab).fromFirstOccurrenceOf("button_reverb_", false, false));
+            // Once a frame polled them, only the pressed tab is lit.
+            for (const char* other : tabs)
+                EXPECT_EQ(find<KZ::GUIButton>(other)->getToggleState(), other == tab) << other;
         }
         window->setTopLeftPosition(0, 0);
         press(*find<KZ::GUIButton>("button_sourceHandlingWindow"));
