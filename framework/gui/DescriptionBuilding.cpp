@@ -19,6 +19,23 @@ LayoutRule fixed(int x, int y, int w, int h)
     return [=](int, const References&) { return Rect(x, y, w, h); };
 }
 
+ButtonDescription& addButton(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+                             const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures,
+                             bool toggles, int frameCount)
+{
+    ButtonDescription button;
+    button.id = id;
+    button.references = std::move(references);
+    button.parent = parent;
+    button.depth = depth;
+    button.layout = std::move(layout);
+    button.textures = std::move(textures);
+    button.toggles = toggles;
+    button.frameCount = frameCount;
+    d.buttons.push_back(std::move(button));
+    return d.buttons.back();
+}
+
 LabelDescription label(const char* id, const char* parent, Rect at, const juce::String& line, juce::Colour colour,
                        juce::Justification justification, const juce::Font& font)
 {

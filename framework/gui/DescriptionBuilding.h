@@ -20,6 +20,10 @@ StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip = 0
 void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
               LayoutRule layout, std::vector<StringItem> textures, int placement,
               std::function<void(GUIImage&)> setup = {});
+// A button record appended to the description, returned for what else it needs.
+ButtonDescription& addButton(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+                             const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures,
+                             bool toggles, int frameCount = 0);
 // A one-line label at fixed bounds inside `parent`, justified, in `font`.
 LabelDescription label(const char* id, const char* parent, Rect at, const juce::String& line, juce::Colour colour,
                        juce::Justification justification, const juce::Font& font);

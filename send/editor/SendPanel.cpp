@@ -56,17 +56,8 @@ KZ::OGLShaderDescriptor& addPlain(KZ::GUIDescription& d, const char* name)
 KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const char* id, std::vector<juce::String> references,
                                  KZ::LayoutRule layout, KZ::StringItem texture, bool toggles, int frameCount)
 {
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.references = std::move(references);
-    button.parent = "group_main";
-    button.depth = 5;
-    button.layout = std::move(layout);
-    button.textures = { std::move(texture) };
-    button.toggles = toggles;
-    button.frameCount = frameCount;
-    d.buttons.push_back(std::move(button));
-    return d.buttons.back();
+    return KZ::DescriptionBuilding::addButton(d, id, std::move(references), "group_main", 5, std::move(layout),
+                                              { std::move(texture) }, toggles, frameCount);
 }
 
 void addLabel(KZ::GUIDescription& d, const char* id, KZ::LayoutRule layout, std::vector<KZ::StringItem> textures,

@@ -9,22 +9,6 @@ namespace
 {
 using namespace KZ::DescriptionBuilding;
 
-KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const char* id, std::vector<juce::String> references,
-                                 const char* parent, int depth, KZ::LayoutRule layout,
-                                 std::vector<KZ::StringItem> textures, bool toggles)
-{
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.references = std::move(references);
-    button.parent = parent;
-    button.depth = depth;
-    button.layout = std::move(layout);
-    button.textures = std::move(textures);
-    button.toggles = toggles;
-    d.buttons.push_back(std::move(button));
-    return d.buttons.back();
-}
-
 constexpr int stretched = juce::RectanglePlacement::stretchToFit;
 } // namespace
 

@@ -21,17 +21,11 @@ void addLabel(KZ::GUIDescription& d, const char* id, Rect bounds, int cellWidth,
 KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const char* id, const char* parent, int depth, Rect bounds,
                                  KZ::StringItem texture, bool toggles)
 {
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.parent = parent;
-    button.depth = depth;
-    button.layout = fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
-    button.textures = { std::move(texture) };
-    button.toggles = toggles;
     // A strip holds three state pictures.
-    button.frameCount = button.textures.front().frameStrip == 1 ? 1 : 0;
-    d.buttons.push_back(std::move(button));
-    return d.buttons.back();
+    const int frameCount = texture.frameStrip == 1 ? 1 : 0;
+    return KZ::DescriptionBuilding::addButton(d, id, {}, parent, depth,
+                                              fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()),
+                                              { std::move(texture) }, toggles, frameCount);
 }
 
 // A text field's frame: 5-unit ends and a stretched middle, at y of the field's row.

@@ -33,17 +33,9 @@ void addViewport(KZ::GUIDescription& d, const char* id, Refs references, const c
 void addButton(KZ::GUIDescription& d, const char* id, Refs references, int depth, KZ::LayoutRule layout,
                KZ::StringItem picture, bool toggles, int frameCount)
 {
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.references = std::move(references);
-    button.parent = page;
-    button.depth = depth;
-    button.layout = std::move(layout);
     picture.frameStrip = 1;
-    button.textures = { std::move(picture) };
-    button.toggles = toggles;
-    button.frameCount = frameCount;
-    d.buttons.push_back(std::move(button));
+    KZ::DescriptionBuilding::addButton(d, id, std::move(references), page, depth, std::move(layout),
+                                       { std::move(picture) }, toggles, frameCount);
 }
 
 void addLabel(KZ::GUIDescription& d, const char* id, Refs references, int depth, KZ::LayoutRule layout,

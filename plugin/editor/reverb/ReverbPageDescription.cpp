@@ -37,17 +37,8 @@ KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const juce::String& id, 
                                  const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture,
                                  bool toggles, int frameCount)
 {
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.references = std::move(references);
-    button.parent = parent;
-    button.depth = depth;
-    button.layout = std::move(layout);
-    button.textures = { std::move(texture) };
-    button.toggles = toggles;
-    button.frameCount = frameCount;
-    d.buttons.push_back(std::move(button));
-    return d.buttons.back();
+    return KZ::DescriptionBuilding::addButton(d, id, std::move(references), parent, depth, std::move(layout),
+                                              { std::move(texture) }, toggles, frameCount);
 }
 
 // A state-polled switch of the upper panel.
