@@ -118,7 +118,13 @@ double shareDiffering(const juce::Image& a, const juce::Image& b)
 
 namespace
 {
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer makes a round some ten times slower; a race shows in any
+// round, so fewer of them keep the run inside its time limit.
+constexpr int rounds = 50;
+#else
 constexpr int rounds = 200;
+#endif
 
 // A round's editor on the screen: every fourth round until it drew; the
 // others close it at once or after a few milliseconds, before or while the
