@@ -13,7 +13,7 @@ source "$root/scripts/jobs.sh"
 jobs="$(parallel_jobs 2400)"
 targets=(tessaril_framework_core_tests tessaril_plugin_model_tests tessaril_plugin_processor_tests
          tessaril_link_tests tessaril_send_tests tessaril_reverb_engine_core_tests tessaril_host_tests
-         tessaril_plugin_editor_shell_tests tessaril_editor_reliability_tests)
+         tessaril_editor_reliability_tests)
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=thread \

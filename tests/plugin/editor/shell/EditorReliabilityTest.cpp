@@ -119,9 +119,12 @@ double shareDiffering(const juce::Image& a, const juce::Image& b)
 namespace
 {
 #if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer makes a round some ten times slower; a race shows in any
-// round, so fewer of them keep the run inside its time limit.
-constexpr int rounds = 50;
+// ThreadSanitizer makes a round some ten times slower, AddressSanitizer some
+// four: a race or a bad access shows in any round, so fewer of them keep the
+// sanitizer runs inside their time.
+constexpr int rounds = 20;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int rounds = 40;
 #else
 constexpr int rounds = 200;
 #endif
