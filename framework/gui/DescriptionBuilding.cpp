@@ -58,8 +58,9 @@ StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip)
     return { atlas, { x, y, w, h }, frameStrip };
 }
 
-void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
-              LayoutRule layout, std::vector<StringItem> textures, int placement, std::function<void(GUIImage&)> setup)
+ImageDescription imageRecord(const juce::String& id, std::vector<juce::String> references, const juce::String& parent,
+                             int depth, LayoutRule layout, std::vector<StringItem> textures, int placement,
+                             std::function<void(GUIImage&)> setup)
 {
     ImageDescription image;
     image.id = id;
@@ -70,7 +71,14 @@ void addImage(GUIDescription& d, const char* id, std::vector<juce::String> refer
     image.textures = std::move(textures);
     image.placement = placement;
     image.setup = std::move(setup);
-    d.images.push_back(std::move(image));
+    return image;
+}
+
+void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
+              LayoutRule layout, std::vector<StringItem> textures, int placement, std::function<void(GUIImage&)> setup)
+{
+    d.images.push_back(imageRecord(id, std::move(references), parent, depth, std::move(layout), std::move(textures),
+                                   placement, std::move(setup)));
 }
 
 void addGroup(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent,

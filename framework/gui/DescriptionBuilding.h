@@ -17,6 +17,10 @@ LayoutRule fromReference(std::function<Rect(Rect)> place);
 LayoutRule fixed(int x, int y, int w, int h);
 StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip = 0);
 
+// An image record, for a description or an element made at run time.
+ImageDescription imageRecord(const juce::String& id, std::vector<juce::String> references, const juce::String& parent,
+                             int depth, LayoutRule layout, std::vector<StringItem> textures, int placement,
+                             std::function<void(GUIImage&)> setup = {});
 void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
               LayoutRule layout, std::vector<StringItem> textures, int placement,
               std::function<void(GUIImage&)> setup = {});

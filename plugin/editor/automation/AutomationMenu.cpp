@@ -1,5 +1,6 @@
 #include "plugin/editor/automation/AutomationMenu.h"
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIDrawing.h"
@@ -181,15 +182,10 @@ void AutomationMenu::createRowContent(int, const KZ::ElementDescription& rowDesc
     const auto rowId = rowDescription.id;
     const auto image = [&](const char* suffix, juce::Rectangle<int> region, int frameStrip, const juce::String& reference,
                            int depth, std::function<juce::Rectangle<int>(juce::Rectangle<int>)> place) {
-        KZ::ImageDescription record;
-        record.id = rowId + suffix;
-        record.parent = rowId;
-        record.references = { reference };
-        record.depth = depth;
-        record.textures = { { "gui", region, frameStrip } };
-        record.placement = juce::RectanglePlacement::stretchToFit;
-        record.layout = [place](int, const Anchors& anchors) { return place(anchorBounds(anchors)); };
-        editor.createElementAndLayout<KZ::GUIImage>(record);
+        editor.createElementAndLayout<KZ::GUIImage>(KZ::DescriptionBuilding::imageRecord(
+            rowId + suffix, { reference }, rowId, depth,
+            [place](int, const Anchors& anchors) { return place(anchorBounds(anchors)); },
+            { { "gui", region, frameStrip } }, juce::RectanglePlacement::stretchToFit));
     };
     image(WidgetPictures::rowTop.name, WidgetPictures::rowTop.region, 1, rowId, o,
           [](auto r) { return juce::Rectangle<int>(0, 0, r.getWidth() - 16, 30); });

@@ -1,6 +1,7 @@
 #include "plugin/editor/output/SpeakerSetup.h"
 
 #include "framework/core/PresetHandler.h"
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
@@ -222,15 +223,10 @@ void SpeakerSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
 
     const auto image = [&](const juce::String& id, const juce::Rectangle<int>& region, int frameStrip, int depth,
                            std::function<Rect(Rect)> place) {
-        KZ::ImageDescription record;
-        record.id = rowId + id;
-        record.parent = rowId;
-        record.references = { rowId };
-        record.depth = depth;
-        record.textures = { { "gui", region, frameStrip } };
-        record.placement = juce::RectanglePlacement::stretchToFit;
-        record.layout = [place](int, const Anchors& anchors) { return place(anchorBounds(anchors)); };
-        editor.createElementAndLayout<KZ::GUIImage>(record);
+        editor.createElementAndLayout<KZ::GUIImage>(KZ::DescriptionBuilding::imageRecord(
+            rowId + id, { rowId }, rowId, depth,
+            [place](int, const Anchors& anchors) { return place(anchorBounds(anchors)); },
+            { { "gui", region, frameStrip } }, juce::RectanglePlacement::stretchToFit));
     };
     image(backgrounds[0], { 2021, 370, 1, 40 }, 1, d, [](Rect r) { return Rect(0, 0, r.getWidth() - 16, 20); });
     image(backgrounds[1], { 2021, 492, 1, 20 }, 1, d, [](Rect r) { return Rect(0, 20, r.getWidth() - 16, 10); });
