@@ -221,27 +221,31 @@ void PluginStateHandler::writeToXml(juce::XmlElement& root)
 
 void PluginStateHandler::readFromXml(const juce::XmlElement& root)
 {
-    const std::lock_guard<std::recursive_mutex> guard(lock);
-    const int numChildren = root.getNumChildElements();
-    // A state without slot children still leaves one empty slot.
-    const auto numSlots = static_cast<size_t>(std::max(1, numChildren - 1));
-    slots.resize(numSlots);
-    for (auto& slot : slots)
-        if (slot == nullptr)
-            slot = std::make_unique<ParameterSet>();
-
-    if (numChildren >= 2)
-        for (int k = 1; k < numChildren; ++k)
-            slots[static_cast<size_t>(k - 1)]->readFromXml(root, k);
-    else
-        slots[0] = std::make_unique<ParameterSet>();
-    sharedState->readFromXml(root, 0);
-
-    currentSlot = 0;
     // The audio waits for the whole state, not for each of its parts.
     const AudioPause pause(*this);
-    restoreState(true);
-    restoreState(false);
+    {
+        const std::lock_guard<std::recursive_mutex> guard(lock);
+        const int numChildren = root.getNumChildElements();
+        // A state without slot children still leaves one empty slot.
+        const auto numSlots = static_cast<size_t>(std::max(1, numChildren - 1));
+        slots.resize(numSlots);
+        for (auto& slot : slots)
+            if (slot == nullptr)
+                slot = std::make_unique<ParameterSet>();
+
+        if (numChildren >= 2)
+            for (int k = 1; k < numChildren; ++k)
+                slots[static_cast<size_t>(k - 1)]->readFromXml(root, k);
+        else
+            slots[0] = std::make_unique<ParameterSet>();
+        sharedState->readFromXml(root, 0);
+
+        currentSlot = 0;
+        restoreState(true);
+        restoreState(false);
+    }
+    // Announced with the lock released: editors react by taking their render
+    // lock, and a frame holding that lock asks for the slots.
     afterRestore();
 }
 } // namespace KZ
