@@ -60,16 +60,6 @@ void paintFrame(juce::Graphics& g, juce::Rectangle<float> area)
     g.fillRect(inner.getX() + 24.0f, inner.getY() + 96.0f, inner.getWidth() - 48.0f, 3.0f);
 }
 
-// A page background: a ground with soft panels in a grid.
-void paintPage(juce::Graphics& g, juce::Rectangle<float> area)
-{
-    paintGround(g, area);
-    const float cell = 320.0f;
-    for (float y = area.getY() + 16.0f; y + cell <= area.getBottom(); y += cell + 16.0f)
-        for (float x = area.getX() + 16.0f; x + cell <= area.getRight(); x += cell + 16.0f)
-            paintPanel(g, { x, y, cell, cell }, 18.0f);
-}
-
 // A knob frame: a dark cap, a ring and a pointer at `angle` (radians, clockwise from up).
 void paintKnob(juce::Graphics& g, juce::Rectangle<float> cellArea, float angle)
 {
@@ -265,8 +255,6 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     const juce::String name(atlas.name);
     if (name == "background")
         paintFrame(g, area);
-    else if (name == "RevBack" || name == "SrcBack")
-        paintPage(g, area);
     else if (name == "KnobS")
         paintKnobFrames(g, area, 102.0f, 90.0f, rangedStart, rangedSweep);
     else if (name == "Knob360")
@@ -277,8 +265,6 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
         PannerArtwork::paintMarkers(g, area);
     else if (name == "resize")
         paintResizeHandle(g, area);
-    else if (name == "RevBack" || name == "SrcBack")
-        paintPage(g, area);
     else if (name == "auth")
         HelpPages::paintNavigationButtons(g, editorTypeface);
     else if (name == "gui")
@@ -310,7 +296,8 @@ juce::Image paint(const MainAtlases::Atlas& atlas, const std::vector<Cut>& cuts)
                 juce::Graphics::ScopedSaveState state(g);
                 g.reduceClipRegion(cut.region);
                 if (! PannerArtwork::paintCut(atlas.name, g, cut.elementId, cut.region)
-                    && ! ReverbGroupArtwork::paintCut(g, cut.elementId, cut.region, cut.frames, editorTypeface))
+                    && ! ReverbGroupArtwork::paintCut(g, cut.elementId, cut.region, cut.frames, editorTypeface)
+                    && ! SourcesPageArtwork::paintCut(g, cut.elementId, cut.region))
                     paintCut(g, cut);
             }
         if (juce::String(atlas.name) == "gui")
@@ -361,6 +348,7 @@ int main(int argc, char** argv)
     AutomationGroupsDescription::appendAutomationGroup(description);
     OutputGroupsDescription::appendRoutingGroup(description);
     OutputGroupsDescription::appendMeterGroup(description);
+    PannerArtwork::placeKnobBeds(description);
     std::map<juce::String, std::vector<Cut>> cuts;
     for (const auto& image : description.images)
         for (const auto& t : image.textures)

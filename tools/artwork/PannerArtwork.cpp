@@ -1,8 +1,11 @@
 #include "tools/artwork/PannerArtwork.h"
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "tools/artwork/Palette.h"
 
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace PannerArtwork
 {
@@ -34,37 +37,42 @@ void paintMetal(juce::Graphics& g, juce::Rectangle<float> r)
     g.fillRect(r.getRight() - 2.0f, r.getY(), 2.0f, r.getHeight());
 }
 
-// A knob plate: a recessed well with a ring the knob sits in.
-void paintPlate(juce::Graphics& g, juce::Rectangle<float> r)
+// Where the knobs sit on each plate picture, in the plate's layout pixels:
+// their centre and size, averaged over the plates that share the picture.
+struct KnobBed
 {
-    const auto well = r.reduced(6.0f);
+    juce::Point<float> centre;
+    float diameter = 0.0f;
+};
+std::map<std::tuple<int, int, int, int>, KnobBed> knobBeds;
+
+std::tuple<int, int, int, int> keyOf(juce::Rectangle<int> r) { return { r.getX(), r.getY(), r.getWidth(), r.getHeight() }; }
+
+// A knob plate: a recessed well below a caption band of bare metal, with a
+// ring the knob sits in.
+void paintPlate(juce::Graphics& g, juce::Rectangle<float> r, const KnobBed* bed)
+{
+    // 2 picture pixels per layout pixel; the caption above may reach 5 layout pixels into the plate.
+    const float k = r.getWidth() / 112.0f;
+    const auto well = r.withTrimmedTop(10.0f * k).reduced(6.0f * k, 0.0f).withTrimmedBottom(6.0f * k);
+    const float radius = 7.0f * k;
     g.setColour(juce::Colours::black.withAlpha(0.18f));
-    g.fillRoundedRectangle(well.translated(0.0f, 2.0f), 14.0f);
+    g.fillRoundedRectangle(well.translated(0.0f, 1.0f * k), radius);
     g.setGradientFill(juce::ColourGradient(metalDark.darker(0.15f), well.getX(), well.getY(), metalLight.darker(0.08f),
                                            well.getX(), well.getBottom(), false));
-    g.fillRoundedRectangle(well, 14.0f);
+    g.fillRoundedRectangle(well, radius);
     g.setColour(juce::Colours::white.withAlpha(0.45f));
-    g.drawRoundedRectangle(well.reduced(1.0f).translated(0.0f, 1.0f), 13.0f, 1.5f);
+    g.drawRoundedRectangle(well.reduced(0.5f * k).translated(0.0f, 0.5f * k), radius, 0.75f * k);
     g.setColour(juce::Colours::black.withAlpha(0.35f));
-    g.drawRoundedRectangle(well.reduced(1.0f), 13.0f, 1.5f);
-    // The knob's bed, centred below the caption band.
-    const float d = std::min(well.getWidth(), well.getHeight()) * 0.62f;
-    const auto bed = juce::Rectangle<float>(d, d).withCentre({ well.getCentreX(), well.getY() + well.getHeight() * 0.52f });
+    g.drawRoundedRectangle(well.reduced(0.5f * k), radius, 0.75f * k);
+    if (bed == nullptr)
+        return;
+    const float d = bed->diameter * k + 6.0f * k;
+    const auto ring = juce::Rectangle<float>(d, d).withCentre(r.getPosition() + bed->centre * k);
     g.setColour(juce::Colours::black.withAlpha(0.22f));
-    g.fillEllipse(bed.expanded(4.0f));
+    g.fillEllipse(ring);
     g.setColour(juce::Colours::white.withAlpha(0.3f));
-    g.drawEllipse(bed.expanded(4.0f), 1.5f);
-}
-
-// The panel frames: a dark inset panel with a fine accent edge.
-void paintFramePanel(juce::Graphics& g, juce::Rectangle<float> r)
-{
-    g.setColour(ground.darker(0.4f));
-    g.fillRoundedRectangle(r, 10.0f);
-    g.setColour(line.brighter(0.15f));
-    g.drawRoundedRectangle(r.reduced(1.0f), 9.0f, 2.0f);
-    g.setColour(accent.withAlpha(0.12f));
-    g.drawRoundedRectangle(r.reduced(3.0f), 8.0f, 1.0f);
+    g.drawEllipse(ring, 0.75f * k);
 }
 
 // A direction marker in a 100-pixel cell: a disc with a pointer up (the
@@ -97,6 +105,39 @@ void paintMarker(juce::Graphics& g, juce::Rectangle<float> cell, bool selected, 
     }
 }
 } // namespace
+
+void placeKnobBeds(const KZ::GUIDescription& d)
+{
+    const KZ::DescriptionBuilding::References none;
+    juce::Point<int> strip;
+    for (const auto& v : d.viewports)
+        if (v.id == "viewport_sourcesMetal" && v.layout)
+            strip = v.layout(0, none).getPosition();
+    std::map<std::tuple<int, int, int, int>, std::pair<KnobBed, int>> sums;
+    for (const auto& plate : d.images)
+    {
+        if (plate.parent != "viewport_sourcesMetal" || plate.textures.empty() || plate.textures.front().name != "SrcBack"
+            || ! plate.layout)
+            continue;
+        const auto area = plate.layout(0, none).translated(strip.x, strip.y);
+        for (const auto& knob : d.sliders)
+        {
+            if (knob.parent != "viewport_sourcesPanning" || ! knob.layout)
+                continue;
+            const auto face = knob.layout(0, none).toFloat();
+            if (! area.toFloat().contains(face.getCentre()))
+                continue;
+            // The film strips draw the knob at 0.84 of its cell's smaller side.
+            auto& [bed, n] = sums[keyOf(plate.textures.front().region)];
+            bed.centre += face.getCentre() - area.getPosition().toFloat();
+            bed.diameter += std::min(face.getWidth(), face.getHeight()) * 0.84f;
+            ++n;
+        }
+    }
+    knobBeds.clear();
+    for (const auto& [key, sum] : sums)
+        knobBeds[key] = { sum.first.centre / static_cast<float>(sum.second), sum.first.diameter / static_cast<float>(sum.second) };
+}
 
 void paintMarkers(juce::Graphics& g, juce::Rectangle<float> area)
 {
@@ -147,17 +188,15 @@ bool paintCut(const juce::String& atlas, juce::Graphics& g, const juce::String& 
             g.fillRect(r.withTop(r.getBottom() - 3.0f));
         }
         else
-            paintPlate(g, r);
+        {
+            const auto found = knobBeds.find(keyOf(region));
+            paintPlate(g, r, found != knobBeds.end() ? &found->second : nullptr);
+        }
         return true;
     }
+    // The frames' nine pieces are cut from the reverb page's lower panel, which paints that picture.
     if (atlas == "RevBack" && (id.startsWith("image_SrcList_") || id.startsWith("image_pan_")))
-    {
-        // The nine pieces are cut from one panel 2086 x 630 at (0, 622).
-        juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(region);
-        paintFramePanel(g, { 0.0f, 622.0f, 2086.0f, 630.0f });
         return true;
-    }
     return false;
 }
 } // namespace PannerArtwork

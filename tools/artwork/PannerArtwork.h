@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/gui/GUIDescription.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // The sources panning page's own pictures: the metal control strip and its
@@ -11,6 +13,8 @@ namespace PannerArtwork
 void paintMarkers(juce::Graphics& g, juce::Rectangle<float> area);
 // The panner's run-time pieces of the control sheet "gui": the map view's speaker icon.
 void paintPannerPieces(juce::Graphics& g);
+// Reads where the page's knobs sit on the knob plates, for the plates' rings.
+void placeKnobBeds(const KZ::GUIDescription& description);
 // One cut of "SrcBack" or of the panel frames in "RevBack"; false for a cut it does not paint.
 bool paintCut(const juce::String& atlas, juce::Graphics& g, const juce::String& elementId, juce::Rectangle<int> region);
 } // namespace PannerArtwork

@@ -119,18 +119,9 @@ void paintUpperPanel(juce::Graphics& g, R area, const juce::Typeface::Ptr& typef
     }
 }
 
-// The lower panel: a tab strip above the groups' content.
-void paintLowerPanel(juce::Graphics& g, R area)
-{
-    const Panel p(area);
-    paintPanelGround(g, p);
-    g.setColour(juce::Colours::black.withAlpha(0.22f));
-    g.fillRoundedRectangle(p.at(10.0f, 10.0f, 1023.0f, 34.0f), 8.0f * p.k);
-    g.setColour(juce::Colours::black.withAlpha(0.12f));
-    g.fillRoundedRectangle(p.at(10.0f, 56.0f, 1023.0f, 249.0f), 8.0f * p.k);
-    g.setColour(line.withAlpha(0.7f));
-    g.drawRoundedRectangle(p.at(10.5f, 56.5f, 1022.0f, 248.0f), 8.0f * p.k, 1.0f * p.k);
-}
+// The lower panel: a plain panel, since the sources page cuts its list and
+// panner frames from the same picture; the tabs and dividers sit on it.
+void paintLowerPanel(juce::Graphics& g, R area) { paintPanelGround(g, Panel(area)); }
 
 // The tail equaliser's cap: its body in the upper part of the picture, so the
 // value text under the fader stays clear at the bottom of the travel.

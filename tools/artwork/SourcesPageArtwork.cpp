@@ -75,6 +75,69 @@ void paintStillKnob(juce::Graphics& g, juce::Rectangle<float> cell)
     g.setColour(line);
     g.drawEllipse(knob.reduced(1.0f), 2.0f);
 }
+
+// The mode button, 99 x 58 at scale 1: a room and a listener with arrows
+// between them above a recessed window, in which the caption label (the
+// lowest 17 pixels less 3) tells the mode.
+void paintModeSwitch(juce::Graphics& g, juce::Rectangle<float> frame, bool down)
+{
+    const float k = frame.getWidth() / 99.0f;
+    const auto at = [&](float x, float y, float w, float h) {
+        return juce::Rectangle<float>(frame.getX() + x * k, frame.getY() + y * k, w * k, h * k);
+    };
+    const auto body = at(1.0f, 1.0f, 97.0f, 56.0f);
+    const float radius = 7.0f * k;
+    g.setColour(juce::Colours::black.withAlpha(0.35f));
+    g.fillRoundedRectangle(body.translated(0.0f, 1.0f * k), radius);
+    g.setGradientFill(juce::ColourGradient(down ? ground : raised.brighter(0.1f), body.getX(), body.getY(), panel,
+                                           body.getX(), body.getBottom(), false));
+    g.fillRoundedRectangle(body, radius);
+    g.setColour(down ? accent.withAlpha(0.8f) : line.brighter(0.1f));
+    g.drawRoundedRectangle(body.reduced(0.75f * k), radius, 1.5f * k);
+
+    const float dy = down ? 1.0f : 0.0f;
+    const auto ink = down ? pale : accent;
+    const float stroke = 1.6f * k;
+    // The room: a box in perspective.
+    const auto room = at(11.0f, 9.0f + dy, 20.0f, 20.0f);
+    juce::Path box;
+    box.addRectangle(room.getX(), room.getY() + 5.0f * k, 15.0f * k, 15.0f * k);
+    box.startNewSubPath(room.getX(), room.getY() + 5.0f * k);
+    box.lineTo(room.getX() + 5.0f * k, room.getY());
+    box.lineTo(room.getRight(), room.getY());
+    box.lineTo(room.getRight(), room.getBottom() - 5.0f * k);
+    box.lineTo(room.getX() + 15.0f * k, room.getBottom());
+    box.startNewSubPath(room.getX() + 15.0f * k, room.getY() + 5.0f * k);
+    box.lineTo(room.getRight(), room.getY());
+    g.setColour(ink);
+    g.strokePath(box, juce::PathStrokeType(stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    // The listener: a head seen from above, nose forward, with its ears.
+    const auto head = at(70.0f, 11.0f + dy, 16.0f, 16.0f);
+    g.drawEllipse(head, stroke);
+    juce::Path nose;
+    nose.addTriangle(head.getCentreX() - 3.0f * k, head.getY() + 0.5f * k, head.getCentreX() + 3.0f * k,
+                     head.getY() + 0.5f * k, head.getCentreX(), head.getY() - 4.0f * k);
+    g.fillPath(nose);
+    g.fillRoundedRectangle(head.getX() - 2.5f * k, head.getCentreY() - 3.0f * k, 3.0f * k, 6.0f * k, 1.5f * k);
+    g.fillRoundedRectangle(head.getRight() - 0.5f * k, head.getCentreY() - 3.0f * k, 3.0f * k, 6.0f * k, 1.5f * k);
+    // Two arrows between them: the button swaps the mode.
+    g.setColour(ink.withAlpha(0.85f));
+    for (const float y : { 15.0f, 23.0f })
+    {
+        const bool right = y < 20.0f;
+        const juce::Line<float> arrow(at(right ? 38.0f : 62.0f, y + dy, 0, 0).getPosition(),
+                                      at(right ? 62.0f : 38.0f, y + dy, 0, 0).getPosition());
+        g.drawArrow(arrow, 1.4f * k, 6.0f * k, 5.0f * k);
+    }
+    // The caption's window.
+    const auto window = at(6.0f, 39.0f, 87.0f, 17.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.5f));
+    g.fillRoundedRectangle(window, 4.0f * k);
+    g.setColour(line);
+    g.drawRoundedRectangle(window.reduced(0.5f * k), 4.0f * k, 1.0f * k);
+    g.setColour(accent.withAlpha(0.3f));
+    g.fillRect(window.getX() + 6.0f * k, window.getBottom() - 2.0f * k, window.getWidth() - 12.0f * k, 1.0f * k);
+}
 } // namespace
 
 void paintGuiPieces(juce::Graphics& g, juce::Typeface::Ptr typeface)
@@ -106,6 +169,17 @@ void paintGuiPieces(juce::Graphics& g, juce::Typeface::Ptr typeface)
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(2800, 130, 102, 102);
     paintStillKnob(g, { 2800.0f, 130.0f, 102.0f, 90.0f });
+}
+
+bool paintCut(juce::Graphics& g, const juce::String& id, juce::Rectangle<int> region)
+{
+    if (id != "button_sourceType")
+        return false;
+    const auto r = region.toFloat();
+    const float h = r.getHeight() / 2.0f;
+    for (int k = 0; k < 2; ++k)
+        paintModeSwitch(g, r.withY(r.getY() + h * static_cast<float>(k)).withHeight(h), k == 1);
+    return true;
 }
 
 juce::String captionFor(const juce::String& id)
