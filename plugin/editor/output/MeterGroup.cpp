@@ -77,7 +77,7 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
     const auto nameOf = [](KZ::PresetHandler* handler) { return handler != nullptr ? handler->getCurrentPresetName() : juce::String(); };
     if (auto* name = findRecord(description.labels, "label_speakersetup_selectormeterpage_text"))
     {
-        name->lines = { nameOf(output.getPresetHandler()) };
+        name->lines = { outputLayoutName(output) };
         name->setup = chain(name->setup, followFormat(output.getPresetHandler(), false));
     }
     if (auto* name = findRecord(description.labels, "label_inspeakersetup_selectormeterpage_text"))

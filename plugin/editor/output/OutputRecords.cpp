@@ -4,6 +4,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUITextField.h"
 #include "plugin/editor/output/OutputGroupsDescription.h"
+#include "plugin/processor/OutputChannelLayoutManager.h"
 
 namespace OutputRecords
 {
@@ -30,6 +31,13 @@ void setUpSelectorButton(KZ::GUIButton& button, bool captionColoured)
     if (captionColoured)
         button.setColour(3, OutputGroupsDescription::captionColour);
     button.setLabelJustification(juce::Justification::centredLeft);
+}
+
+juce::String outputLayoutName(OutputChannelLayoutManager& output)
+{
+    auto* handler = output.getPresetHandler();
+    const auto name = handler != nullptr ? handler->getCurrentPresetName() : juce::String();
+    return name.isNotEmpty() ? name : KZ::PresetHandler::presetNameOf(OutputChannelLayoutManager::defaultPresetFile);
 }
 
 void setFieldLook(KZ::GUITextField& field, juce::Justification justification)

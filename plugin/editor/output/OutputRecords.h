@@ -4,6 +4,8 @@
 
 #include <vector>
 
+class OutputChannelLayoutManager;
+
 namespace KZ
 {
 class GUIButton;
@@ -29,6 +31,10 @@ Record* findRecord(std::vector<Record>& records, const juce::String& id)
 void drawChevron(KZ::GUIImage& image);
 // A format selector: its picture as a frame around a transparent centre, the caption left.
 void setUpSelectorButton(KZ::GUIButton& button, bool captionColoured);
+// The output layout's name as the format selectors show it: the layout file
+// in use, or before any file loaded the built-in stereo layout, which is what
+// the default file holds.
+juce::String outputLayoutName(OutputChannelLayoutManager& output);
 // Transparent ground and outline, the page's text colour.
 void setFieldLook(KZ::GUITextField& field, juce::Justification justification);
 } // namespace OutputRecords

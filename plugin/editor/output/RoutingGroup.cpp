@@ -37,8 +37,7 @@ void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
     if (auto* name = findRecord(description.labels, "label_speakersetup_selector_text"))
     {
         // The label takes its first text from the record when it is made.
-        if (auto* handler = output.getPresetHandler())
-            name->lines = { handler->getCurrentPresetName() };
+        name->lines = { outputLayoutName(output) };
         const auto previous = name->setup;
         name->setup = [previous, &output, speakers](KZ::GUILabel& label) {
             if (previous)

@@ -620,6 +620,28 @@ TEST_F(OutputGroups, LayoutsLoadAndSaveOnlyInsideTheSpeakerSetupsFolder)
     EXPECT_EQ(script.titles.size(), 3);
 }
 
+// Both format selectors name the layout a fresh instance renders to, the
+// default file's or, with no layouts installed, the built-in stereo it holds.
+TEST_F(OutputGroups, FormatSelectorsNameTheLayoutOfAFreshInstance)
+{
+    for (const bool installed : { true, false })
+    {
+        if (! installed)
+            folders.layouts.deleteRecursively();
+        PluginProcessor processor;
+        ASSERT_EQ(processor.getOutputChannelLayoutManager().getSpeakers().size(), 2u);
+        EditorOnDisplay e(processor);
+        ASSERT_TRUE(e.ready);
+        for (const char* id : { "label_speakersetup_selector_text", "label_speakersetup_selectormeterpage_text" })
+        {
+            auto* label = e.find<KZ::GUILabel>(id);
+            ASSERT_NE(label, nullptr) << id;
+            ASSERT_FALSE(label->lineLabels.empty()) << id;
+            EXPECT_EQ(label->lineLabels.front()->getText(), "02 - Stereo") << id << (installed ? "" : " (none installed)");
+        }
+    }
+}
+
 // The meter group: the mode moves the format rows, the binaural choice adds
 // its two meters, the levels come from what the audio thread published, and
 // a stopped audio thread gives way to the "no audio" note.
