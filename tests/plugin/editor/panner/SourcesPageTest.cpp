@@ -1,6 +1,11 @@
 // The sources panning page in the main editor, as its processor makes it.
 #include "tests/plugin/editor/panner/SourcesPageEditor.h"
 
+#include "framework/gui/GUILabel.h"
+#include "plugin/editor/frame/MainPictures.h"
+
+#include <set>
+
 using SourcesPageOnDisplay = SourcesPageEditor;
 
 // In editor coordinates at the default size (page height 707) and the largest
@@ -74,4 +79,82 @@ TEST_F(SourcesPageOnDisplay, AShortFrameGivesThePannerZeroHeight)
         for (const char* id : { "panner", "drawing_pannerdisplay_background2", "viewport_pannerClipping" })
             EXPECT_EQ(boundsOf(id).getHeight(), 0) << id;
     }
+}
+
+namespace
+{
+float luminance(juce::Colour c)
+{
+    return 0.299f * c.getFloatRed() * 255.0f + 0.587f * c.getFloatGreen() * 255.0f + 0.114f * c.getFloatBlue() * 255.0f;
+}
+} // namespace
+
+// The knob captions are black on the metal: every row of a caption's box
+// needs a light ground behind it, where a plate reaches up into the box too,
+// and the caption itself is drawn. The mode button shows its picture above
+// the caption, which sits inside the button and names the mode.
+TEST_F(SourcesPageOnDisplay, CaptionsStandOnLightMetalAndTheModeButtonShowsItsCaption)
+{
+    for (int k = 0; k < 3; ++k)
+        ours->frameTick();
+    const auto image = shot("sources-page-strip.png");
+    ASSERT_TRUE(image.isValid());
+    const auto pixel = [&](int x, int y) { return image.getPixelAt(x, y); };
+    for (const char* id : { "label_sourceX", "label_sourceY", "label_sourceZ", "label_sourcedrywet", "label_sourcespread",
+                            "label_sourceVolume" })
+    {
+        const auto box = boundsOf(id);
+        ASSERT_FALSE(box.isEmpty()) << id;
+        float darkest = 255.0f;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+        {
+            float lightest = 0.0f;
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                lightest = std::max(lightest, luminance(pixel(x, y)));
+                darkest = std::min(darkest, luminance(pixel(x, y)));
+            }
+            EXPECT_GE(lightest, 90.0f) << id << " row " << y - box.getY();
+        }
+        EXPECT_LT(darkest, 60.0f) << id << ": no caption drawn";
+    }
+
+    auto* caption = find<KZ::GUILabel>("label_sourceType");
+    ASSERT_NE(caption, nullptr);
+    ASSERT_FALSE(caption->lineLabels.empty());
+    EXPECT_EQ(caption->lineLabels.front()->getText(), "Room Related");
+    const auto button = boundsOf("button_sourceType");
+    const auto text = boundsOf("label_sourceType").getIntersection(button);
+    EXPECT_EQ(text.getHeight(), 14);
+    EXPECT_GE(text.getWidth(), 90);
+    // The caption in the accent colour on a dark window.
+    int accentPixels = 0;
+    for (int y = text.getY(); y < text.getBottom(); ++y)
+        for (int x = text.getX(); x < text.getRight(); ++x)
+            accentPixels += pixel(x, y).getBlue() > pixel(x, y).getRed() + 60 ? 1 : 0;
+    EXPECT_GT(accentPixels, 20);
+    // Above it the picture: more than a flat plate.
+    std::set<juce::uint32> colours;
+    for (int y = button.getY() + 3; y < text.getY() - 2; ++y)
+        for (int x = button.getX() + 3; x < button.getRight() - 3; ++x)
+            colours.insert(pixel(x, y).getARGB());
+    EXPECT_GT(colours.size(), 40u);
+}
+
+// The list and panner frames stretch the centre of the reverb page's lower
+// panel picture: it must be plain ground, no band or well of that page.
+TEST(SourcesPagePictures, TheFramesCentrePieceIsPlain)
+{
+    const auto data = MainPictures::get("RevBack");
+    const auto sheet = juce::ImageFileFormat::loadFrom(data.data, data.size);
+    ASSERT_TRUE(sheet.isValid());
+    // "RevBack" (10, 632, 2066, 610), as the frame pieces cut it.
+    const juce::Rectangle<int> centre { 10, 632, 2066, 610 };
+    // The panel's rounded corners reach 20 pixels into the centre's corners.
+    for (int x = centre.getX() + 20; x < centre.getRight() - 20; x += 97)
+        for (int y = centre.getY() + 1; y < centre.getBottom(); ++y)
+        {
+            const float step = std::abs(luminance(sheet.getPixelAt(x, y)) - luminance(sheet.getPixelAt(x, y - 1)));
+            ASSERT_LE(step, 2.0f) << "an edge at " << x << ", " << y;
+        }
 }
