@@ -12,6 +12,7 @@
 #include "plugin/editor/automation/AutomationPictures.h"
 #include "plugin/editor/automation/AutomationValueDialog.h"
 #include "plugin/editor/automation/GroupDescribing.h"
+#include "plugin/editor/automation/GroupSetup.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
@@ -95,9 +96,7 @@ void AutomationMenu::connect()
                                                             { "drawing_snapshots_side", GroupDescribing::sideColour },
                                                             { "drawing_snapshots_back", GroupDescribing::backColour } };
     for (const auto& [id, colour] : panels)
-        if (auto* drawing = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(id));
-            drawing != nullptr && drawing->getGLElement() != nullptr)
-            drawing->getGLElement()->setInstanceOverlayColour(colour, drawing->getInstanceId());
+        GroupSetup::tintPanel(pages.editor, id, colour);
 }
 
 void AutomationMenu::lanesChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/gui/GUIButton.h"
+#include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIDescription.h"
 #include "plugin/editor/frame/MainPageContext.h"
 
@@ -18,6 +19,15 @@ inline KZ::ButtonDescription* findButton(KZ::GUIDescription& description, const 
             return &button;
     jassertfalse; // the group's description lacks a button its set-up names
     return nullptr;
+}
+
+// A panel that "painter0" alone draws, in `colour` over what lies beneath:
+// the painter blends by the colour's own alpha, so a translucent tint stays one.
+inline void tintPanel(KZ::PluginEditorCommons& editor, const juce::String& id, juce::Colour colour)
+{
+    if (auto* drawing = dynamic_cast<KZ::GUIDrawing*>(editor.findElement(id));
+        drawing != nullptr && drawing->getGLElement() != nullptr)
+        drawing->getGLElement()->setInstanceColour(colour, drawing->getInstanceId());
 }
 
 // A momentary button with its hover hint that runs `action` when clicked.

@@ -7,6 +7,8 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/automation/GroupDescribing.h"
+#include "plugin/editor/automation/GroupSetup.h"
 #include "plugin/editor/output/OutputRecords.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
@@ -103,6 +105,9 @@ void SpeakerSetup::connectElements()
 {
     if (auto* list = findList())
         list->setModel(this);
+    // The list's side strip and the panel behind it, tinted as the snapshot list's are.
+    GroupSetup::tintPanel(editor, "drawing_snapshots_side_routing", GroupDescribing::sideColour);
+    GroupSetup::tintPanel(editor, "drawing_snapshots_back_routing", GroupDescribing::backColour);
     updateChannelCount(false);
     output.speakerLayoutRestoreFailed.connect(this, [this] { showNoSpeakerLayoutAlert(); });
     if (output.failedSpeakerLayoutPath.isNotEmpty())

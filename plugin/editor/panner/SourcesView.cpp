@@ -6,6 +6,8 @@
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/automation/GroupDescribing.h"
+#include "plugin/editor/automation/GroupSetup.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
@@ -87,6 +89,9 @@ void SourcesView::connectElements()
         button->toggledByClick.connect(this, [this](bool on, const juce::MouseEvent&) { setAutomationMode(on); });
     if (auto* box = find<KZ::GUIComboBox>(editor, "comboBox_pannerAutomationMode"))
         box->selectionChanged.connect(this, [this](int index) { selectAutomationLane(index); });
+
+    // The list's scroll track, which its shader alone draws, in the page's raised colour rather than black.
+    GroupSetup::tintPanel(editor, "drawing_listbox_sources_scrollbar", GroupDescribing::sideColour);
 
     bindSlidersToSelection();
 }

@@ -642,6 +642,35 @@ TEST_F(OutputGroups, FormatSelectorsNameTheLayoutOfAFreshInstance)
     }
 }
 
+// The lists' panels are a faint tint over the lower panel, not black wells:
+// below the rows the panel shows about as light as the ground beside the list.
+TEST_F(OutputGroups, ListPanelsTintTheGroundInsteadOfHidingIt)
+{
+    PluginProcessor processor;
+    EditorOnDisplay e(processor);
+    ASSERT_TRUE(e.ready);
+    const auto luminance = [](juce::Colour c) { return 0.3f * c.getRed() + 0.59f * c.getGreen() + 0.11f * c.getBlue(); };
+    for (const auto& [tab, panelId] : { std::pair { 5, "drawing_snapshots_back_routing" },
+                                        std::pair { 3, "drawing_snapshots_back" } })
+    {
+        e.showReverbPage(tab);
+        for (int k = 0; k < 6; ++k)
+            e.ours->frameTick();
+        const int frames = e.view->framesRendered.load();
+        pumpUntil([&] { return e.view->framesRendered.load() >= frames + 4; }, 20000);
+        auto* panel = e.ours->findElement(panelId);
+        ASSERT_NE(panel, nullptr) << panelId;
+        const auto area = panel->getBoundsInEditor();
+        const auto shot = TestHost::captureScreenArea(e.editor->getScreenBounds());
+        ASSERT_TRUE(shot.isValid());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, juce::String("list-panel-") + panelId + ".png"));
+        const auto inside = luminance(shot.getPixelAt(area.getCentreX(), area.getBottom() - 20));
+        const auto beside = luminance(shot.getPixelAt(area.getX() - 8, area.getBottom() - 20));
+        EXPECT_GT(inside, 20.0f) << panelId;
+        EXPECT_NEAR(inside, beside, 12.0f) << panelId;
+    }
+}
+
 // The meter group: the mode moves the format rows, the binaural choice adds
 // its two meters, the levels come from what the audio thread published, and
 // a stopped audio thread gives way to the "no audio" note.
