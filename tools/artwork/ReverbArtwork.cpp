@@ -143,12 +143,16 @@ void paintFaderCap(juce::Graphics& g, R area)
     g.fillRect(R(body.getX() + 4.0f * k, body.getCentreY() - 1.0f * k, body.getWidth() - 8.0f * k, 2.0f * k));
 }
 
-// A knob without its pointer, dimmed: what a disabled modulation knob shows.
+// A knob without its pointer, its cap dimmed: what a disabled knob shows, on
+// the sources page too.
 void paintDisabledKnob(juce::Graphics& g, R area)
 {
     const float size = std::min(area.getWidth(), area.getHeight()) * 0.84f;
     const auto knob = area.withSizeKeepingCentre(size, size);
-    g.setColour(ground.withAlpha(0.9f));
+    g.setColour(juce::Colours::black.withAlpha(0.3f));
+    g.fillEllipse(knob.translated(0.0f, size * 0.04f));
+    g.setGradientFill(juce::ColourGradient(raised.brighter(0.1f), knob.getX(), knob.getY(), panel, knob.getX(),
+                                           knob.getBottom(), false));
     g.fillEllipse(knob);
     g.setColour(line);
     g.drawEllipse(knob.reduced(1.0f), 2.0f);

@@ -63,19 +63,6 @@ void paintSwitch(juce::Graphics& g, juce::Rectangle<int> region, const juce::Str
     }
 }
 
-// What a disabled knob shows: its cap without a pointer, dimmed.
-void paintStillKnob(juce::Graphics& g, juce::Rectangle<float> cell)
-{
-    const float size = std::min(cell.getWidth(), cell.getHeight()) * 0.84f;
-    const auto knob = cell.withSizeKeepingCentre(size, size);
-    g.setColour(juce::Colours::black.withAlpha(0.3f));
-    g.fillEllipse(knob.translated(0.0f, size * 0.04f));
-    g.setGradientFill(juce::ColourGradient(raised, knob.getX(), knob.getY(), ground, knob.getX(), knob.getBottom(), false));
-    g.fillEllipse(knob);
-    g.setColour(line);
-    g.drawEllipse(knob.reduced(1.0f), 2.0f);
-}
-
 // The mode button, 99 x 58 at scale 1: a room and a listener with arrows
 // between them above a recessed window, in which the caption label (the
 // lowest 17 pixels less 3) tells the mode.
@@ -165,10 +152,7 @@ void paintGuiPieces(juce::Graphics& g, juce::Typeface::Ptr typeface)
         }
         // background2 and background3 lie inside the rows' right-hand edge the widgets paint.
     }
-    // "gui" (2800, 130): the knobs' still faces (102 x 90 and 102 x 102 share the corner).
-    juce::Graphics::ScopedSaveState state(g);
-    g.reduceClipRegion(2800, 130, 102, 102);
-    paintStillKnob(g, { 2800.0f, 130.0f, 102.0f, 90.0f });
+    // "gui" (2800, 130), the knobs' still face, is the reverb page's disabled modulation knob.
 }
 
 bool paintCut(juce::Graphics& g, const juce::String& id, juce::Rectangle<int> region)

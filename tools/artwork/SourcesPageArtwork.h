@@ -3,8 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 // The sources page's own pictures: the list rows' pieces and switches, the
-// still face a disabled knob shows, the positioning mode button and the
-// captions of the page's buttons.
+// positioning mode button and the captions of the page's buttons.
 namespace SourcesPageArtwork
 {
 // Into the "gui" sheet, over whatever else it holds there.
