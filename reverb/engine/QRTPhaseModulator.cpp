@@ -22,6 +22,24 @@ int strideLog2For(int n) noexcept
     return log2;
 }
 
+// destination (columns x rows) <- source (rows x columns), both row-major, in
+// small tiles: the modulator turns line-major chunks into sample-major ones
+// and back, and row after row the strided side would miss the cache.
+void transpose(const float* source, int rows, int columns, float* destination) noexcept
+{
+    constexpr int tile = 16;
+    const auto rowCount = static_cast<std::size_t>(rows);
+    const auto columnCount = static_cast<std::size_t>(columns);
+    for (int r0 = 0; r0 < rows; r0 += tile)
+        for (int c0 = 0; c0 < columns; c0 += tile)
+        {
+            const int r1 = std::min(rows, r0 + tile), c1 = std::min(columns, c0 + tile);
+            for (int r = r0; r < r1; ++r)
+                for (int c = c0; c < c1; ++c)
+                    destination[static_cast<std::size_t>(c) * rowCount + r] = source[static_cast<std::size_t>(r) * columnCount + c];
+        }
+}
+
 float wrapPhase(float phase) noexcept
 {
     if (phase >= 0.0f && phase <= twoPi)
@@ -286,34 +304,30 @@ void QRTPhaseModulator::process(const float* in, float* out, int n) noexcept
     // Transform t takes the D line values of sample t.
     const int lines = numLines, bins = numBins;
     float* f = frame.data();
-    for (int t = 0; t < n; ++t)
-        for (int l = 0; l < lines; ++l)
-            f[static_cast<std::size_t>(t) * lines + l] = in[static_cast<std::size_t>(l) * n + t];
+    transpose(in, lines, n, f);
     Platform::fill(0.0f, f + static_cast<std::size_t>(n) * lines, (stride - n) * lines);
     const auto log2 = static_cast<std::size_t>(strideLog2For(stride));
     Platform::Complex* bySample = sampleSpectra.data();
     forwardTransforms[log2].forward(f, bySample);
-    for (int k = 0; k < bins; ++k)
+    // Each bin turned in place by its phasor (the products multiplyComplex
+    // forms): past the chunk the spectra are 0 and the phasors 1.
+    const Platform::Complex* phasorRows = phasors.data();
+    const auto rowStride = static_cast<std::size_t>(stride);
+    for (int t = 0; t < stride; ++t)
     {
-        Platform::Complex* row = spectra.data() + static_cast<std::size_t>(k) * stride;
-        for (int t = 0; t < stride; ++t)
-            row[t] = bySample[static_cast<std::size_t>(t) * bins + k];
-    }
-    // Whole rows: past the chunk the spectra are 0 and the phasors 1.
-    Platform::multiplyComplex(spectra.data(), phasors.data(), rotatedSpectra.data(), numBins * stride);
-    for (int k = 0; k < bins; ++k)
-    {
-        const Platform::Complex* row = rotatedSpectra.data() + static_cast<std::size_t>(k) * stride;
-        for (int t = 0; t < stride; ++t)
-            bySample[static_cast<std::size_t>(t) * bins + k] = row[t];
+        float* z = reinterpret_cast<float*>(bySample + static_cast<std::size_t>(t) * bins);
+        const Platform::Complex* y = phasorRows + t;
+        for (int k = 0; k < bins; ++k)
+        {
+            const float xr = z[2 * k], xi = z[2 * k + 1];
+            const Platform::Complex w = y[static_cast<std::size_t>(k) * rowStride];
+            const float yr = w.real(), yi = w.imag();
+            z[2 * k] = xr * yr - xi * yi;
+            z[2 * k + 1] = xr * yi + xi * yr;
+        }
     }
     backwardTransforms[log2].backward(bySample, f);
-    for (int l = 0; l < lines; ++l)
-    {
-        float* o = out + static_cast<std::size_t>(l) * n;
-        for (int t = 0; t < n; ++t)
-            o[t] = f[static_cast<std::size_t>(t) * lines + l];
-    }
+    transpose(f, n, lines, out);
 
     // The rows move on to the next chunk; the per-bin state keeps the first
     // sample of that chunk, so that a change of chunk length continues the
