@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 // 2 * 2 * acos(0) in float, the modulator's full turn.
@@ -23,20 +27,45 @@ int strideLog2For(int n) noexcept
 }
 
 // destination (columns x rows) <- source (rows x columns), both row-major, in
-// small tiles: the modulator turns line-major chunks into sample-major ones
-// and back, and row after row the strided side would miss the cache.
+// small tiles of 4 x 4 blocks: the modulator turns line-major chunks into
+// sample-major ones and back, and element by element the strided side would
+// cost most of its time.
 void transpose(const float* source, int rows, int columns, float* destination) noexcept
 {
     constexpr int tile = 16;
     const auto rowCount = static_cast<std::size_t>(rows);
     const auto columnCount = static_cast<std::size_t>(columns);
+    auto at = [](auto* base, int row, int column, std::size_t rowLength) noexcept
+    { return base + static_cast<std::size_t>(row) * rowLength + static_cast<std::size_t>(column); };
     for (int r0 = 0; r0 < rows; r0 += tile)
         for (int c0 = 0; c0 < columns; c0 += tile)
         {
             const int r1 = std::min(rows, r0 + tile), c1 = std::min(columns, c0 + tile);
-            for (int r = r0; r < r1; ++r)
+            int r = r0;
+#if defined(__SSE__)
+            for (; r + 4 <= r1; r += 4)
+            {
+                int c = c0;
+                for (; c + 4 <= c1; c += 4)
+                {
+                    __m128 a = _mm_loadu_ps(at(source, r, c, columnCount));
+                    __m128 b = _mm_loadu_ps(at(source, r + 1, c, columnCount));
+                    __m128 e = _mm_loadu_ps(at(source, r + 2, c, columnCount));
+                    __m128 d = _mm_loadu_ps(at(source, r + 3, c, columnCount));
+                    _MM_TRANSPOSE4_PS(a, b, e, d);
+                    _mm_storeu_ps(at(destination, c, r, rowCount), a);
+                    _mm_storeu_ps(at(destination, c + 1, r, rowCount), b);
+                    _mm_storeu_ps(at(destination, c + 2, r, rowCount), e);
+                    _mm_storeu_ps(at(destination, c + 3, r, rowCount), d);
+                }
+                for (; c < c1; ++c)
+                    for (int k = r; k < r + 4; ++k)
+                        destination[static_cast<std::size_t>(c) * rowCount + k] = *at(source, k, c, columnCount);
+            }
+#endif
+            for (; r < r1; ++r)
                 for (int c = c0; c < c1; ++c)
-                    destination[static_cast<std::size_t>(c) * rowCount + r] = source[static_cast<std::size_t>(r) * columnCount + c];
+                    destination[static_cast<std::size_t>(c) * rowCount + r] = *at(source, r, c, columnCount);
         }
 }
 
