@@ -55,6 +55,7 @@ bool QRTMultiConvolution::hasShape(int length, const std::vector<int>& channelCo
 void QRTMultiConvolution::adoptFilters(QRTMultiConvolution& made)
 {
     std::swap(inputFrames, made.inputFrames);
+    std::swap(framesZeroFrom, made.framesZeroFrom);
     std::swap(outputFrames, made.outputFrames);
     std::swap(inputSpectra, made.inputSpectra);
     std::swap(outputSpectra, made.outputSpectra);
@@ -149,6 +150,7 @@ void QRTMultiConvolution::setFilters(int length, const std::vector<int>& channel
     const auto frame = static_cast<std::size_t>(fftLength);
     const auto spectrum = static_cast<std::size_t>(spectrumDistance);
     inputFrames.assign(frame * numInputs, 0.0f);
+    framesZeroFrom = 0;
     outputFrames.assign(frame * numOutputs, 0.0f);
     inputSpectra.assign(spectrum * numInputs, {});
     outputSpectra.assign(spectrum * numOutputs, {});
@@ -194,8 +196,10 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
         {
             float* frame = inputFrames.data() + static_cast<std::size_t>(c) * fftLength;
             Platform::copy(in + static_cast<std::size_t>(c) * n + s, frame, m);
-            Platform::fill(0.0f, frame + m, fftLength - m);
+            if (m < framesZeroFrom)
+                Platform::fill(0.0f, frame + m, framesZeroFrom - m);
         }
+        framesZeroFrom = m;
         forwardTransform.forward(inputFrames.data(), inputSpectra.data());
         multiplySpectra();
         // Scaled by 1 / 2L: each frame is the full linear convolution of the

@@ -66,6 +66,9 @@ protected:
     Platform::Complex* filterSpectrum(int response) noexcept;
 
     Platform::AlignedVector<float> inputFrames;
+    // From this sample on every input frame holds zeros (the forward
+    // transform leaves its input alone), so the padding is written once.
+    int framesZeroFrom = 0;
     Platform::AlignedVector<float> outputFrames;
     Platform::AlignedVector<Platform::Complex> inputSpectra;
     Platform::AlignedVector<Platform::Complex> outputSpectra;
