@@ -95,7 +95,7 @@ bool QRTPhaseModulator::prepareStride(int newStride)
         return false;
     const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(newStride);
     const auto frameCells = static_cast<std::size_t>(numLines) * static_cast<std::size_t>(newStride);
-    for (auto* buffer : { &spectra, &rotatedSpectra, &divisors, &phasors })
+    for (auto* buffer : { &divisors, &phasors })
         if (buffer->capacity() < cells)
             buffer->reserve(cells);
     for (auto* buffer : { &magnitudes, &phases })
@@ -122,7 +122,7 @@ void QRTPhaseModulator::reserve(int maxLines)
 {
     const auto bins = static_cast<std::size_t>(std::max(0, maxLines) / 2 + 1);
     const auto cells = bins * static_cast<std::size_t>(expectedMaxBlock);
-    for (auto* buffer : { &spectra, &rotatedSpectra, &divisors, &phasors, &sampleSpectra })
+    for (auto* buffer : { &divisors, &phasors, &sampleSpectra })
         buffer->reserve(cells);
     for (auto* buffer : { &magnitudes, &phases })
         buffer->reserve(cells);
@@ -195,8 +195,6 @@ void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, in
 
 void QRTPhaseModulator::resetState() noexcept
 {
-    std::fill(spectra.begin(), spectra.end(), Platform::Complex(0.0f, 0.0f));
-    std::fill(rotatedSpectra.begin(), rotatedSpectra.end(), Platform::Complex(0.0f, 0.0f));
     std::fill(magnitudes.begin(), magnitudes.end(), 1.0f);
     std::fill(divisors.begin(), divisors.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(phasors.begin(), phasors.end(), Platform::Complex(1.0f, 0.0f));
@@ -260,8 +258,6 @@ void QRTPhaseModulator::setBlockLength(int n) noexcept
     stride = newStride;
 
     const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(stride);
-    spectra.assign(cells, Platform::Complex(0.0f, 0.0f));
-    rotatedSpectra.assign(cells, Platform::Complex(0.0f, 0.0f));
     magnitudes.assign(cells, 1.0f);
     divisors.assign(cells, Platform::Complex(1.0f, 0.0f));
     phasors.assign(cells, Platform::Complex(1.0f, 0.0f));
