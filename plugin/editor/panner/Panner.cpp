@@ -177,6 +177,8 @@ void Panner::update()
     lastWidth = w;
     lastLength = l;
     lastHeight = h;
+    if (roomChanged && view == 0)
+        background->applyViewMatrix();
 
     auto* page = pages.editor.findElement("viewport_sourcesPanning");
     const bool visible = page != nullptr && page->isVisible();

@@ -104,15 +104,33 @@ juce::Rectangle<int> PannerBackground::computeViewArea() const
                            model.getRoomHeight());
 }
 
+float PannerBackground::computeFitScale(int width, int height, float w, float l, float h)
+{
+    // The room's bounding sphere (its wireframe spans 48 pixels per metre, a
+    // world unit is 150 pixels) at the default zoom is sized so that, seen
+    // from the camera 10 units away with a focal length of 1500 pixels, it
+    // covers 48 % of the shorter side of the view.
+    const int side = std::min(width, height) > 0 ? std::min(width, height) : 358;
+    const float radius = 0.48f * static_cast<float>(side);
+    const float target = 10.0f * radius / std::sqrt(1500.0f * 1500.0f + radius * radius);
+    const float sphere = 24.0f / 150.0f * std::sqrt(w * w + l * l + h * h) * Camera {}.zoom;
+    return sphere > 0.0f ? target / sphere : 1.0f;
+}
+
 void PannerBackground::computeViewMatrix(float m[16]) const
 {
+    const auto& model = pages.processor.getSourcesManager().getModel();
+    const float fit = computeFitScale(getWidth(), getHeight(), model.getRoomWidth(), model.getRoomLength(),
+                                      model.getRoomHeight());
     float yaw[16], pitch[16], rotation[16], translated[16];
     rotationMatrixFromAngles(0.0f, camera.yaw * pi / 180.0f, 0.0f, yaw);
     rotationMatrixFromAngles(camera.pitch * pi / 180.0f, 0.0f, 0.0f, pitch);
     multiply(yaw, pitch, rotation);
-    float t[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, camera.panX / 300.0f, -camera.panY / 300.0f, 0, 1 };
+    // The pan is undone by the fit so that a drag moves the view as far for any room.
+    float t[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, camera.panX / (300.0f * fit), -camera.panY / (300.0f * fit), 0, 1 };
     multiply(rotation, t, translated);
-    const float s[16] = { camera.zoom, 0, 0, 0, 0, camera.zoom, 0, 0, 0, 0, camera.zoom, 0, 0, 0, 0, 1 };
+    const float z = camera.zoom * fit;
+    const float s[16] = { z, 0, 0, 0, 0, z, 0, 0, 0, 0, z, 0, 0, 0, 0, 1 };
     multiply(translated, s, m);
 }
 
@@ -356,6 +374,13 @@ void PannerBackground::mouseWheelMove(const juce::MouseEvent&, const juce::Mouse
     camera.zoom *= wheel.deltaY > 0.0f ? 1.1f : 0.9f;
     camera.zoom = std::max(std::min(Camera::maxZoom, camera.zoom), Camera::minZoom);
     applyViewMatrix();
+}
+
+void PannerBackground::resized()
+{
+    // The fit follows the view's size.
+    if (view() == 0)
+        applyViewMatrix();
 }
 
 void PannerBackground::cameraDrag(const juce::MouseEvent& e)

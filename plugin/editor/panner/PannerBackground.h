@@ -43,6 +43,9 @@ public:
     void buildClippingView(bool show);
     int getNumSpeakerIcons() const noexcept { return static_cast<int>(speakerIcons.size()); }
 
+    // The scale that fits a room of w x l x h metres into a view of this size
+    // at the default zoom; the camera's zoom multiplies it.
+    static float computeFitScale(int width, int height, float w, float l, float h);
     // The 3D view's scene matrix from the camera, row-major.
     void computeViewMatrix(float matrix[16]) const;
     void applyViewMatrix();
@@ -57,6 +60,7 @@ public:
     void mouseDrag(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    void resized() override;
 
     void findLassoItemsInArea(juce::Array<PannerObject*>& items, const juce::Rectangle<int>& area) override;
     juce::SelectedItemSet<PannerObject*>& getLassoSelection() override { return lassoSelection; }

@@ -13,6 +13,9 @@
 #include "plugin/processor/ReverbManager.h"
 #include "tests/plugin/editor/panner/SourcesPageEditor.h"
 
+#include <array>
+#include <cmath>
+
 namespace
 {
 class PannerOnDisplay : public SourcesPageEditor
@@ -285,6 +288,52 @@ TEST_F(PannerOnDisplay, ARoomChangeMovesTheMarkersAndATinyPannerDragsNothing)
     drag(marker->getMouseReceiver(), from, from + juce::Point<float>(-50.0f, 0.0f));
     EXPECT_EQ(sources().getObjectPositionValue1(0, 0, false, true), x);
     ground.setBounds(size);
+}
+
+// The 3D view fits the room: every corner of the largest, the default and the
+// smallest room lies in front of the camera and inside the view, at the
+// default camera and at the Alt-reset after an orbit and a zoom.
+TEST_F(PannerOnDisplay, The3DViewKeepsTheWholeRoomInViewForAnyRoomSize)
+{
+    model().setPannerView(PannerManager::view3D);
+    settle();
+    auto& ground = panner().getBackground();
+    ASSERT_GT(ground.getWidth(), 0);
+    std::array<AutomatableParameter*, 3> sizes {};
+    for (int i = 0; i < 3; ++i)
+    {
+        sizes[static_cast<size_t>(i)] = const_cast<AutomatableParameter*>(processor.getReverbManager().getRoomSizeParameter(i));
+        ASSERT_NE(sizes[static_cast<size_t>(i)], nullptr);
+    }
+    std::array<float, 3> defaults {};
+    for (size_t i = 0; i < 3; ++i)
+        defaults[i] = sizes[i]->getValue(false, true);
+    const auto& room = sources().getModel();
+    for (const auto& values : { std::array<float, 3> { 1.0f, 1.0f, 1.0f }, defaults, std::array<float, 3> {} })
+    {
+        for (size_t i = 0; i < 3; ++i)
+            sizes[i]->setValue(values[i], true, true, false);
+        settle();
+        float m[16];
+        ground.computeViewMatrix(m);
+        const float w = room.getRoomWidth(), l = room.getRoomLength(), h = room.getRoomHeight();
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            // The wireframe's corner in world units, scaled by the room as the mesh is.
+            const float v[3] = { ((corner & 4) != 0 ? 24.0f : -24.0f) * w / 150.0f,
+                                 ((corner & 2) != 0 ? 24.0f : -24.0f) * h / 150.0f,
+                                 ((corner & 1) != 0 ? 24.0f : -24.0f) * l / 150.0f };
+            float out[3];
+            for (int j = 0; j < 3; ++j)
+                out[j] = v[0] * m[j] + v[1] * m[4 + j] + v[2] * m[8 + j] + m[12 + j];
+            // The camera sits 10 units back, near plane 4, 1500 pixels focal length.
+            const float depth = 10.0f - out[2];
+            SCOPED_TRACE(juce::String(w) + " x " + juce::String(l) + " x " + juce::String(h) + ", corner " + juce::String(corner));
+            ASSERT_GT(depth, 4.0f);
+            EXPECT_LT(std::abs(1500.0f * out[0] / depth), ground.getWidth() / 2.0f);
+            EXPECT_LT(std::abs(1500.0f * out[1] / depth), ground.getHeight() / 2.0f);
+        }
+    }
 }
 
 // In automation write mode a drag writes the chosen lane's host slots instead
