@@ -3,8 +3,10 @@
 #include "framework/core/PluginStateHandler.h"
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
+#include "framework/opengl/OpenGLComponentTarget.h"
 
 #include <algorithm>
+#include <list>
 #include <optional>
 
 namespace KZ
@@ -25,6 +27,26 @@ PluginEditorCommons::~PluginEditorCommons()
     closeEditor();
 }
 
+namespace
+{
+// Every component target of the view packs once when this goes, not once per
+// instance added or removed meanwhile.
+class RepackDeferrals
+{
+public:
+    explicit RepackDeferrals(OpenGLComponent* view)
+    {
+        if (view != nullptr)
+            for (const auto& element : view->getElements())
+                if (auto* target = dynamic_cast<OpenGLComponentTarget*>(element.get()))
+                    deferrals.emplace_back(*target);
+    }
+
+private:
+    std::list<OpenGLComponentTarget::RepackDeferral> deferrals;
+};
+} // namespace
+
 void PluginEditorCommons::closeEditor()
 {
     if (closed)
@@ -42,8 +64,11 @@ void PluginEditorCommons::closeEditor()
         processor->editorBounds = { 0, 0, getWidth(), getHeight() };
     // Elements first: they remove their instances from the OpenGL elements
     // the surface owns, and point into the resource maps.
-    removeElement({}, true);
-    elements.clear();
+    {
+        const RepackDeferrals deferred(mainView.get());
+        removeElement({}, true);
+        elements.clear();
+    }
     resizeCorner.reset();
     mainView.reset();
     drawables.clear();
@@ -118,6 +143,8 @@ void PluginEditorCommons::initialiseEditor()
         mainView->setBounds(mainView->getX(), mainView->getY(), getWidth(), getHeight());
         createOpenGLElements(*description);
     }
+    // Declared after the locks: packs while they are still held.
+    const RepackDeferrals deferred(mainView.get());
 
     for (auto& entry : elements)
         entry.second->bindElementResources();

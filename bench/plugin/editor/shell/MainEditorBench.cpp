@@ -1,5 +1,6 @@
 // The main editor on the display: the time from the host's request to the
-// first drawn frame, and per frame at the smallest and the largest window the
+// first drawn frame, one whole round of a host opening it, seeing its first
+// frame and closing it again, and per frame at the smallest and the largest window the
 // render thread's time (interval between frame ends, with glFinish so the
 // rasteriser's work is inside it) and the message thread's (one frame tick:
 // the editor's own frame work and every element's).
@@ -40,6 +41,35 @@ void editorOpen(benchmark::State& state)
     processor.releaseResources();
 }
 
+// What a host that opens and closes the editor pays each time: the editor
+// made, on the screen until its first frame, then closed and gone.
+void editorOpenClose(benchmark::State& state)
+{
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+            auto* ours = dynamic_cast<PluginEditor*>(editor.get());
+            auto* view = ours != nullptr ? ours->getMainView() : nullptr;
+            {
+                DisplayTesting::BorderlessWindow window(*editor);
+                if (view == nullptr
+                    || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 1; }, 30000))
+                {
+                    state.SkipWithError("the editor drew no frame");
+                    return;
+                }
+            }
+            editor.reset();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    processor.releaseResources();
+}
+
 void editorFrame(benchmark::State& state)
 {
     const bool largest = state.range(0) != 0;
@@ -66,6 +96,7 @@ void editorFrame(benchmark::State& state)
 } // namespace
 
 BENCHMARK(editorOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorOpenClose)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(editorFrame)
     ->ArgNames({ "largest", "messageThread" })
     ->Args({ 0, 0 })
