@@ -3,6 +3,7 @@
 #include "framework/core/PluginStateHandler.h"
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/PictureCache.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
 
 #include <algorithm>
@@ -183,18 +184,16 @@ void PluginEditorCommons::loadResources(const GUIDescription& description)
         {
             if (images.count(atlas->name) != 0)
                 continue; // the first descriptor of a name keeps its picture
-            juce::Image image;
-            if (atlas->imageData != nullptr && atlas->imageDataSize > 0)
-                image = juce::ImageCache::getFromMemory(atlas->imageData, atlas->imageDataSize);
+            const auto full = atlas->imageDataSize > 0
+                                  ? PictureCache::decode(atlas->imageData, static_cast<size_t>(atlas->imageDataSize))
+                                  : juce::Image();
+            auto image = full;
             const auto region = atlas->region;
             if (image.isValid() && (image.getWidth() != region.getWidth() || image.getHeight() != region.getHeight()))
                 image = image.getClippedImage(region);
             images.emplace(atlas->name, image);
             if (atlas->halfX >= 0)
             {
-                juce::Image full;
-                if (atlas->imageData != nullptr && atlas->imageDataSize > 0)
-                    full = juce::ImageCache::getFromMemory(atlas->imageData, atlas->imageDataSize);
                 const juce::Rectangle<int> half(atlas->halfX, atlas->halfY, region.getWidth() / 2, region.getHeight() / 2);
                 halfSizeImages.emplace(atlas->name, full.isValid() ? full.getClippedImage(half) : juce::Image());
             }
