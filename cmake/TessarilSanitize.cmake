@@ -24,7 +24,8 @@ else()
 endif()
 
 # Line tables are all a sanitizer report needs; full debug information makes
-# these builds and their links much slower (the compiler takes the last -g).
+# these builds and their links much slower (the compiler takes the last -g and
+# -O). -O1 keeps the reports' stacks whole and compiles a third faster than -O2.
 if(TESSARIL_SANITIZED)
-    add_compile_options(-g1)
+    add_compile_options(-g1 -O1)
 endif()

@@ -81,18 +81,26 @@ RealFft::~RealFft()
 
 void RealFft::forward(const float* input, float* perm) noexcept
 {
-    std::memcpy(real.get(), input, sizeof(float) * static_cast<std::size_t>(size));
-    fftwf_execute(plans->forward);
+    // An input aligned as the planned array is transformed where it lies (an
+    // out-of-place r2c leaves its input intact); others go through the copy.
+    auto* bins = reinterpret_cast<fftwf_complex*>(complex.get());
+    if (fftwf_alignment_of(const_cast<float*>(input)) == fftwf_alignment_of(real.get()))
+        fftwf_execute_dft_r2c(plans->forward, const_cast<float*>(input), bins);
+    else
+    {
+        std::memcpy(real.get(), input, sizeof(float) * static_cast<std::size_t>(size));
+        fftwf_execute(plans->forward);
+    }
 
-    const float* bins = complex.get();
-    perm[0] = bins[0];
+    const float* spectrum = complex.get();
+    perm[0] = spectrum[0];
     if (size == 1)
         return;
     const int half = size / 2;
     // Bins 1 .. N/2-1 sit at the same float offsets in both layouts; only the
     // Nyquist real part moves to the front.
-    std::memcpy(perm + 2, bins + 2, sizeof(float) * static_cast<std::size_t>(size - 2));
-    perm[1] = bins[2 * half];
+    std::memcpy(perm + 2, spectrum + 2, sizeof(float) * static_cast<std::size_t>(size - 2));
+    perm[1] = spectrum[2 * half];
 }
 
 void RealFft::inverse(const float* perm, float* output) noexcept

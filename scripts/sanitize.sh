@@ -13,8 +13,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAR
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\(tessaril_[a-z0-9_]*_tests\): phony$/\1/p')
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
-# Leak checking is off: the GL and X libraries keep their allocations until exit.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1"
+# No leak check at exit: the GL driver is unloaded before it and its allocations
+# show up unnamed. Tests ask for a check themselves (__lsan_do_recoverable_leak_check)
+# while the driver is still there; scripts/lsan.supp lists the libraries' own leaks.
+export ASAN_OPTIONS="detect_leaks=1:leak_check_at_exit=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 cd "$build"
 # The shader-variant sweep compiles thousands of programs in the driver and
 # holds the display meanwhile; the plain run covers it.

@@ -13,7 +13,7 @@ source "$root/scripts/jobs.sh"
 jobs="$(parallel_jobs 2400)"
 targets=(tessaril_framework_core_tests tessaril_plugin_model_tests tessaril_plugin_processor_tests
          tessaril_link_tests tessaril_send_tests tessaril_reverb_engine_core_tests tessaril_host_tests
-         tessaril_editor_reliability_tests)
+         tessaril_editor_reliability_tests tessaril_plugin_editor_shell_tests)
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=thread \
@@ -24,7 +24,10 @@ cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 
 cd "$build"
-ctest_args=(--output-on-failure --timeout 900 -j "$jobs" -E '_NOT_BUILT$|^PlatformKernels\.')
+# The editor's fifty open-close rounds take ten minutes here; the reliability
+# tests open and close it under this sanitizer with audio running.
+ctest_args=(--output-on-failure --timeout 900 -j "$jobs"
+            -E '_NOT_BUILT$|^PlatformKernels\.|^MainEditor\.OpensRendersAndCloses50Times')
 display=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
     display=(xvfb-run -a -s "-screen 0 1920x1080x24")

@@ -14,6 +14,7 @@ PluginStateHandler::PluginStateHandler(PluginProcessorCommons* owner)
     : processor(owner), sharedState(std::make_unique<ParameterSet>())
 {
     slots.push_back(std::make_unique<ParameterSet>());
+    publishSlots();
 }
 
 PluginStateHandler::~PluginStateHandler()
@@ -139,6 +140,7 @@ void PluginStateHandler::copyStateSlot(int from, int to)
     collectState(true);
     if (from != to)
         slots[static_cast<size_t>(to)]->assign(*slots[static_cast<size_t>(from)]);
+    publishSlots();
     restoreState(true);
 }
 
@@ -150,6 +152,7 @@ void PluginStateHandler::insertSlot(int index)
     // The live edits go into the current slot first, so the copy carries them.
     collectState(true);
     slots.insert(slots.begin() + index, std::make_unique<ParameterSet>());
+    publishSlots();
 
     int source = currentSlot;
     if (index == currentSlot)
@@ -172,6 +175,7 @@ bool PluginStateHandler::removeSlot(int index)
         // The current slot moved down with the erase: follow it.
         if (index < currentSlot)
             --currentSlot;
+        publishSlots();
         return true;
     }
 
@@ -180,33 +184,47 @@ bool PluginStateHandler::removeSlot(int index)
     const AudioPause pause(*this);
     slots.erase(slots.begin() + index);
     currentSlot = std::min(index, static_cast<int>(slots.size()) - 1);
+    publishSlots();
     restoreState(true);
     return true;
 }
 
+void PluginStateHandler::publishSlots()
+{
+    std::vector<juce::String> names;
+    names.reserve(slots.size());
+    for (const auto& slot : slots)
+        names.push_back(slot->getName());
+    const std::lock_guard<std::mutex> guard(namesLock);
+    slotNames.swap(names);
+    numSlots = static_cast<int>(slotNames.size());
+}
+
 juce::String PluginStateHandler::getSlotName(int index) const
 {
-    const std::lock_guard<std::recursive_mutex> guard(lock);
-    return isValidSlot(index) ? slots[static_cast<size_t>(index)]->getName() : juce::String();
+    const std::lock_guard<std::mutex> guard(namesLock);
+    return index >= 0 && index < static_cast<int>(slotNames.size()) ? slotNames[static_cast<size_t>(index)]
+                                                                   : juce::String();
 }
 
 void PluginStateHandler::setSlotName(int index, const juce::String& name)
 {
     const std::lock_guard<std::recursive_mutex> guard(lock);
     if (isValidSlot(index))
+    {
         slots[static_cast<size_t>(index)]->setName(name);
+        publishSlots();
+    }
 }
 
 int PluginStateHandler::getNumSlots() const
 {
-    const std::lock_guard<std::recursive_mutex> guard(lock);
-    return static_cast<int>(slots.size());
+    return numSlots.load();
 }
 
 int PluginStateHandler::getCurrentSlot() const
 {
-    const std::lock_guard<std::recursive_mutex> guard(lock);
-    return currentSlot;
+    return currentSlot.load();
 }
 
 void PluginStateHandler::writeToXml(juce::XmlElement& root)
@@ -221,31 +239,28 @@ void PluginStateHandler::writeToXml(juce::XmlElement& root)
 
 void PluginStateHandler::readFromXml(const juce::XmlElement& root)
 {
+    const std::lock_guard<std::recursive_mutex> guard(lock);
+    const int numChildren = root.getNumChildElements();
+    // A state without slot children still leaves one empty slot.
+    const auto count = static_cast<size_t>(std::max(1, numChildren - 1));
+    slots.resize(count);
+    for (auto& slot : slots)
+        if (slot == nullptr)
+            slot = std::make_unique<ParameterSet>();
+
+    if (numChildren >= 2)
+        for (int k = 1; k < numChildren; ++k)
+            slots[static_cast<size_t>(k - 1)]->readFromXml(root, k);
+    else
+        slots[0] = std::make_unique<ParameterSet>();
+    sharedState->readFromXml(root, 0);
+
+    currentSlot = 0;
+    publishSlots();
     // The audio waits for the whole state, not for each of its parts.
     const AudioPause pause(*this);
-    {
-        const std::lock_guard<std::recursive_mutex> guard(lock);
-        const int numChildren = root.getNumChildElements();
-        // A state without slot children still leaves one empty slot.
-        const auto numSlots = static_cast<size_t>(std::max(1, numChildren - 1));
-        slots.resize(numSlots);
-        for (auto& slot : slots)
-            if (slot == nullptr)
-                slot = std::make_unique<ParameterSet>();
-
-        if (numChildren >= 2)
-            for (int k = 1; k < numChildren; ++k)
-                slots[static_cast<size_t>(k - 1)]->readFromXml(root, k);
-        else
-            slots[0] = std::make_unique<ParameterSet>();
-        sharedState->readFromXml(root, 0);
-
-        currentSlot = 0;
-        restoreState(true);
-        restoreState(false);
-    }
-    // Announced with the lock released: editors react by taking their render
-    // lock, and a frame holding that lock asks for the slots.
+    restoreState(true);
+    restoreState(false);
     afterRestore();
 }
 } // namespace KZ

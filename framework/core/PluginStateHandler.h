@@ -19,7 +19,9 @@ class PluginStateDataSource;
 //
 // Threads: the host may save the state on any thread; everything else runs on
 // the message thread. One lock serialises saving against every slot operation
-// and restore, so a save never sees half-switched sets.
+// and restore, so a save never sees half-switched sets. The slot count, names
+// and current slot are read without it: editors read them while holding their
+// render lock, which a restore takes after this one.
 class PluginStateHandler : public Receiver
 {
 public:
@@ -79,13 +81,19 @@ private:
     };
     void switchNow(int slot);
     bool isValidSlot(int index) const noexcept { return index >= 0 && index < static_cast<int>(slots.size()); }
+    // Called with the lock held after the slot list or a slot's name changed.
+    void publishSlots();
 
     PluginProcessorCommons* processor = nullptr;
     std::vector<std::unique_ptr<ParameterSet>> slots;
     std::unique_ptr<ParameterSet> sharedState;
-    int currentSlot = 0;
+    std::atomic<int> currentSlot { 0 };
     std::vector<PluginStateDataSource*> sources;
     mutable std::recursive_mutex lock;
+    // What the readers see of the slots; the names' lock is taken last and alone.
+    std::atomic<int> numSlots { 1 };
+    std::vector<juce::String> slotNames;
+    mutable std::mutex namesLock;
     // Lets a switch posted to the message thread notice that the handler is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -4,6 +4,8 @@
 
 #include "reverb/engine/QRT3DReverb.h"
 
+#include "platform/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -207,10 +209,8 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, c
                     block[i] *= gains[i];
             }
 
-            float peak = 0.0f;
-            for (int i = 0; i < n; ++i)
-                peak = std::max(peak, std::abs(block[i]));
-            updatePeak(object, peak);
+            // As max(peak, |x|) sample by sample (NaNs passed over), a vector at a time.
+            updatePeak(object, Platform::maximumAbsolute(block, n));
         }
     }
 }
@@ -266,12 +266,9 @@ int SourcesManager::processSeparatedSource(int k, SourceData& s, int g, int tota
             continue;
         }
 
-        float peak = 0.0f;
+        const float peak = Platform::maximumAbsolute(scratch, n);
         for (int i = 0; i < n; ++i)
-        {
-            peak = std::max(peak, std::abs(scratch[i]));
             block[i] = scratch[i] * gains[i];
-        }
         const float dryTarget = distanceGain * gain * dryGain;
         if (object.dryRamp->getTarget() != dryTarget)
             object.dryRamp->setTarget(dryTarget, rampSeconds);

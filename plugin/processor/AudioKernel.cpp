@@ -73,9 +73,16 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
 
     for (auto& buffer : channelBuffers)
     {
+        // In pairs (x - a is x + (-a)), so that the loop runs in vectors.
         float* data = buffer.data();
-        for (int i = 0; i < n; ++i)
-            data[i] += (i & 1) == 0 ? antiDenormal : -antiDenormal;
+        int i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            data[i] += antiDenormal;
+            data[i + 1] -= antiDenormal;
+        }
+        if (i < n)
+            data[i] += antiDenormal;
     }
 
     AudioChunk chunk;

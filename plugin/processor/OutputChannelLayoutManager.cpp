@@ -562,7 +562,11 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
             auto& speaker = speakers[static_cast<size_t>(i)];
             const int source = i - inactiveLeft;
             if (speaker.active && source >= 0 && source < S)
-                Platform::copy(channel(source), channel(i), n);
+            {
+                // Without inactive speakers below, every channel is in place.
+                if (source != i)
+                    Platform::copy(channel(source), channel(i), n);
+            }
             else
             {
                 Platform::fill(0.0f, channel(i), n);

@@ -55,13 +55,13 @@ bool QRTMultiConvolution::hasShape(int length, const std::vector<int>& channelCo
 void QRTMultiConvolution::adoptFilters(QRTMultiConvolution& made)
 {
     std::swap(inputFrames, made.inputFrames);
+    std::swap(framesZeroFrom, made.framesZeroFrom);
     std::swap(outputFrames, made.outputFrames);
     std::swap(inputSpectra, made.inputSpectra);
     std::swap(outputSpectra, made.outputSpectra);
     std::swap(storedResponses, made.storedResponses);
     std::swap(paddedResponses, made.paddedResponses);
     std::swap(filterSpectra, made.filterSpectra);
-    std::swap(outputBlock, made.outputBlock);
     std::swap(numInputs, made.numInputs);
     std::swap(numOutputs, made.numOutputs);
     std::swap(columns, made.columns);
@@ -71,13 +71,52 @@ void QRTMultiConvolution::adoptFilters(QRTMultiConvolution& made)
     std::swap(spectrumDistance, made.spectrumDistance);
     std::swap(forwardTransform, made.forwardTransform);
     std::swap(backwardTransform, made.backwardTransform);
-    // The made accumulators are fresh lines; the old ones carry the tails.
-    std::swap(accumulators, made.accumulators);
-    const int kept = std::min(accumulators.size(), made.accumulators.size());
+    // The made rings are zeros; the old ones carry the tails over.
+    unrollOverlapInto(made.overlap.data(), made.overlapChannels, made.overlapLength);
+    std::swap(overlap, made.overlap);
+    std::swap(overlapChannels, made.overlapChannels);
+    std::swap(overlapLength, made.overlapLength);
+    overlapPosition = 0;
+    made.overlapPosition = 0;
+}
+
+void QRTMultiConvolution::reshapeOverlap(int channels, int ringLength)
+{
+    if (ringLength == overlapLength && channels == overlapChannels)
+        return;
+    Platform::AlignedVector<float> rings(static_cast<std::size_t>(ringLength) * channels, 0.0f);
+    unrollOverlapInto(rings.data(), channels, ringLength);
+    overlap.swap(rings);
+    overlapChannels = channels;
+    overlapLength = ringLength;
+    overlapPosition = 0;
+}
+
+void QRTMultiConvolution::reserveTails(int longestLength)
+{
+    reshapeOverlap(overlapChannels, std::max(overlapLength, overlapLengthFor(longestLength)));
+}
+
+int QRTMultiConvolution::overlapLengthFor(int length) noexcept
+{
+    // Room for the tails of a filter up to 512 long when a shorter one
+    // takes over; whole cache lines per ring.
+    const int frame = 2 * std::max(0, length);
+    return (std::max(frame, 1024) + 15) / 16 * 16;
+}
+
+void QRTMultiConvolution::unrollOverlapInto(float* rings, int channels, int ringLength) const noexcept
+{
+    const int kept = std::min(channels, overlapChannels);
+    const int samples = std::min(ringLength, overlapLength);
     for (int c = 0; c < kept; ++c)
-        std::swap(accumulators[c], made.accumulators[c]);
-    if (blockLength > 0)
-        accumulators.prepareAll(3 * blockLength, 0);
+    {
+        const float* from = overlap.data() + static_cast<std::size_t>(c) * overlapLength;
+        float* to = rings + static_cast<std::size_t>(c) * ringLength;
+        const int first = std::min(samples, overlapLength - overlapPosition);
+        std::copy_n(from + overlapPosition, first, to);
+        std::copy_n(from, samples - first, to + first);
+    }
 }
 
 void QRTMultiConvolution::setFilters(int length, const std::vector<int>& channelCounts,
@@ -111,14 +150,13 @@ void QRTMultiConvolution::setFilters(int length, const std::vector<int>& channel
     const auto frame = static_cast<std::size_t>(fftLength);
     const auto spectrum = static_cast<std::size_t>(spectrumDistance);
     inputFrames.assign(frame * numInputs, 0.0f);
+    framesZeroFrom = 0;
     outputFrames.assign(frame * numOutputs, 0.0f);
     inputSpectra.assign(spectrum * numInputs, {});
     outputSpectra.assign(spectrum * numOutputs, {});
-    outputBlock.assign(static_cast<std::size_t>(length) * numOutputs, 0.0f);
 
-    // The tails already in the accumulators keep sounding.
-    accumulators.resize(numOutputs);
-    accumulators.prepareAll(3 * length, 0);
+    // The tails already in the rings keep sounding; rings never shrink.
+    reshapeOverlap(numOutputs, std::max(overlapLength, overlapLengthFor(length)));
 
     const float scale = 1.0f / static_cast<float>(fftLength);
     Platform::RealFftLayout layout;
@@ -158,22 +196,36 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
         {
             float* frame = inputFrames.data() + static_cast<std::size_t>(c) * fftLength;
             Platform::copy(in + static_cast<std::size_t>(c) * n + s, frame, m);
-            Platform::fill(0.0f, frame + m, fftLength - m);
+            if (m < framesZeroFrom)
+                Platform::fill(0.0f, frame + m, framesZeroFrom - m);
         }
+        framesZeroFrom = m;
         forwardTransform.forward(inputFrames.data(), inputSpectra.data());
         multiplySpectra();
         // Scaled by 1 / 2L: each frame is the full linear convolution of the
         // sub-block with its response.
         backwardTransform.backward(outputSpectra.data(), outputFrames.data());
-        accumulators.overlapAdd(outputFrames.data(), fftLength);
-        accumulators.readAll(outputBlock.data(), m);
-        accumulators.advance(m);
+        const int ring = overlapLength;
+        const int position = overlapPosition;
+        const int addFirst = std::min(fftLength, ring - position);
+        const int readFirst = std::min(m, ring - position);
         for (int c = 0; c < numOutputs; ++c)
-            Platform::copy(outputBlock.data() + static_cast<std::size_t>(c) * m, out + static_cast<std::size_t>(c) * n + s, m);
+        {
+            float* r = overlap.data() + static_cast<std::size_t>(c) * ring;
+            const float* frame = outputFrames.data() + static_cast<std::size_t>(c) * fftLength;
+            Platform::addScaled(frame, 1.0f, r + position, addFirst);
+            Platform::addScaled(frame + addFirst, 1.0f, r, fftLength - addFirst);
+            float* o = out + static_cast<std::size_t>(c) * n + s;
+            Platform::copy(r + position, o, readFirst);
+            Platform::fill(0.0f, r + position, readFirst);
+            Platform::copy(r, o + readFirst, m - readFirst);
+            Platform::fill(0.0f, r, m - readFirst);
+        }
+        overlapPosition = (position + m) % ring;
     }
 }
 
 void QRTMultiConvolution::clear() noexcept
 {
-    accumulators.clear();
+    std::fill(overlap.begin(), overlap.end(), 0.0f);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "reverb/engine/QRTMultiTapDelaySet.h"
-
 #include "platform/AlignedMemory.h"
 #include "platform/ComplexMath.h"
 #include "platform/Fft.h"
@@ -44,6 +42,11 @@ public:
     // left with this one's old blocks, to be freed there.
     void adoptFilters(QRTMultiConvolution& made);
 
+    // Grows the rings (allocates) to hold the tails of filters up to this
+    // length, so that this one, once adopted, takes over the tails of such
+    // filters whole.
+    void reserveTails(int longestLength);
+
     // Silences the running tails.
     void clear() noexcept;
 
@@ -63,13 +66,15 @@ protected:
     Platform::Complex* filterSpectrum(int response) noexcept;
 
     Platform::AlignedVector<float> inputFrames;
+    // From this sample on every input frame holds zeros (the forward
+    // transform leaves its input alone), so the padding is written once.
+    int framesZeroFrom = 0;
     Platform::AlignedVector<float> outputFrames;
     Platform::AlignedVector<Platform::Complex> inputSpectra;
     Platform::AlignedVector<Platform::Complex> outputSpectra;
     std::vector<float> storedResponses;
     Platform::AlignedVector<float> paddedResponses;
     Platform::AlignedVector<Platform::Complex> filterSpectra;
-    std::vector<float> outputBlock;
     int numInputs = 0;
     int numOutputs = 0;
     int columns = 0;
@@ -81,8 +86,20 @@ protected:
     int spectrumDistance = 0;
     Platform::RealFftBatch forwardTransform;
     Platform::RealFftBatch backwardTransform;
-    QRTMultiTapDelaySet accumulators;
+    // One overlap-add ring per output, overlapLength samples each, all at
+    // overlapPosition: short rings that stay in the cache, where a delay
+    // line's would sweep through a second of samples.
+    Platform::AlignedVector<float> overlap;
+    int overlapChannels = 0;
+    int overlapLength = 0;
+    int overlapPosition = 0;
 
 private:
     bool isUnchanged(int length, int inputs, int outputs, int cols, const std::vector<float>& responses) const;
+    // The ring length for blocks of this length: at least a whole frame.
+    static int overlapLengthFor(int length) noexcept;
+    // Copies the running tails of this one's rings into rings (channels x
+    // ringLength, zeros), the oldest pending sample first.
+    void unrollOverlapInto(float* rings, int channels, int ringLength) const noexcept;
+    void reshapeOverlap(int channels, int ringLength);
 };

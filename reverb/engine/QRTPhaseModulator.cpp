@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 // 2 * 2 * acos(0) in float, the modulator's full turn.
@@ -20,6 +24,49 @@ int strideLog2For(int n) noexcept
     while ((1 << log2) < n)
         ++log2;
     return log2;
+}
+
+// destination (columns x rows) <- source (rows x columns), both row-major, in
+// small tiles of 4 x 4 blocks: the modulator turns line-major chunks into
+// sample-major ones and back, and element by element the strided side would
+// cost most of its time.
+void transpose(const float* source, int rows, int columns, float* destination) noexcept
+{
+    constexpr int tile = 16;
+    const auto rowCount = static_cast<std::size_t>(rows);
+    const auto columnCount = static_cast<std::size_t>(columns);
+    auto at = [](auto* base, int row, int column, std::size_t rowLength) noexcept
+    { return base + static_cast<std::size_t>(row) * rowLength + static_cast<std::size_t>(column); };
+    for (int r0 = 0; r0 < rows; r0 += tile)
+        for (int c0 = 0; c0 < columns; c0 += tile)
+        {
+            const int r1 = std::min(rows, r0 + tile), c1 = std::min(columns, c0 + tile);
+            int r = r0;
+#if defined(__SSE__)
+            for (; r + 4 <= r1; r += 4)
+            {
+                int c = c0;
+                for (; c + 4 <= c1; c += 4)
+                {
+                    __m128 a = _mm_loadu_ps(at(source, r, c, columnCount));
+                    __m128 b = _mm_loadu_ps(at(source, r + 1, c, columnCount));
+                    __m128 e = _mm_loadu_ps(at(source, r + 2, c, columnCount));
+                    __m128 d = _mm_loadu_ps(at(source, r + 3, c, columnCount));
+                    _MM_TRANSPOSE4_PS(a, b, e, d);
+                    _mm_storeu_ps(at(destination, c, r, rowCount), a);
+                    _mm_storeu_ps(at(destination, c + 1, r, rowCount), b);
+                    _mm_storeu_ps(at(destination, c + 2, r, rowCount), e);
+                    _mm_storeu_ps(at(destination, c + 3, r, rowCount), d);
+                }
+                for (; c < c1; ++c)
+                    for (int k = r; k < r + 4; ++k)
+                        destination[static_cast<std::size_t>(c) * rowCount + k] = *at(source, k, c, columnCount);
+            }
+#endif
+            for (; r < r1; ++r)
+                for (int c = c0; c < c1; ++c)
+                    destination[static_cast<std::size_t>(c) * rowCount + r] = *at(source, r, c, columnCount);
+        }
 }
 
 float wrapPhase(float phase) noexcept
@@ -48,7 +95,7 @@ bool QRTPhaseModulator::prepareStride(int newStride)
         return false;
     const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(newStride);
     const auto frameCells = static_cast<std::size_t>(numLines) * static_cast<std::size_t>(newStride);
-    for (auto* buffer : { &spectra, &rotatedSpectra, &divisors, &phasors })
+    for (auto* buffer : { &divisors, &phasors })
         if (buffer->capacity() < cells)
             buffer->reserve(cells);
     for (auto* buffer : { &magnitudes, &phases })
@@ -75,7 +122,7 @@ void QRTPhaseModulator::reserve(int maxLines)
 {
     const auto bins = static_cast<std::size_t>(std::max(0, maxLines) / 2 + 1);
     const auto cells = bins * static_cast<std::size_t>(expectedMaxBlock);
-    for (auto* buffer : { &spectra, &rotatedSpectra, &divisors, &phasors, &sampleSpectra })
+    for (auto* buffer : { &divisors, &phasors, &sampleSpectra })
         buffer->reserve(cells);
     for (auto* buffer : { &magnitudes, &phases })
         buffer->reserve(cells);
@@ -148,8 +195,6 @@ void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, in
 
 void QRTPhaseModulator::resetState() noexcept
 {
-    std::fill(spectra.begin(), spectra.end(), Platform::Complex(0.0f, 0.0f));
-    std::fill(rotatedSpectra.begin(), rotatedSpectra.end(), Platform::Complex(0.0f, 0.0f));
     std::fill(magnitudes.begin(), magnitudes.end(), 1.0f);
     std::fill(divisors.begin(), divisors.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(phasors.begin(), phasors.end(), Platform::Complex(1.0f, 0.0f));
@@ -213,8 +258,6 @@ void QRTPhaseModulator::setBlockLength(int n) noexcept
     stride = newStride;
 
     const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(stride);
-    spectra.assign(cells, Platform::Complex(0.0f, 0.0f));
-    rotatedSpectra.assign(cells, Platform::Complex(0.0f, 0.0f));
     magnitudes.assign(cells, 1.0f);
     divisors.assign(cells, Platform::Complex(1.0f, 0.0f));
     phasors.assign(cells, Platform::Complex(1.0f, 0.0f));
@@ -286,34 +329,30 @@ void QRTPhaseModulator::process(const float* in, float* out, int n) noexcept
     // Transform t takes the D line values of sample t.
     const int lines = numLines, bins = numBins;
     float* f = frame.data();
-    for (int t = 0; t < n; ++t)
-        for (int l = 0; l < lines; ++l)
-            f[static_cast<std::size_t>(t) * lines + l] = in[static_cast<std::size_t>(l) * n + t];
+    transpose(in, lines, n, f);
     Platform::fill(0.0f, f + static_cast<std::size_t>(n) * lines, (stride - n) * lines);
     const auto log2 = static_cast<std::size_t>(strideLog2For(stride));
     Platform::Complex* bySample = sampleSpectra.data();
     forwardTransforms[log2].forward(f, bySample);
-    for (int k = 0; k < bins; ++k)
+    // Each bin turned in place by its phasor (the products multiplyComplex
+    // forms): past the chunk the spectra are 0 and the phasors 1.
+    const Platform::Complex* phasorRows = phasors.data();
+    const auto rowStride = static_cast<std::size_t>(stride);
+    for (int t = 0; t < stride; ++t)
     {
-        Platform::Complex* row = spectra.data() + static_cast<std::size_t>(k) * stride;
-        for (int t = 0; t < stride; ++t)
-            row[t] = bySample[static_cast<std::size_t>(t) * bins + k];
-    }
-    // Whole rows: past the chunk the spectra are 0 and the phasors 1.
-    Platform::multiplyComplex(spectra.data(), phasors.data(), rotatedSpectra.data(), numBins * stride);
-    for (int k = 0; k < bins; ++k)
-    {
-        const Platform::Complex* row = rotatedSpectra.data() + static_cast<std::size_t>(k) * stride;
-        for (int t = 0; t < stride; ++t)
-            bySample[static_cast<std::size_t>(t) * bins + k] = row[t];
+        float* z = reinterpret_cast<float*>(bySample + static_cast<std::size_t>(t) * bins);
+        const Platform::Complex* y = phasorRows + t;
+        for (int k = 0; k < bins; ++k)
+        {
+            const float xr = z[2 * k], xi = z[2 * k + 1];
+            const Platform::Complex w = y[static_cast<std::size_t>(k) * rowStride];
+            const float yr = w.real(), yi = w.imag();
+            z[2 * k] = xr * yr - xi * yi;
+            z[2 * k + 1] = xr * yi + xi * yr;
+        }
     }
     backwardTransforms[log2].backward(bySample, f);
-    for (int l = 0; l < lines; ++l)
-    {
-        float* o = out + static_cast<std::size_t>(l) * n;
-        for (int t = 0; t < n; ++t)
-            o[t] = f[static_cast<std::size_t>(t) * lines + l];
-    }
+    transpose(f, n, lines, out);
 
     // The rows move on to the next chunk; the per-bin state keeps the first
     // sample of that chunk, so that a change of chunk length continues the

@@ -33,7 +33,7 @@ public:
     // plans nothing. Leaves this one's transforms in made, to be freed there.
     void adoptTransforms(QRTPhaseModulator& made) noexcept;
 
-    // Clears the spectra and phasors and the per-bin steps.
+    // Clears the phasors and the per-bin steps.
     void resetState() noexcept;
 
     // Turns every bin on by `samples` that were not processed, so that the
@@ -64,8 +64,6 @@ private:
 
     // Tables are bin-major with row stride `stride` (the chunk length rounded
     // up to a power of two): bin k of sample t at k * stride + t.
-    Platform::AlignedVector<Platform::Complex> spectra;
-    Platform::AlignedVector<Platform::Complex> rotatedSpectra;
     Platform::AlignedVector<float> magnitudes;
     Platform::AlignedVector<Platform::Complex> divisors;
     Platform::AlignedVector<Platform::Complex> phasors;

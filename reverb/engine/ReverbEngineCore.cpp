@@ -333,6 +333,7 @@ void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& pre
         std::vector<float> responses;
         copyToFloats(o.decayFilters, responses);
         spares.loopFilters->setFilters(shape.loopFilterLength, { shape.lines }, responses);
+        spares.loopFilters->reserveTails(previous.loopFilterLength);
         spares.loopFiltersReady = true;
     }
     if (shape.lines != previous.lines || shape.outputFilterLength != previous.outputFilterLength)
@@ -340,6 +341,7 @@ void ReverbEngineCore::prepareSpares(const RoomModelOutputs& o, const Shape& pre
         std::vector<float> responses;
         copyToFloats(o.spectralFilters, responses);
         spares.outputFilters->setFilters(shape.outputFilterLength, { shape.lines }, responses);
+        spares.outputFilters->reserveTails(previous.outputFilterLength);
         spares.outputFiltersReady = true;
     }
     if (shape.lines != previous.lines)

@@ -27,6 +27,10 @@
 #include <map>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
 
@@ -162,6 +166,16 @@ void openAndClose(Processor& processor)
         ASSERT_EQ(processor.getActiveEditor(), nullptr);
     }
 }
+
+// What the rounds left unreachable, while the processor still lives. Only the
+// AddressSanitizer build can tell; the GL driver's and the toolkit's own leaks
+// are listed in scripts/lsan.supp.
+void expectNothingLeaked()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the leak report is above";
+#endif
+}
 } // namespace
 
 // The editors opened and closed as a host does while its audio thread goes
@@ -175,6 +189,7 @@ TEST(EditorReliability, MainEditorOpensAndCloses200TimesWhileAudioRuns)
     processor.prepareToPlay(48000.0, 512);
     AudioThread audio(mainBlocks(processor));
     openAndClose<PluginEditor>(processor);
+    expectNothingLeaked();
     EXPECT_GT(audio.processed(), rounds);
     processor.releaseResources();
 }
@@ -187,6 +202,7 @@ TEST(EditorReliability, SendEditorOpensAndCloses200TimesWhileAudioRuns)
     auto send = SendTest::makeSend(SendTest::unusedChannel());
     AudioThread audio([&send](juce::AudioBuffer<float>& block) { SendTest::process(*send, block); }, 2, 480);
     openAndClose<Pellis::PluginEditor>(*send);
+    expectNothingLeaked();
     EXPECT_GT(audio.processed(), rounds);
 }
 
