@@ -1,48 +1,26 @@
 // The send editor on the display (run under xvfb-run here): one whole round of
 // a host opening it, seeing its first frame and closing it again.
 #include "bench/support/DisplayBenchMain.h"
+#include "bench/support/EditorOpenClose.h"
 #include "send/PluginProcessor.h"
 #include "send/editor/PluginEditor.h"
-#include "tests/support/DisplayTesting.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 void sendEditorOpenClose(benchmark::State& state)
 {
     // A channel no main plug-in listens on (port 1, a magic of this process's own).
     Pellis::PluginProcessor processor({ 0x51000000u | (static_cast<std::uint32_t>(::getpid()) & 0xffffffu), 1 });
     processor.setRateAndBufferSizeDetails(48000.0, 480);
     processor.prepareToPlay(48000.0, 480);
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        {
-            std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
-            auto* ours = dynamic_cast<Pellis::PluginEditor*>(editor.get());
-            auto* view = ours != nullptr ? ours->getMainView() : nullptr;
-            {
-                DisplayTesting::BorderlessWindow window(*editor);
-                if (view == nullptr
-                    || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 1; }, 30000))
-                {
-                    state.SkipWithError("the editor drew no frame");
-                    return;
-                }
-            }
-            editor.reset();
-        }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    }
+    timeEditorOpening<Pellis::PluginEditor>(state, processor, true);
     processor.releaseResources();
 }
 } // namespace
