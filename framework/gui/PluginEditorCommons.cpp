@@ -3,8 +3,11 @@
 #include "framework/core/PluginStateHandler.h"
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/PictureCache.h"
+#include "framework/opengl/OpenGLComponentTarget.h"
 
 #include <algorithm>
+#include <list>
 #include <optional>
 
 namespace KZ
@@ -25,6 +28,26 @@ PluginEditorCommons::~PluginEditorCommons()
     closeEditor();
 }
 
+namespace
+{
+// Every component target of the view packs once when this goes, not once per
+// instance added or removed meanwhile.
+class RepackDeferrals
+{
+public:
+    explicit RepackDeferrals(OpenGLComponent* view)
+    {
+        if (view != nullptr)
+            for (const auto& element : view->getElements())
+                if (auto* target = dynamic_cast<OpenGLComponentTarget*>(element.get()))
+                    deferrals.emplace_back(*target);
+    }
+
+private:
+    std::list<OpenGLComponentTarget::RepackDeferral> deferrals;
+};
+} // namespace
+
 void PluginEditorCommons::closeEditor()
 {
     if (closed)
@@ -42,8 +65,11 @@ void PluginEditorCommons::closeEditor()
         processor->editorBounds = { 0, 0, getWidth(), getHeight() };
     // Elements first: they remove their instances from the OpenGL elements
     // the surface owns, and point into the resource maps.
-    removeElement({}, true);
-    elements.clear();
+    {
+        const RepackDeferrals deferred(mainView.get());
+        removeElement({}, true);
+        elements.clear();
+    }
     resizeCorner.reset();
     mainView.reset();
     drawables.clear();
@@ -118,6 +144,8 @@ void PluginEditorCommons::initialiseEditor()
         mainView->setBounds(mainView->getX(), mainView->getY(), getWidth(), getHeight());
         createOpenGLElements(*description);
     }
+    // Declared after the locks: packs while they are still held.
+    const RepackDeferrals deferred(mainView.get());
 
     for (auto& entry : elements)
         entry.second->bindElementResources();
@@ -156,18 +184,16 @@ void PluginEditorCommons::loadResources(const GUIDescription& description)
         {
             if (images.count(atlas->name) != 0)
                 continue; // the first descriptor of a name keeps its picture
-            juce::Image image;
-            if (atlas->imageData != nullptr && atlas->imageDataSize > 0)
-                image = juce::ImageCache::getFromMemory(atlas->imageData, atlas->imageDataSize);
+            const auto full = atlas->imageDataSize > 0
+                                  ? PictureCache::decode(atlas->imageData, static_cast<size_t>(atlas->imageDataSize))
+                                  : juce::Image();
+            auto image = full;
             const auto region = atlas->region;
             if (image.isValid() && (image.getWidth() != region.getWidth() || image.getHeight() != region.getHeight()))
                 image = image.getClippedImage(region);
             images.emplace(atlas->name, image);
             if (atlas->halfX >= 0)
             {
-                juce::Image full;
-                if (atlas->imageData != nullptr && atlas->imageDataSize > 0)
-                    full = juce::ImageCache::getFromMemory(atlas->imageData, atlas->imageDataSize);
                 const juce::Rectangle<int> half(atlas->halfX, atlas->halfY, region.getWidth() / 2, region.getHeight() / 2);
                 halfSizeImages.emplace(atlas->name, full.isValid() ? full.getClippedImage(half) : juce::Image());
             }

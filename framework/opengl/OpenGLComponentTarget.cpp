@@ -59,6 +59,19 @@ void OpenGLComponentTarget::updateComponentImage(int id, const juce::String& nam
                         p->area = found->second;
             return;
         }
+        if (repackDeferrals > 0)
+        {
+            repackPending = true;
+            return;
+        }
+    }
+    repack();
+}
+
+void OpenGLComponentTarget::repack()
+{
+    {
+        const ScopedRenderLock lock(host->getRenderLock());
         // Areas are sized for the render scale of now (at least 2), so a
         // snapshot at that scale fits its area.
         const float scale = std::max(2.0f, host->getRenderScale());
@@ -118,6 +131,8 @@ void OpenGLComponentTarget::paintIntoInstance(int id,
                                               const std::function<void(juce::Graphics&, juce::Rectangle<int>)>& paint)
 {
     const ScopedRenderLock lock(host->getRenderLock());
+    if (repackPending)
+        return;
     const auto area = getInstanceBounds(id);
     if (area.isEmpty() || ! atlasImage.isValid())
         return;
@@ -293,6 +308,23 @@ void OpenGLComponentTarget::releaseGLResources()
         glDeleteTextures(1, &atlasTexture);
     atlasTexture = 0;
     OpenGLElement::releaseGLResources();
+}
+
+OpenGLComponentTarget::RepackDeferral::RepackDeferral(OpenGLComponentTarget& t) : target(t)
+{
+    const ScopedRenderLock lock(target.host->getRenderLock());
+    ++target.repackDeferrals;
+}
+
+OpenGLComponentTarget::RepackDeferral::~RepackDeferral()
+{
+    {
+        const ScopedRenderLock lock(target.host->getRenderLock());
+        if (--target.repackDeferrals > 0 || ! target.repackPending)
+            return;
+        target.repackPending = false;
+    }
+    target.repack();
 }
 
 ComponentSnapshot::ComponentSnapshot(OpenGLComponentTarget& t, juce::Component& c, const juce::String& imageName)

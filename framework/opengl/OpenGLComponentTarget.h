@@ -61,14 +61,34 @@ public:
     // Caller holds the render lock.
     const std::map<juce::String, juce::Rectangle<float>>& getComponentAreas() const noexcept { return componentAreas; }
 
+    // Building or closing an editor adds or removes hundreds of instances, and
+    // each would repack the atlas and repaint every snapshot in it. While a
+    // deferral is held (message thread) repacks wait and painting into the
+    // atlas is skipped, as a repack paints everything again anyway; the last
+    // one let go packs once and emits atlasChanged once, if anything asked.
+    class RepackDeferral
+    {
+    public:
+        explicit RepackDeferral(OpenGLComponentTarget& target);
+        ~RepackDeferral();
+        RepackDeferral(const RepackDeferral&) = delete;
+        RepackDeferral& operator=(const RepackDeferral&) = delete;
+
+    private:
+        OpenGLComponentTarget& target;
+    };
+
 private:
     void onInstanceRemoved(const std::any& payload);
     void uploadAtlasTexture();
+    void repack();
 
     unsigned int atlasTexture = 0;
     std::map<juce::String, juce::Rectangle<float>> componentAreas;
     std::map<juce::String, juce::Point<float>> componentRequests;
     std::atomic<float> packScale { 2.0f };
+    int repackDeferrals = 0;
+    bool repackPending = false;
 };
 
 // A toolkit component drawn through a component target: owns its instance,

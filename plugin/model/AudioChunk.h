@@ -15,4 +15,6 @@ struct AudioChunk
     // (1..3, anything else none), and whether the hand-over takes them.
     int renderLevel = 0;
     bool handOverActive = false;
+    // Every plug-in input channel of the chunk is exactly zero.
+    bool inputSilent = false;
 };

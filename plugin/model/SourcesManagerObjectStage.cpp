@@ -198,6 +198,12 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, c
                     object.peak = 0.0f;
                     continue;
                 }
+                if (chunk.inputSilent)
+                {
+                    // Zeros times the gains: the block stays as cleared.
+                    updatePeak(object, 0.0f);
+                    continue;
+                }
                 if (c < numInputs && inputs != nullptr && inputs[c] != nullptr)
                     for (int i = 0; i < n; ++i)
                         block[i] = inputs[c][i] * gains[i];

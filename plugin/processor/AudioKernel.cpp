@@ -1,6 +1,7 @@
 #include "plugin/processor/AudioKernel.h"
 
 #include "link/ConnectionManager.h"
+#include "platform/VectorMath.h"
 #include "plugin/model/AudioChunk.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/MPEGHManager.h"
@@ -71,8 +72,16 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
     if (! isReady() || n == 0)
         return silence(n);
 
+    // The engine treats the offset below as silence; while it idles, exact
+    // zeros stay zeros so that the stages can tell.
+    bool inputSilent = skipWhileIdle && road.reverb.engineIsIdle();
+    for (size_t c = 0; inputSilent && c < channelBuffers.size(); ++c)
+        inputSilent = Platform::maximumAbsoluteOrNaN(channelBuffers[c].data(), n) == 0.0f;
+
     for (auto& buffer : channelBuffers)
     {
+        if (inputSilent)
+            break;
         // In pairs (x - a is x + (-a)), so that the loop runs in vectors.
         float* data = buffer.data();
         int i = 0;
@@ -90,6 +99,7 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
     chunk.hostTimeSamples = readHostPosition();
     chunk.renderLevel = road.handOver.getRenderLevel();
     chunk.handOverActive = road.handOver.isHandOverActive();
+    chunk.inputSilent = inputSilent;
 
     const int numInputs = std::min(numInputChannels, static_cast<int>(channelBuffers.size()));
     for (int c = 0; c < numInputs; ++c)
@@ -102,7 +112,7 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
 
     road.reverb.processReverb(road.objects.getObjectBlocks(), n);
     auto& wetBuffer = road.reverb.getWetBuffer();
-    road.output.renderOutputStage(wetBuffer, n);
+    road.output.renderOutputStage(wetBuffer, n, skipWhileIdle ? road.reverb.getSilentChannels() : 0);
 
     const int numSpeakers = static_cast<int>(road.output.getSpeakers().size());
     const int rendered = road.output.getOutputFormat() > 0 ? 2 : numSpeakers;

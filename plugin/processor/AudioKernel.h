@@ -52,6 +52,10 @@ public:
 
     // Keeps denormals out of the feedback paths: +d on even samples, -d on odd ones.
     static constexpr float antiDenormal = 1.0e-7f;
+    // Exactly silent input while the engine idles skips the object and output
+    // stages' per-channel work (their results are zeros). Off only in tests,
+    // which compare both renders.
+    bool skipWhileIdle = true;
 
     void setSampleRate(int rate) override;
     std::mutex& getLock() override { return lock; }

@@ -525,7 +525,7 @@ void OutputChannelLayoutManager::onNonFinite(float* wet, int channels, int n) no
     silence(wet, channels, n);
 }
 
-void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer, int n) noexcept
+void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer, int n, int silentChannels) noexcept
 {
     if (n <= 0)
         return;
@@ -555,6 +555,21 @@ void OutputChannelLayoutManager::renderOutputStage(AlignedRingBuffer& wetBuffer,
     {
         const int numSpeakers = std::min(static_cast<int>(speakers.size()), channelsInBuffer);
         const int S = std::min(engineChannels, numSpeakers);
+        if (S <= silentChannels)
+        {
+            // Every output would be a copy of a zero channel or a cleared one.
+            for (int i = S; i < numSpeakers; ++i)
+                Platform::fill(0.0f, channel(i), n);
+            for (int i = 0; i < numSpeakers; ++i)
+            {
+                auto& speaker = speakers[static_cast<size_t>(i)];
+                speaker.level = speaker.levelRead ? 0.0f : speaker.level;
+                speaker.levelRead = false;
+                speakerMeterLevels.publish(i, 0.0f);
+            }
+            speakerMeterLevels.setNumChannels(numSpeakers);
+            return;
+        }
         int inactiveLeft = numSpeakers - S;
         // From the top down: every source channel lies at or below its target.
         for (int i = numSpeakers - 1; i >= 0; --i)

@@ -114,7 +114,8 @@ public:
 
     // Audio thread, kernel lock held: turns the engine's S active-speaker
     // channels at the start of the wet buffer into the plug-in's outputs.
-    void renderOutputStage(AlignedRingBuffer& wetBuffer, int n) noexcept;
+    // The first silentChannels channels are known to be exact zeros.
+    void renderOutputStage(AlignedRingBuffer& wetBuffer, int n, int silentChannels = 0) noexcept;
     // Kernel lock held (except from the constructor).
     void loadOutputImpulseResponses(int sampleRate);
     // The factor both ears get in a binaural mode (mode >= 1).

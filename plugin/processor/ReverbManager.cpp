@@ -269,6 +269,7 @@ ReverbManager::ReverbManager(std::unique_ptr<QRT3DReverb> reverbEngine, KZ::Plug
       wetBuffer(std::make_unique<AlignedRingBuffer>(wetBufferSize, 0.0f)),
       processor(owner)
 {
+    idleEngine = dynamic_cast<QRT3DReverbImpl*>(engine.get());
 }
 
 void ReverbManager::processReverb(const float* objectBlocks, int n) noexcept
@@ -281,7 +282,17 @@ void ReverbManager::processReverb(const float* objectBlocks, int n) noexcept
     const int S = std::isfinite(announced) ? std::clamp(static_cast<int>(announced), 1, 256) : 1;
     float* wet = wetBuffer->data();
     float* regionB = wet + static_cast<size_t>(S) * static_cast<size_t>(n);
+    const bool wasIdle = engineIsIdle();
+    silentChannels = 0;
     engine->process(n, objectBlocks, regionB, wet);
+    // Idle before and after: the engine filled both outputs with zeros, so
+    // their sum is zero too.
+    if (wasIdle && n > 0 && idleEngine->isIdle() && idleEngine->getDryChannels() >= S
+        && idleEngine->getWetChannels() >= S)
+    {
+        silentChannels = S;
+        return;
+    }
     if (engine->getRoomParameter(usePanningIndex) != 0.0)
         Platform::addInPlace(regionB, wet, S * n);
 }

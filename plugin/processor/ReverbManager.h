@@ -9,6 +9,7 @@
 #include "plugin/model/AutomatableParameter.h"
 #include "plugin/model/RoomControls.h"
 #include "reverb/engine/QRT3DReverb.h"
+#include "reverb/engine/QRT3DReverbImpl.h"
 
 #include <atomic>
 #include <functional>
@@ -123,6 +124,12 @@ public:
     // from the per-object blocks into the wet buffer, whose first S channels
     // of n samples then hold the speakers' signals (S = the engine's speaker count).
     void processReverb(const float* objectBlocks, int n) noexcept;
+    // Audio thread, kernel lock held: whether the engine idles (its last
+    // block saw silence long enough and it wrote exact zeros).
+    bool engineIsIdle() noexcept { return idleEngine != nullptr && idleEngine->isIdle(); }
+    // After processReverb: how many leading channels of the wet buffer hold
+    // exact zeros because the engine stayed idle throughout (0 when unknown).
+    int getSilentChannels() const noexcept { return silentChannels; }
     // Two regions of 256 channels x one chunk: the engine's two outputs.
     static constexpr int wetBufferSize = 256 * 2 * KZ::AudioKernelCommons::maxChunkSamples;
     AlignedRingBuffer& getWetBuffer() noexcept { return *wetBuffer; }
@@ -161,6 +168,8 @@ public:
 
 private:
     std::unique_ptr<QRT3DReverb> engine;
+    QRT3DReverbImpl* idleEngine = nullptr;
+    int silentChannels = 0;
     std::unique_ptr<AlignedRingBuffer> wetBuffer;
 
 public:

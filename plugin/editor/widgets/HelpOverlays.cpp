@@ -4,6 +4,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUIViewport.h"
+#include "framework/gui/PictureCache.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/widgets/HelpOverlayLayout.h"
@@ -24,8 +25,7 @@ juce::Rectangle<int> anchorBounds(const Anchors& anchors)
 juce::Image embeddedPage(int page)
 {
     const auto data = MainPictures::get(HelpOverlayLayout::pictureName(page));
-    // The cache keys by address: a page still held is not decoded again.
-    return data.data != nullptr ? juce::ImageCache::getFromMemory(data.data, static_cast<int>(data.size)) : juce::Image();
+    return KZ::PictureCache::decode(data.data, data.size);
 }
 } // namespace
 

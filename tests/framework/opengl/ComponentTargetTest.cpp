@@ -92,6 +92,75 @@ TEST(ComponentTarget, RemovingTheLastAreaKeepsTheOldAtlas)
     EXPECT_EQ(target.atlasImage.getWidth(), 30);
 }
 
+// An editor building or closing its elements holds a deferral: the target
+// packs once at the end, to the areas the same steps one by one give.
+TEST(ComponentTarget, DeferredRepacksPackOnceToTheSameAreas)
+{
+    RecordingHost host(400, 300);
+    KZ::OGLTargetDescriptor d;
+    KZ::OpenGLComponentTarget direct(host, d), deferred(host, d);
+    int emitted = 0;
+    KZ::Receiver listener;
+    deferred.atlasChanged.connect(&listener, [&] { ++emitted; });
+
+    const std::vector<KZ::OpenGLComponentTargetDescriptor> requests {
+        request(100, 50), request(64, 64, "knob"), request(30, 200), request(64, 64, "knob"), request(12, 9),
+    };
+    std::vector<int> directIds, deferredIds;
+    for (const auto& r : requests)
+    {
+        directIds.push_back(direct.addInstance(1, 0, {}, r, false));
+        direct.updateComponentImage(directIds.back(), r.name);
+    }
+    {
+        const KZ::OpenGLComponentTarget::RepackDeferral outer(deferred);
+        {
+            const KZ::OpenGLComponentTarget::RepackDeferral inner(deferred);
+            for (const auto& r : requests)
+            {
+                deferredIds.push_back(deferred.addInstance(1, 0, {}, r, false));
+                deferred.updateComponentImage(deferredIds.back(), r.name);
+            }
+        }
+        EXPECT_EQ(emitted, 0); // the outer deferral still holds
+        // Painting waits for the repack, which paints everything again.
+        deferred.paintIntoInstance(deferredIds[0], [](juce::Graphics& g, juce::Rectangle<int> area) {
+            g.setColour(juce::Colours::red);
+            g.fillRect(area);
+        });
+        EXPECT_FALSE(deferred.atlasImageDirty.load());
+    }
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(deferred.atlasImage.getBounds(), direct.atlasImage.getBounds());
+    for (size_t i = 0; i < requests.size(); ++i)
+        EXPECT_EQ(deferred.getInstanceBounds(deferredIds[i]), direct.getInstanceBounds(directIds[i])) << i;
+    deferred.paintIntoInstance(deferredIds[0], [](juce::Graphics& g, juce::Rectangle<int> area) {
+        g.setColour(juce::Colours::red);
+        g.fillRect(area);
+    });
+    EXPECT_TRUE(deferred.atlasImageDirty.load());
+
+    // Closing: removals under a deferral pack once, to what removing one by one leaves.
+    {
+        const KZ::OpenGLComponentTarget::RepackDeferral closing(deferred);
+        for (const int id : { 0, 2 })
+            deferred.removeInstance(deferredIds[static_cast<size_t>(id)], false);
+    }
+    for (const int id : { 0, 2 })
+        direct.removeInstance(directIds[static_cast<size_t>(id)], false);
+    EXPECT_EQ(emitted, 2);
+    EXPECT_EQ(deferred.atlasImage.getBounds(), direct.atlasImage.getBounds());
+    for (const size_t i : { 1u, 3u, 4u })
+        EXPECT_EQ(deferred.getInstanceBounds(deferredIds[i]), direct.getInstanceBounds(directIds[i])) << i;
+
+    // Nothing asked for a repack: none, and no signal.
+    {
+        const KZ::OpenGLComponentTarget::RepackDeferral idle(deferred);
+        deferred.updateComponentImage(deferredIds[1], "knob");
+    }
+    EXPECT_EQ(emitted, 2);
+}
+
 namespace
 {
 bool isBlue(juce::Colour c)

@@ -551,6 +551,70 @@ TEST_F(AudioRoad, SwitchingLayoutsWhilePlayingStaysFiniteAndFadesAroundTheChange
     EXPECT_LT(largestStep, 1.0f);
 }
 
+TEST_F(AudioRoad, SkippingTheStagesWhileIdleLeavesTheNextBurstAsAFullRenderWouldSoundIt)
+{
+    // A burst, silence until the engine idles, a volume change in the
+    // silence (its ramp must still run), then a second burst.
+    struct Case
+    {
+        const char* name;
+        int outputs;
+        const char* layout;
+    };
+    const Case cases[] = { { "7.1.4 speakers", 12, "09 - 7.1.4.xml" }, { "binaural", 2, nullptr } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PluginProcessor skipping, full;
+        for (auto* p : { &skipping, &full })
+        {
+            ASSERT_TRUE(p->setBusesLayout(discreteLayout(2, c.outputs)));
+            if (c.layout != nullptr)
+                ASSERT_TRUE(p->getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout(c.layout)));
+            prepareOffline(*p, 48000.0, 512);
+        }
+        full.getKernel().skipWhileIdle = false;
+        juce::AudioBuffer<float> a(c.outputs, 512), b(c.outputs, 512);
+        juce::MidiBuffer midi;
+        juce::Random random(5);
+        auto render = [&](bool burst) {
+            a.clear();
+            if (burst)
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        a.setSample(ch, i, 0.5f * (random.nextFloat() - 0.5f));
+            b.makeCopyOf(a);
+            skipping.processBlock(a, midi);
+            full.processBlock(b, midi);
+        };
+        auto expectSame = [&](int block) {
+            for (int ch = 0; ch < c.outputs; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << "block " << block << ", channel " << ch << " at " << i;
+        };
+        for (int k = 0; k < 20; ++k)
+            render(true);
+        auto* engine = dynamic_cast<QRT3DReverbImpl*>(&skipping.getReverbManager().getEngine());
+        ASSERT_NE(engine, nullptr);
+        for (int k = 0; k < 6000 && ! engine->isIdle(); ++k)
+            render(false);
+        ASSERT_TRUE(engine->isIdle());
+        for (int k = 0; k < 20; ++k)
+            render(false);
+        if (c.layout != nullptr)
+            EXPECT_GT(skipping.getReverbManager().getSilentChannels(), 0);
+        for (auto* p : { &skipping, &full })
+            p->getSourcesManager().getSource(0)->volumeParameter->setValue(-12.0f, false, true, true);
+        render(false);
+        for (int k = 0; k < 20; ++k)
+        {
+            render(true);
+            expectSame(k);
+        }
+        EXPECT_GT(a.getMagnitude(0, 0, 512), 1.0e-4f);
+    }
+}
+
 TEST_F(AudioRoad, LayoutsWiderThanAHostBusRenderEverySpeakerBelowThePluginFormat)
 {
     PluginProcessor p;

@@ -1,42 +1,34 @@
 // The main editor on the display: the time from the host's request to the
-// first drawn frame, and per frame at the smallest and the largest window the
-// render thread's time (interval between frame ends, with glFinish so the
-// rasteriser's work is inside it) and the message thread's (one frame tick:
-// the editor's own frame work and every element's).
+// first drawn frame, one whole round of a host opening and closing it, and
+// per frame at the smallest and the largest window the render thread's time
+// (interval between frame ends, with glFinish so the rasteriser's work is
+// inside it) and the message thread's (one frame tick: the editor's own frame
+// work and every element's).
 #include "bench/support/DisplayBenchMain.h"
 #include "bench/support/EditorFrameTiming.h"
+#include "bench/support/EditorOpenClose.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 void editorOpen(benchmark::State& state)
 {
     PluginProcessor processor;
     processor.prepareToPlay(48000.0, 512);
-    for (auto _ : state)
-    {
-        const auto start = Clock::now();
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
-        auto* ours = dynamic_cast<PluginEditor*>(editor.get());
-        DisplayTesting::BorderlessWindow window(*editor);
-        auto* view = ours != nullptr ? ours->getMainView() : nullptr;
-        if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 1; }, 30000))
-        {
-            state.SkipWithError("the editor drew no frame");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        window.clearContentComponent();
-        editor.reset();
-    }
+    timeEditorOpening<PluginEditor>(state, processor, false);
+    processor.releaseResources();
+}
+
+// What a host that opens and closes the editor pays each time.
+void editorOpenClose(benchmark::State& state)
+{
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    timeEditorOpening<PluginEditor>(state, processor, true);
     processor.releaseResources();
 }
 
@@ -66,6 +58,7 @@ void editorFrame(benchmark::State& state)
 } // namespace
 
 BENCHMARK(editorOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorOpenClose)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(editorFrame)
     ->ArgNames({ "largest", "messageThread" })
     ->Args({ 0, 0 })

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstddef>
+
+namespace KZ
+{
+// Decoded pictures shared by every editor of the process: an editor opened
+// again (or a second instance's) finds its PNGs decoded. Keyed by the bytes
+// themselves, not their address, so data freed and reused elsewhere never
+// finds a stale picture. Editors embed a fixed set of pictures, one entry
+// each, kept until JUCE shuts down. Thread-safe; the images are never written
+// to (every user draws into pictures of its own).
+namespace PictureCache
+{
+// The picture `data` decodes to; invalid for no data or data that is no picture.
+juce::Image decode(const void* data, size_t size);
+// Pictures decoded so far (for tests).
+int size();
+} // namespace PictureCache
+} // namespace KZ
