@@ -12,12 +12,9 @@ namespace
 void copyAtomic(std::atomic<float>& to, const std::atomic<float>& from) { to.exchange(from.load()); }
 } // namespace
 
-OpenGLElement::Instance& OpenGLElement::Instance::operator=(const Instance& other)
+void OpenGLElement::Instance::assignPlain(const Instance& other) noexcept
 {
-    if (this == &other)
-        return *this;
     state = other.state;
-    frames = other.frames;
     clipWindow = other.clipWindow;
     layer.exchange(other.layer.load());
     id = other.id;
@@ -38,8 +35,27 @@ OpenGLElement::Instance& OpenGLElement::Instance::operator=(const Instance& othe
     screenPosition = other.screenPosition;
     copyAtomic(fadeAlpha, other.fadeAlpha);
     bounds = other.bounds;
+}
+
+OpenGLElement::Instance& OpenGLElement::Instance::operator=(const Instance& other)
+{
+    if (this == &other)
+        return *this;
+    assignPlain(other);
+    frames = other.frames;
     mesh = other.mesh;
     payload = other.payload;
+    return *this;
+}
+
+OpenGLElement::Instance& OpenGLElement::Instance::operator=(Instance&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    assignPlain(other);
+    frames = std::move(other.frames);
+    mesh = std::move(other.mesh);
+    payload = std::move(other.payload);
     return *this;
 }
 

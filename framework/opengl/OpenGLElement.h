@@ -41,6 +41,10 @@ public:
         Instance() = default;
         Instance(const Instance& other) { *this = other; }
         Instance& operator=(const Instance& other);
+        // Moves hand over the frames, mesh and payload: removing an instance
+        // moves all later ones down, and a copy of each mesh made that quadratic.
+        Instance(Instance&& other) noexcept { *this = std::move(other); }
+        Instance& operator=(Instance&& other) noexcept;
 
         int state = 0;
         std::vector<InstanceFrame> frames;
@@ -67,6 +71,10 @@ public:
         std::array<float, 4> bounds {};
         MeshGeometry mesh;
         std::any payload;
+
+    private:
+        // Everything but the frames, mesh and payload.
+        void assignPlain(const Instance& other) noexcept;
     };
 
     // The uniform handles a linked program may have; -1 where it lacks one.
