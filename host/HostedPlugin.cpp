@@ -323,6 +323,24 @@ bool isFlat(const juce::Image& image)
                 return false;
     return true;
 }
+
+// Whether the editor has drawn out to the window's far corners: after a resize
+// an OpenGL surface shows a frame or two at its old size, and the rest of the
+// window stays the window's own pure black.
+bool coversWindow(const juce::Image& image)
+{
+    if (image.getWidth() < 8 || image.getHeight() < 8)
+        return true;
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    const auto unpainted = juce::Colours::black;
+    return pixels.getPixelColour(pixels.width - 3, 2) != unpainted
+           && pixels.getPixelColour(2, pixels.height - 3) != unpainted;
+}
+
+bool drawn(const juce::Image& image)
+{
+    return ! isFlat(image) && coversWindow(image);
+}
 } // namespace
 
 bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce::Point<int> size, juce::String& error,
@@ -367,13 +385,13 @@ bool HostedPlugin::showEditor(double seconds, const juce::File& screenshot, juce
     }
     juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(seconds * 1000.0));
 
-    // A loaded machine can take seconds for an OpenGL editor's first frame:
-    // until then the window is one flat colour, which is no picture of it and
-    // nothing to click on.
+    // A loaded machine can take seconds for an OpenGL editor's first frame, and
+    // for its first frame at a new size: until then the window is one flat
+    // colour or partly unpainted, which is no picture of it and nothing to click on.
     const auto waitForFirstFrame = [&] {
         auto image = captureScreenArea(editor->getScreenBounds());
         const auto giveUpMs = juce::Time::getMillisecondCounterHiRes() + firstFrameWaitMs;
-        while (image.isValid() && isFlat(image) && juce::Time::getMillisecondCounterHiRes() < giveUpMs)
+        while (image.isValid() && ! drawn(image) && juce::Time::getMillisecondCounterHiRes() < giveUpMs)
         {
             juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
             image = captureScreenArea(editor->getScreenBounds());

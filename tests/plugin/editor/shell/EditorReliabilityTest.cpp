@@ -124,13 +124,16 @@ namespace
 {
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer makes a round some ten times slower, AddressSanitizer some
-// four: a race or a bad access shows in any round, so fewer of them keep the
-// sanitizer runs inside their time.
+// four: a race or a bad access shows in any round, so fewer rounds and resize
+// steps keep the sanitizer runs inside their time.
 constexpr int rounds = 20;
+constexpr int resizeSteps = 20;
 #elif defined(__SANITIZE_ADDRESS__)
 constexpr int rounds = 40;
+constexpr int resizeSteps = 40;
 #else
 constexpr int rounds = 200;
+constexpr int resizeSteps = 60;
 #endif
 
 // A round's editor on the screen: every fourth round until it drew; the
@@ -250,7 +253,7 @@ TEST_F(MainEditorUnderLoad, ResizesAcrossTheWholeRangeWhileItDraws)
 {
     constexpr int minW = MainGUIDescription::defaultWidth, minH = MainGUIDescription::defaultHeight;
     constexpr int maxW = MainGUIDescription::maximumWidth, maxH = MainGUIDescription::maximumHeight;
-    constexpr int steps = 60;
+    constexpr int steps = resizeSteps;
     const int framesBefore = view->framesRendered.load();
     for (int step = 0; step <= 2 * steps; ++step)
     {
