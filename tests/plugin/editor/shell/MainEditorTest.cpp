@@ -119,6 +119,42 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
     EXPECT_EQ(boundsOf("group_main_buttons").getX(), 266);
 }
 
+// Every pixel of the resize grip that is drawn takes the mouse as the
+// window delivers it, and a drag from the grip's centre resizes the editor.
+TEST_F(MainEditorOnDisplay, TheWholeResizeGripTakesADrag)
+{
+    ours->getHelpOverlays().close();
+    auto* corner = ours->getResizeCorner();
+    ASSERT_NE(corner, nullptr);
+    const int before = view->framesRendered.load();
+    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+    const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+    ASSERT_TRUE(shot.isValid());
+    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-resize-grip.png"));
+
+    // The grip's strokes: pixels of the picture's area much brighter than the frame's ground.
+    const auto grip = editor->getLocalArea(view, boundsOf("image_resize"));
+    const auto ground = shot.getPixelAt(grip.getX() - 4, grip.getY() - 4).getBrightness();
+    DisplayTesting::PeerMouse mouse(*editor);
+    juce::Point<float> sum;
+    int strokes = 0;
+    for (int y = grip.getY(); y < grip.getBottom(); ++y)
+        for (int x = grip.getX(); x < grip.getRight(); ++x)
+            if (shot.getPixelAt(x, y).getBrightness() > ground + 0.2f)
+            {
+                ++strokes;
+                sum += juce::Point<float>(static_cast<float>(x), static_cast<float>(y)) + juce::Point<float>(0.5f, 0.5f);
+                EXPECT_EQ(mouse.componentAt({ x + 0.5f, y + 0.5f }), corner) << x << ", " << y;
+            }
+    ASSERT_GT(strokes, 20);
+    const auto centre = sum / static_cast<float>(strokes);
+    ASSERT_EQ(mouse.componentAt(centre), corner);
+
+    const auto size = editor->getBounds().getBottomRight();
+    mouse.drag(centre, centre + juce::Point<float>(40.0f, 30.0f));
+    EXPECT_EQ(editor->getBounds().getBottomRight(), size + juce::Point<int>(40, 30));
+}
+
 // The page buttons show their page and follow it; clicking the shown page's
 // button again leaves it shown.
 TEST_F(MainEditorOnDisplay, PageButtonsSwitchThePagesAndShowWhichIsOn)
