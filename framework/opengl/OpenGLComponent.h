@@ -28,10 +28,16 @@ public:
     int getSurfaceHeight() const override { return surfaceHeight.load(); }
     RenderLock& getRenderLock() override { return renderLock; }
     juce::OpenGLContext* getGLContext() override { return &context; }
-    // 1 on hosts that draw plug-ins unscaled, else the host's scale factor (never below 1).
-    float getRenderScale() const override { return ignoreHostScale ? 1.0f : std::max(1.0f, hostScale.load()); }
+    // 1 on hosts that draw plug-ins unscaled, else the host's scale factor (never
+    // below 1); times the factor the editor draws its content at.
+    float getRenderScale() const override
+    {
+        return (ignoreHostScale ? 1.0f : std::max(1.0f, hostScale.load())) * contentZoom.load();
+    }
     // The editor's host scale factor.
     void setRenderScale(float scale) { hostScale.store(scale); }
+    // The scale transform the editor gives this surface (1 or more).
+    void setContentZoom(float zoom) { contentZoom.store(std::max(1.0f, zoom)); }
 
     // Hosts on which the editor is drawn at scale 1 whatever scale they give.
     static bool hostIgnoresScale(juce::PluginHostType::HostType type, const juce::String& hostPath);
@@ -91,6 +97,7 @@ private:
     std::atomic<int> surfaceWidth { 0 };
     std::atomic<int> surfaceHeight { 0 };
     std::atomic<float> hostScale { 1.0f };
+    std::atomic<float> contentZoom { 1.0f };
     // Render thread.
     int lastWidth = 0, lastHeight = 0;
     int colourClearsLeft = 0;

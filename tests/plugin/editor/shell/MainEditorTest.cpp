@@ -4,12 +4,17 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/opengl/OpenGLComponentTarget.h"
+#include "framework/opengl/OpenGLMultiImage.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
@@ -77,8 +82,9 @@ void clickButton(KZ::GUIButton& button)
 
 } // namespace
 
-// The main frame at the smallest and the largest window: the nine slices of
-// the framed background keep their corners, the page bar stays centred.
+// The main frame at the default window, and by axis in a 3800 x 2055 area
+// at the widest and the tallest: the nine slices of the framed background
+// keep their corners, the page bar stays centred.
 TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
 {
 
@@ -98,18 +104,18 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
         { "viewport_sourcesPanning", { 0, 100, 1115, 707 }, { 0, 100, 3800, 1955 } },
         { "viewport_reverbParameters", { 36, 100, 1043, 707 }, { 1378, 100, 1043, 1955 } },
     };
-    for (const bool large : { false, true })
+    for (const auto& size : layoutSizes)
     {
-        if (large)
-            editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        SCOPED_TRACE(size.name);
+        resizeTo(size);
+        ASSERT_EQ(ours->getContentZoom(), 1.0f);
         for (const auto& e : expected)
-            EXPECT_EQ(boundsOf(e.id), large ? e.large : e.small) << e.id << (large ? " at 3800" : " at 1115");
+            EXPECT_EQ(boundsOf(e.id), size.expected(e.small, e.large)) << e.id;
         const int before = view->framesRendered.load();
         ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
         ASSERT_TRUE(shot.isValid());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, large ? "main-editor-largest.png" : "main-editor-smallest.png"));
+        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, juce::String("main-editor-") + juce::String(size.name).fromLastOccurrenceOf(" ", false, false) + ".png"));
         // The frame is drawn: the corner slice is not the empty ground.
         EXPECT_NE(shot.getPixelAt(shot.getWidth() / 2, 12), shot.getPixelAt(0, 0).withAlpha(0.0f));
     }
@@ -120,39 +126,131 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
 }
 
 // Every pixel of the resize grip that is drawn takes the mouse as the
-// window delivers it, and a drag from the grip's centre resizes the editor.
+// window delivers it, and a drag from the grip's centre resizes the editor,
+// at the default size and with the editor drawn larger.
 TEST_F(MainEditorOnDisplay, TheWholeResizeGripTakesADrag)
 {
     ours->getHelpOverlays().close();
     auto* corner = ours->getResizeCorner();
     ASSERT_NE(corner, nullptr);
-    const int before = view->framesRendered.load();
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
-    const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
-    ASSERT_TRUE(shot.isValid());
-    EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-resize-grip.png"));
+    for (const auto size : { juce::Point<int>(1115, 807), juce::Point<int>(2000, 1000) })
+    {
+        SCOPED_TRACE(size.toString());
+        editor->setSize(size.x, size.y);
+        const int before = view->framesRendered.load();
+        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+        ASSERT_TRUE(shot.isValid());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-resize-grip-" + juce::String(size.x) + ".png"));
 
-    // The grip's strokes: pixels of the picture's area much brighter than the frame's ground.
-    const auto grip = editor->getLocalArea(view, boundsOf("image_resize"));
-    const auto ground = shot.getPixelAt(grip.getX() - 4, grip.getY() - 4).getBrightness();
-    DisplayTesting::PeerMouse mouse(*editor);
-    juce::Point<float> sum;
-    int strokes = 0;
-    for (int y = grip.getY(); y < grip.getBottom(); ++y)
-        for (int x = grip.getX(); x < grip.getRight(); ++x)
-            if (shot.getPixelAt(x, y).getBrightness() > ground + 0.2f)
+        // The grip's strokes: pixels of the picture's area much brighter than the frame's ground.
+        const auto grip = inWindow(boundsOf("image_resize"));
+        const auto ground = shot.getPixelAt(grip.getX() - 4, grip.getY() - 4).getBrightness();
+        DisplayTesting::PeerMouse mouse(*editor);
+        juce::Point<float> sum;
+        int strokes = 0;
+        for (int y = grip.getY(); y < grip.getBottom(); ++y)
+            for (int x = grip.getX(); x < grip.getRight(); ++x)
+                if (shot.getPixelAt(x, y).getBrightness() > ground + 0.2f)
+                {
+                    ++strokes;
+                    sum += juce::Point<float>(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+                    EXPECT_EQ(mouse.componentAt({ x + 0.5f, y + 0.5f }), corner) << x << ", " << y;
+                }
+        ASSERT_GT(strokes, 20);
+        const auto centre = sum / static_cast<float>(strokes);
+        ASSERT_EQ(mouse.componentAt(centre), corner);
+
+        mouse.drag(centre, centre + juce::Point<float>(40.0f, 30.0f));
+        EXPECT_EQ(editor->getWidth(), size.x + 40);
+        EXPECT_EQ(editor->getHeight(), size.y + 30);
+    }
+}
+
+// A window larger than the default shows the editor larger: the content is
+// drawn at the factor by which the tighter side grew, laid out as in a window
+// of the default height (or width) and the other side's share, with pictures
+// and texts prepared at that scale. The header's rule never crosses the
+// wordmark. Both pages are shot at each size.
+TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
+{
+    ours->getHelpOverlays().close();
+    const char* ids[] = { "group_main_buttons", "button_aboutWindow", "viewport_sourcesMetal", "panner",
+                          "slider_sourceVolume", "button_pannerView_top", "viewport_reverbParameters", "image_resize" };
+    const auto page = [&](const char* button) {
+        clickButton(*dynamic_cast<KZ::GUIButton*>(ours->findElement(button)));
+        ours->frameTick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    };
+    for (const auto size : { juce::Point<int>(1115, 807), juce::Point<int>(2000, 1000), juce::Point<int>(3800, 2055) })
+    {
+        SCOPED_TRACE(size.toString());
+        const float zoom = std::min(static_cast<float>(size.x) / 1115.0f, static_cast<float>(size.y) / 807.0f);
+        const auto area = juce::Rectangle<int>(static_cast<int>(std::ceil(size.x / zoom - 1.0e-3f)),
+                                               static_cast<int>(std::ceil(size.y / zoom - 1.0e-3f)));
+        // The layout the larger window shows, at a zoom of 1.
+        editor->setSize(area.getWidth(), area.getHeight());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        ASSERT_EQ(ours->getContentZoom(), 1.0f);
+        std::map<juce::String, juce::Rectangle<int>> plain;
+        for (const char* id : ids)
+            plain[id] = boundsOf(id);
+
+        editor->setSize(size.x, size.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_FLOAT_EQ(ours->getContentZoom(), zoom);
+        EXPECT_EQ(ours->getLayoutArea(), area);
+        EXPECT_FLOAT_EQ(ours->getRenderScale(), zoom);
+        EXPECT_FLOAT_EQ(view->getRenderScale(), zoom);
+        // It covers the window, with at most a fraction of a layout pixel beyond.
+        EXPECT_GE(inWindow(area).getRight(), size.x);
+        EXPECT_LE(inWindow(area).getRight(), size.x + 3);
+        EXPECT_GE(inWindow(area).getBottom(), size.y);
+        EXPECT_LE(inWindow(area).getBottom(), size.y + 3);
+        for (const char* id : ids)
+        {
+            EXPECT_EQ(boundsOf(id), plain[id]) << id;
+            const auto shown = inWindow(boundsOf(id)).toFloat();
+            // Rounded out to whole window pixels.
+            EXPECT_NEAR(shown.getWidth(), plain[id].getWidth() * zoom, 2.0f) << id;
+            EXPECT_NEAR(shown.getX(), plain[id].getX() * zoom, 1.0f) << id;
+        }
+        // The resize corner grows with the grip it holds.
+        EXPECT_TRUE(ours->getResizeCorner()->getBounds().contains(inWindow(boundsOf("image_resize"))));
+
+        for (const bool reverb : { false, true })
+        {
+            page(reverb ? "button_reverbParamWindow" : "button_sourceHandlingWindow");
+            const int before = view->framesRendered.load();
+            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 30000));
+            const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+            ASSERT_TRUE(shot.isValid());
+            ASSERT_EQ(shot.getWidth(), size.x);
+            EXPECT_TRUE(DisplayTesting::saveArtifact(shot, juce::String("main-editor-") + (reverb ? "reverb-" : "sources-")
+                                                               + juce::String(size.x) + "x" + juce::String(size.y) + ".png"));
+            // No row of the wordmark's box is an accent rule from side to side.
+            const auto mark = inWindow(boundsOf("button_aboutWindow"));
+            for (int y = mark.getY(); y < mark.getBottom(); ++y)
             {
-                ++strokes;
-                sum += juce::Point<float>(static_cast<float>(x), static_cast<float>(y)) + juce::Point<float>(0.5f, 0.5f);
-                EXPECT_EQ(mouse.componentAt({ x + 0.5f, y + 0.5f }), corner) << x << ", " << y;
+                int lit = 0;
+                for (int x = mark.getX(); x < mark.getRight(); ++x)
+                    lit += shot.getPixelAt(x, y).getFloatBlue() > 0.6f ? 1 : 0;
+                EXPECT_LT(lit, mark.getWidth() * 3 / 4) << "row " << y - mark.getY();
             }
-    ASSERT_GT(strokes, 20);
-    const auto centre = sum / static_cast<float>(strokes);
-    ASSERT_EQ(mouse.componentAt(centre), corner);
+        }
+        page("button_sourceHandlingWindow");
 
-    const auto size = editor->getBounds().getBottomRight();
-    mouse.drag(centre, centre + juce::Point<float>(40.0f, 30.0f));
-    EXPECT_EQ(editor->getBounds().getBottomRight(), size + juce::Point<int>(40, 30));
+        // Pictures from their full-size copies and texts packed for this scale once it is above 1.
+        const KZ::ScopedRenderLock lock(view->getRenderLock());
+        auto* gui = dynamic_cast<KZ::OpenGLMultiImage*>(view->findElement("gui"));
+        auto* labels = dynamic_cast<KZ::OpenGLComponentTarget*>(view->findElement("blabels"));
+        ASSERT_NE(gui, nullptr);
+        ASSERT_NE(labels, nullptr);
+        if (gui->getAtlas().uploaded)
+            EXPECT_EQ(gui->getAtlas().texture.getWidth(), zoom > 1.0f ? 3380 : 1690);
+        EXPECT_GE(labels->getSnapshotScale(), std::min(zoom, labels->getPackScale()));
+        EXPECT_GE(labels->getPackScale(), zoom);
+    }
 }
 
 // The page buttons show their page and follow it; clicking the shown page's
