@@ -114,6 +114,7 @@ void PluginEditor::onFrame(double, double, double)
 {
     followAudio();
     snapshotList.followSelection();
+    helpOverlays.followLayout();
     if (sourcesList != nullptr)
         sourcesList->followModels();
 }

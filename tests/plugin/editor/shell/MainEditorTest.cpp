@@ -6,7 +6,9 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
 #include "framework/opengl/OpenGLMultiImage.h"
+#include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/widgets/HelpOverlayLayout.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
@@ -250,6 +252,100 @@ TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
             EXPECT_EQ(gui->getAtlas().texture.getWidth(), zoom > 1.0f ? 3380 : 1690);
         EXPECT_GE(labels->getSnapshotScale(), std::min(zoom, labels->getPackScale()));
         EXPECT_GE(labels->getPackScale(), zoom);
+    }
+}
+
+// The tour's windows frame the parts they name at every size: each page's
+// window holds the explained elements, the rest lies under the dark layer,
+// the text box sits beside the window at its own size, and the page is drawn
+// again when the window is resized. The pages are turned with the mouse.
+TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
+{
+    const auto brightness = [](const juce::Image& shot, juce::Rectangle<int> area, juce::Rectangle<int> except) {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 7)
+            for (int x = area.getX(); x < area.getRight(); x += 7)
+                if (! except.contains(x, y))
+                {
+                    sum += shot.getPixelAt(x, y).getBrightness();
+                    ++n;
+                }
+        return n > 0 ? sum / n : 0.0;
+    };
+    auto& tour = ours->getHelpOverlays();
+    DisplayTesting::PeerMouse mouse(*editor);
+    for (const auto size : { juce::Point<int>(1115, 807), juce::Point<int>(2000, 1000), juce::Point<int>(3800, 2055),
+                             juce::Point<int>(1115, 2055), juce::Point<int>(3800, 807) })
+    {
+        SCOPED_TRACE(size.toString());
+        tour.close();
+        editor->setSize(size.x, size.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        // A tour shown again goes on at its page: back to the first.
+        tour.show(true);
+        while (tour.getPage() > 1)
+        {
+            const int at = tour.getPage();
+            mouse.click(inWindow(boundsOf("button_overBack")).getCentre().toFloat());
+            ASSERT_EQ(tour.getPage(), at - 1);
+        }
+        const auto area = ours->getLayoutArea();
+        for (int page = 1; page <= HelpOverlayLayout::numPages; ++page)
+        {
+            SCOPED_TRACE(page);
+            if (page > 1)
+                mouse.click(inWindow(boundsOf("button_overFwd")).getCentre().toFloat());
+            ASSERT_EQ(tour.getPage(), page);
+            ours->frameTick();
+            const auto window = tour.getWindow();
+            const auto box = tour.getTextBox();
+            const auto picture = MainPictures::get(HelpOverlayLayout::pictureName(page));
+            const auto boxPicture = juce::ImageFileFormat::loadFrom(picture.data, picture.size);
+            ASSERT_TRUE(boxPicture.isValid());
+            // The box at its own size, inside the editor and clear of the window.
+            EXPECT_EQ(box.getWidth(), boxPicture.getWidth() / 2);
+            EXPECT_EQ(box.getHeight(), boxPicture.getHeight() / 2);
+            EXPECT_TRUE(area.contains(box)) << box.toString();
+            EXPECT_FALSE(box.intersects(window)) << box.toString() << " over " << window.toString();
+            const auto named = HelpOverlayLayout::explainedElements(page);
+            EXPECT_EQ(window.isEmpty(), named.empty());
+            juce::Rectangle<int> parts;
+            for (const char* id : named)
+            {
+                EXPECT_TRUE(window.contains(boundsOf(id))) << id << " " << boundsOf(id).toString() << " outside "
+                                                           << window.toString();
+                parts = parts.isEmpty() ? boundsOf(id) : parts.getUnion(boundsOf(id));
+            }
+            if (! named.empty())
+                EXPECT_EQ(window, parts.expanded(HelpOverlayLayout::windowMargin).getIntersection(area));
+
+            const int before = view->framesRendered.load();
+            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 30000));
+            const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+            ASSERT_TRUE(shot.isValid());
+            if (size.x != 3800 || page == 6)
+                EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-tour-" + juce::String(size.x) + "x" + juce::String(size.y)
+                                                                   + "-" + juce::String(page) + ".png"));
+            // Dark around the window and the box, the editor's own light inside the window.
+            const auto buttons = inWindow(boundsOf("button_overBack").getUnion(boundsOf("button_overClose"))).expanded(4);
+            const auto shaded = brightness(shot, inWindow(area.withTrimmedTop(area.getHeight() / 2)),
+                                           inWindow(window.expanded(14)).getUnion(inWindow(box.expanded(4))).getUnion(buttons));
+            EXPECT_LT(shaded, 0.1);
+            if (! window.isEmpty())
+            {
+                EXPECT_GT(brightness(shot, inWindow(window.reduced(12)), {}), shaded * 2.0 + 0.02);
+                const auto edge = inWindow(window).getCentre().withY(inWindow(window).getY() + 1);
+                const auto outline = shot.getPixelAt(edge.x, edge.y);
+                EXPECT_GT(outline.getBlue(), outline.getRed() + 60) << outline.toDisplayString(true);
+            }
+        }
+        // A larger window draws the page again for its own layout.
+        editor->setSize(size.x + 100 <= 3800 ? size.x + 100 : size.x - 100, size.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        ours->frameTick();
+        EXPECT_TRUE(tour.getWindow().contains(boundsOf("group_reverb_display")));
+        EXPECT_TRUE(ours->getLayoutArea().contains(tour.getTextBox()));
     }
 }
 
