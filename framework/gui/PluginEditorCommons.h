@@ -104,8 +104,8 @@ public:
     // Where top-level elements hang their components.
     juce::Component* getTopLevelContainer();
     // The scale pictures are prepared at: the host's scale factor, never below
-    // 1, times the content zoom.
-    float getRenderScale() const noexcept { return std::max(1.0f, scaleFactor) * zoom; }
+    // 1, times the content zoom rounded up to a quarter (the surface's rule).
+    float getRenderScale() const noexcept { return std::max(1.0f, scaleFactor) * OpenGLComponent::pictureZoom(zoom); }
     // What the content is drawn at beyond the host's scale: 1, or with a
     // description that scales with the window, how far the window's tighter
     // side outgrew the description's first size.

@@ -202,8 +202,10 @@ TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         EXPECT_FLOAT_EQ(ours->getContentZoom(), zoom);
         EXPECT_EQ(ours->getLayoutArea(), area);
-        EXPECT_FLOAT_EQ(ours->getRenderScale(), zoom);
-        EXPECT_FLOAT_EQ(view->getRenderScale(), zoom);
+        // Pictures at the zoom rounded up to a quarter, frames at the zoom itself.
+        EXPECT_FLOAT_EQ(ours->getRenderScale(), std::ceil(zoom * 4.0f - 1.0e-3f) / 4.0f);
+        EXPECT_FLOAT_EQ(view->getRenderScale(), ours->getRenderScale());
+        EXPECT_FLOAT_EQ(view->getDrawScale(), zoom);
         // It covers the window, with at most a fraction of a layout pixel beyond.
         EXPECT_GE(inWindow(area).getRight(), size.x);
         EXPECT_LE(inWindow(area).getRight(), size.x + 3);
