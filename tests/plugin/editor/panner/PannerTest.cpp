@@ -287,6 +287,26 @@ TEST_F(PannerOnDisplay, TheMouseSelectsAndMovesObjectsThroughTheWindow)
         EXPECT_EQ(model().getSelection().size(), 1u);
         EXPECT_TRUE(model().isSelected(first, 0));
     }
+
+    // The editor drawn larger: the same in window pixels, a drag's distance
+    // counted in the layout's.
+    model().setPannerView(PannerManager::viewTop);
+    editor->setSize(2000, 1000);
+    settle();
+    const float zoom = ours->getContentZoom();
+    ASSERT_GT(zoom, 1.2f);
+    model().clearSelection(true);
+    ASSERT_EQ(mouse.componentAt(centreOf(*b)), &b->getMouseReceiver());
+    mouse.click(centreOf(*b), juce::ModifierKeys::shiftModifier);
+    mouse.click(centreOf(*a), juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(model().getSelection().size(), 2u);
+    const float ax = sources().getObjectPositionValue1(first, 0, false, true);
+    const auto start = centreOf(*a);
+    mouse.drag(start, start + juce::Point<float>(0.0f, 60.0f * zoom));
+    EXPECT_NEAR(sources().getObjectPositionValue1(first, 0, false, true), ax, 1.0e-4f);
+    EXPECT_NEAR(sources().getObjectPositionValue2(first, 0, false, true),
+                0.3f - 60.0f / static_cast<float>(ground.computeViewArea().getHeight()), 0.01f);
+    shot("panner-top-mouse-larger.png");
 }
 
 // In the 3D view the window's mouse turns the camera round the room, Shift
