@@ -25,6 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
 
@@ -562,6 +569,58 @@ TEST(SnapshotListWidget, RowsSelectRenameCopyDeleteAndStore)
     EXPECT_LE(list->getNumRowElements(), SnapshotManager::maxSnapshots);
 
     saveShot(*editor.editor, "widgets-snapshot-list.png");
+}
+
+// The settings file is the user's: a FIFO there, a link to /dev/zero, or text
+// that JUCE's reader never returns from hung the editor's opening, and with it
+// the host. Such a file is neither read nor replaced; the tutorial shows.
+TEST(HelpOverlays, ASettingsFileThatIsNoReadableFileIsLeftAloneAndTheTutorialShows)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto file = HelpOverlays::globalSettingsFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    // A hang is the fault itself: end the run with a message instead of waiting for CTest.
+    std::atomic<bool> done { false };
+    std::thread watchdog([&done] {
+        for (int k = 0; k < 600 && ! done; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (! done)
+        {
+            std::fputs("the editor hung on its settings file\n", stderr);
+            std::abort();
+        }
+    });
+
+    enum class Kind { fifo, devZero, instructionThenText };
+    for (auto kind : { Kind::fifo, Kind::devZero, Kind::instructionThenText })
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        file.deleteFile();
+        if (kind == Kind::fifo)
+            ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0);
+        else if (kind == Kind::devZero)
+            ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(file, true));
+        else
+            ASSERT_TRUE(file.replaceWithText("<?x y?>text"));
+        PluginProcessor processor;
+        {
+            OpenWidgetsEditor editor(processor);
+            editor->help.show(false);
+            EXPECT_NE(editor->findElement("viewport_srcOver"), nullptr);
+            editor->help.close();
+        }
+        struct stat info {};
+        ASSERT_EQ(::lstat(file.getFullPathName().toRawUTF8(), &info), 0);
+        if (kind == Kind::fifo)
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        else if (kind == Kind::devZero)
+            EXPECT_TRUE(S_ISLNK(info.st_mode));
+        else
+            EXPECT_EQ(file.loadFileAsString(), "<?x y?>text");
+    }
+    done = true;
+    watchdog.join();
+    file.deleteFile();
 }
 
 // The tutorial shows by itself until it is closed once: pages switch the
