@@ -124,6 +124,7 @@ void OutputChannelLayoutManager::applyPanningNormalisation()
 
 void OutputChannelLayoutManager::setOutputFormat(int mode)
 {
+    mode = std::clamp(mode, 0, gentleSetMode);
     outputMode.store(mode);
     applyPanningNormalisation();
     {
@@ -275,6 +276,8 @@ bool OutputChannelLayoutManager::loadSpeakerLayout(const juce::File& file)
     loaded = loaded && ! layoutRefused;
     if (! loaded)
         speakerLayoutLoadFailed(file.getFullPathName(), lastLayoutError);
+    else
+        failedSpeakerLayoutPath.clear(); // the user chose another layout: nothing left to tell
     return loaded;
 }
 
@@ -429,7 +432,8 @@ void OutputChannelLayoutManager::restoreState(KZ::PluginStateHandler& handler, b
     }
 
     const auto mode = handler.getStateValue(false, stateKey(), { "binaural" }).second;
-    outputMode.store(static_cast<int>(std::clamp<juce::int64>(parseInteger(mode), std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    // 0 speakers, 1 binaural, 2 and 3 the equalised binaural sets; a stored value outside is the nearest of them.
+    outputMode.store(static_cast<int>(std::clamp<juce::int64>(parseInteger(mode), 0, gentleSetMode)));
     {
         std::lock_guard<std::mutex> lock(kernelLock());
         setOutputSampleRate(static_cast<int>(currentSampleRate()));

@@ -140,8 +140,8 @@ public:
     KZ::Sender<> speakerLayoutRestoreFailed;
     // (path, reason): a layout file chosen through loadSpeakerLayout was not applied.
     KZ::Sender<const juce::String&, const juce::String&> speakerLayoutLoadFailed;
-    // Message thread. Not empty while a failed restore waits to be shown; the
-    // editor clears it once it has told the user.
+    // Message thread. Not empty from a failed restore until a restore or a
+    // layout load succeeds; every editor that opens meanwhile tells the user.
     juce::String failedSpeakerLayoutPath;
 
 private:

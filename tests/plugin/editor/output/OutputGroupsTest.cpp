@@ -513,7 +513,7 @@ TEST_F(OutputGroups, TheEngineRendersOntoTheEditedDirections)
 
 // A layout named by a restored state that cannot be loaded raises the alert
 // once: at once when the editor is open, else when it next opens; a good one never.
-TEST_F(OutputGroups, AFailedLayoutRestoreRaisesTheAlertOnceAndAGoodOneNever)
+TEST_F(OutputGroups, AFailedLayoutRestoreRaisesTheAlertAtEveryOpeningUntilALaterOneSucceeds)
 {
     const auto stateNaming = [](const juce::String& layout) {
         PluginProcessor source;
@@ -550,15 +550,23 @@ TEST_F(OutputGroups, AFailedLayoutRestoreRaisesTheAlertOnceAndAGoodOneNever)
         ASSERT_NE(message, nullptr);
     }
     {
+        // Opened again: told again, until a restore succeeds.
         EditorOnDisplay e(processor);
         ASSERT_TRUE(e.ready);
-        EXPECT_FALSE(alertShown(e));
-        // Restored while open: told at once, and only once.
+        EXPECT_TRUE(alertShown(e));
+        e.ours->removeElement(SpeakerSetup::alertId, false);
         processor.setStateInformation(good.getData(), static_cast<int>(good.getSize()));
         EXPECT_FALSE(alertShown(e));
+        // Restored while open: told at once.
         processor.setStateInformation(missing.getData(), static_cast<int>(missing.getSize()));
         ASSERT_TRUE(pumpUntil([&] { return alertShown(e); }));
     }
+    {
+        EditorOnDisplay e(processor);
+        ASSERT_TRUE(e.ready);
+        EXPECT_TRUE(alertShown(e));
+    }
+    processor.setStateInformation(good.getData(), static_cast<int>(good.getSize()));
     EditorOnDisplay again(processor);
     ASSERT_TRUE(again.ready);
     EXPECT_FALSE(alertShown(again));
