@@ -92,6 +92,8 @@ AboutWindow::AboutWindow(PluginEditor& owner) : editor(&owner), serial(nextSeria
         { "label_about_version", { 20, 260, 460, 20 }, juce::String("Version:  ") + TESSARIL_PELLIS_VERSION + " (Linux)",
           128, left, 15.0f },
         { "label_defaultgain", { 220, 260, 200, 20 }, "Default Pellis Gain: ", 128, right, 0.0f },
+        // What the embedded typeface's licence asks the product to say.
+        { "label_about_font", { 20, 280, 460, 16 }, "Inter typeface: SIL Open Font License 1.1", 128, left, 12.0f },
     };
     for (const auto& l : lines)
         editor->createElementAndLayout<KZ::GUILabel>(KZ::DescriptionBuilding::label(

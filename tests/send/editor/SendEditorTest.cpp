@@ -4,6 +4,7 @@
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
+#include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIMetering.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
@@ -379,6 +380,10 @@ TEST(SendEditor, AboutWindowOpensOnceKeepsTheDefaultGainAndClosesWithTheEditor)
     // A VST3 build has no delay row.
     EXPECT_EQ(f.editor->findElement("textfield_delay"), nullptr);
     EXPECT_EQ(f.editor->findElement("label_delay"), nullptr);
+    // The typeface's licence asks for this credit.
+    auto* credit = f.find<KZ::GUILabel>("label_about_font");
+    ASSERT_TRUE(credit != nullptr && ! credit->lineLabels.empty());
+    EXPECT_TRUE(credit->lineLabels.front()->getText().contains("SIL Open Font License"));
     auto* dialog = f.editor->getAboutWindow()->getDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return dialog->getWindow() != nullptr && dialog->getWindow()->isShowing(); }, 5000));
