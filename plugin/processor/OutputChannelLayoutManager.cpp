@@ -71,6 +71,10 @@ void OutputChannelLayoutManager::createParameters()
         auto* kernel = processor.getAudioKernel();
         speakerLayoutPresets->beforeLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(0.0f, loadFadeSeconds); });
         speakerLayoutPresets->afterLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(1.0f, loadFadeSeconds); });
+        // Saved, the layout is that file's again.
+        speakerLayoutPresets->presetSaved.connect(this, [this](const juce::String&, const juce::String&) {
+            layoutEdited = false;
+        });
     }
     if (speakers.empty())
     {
@@ -199,6 +203,7 @@ void OutputChannelLayoutManager::setNumSpeakers(int count)
         updateSpeakerPositions();
     }
     publishSpeakerCount();
+    markLayoutEdited();
 }
 
 void OutputChannelLayoutManager::setSpeakerActive(int index, bool active)
@@ -211,6 +216,7 @@ void OutputChannelLayoutManager::setSpeakerActive(int index, bool active)
         updateSpeakerPositions();
     }
     publishSpeakerCount();
+    markLayoutEdited();
 }
 
 void OutputChannelLayoutManager::setSpeakerAzimuth(int index, float degrees)
@@ -223,6 +229,7 @@ void OutputChannelLayoutManager::setSpeakerAzimuth(int index, float degrees)
         updateSpeakerPositions();
     }
     publishSpeakerCount();
+    markLayoutEdited();
 }
 
 void OutputChannelLayoutManager::setSpeakerElevation(int index, float degrees)
@@ -235,13 +242,24 @@ void OutputChannelLayoutManager::setSpeakerElevation(int index, float degrees)
         updateSpeakerPositions();
     }
     publishSpeakerCount();
+    markLayoutEdited();
 }
 
 void OutputChannelLayoutManager::setSpeakerName(int index, const juce::String& name)
 {
     // Names are message-thread data: the audio thread never reads them.
-    if (index >= 0 && index < static_cast<int>(speakers.size()))
-        speakers[static_cast<size_t>(index)].name = name;
+    if (index < 0 || index >= static_cast<int>(speakers.size()) || speakers[static_cast<size_t>(index)].name == name)
+        return;
+    speakers[static_cast<size_t>(index)].name = name;
+    markLayoutEdited();
+}
+
+void OutputChannelLayoutManager::markLayoutEdited()
+{
+    if (layoutEdited)
+        return;
+    layoutEdited = true;
+    speakerLayoutEdited();
 }
 
 OutputChannelLayoutManager::Level OutputChannelLayoutManager::getSpeakerLevel(int index)
@@ -347,6 +365,7 @@ bool OutputChannelLayoutManager::restoreFromPreset(juce::XmlElement& preset)
         for (const auto& speaker : speakers)
             active += speaker.active ? 1 : 0;
     }
+    layoutEdited = false;
     {
         std::lock_guard<std::mutex> lock(kernelLock());
         engine.setRoomParameter(numberOfSpeakersParameter, static_cast<double>(active));

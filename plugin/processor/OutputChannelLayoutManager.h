@@ -94,6 +94,9 @@ public:
     void setSpeakerAzimuth(int index, float degrees);
     void setSpeakerElevation(int index, float degrees);
     void setSpeakerName(int index, const juce::String& name);
+    // Message thread: the speakers were changed since the layout was last
+    // loaded from or saved to a file (speakerLayoutEdited when that starts).
+    bool isLayoutEdited() const noexcept { return layoutEdited; }
 
     Level getSpeakerLevel(int index);
     Level getBinauralLevel(int index);
@@ -134,6 +137,7 @@ public:
     Duvo::Lib* getBinauralRenderer() noexcept { return binauralRenderer.get(); }
 
     KZ::Sender<> speakerLayoutLoaded;
+    KZ::Sender<> speakerLayoutEdited;
     KZ::Sender<int> outputModeChanged;
     // The layout named by a restored host state was not applied; the current
     // layout stays and failedSpeakerLayoutPath names what was asked for.
@@ -145,6 +149,7 @@ public:
     juce::String failedSpeakerLayoutPath;
 
 private:
+    void markLayoutEdited();
     std::mutex& kernelLock();
     void updateSpeakerPositions();
     void publishSpeakerCount();
@@ -166,6 +171,7 @@ private:
     std::vector<SpeakerEntry> speakers;
     std::unique_ptr<KZ::PresetHandler> speakerLayoutPresets;
     std::atomic<int> outputMode { 0 };
+    bool layoutEdited = false;
     int renderedMode = 0; // audio thread
     // Audio thread: the binaural renderer rests once its input has been
     // exact silence this long and its output has fallen to exact silence.

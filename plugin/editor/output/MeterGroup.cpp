@@ -78,7 +78,12 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
     if (auto* name = findRecord(description.labels, "label_speakersetup_selectormeterpage_text"))
     {
         name->lines = { outputLayoutName(output) };
-        name->setup = chain(name->setup, followFormat(output.getPresetHandler(), false));
+        name->setup = chain(name->setup, [&output, speakers](KZ::GUILabel& label) {
+            followOutputLayoutName(label, output, [speakers] {
+                if (speakers != nullptr)
+                    speakers->updateChannelCount(true);
+            });
+        });
     }
     if (auto* name = findRecord(description.labels, "label_inspeakersetup_selectormeterpage_text"))
     {

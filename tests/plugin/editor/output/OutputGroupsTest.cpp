@@ -628,6 +628,48 @@ TEST_F(OutputGroups, LayoutsLoadAndSaveOnlyInsideTheSpeakerSetupsFolder)
     EXPECT_EQ(script.titles.size(), 3);
 }
 
+// A layout changed in the editor is no longer its file: both format selectors
+// say so until it is saved under a name or another layout loads.
+TEST_F(OutputGroups, FormatSelectorsSayCustomOnceTheLayoutIsEditedUntilItIsSavedOrLoaded)
+{
+    PluginProcessor processor;
+    auto& output = processor.getOutputChannelLayoutManager();
+    const auto names = [](EditorOnDisplay& e) {
+        juce::StringArray shown;
+        for (const char* id : { "label_speakersetup_selector_text", "label_speakersetup_selectormeterpage_text" })
+        {
+            auto* label = e.find<KZ::GUILabel>(id);
+            shown.add(label != nullptr && ! label->lineLabels.empty() ? label->lineLabels.front()->getText() : "<none>");
+        }
+        return shown;
+    };
+    const auto both = [](const char* name) { return juce::StringArray(name, name); };
+    {
+        EditorOnDisplay e(processor);
+        ASSERT_TRUE(e.ready);
+        e.showReverbPage(5);
+        ScriptedChoosers script;
+        EXPECT_EQ(names(e), both("02 - Stereo"));
+        e.click("button_speakersetup_addchannel");
+        ASSERT_EQ(output.getSpeakers().size(), 3u);
+        EXPECT_EQ(names(e), both("Custom"));
+
+        script.answer = folders.layouts.getChildFile("Three");
+        e.click("button_speakersetup_save");
+        EXPECT_EQ(names(e), both("Three"));
+        e.ours->speakerSetup->setSpeakerAzimuth(2, "110");
+        EXPECT_EQ(names(e), both("Custom"));
+    }
+    {
+        // A new editor starts from the same.
+        EditorOnDisplay e(processor);
+        ASSERT_TRUE(e.ready);
+        EXPECT_EQ(names(e), both("Custom"));
+        ASSERT_TRUE(output.loadSpeakerLayout(folders.layouts.getChildFile("02 - Stereo.xml")));
+        EXPECT_EQ(names(e), both("02 - Stereo"));
+    }
+}
+
 // Both format selectors name the layout a fresh instance renders to, the
 // default file's or, with no layouts installed, the built-in stereo it holds.
 TEST_F(OutputGroups, FormatSelectorsNameTheLayoutOfAFreshInstance)
