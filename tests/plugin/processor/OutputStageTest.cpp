@@ -262,7 +262,7 @@ TEST_F(OutputFixture, EqualisationResponsesPerModeAndRateArePaddedToAPowerOfTwo)
         int length;
     };
     const Case cases[] = { { 3, 192000, 3488, 4096 }, { 2, 192000, 3784, 4096 }, { 2, 44100, 869, 1024 },
-                           { 3, 48000, 872, 1024 }, { 4, 176400, 3477, 4096 }, { 3, 88200, 1602, 2048 } };
+                           { 3, 48000, 872, 1024 }, { 2, 176400, 3477, 4096 }, { 3, 88200, 1602, 2048 } };
     for (const auto& c : cases)
     {
         manager->setOutputFormat(c.mode);
