@@ -83,7 +83,8 @@ void OutputChannelLayoutManager::createParameters()
         juce::XmlElement stereo(presetRootTag);
         stereo.setAttribute("numChannels", 2);
         stereo.setAttribute("grid", 0);
-        const std::pair<const char*, double> channels[] = { { "L", -30.0 }, { "R", 30.0 } };
+        // Azimuths grow to the left, as in the layout files.
+        const std::pair<const char*, double> channels[] = { { "L", 30.0 }, { "R", -30.0 } };
         for (int i = 0; i < 2; ++i)
         {
             auto* c = stereo.createNewChildElement("C" + juce::String(i));

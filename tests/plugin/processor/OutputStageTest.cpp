@@ -569,9 +569,10 @@ TEST_F(OutputFixture, EveryFactoryLayoutLoadsAndSavesAgainUnchanged)
             EXPECT_EQ(a->getIntAttribute("active"), b->getIntAttribute("active"));
         }
     }
-    // Right-hand speakers have positive azimuths: the stereo default starts at the left.
+    // Left-hand speakers have positive azimuths, as the panner draws them: the
+    // stereo default starts with "L" at +30.
     ASSERT_TRUE(manager->loadSpeakerLayout(factory.getChildFile("02 - Stereo.xml")));
-    EXPECT_EQ(engine.speaker(0, Manager::speakerAzimuthKind), -30.0);
+    EXPECT_EQ(engine.speaker(0, Manager::speakerAzimuthKind), 30.0);
 }
 
 TEST_F(OutputFixture, BinauralOutputIsTheRendererEqualisedAndScaled)
