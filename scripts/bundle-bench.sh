@@ -35,6 +35,9 @@ mkdir -p "$common/Common/Speaker Setups" "$common/Tessaril/Presets/Factory Prese
 cp "$root"/resources/speaker-setups/*.xml "$common/Common/Speaker Setups/"
 cp "$root"/resources/reverb-presets/"Factory Presets"/*.xml "$common/Tessaril/Presets/Factory Presets/"
 export TESSARIL_PROGRAM_FOLDER="$work/program" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+# No display (the toolkit would fall back to :0): nothing here draws, and a
+# display of another session's may go away mid-run.
+export DISPLAY=:64999
 
 scenes=(default:2:2 16-sources-binaural-7.1.4:16:2 16-sources-7.1.4:16:12 16-sources-of-16-objects-9.1.6:16:16)
 results="$work/results"
