@@ -8,8 +8,9 @@
 #   scripts/bundle-bench.sh [BUNDLE...]
 #
 # BUNDLE defaults to the one in build/. Environment: BUILD_DIR (build), where
-# tessaril-host and the in-process bench are taken from; BENCH_CORE (0);
-# BENCH_ROUNDS (5); BENCH_SECONDS (10, audio seconds a run).
+# tessaril-host and the in-process bench are taken from; INPROCESS_BENCHES
+# (space-separated processor benchmark executables, that build's by default);
+# BENCH_CORE (0); BENCH_ROUNDS (5); BENCH_SECONDS (10, audio seconds a run).
 # Prints per scene and bundle the median thread CPU of processBlock per audio
 # second (percent of a core) and the worst block seen in any round (percent of
 # its 512-sample budget).
@@ -17,7 +18,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 host="$build/host/tessaril-host"
-inprocess="$build/bench/plugin/processor/tessaril_plugin_processor_bench"
+read -r -a inprocess <<< "${INPROCESS_BENCHES:-$build/bench/plugin/processor/tessaril_plugin_processor_bench}"
 core="${BENCH_CORE:-0}"
 rounds="${BENCH_ROUNDS:-5}"
 seconds="${BENCH_SECONDS:-10}"
@@ -57,18 +58,22 @@ for ((round = 1; round <= rounds; ++round)); do
             fi
             echo "$name bundle$b $percent $worst" >> "$results"
         done
-        if [[ -x "$inprocess" ]]; then
-            percent="$(taskset -c "$core" "$inprocess" --benchmark_filter="BM_WholePluginFromState/$s\$" \
+        for i in "${!inprocess[@]}"; do
+            [[ -x "${inprocess[$i]}" ]] || continue
+            percent="$(taskset -c "$core" "${inprocess[$i]}" --benchmark_filter="BM_WholePluginFromState/$s\$" \
                 --benchmark_min_time=1 2>/dev/null \
                 | sed -n 's/.*core_percent=\([0-9.e+-]*\)[a-z]*.*/\1/p')"
-            [[ -n "$percent" ]] && echo "$name in-process $percent -" >> "$results"
-        fi
+            [[ -n "$percent" ]] && echo "$name in-process$i $percent -" >> "$results"
+        done
     done
 done
 
 echo "median of $rounds rounds, $seconds audio s each, on core $core: processBlock thread CPU (% of a core), worst block (% of budget)"
 for b in "${!bundles[@]}"; do
     echo "bundle$b: ${bundles[$b]}"
+done
+for i in "${!inprocess[@]}"; do
+    echo "in-process$i: ${inprocess[$i]}"
 done
 python3 - "$results" <<'EOF'
 import statistics, sys
