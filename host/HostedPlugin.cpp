@@ -650,7 +650,10 @@ bool HostedPlugin::bench(const BenchSettings& settings, BenchReport& report, juc
     instance->prepareToPlay(settings.sampleRate, block);
     juce::AudioBuffer<float> buffer(channels, block);
     juce::MidiBuffer midi;
-    const auto warmUpBlocks = static_cast<juce::int64>(std::ceil(settings.warmUpSeconds * settings.sampleRate / block));
+    const auto pacedBlocks = static_cast<juce::int64>(std::ceil(settings.warmUpSeconds * settings.sampleRate / block));
+    // Then half a second at full speed, not timed either: after the paced
+    // blocks the processor is still clocked down and its caches cold.
+    const auto warmUpBlocks = pacedBlocks + static_cast<juce::int64>(std::ceil(0.5 * settings.sampleRate / block));
     const auto timedBlocks = std::max<juce::int64>(1, static_cast<juce::int64>(std::ceil(settings.seconds * settings.sampleRate / block)));
     report = {};
     report.blockBudgetSeconds = block / settings.sampleRate;
@@ -677,7 +680,7 @@ bool HostedPlugin::bench(const BenchSettings& settings, BenchReport& report, juc
             position = (position + block) % noiseLength;
             // The warm-up plays in real time, as a DAW does: the plug-in
             // applies a restored state on its own message thread meanwhile.
-            if (b < warmUpBlocks)
+            if (b < pacedBlocks)
                 std::this_thread::sleep_until(warmUpStart + std::chrono::duration<double>(static_cast<double>(b) * block / settings.sampleRate));
             const double start = threadCpuSeconds();
             instance->processBlock(buffer, midi);
