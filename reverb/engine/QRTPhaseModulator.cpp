@@ -95,12 +95,10 @@ bool QRTPhaseModulator::prepareStride(int newStride)
         return false;
     const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(newStride);
     const auto frameCells = static_cast<std::size_t>(numLines) * static_cast<std::size_t>(newStride);
-    for (auto* buffer : { &divisors, &phasors })
-        if (buffer->capacity() < cells)
-            buffer->reserve(cells);
-    for (auto* buffer : { &magnitudes, &phases })
-        if (buffer->capacity() < cells)
-            buffer->reserve(cells);
+    if (phasors.capacity() < cells)
+        phasors.reserve(cells);
+    if (phases.capacity() < cells)
+        phases.reserve(cells);
     if (usesLanes())
     {
         // The lanes need no plans: every stride is ready once the rows hold it.
@@ -130,9 +128,9 @@ void QRTPhaseModulator::reserve(int maxLines)
 {
     const auto bins = static_cast<std::size_t>(std::max(0, maxLines) / 2 + 1);
     const auto cells = bins * static_cast<std::size_t>(expectedMaxBlock);
-    for (auto* buffer : { &divisors, &phasors, &sampleSpectra })
+    for (auto* buffer : { &phasors, &sampleSpectra })
         buffer->reserve(cells);
-    for (auto* buffer : { &magnitudes, &phases, &binReal, &binImag })
+    for (auto* buffer : { &phases, &binReal, &binImag })
         buffer->reserve(cells);
     frame.reserve(static_cast<std::size_t>(std::max(0, maxLines)) * static_cast<std::size_t>(expectedMaxBlock));
     for (auto* table : { &binStep, &blockStep, &binPhasor, &exponents })
@@ -207,8 +205,6 @@ void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, in
 
 void QRTPhaseModulator::resetState() noexcept
 {
-    std::fill(magnitudes.begin(), magnitudes.end(), 1.0f);
-    std::fill(divisors.begin(), divisors.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(phasors.begin(), phasors.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(binStep.begin(), binStep.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(blockStep.begin(), blockStep.end(), Platform::Complex(1.0f, 0.0f));
@@ -272,8 +268,6 @@ void QRTPhaseModulator::setBlockLength(int n) noexcept
     stride = newStride;
 
     const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(stride);
-    magnitudes.assign(cells, 1.0f);
-    divisors.assign(cells, Platform::Complex(1.0f, 0.0f));
     phasors.assign(cells, Platform::Complex(1.0f, 0.0f));
     phases.assign(cells, 0.0f);
 
@@ -300,10 +294,18 @@ void QRTPhaseModulator::setBlockLength(int n) noexcept
 void QRTPhaseModulator::renormalisePhasors() noexcept
 {
     const int cells = numBins * stride;
-    Platform::magnitude(phasors.data(), magnitudes.data(), cells);
+    // Each phasor scaled by the inverse of its magnitude: a pass the
+    // compiler vectorises, where a magnitude and a complex division per cell
+    // made this chunk cost as much as a whole block.
+    auto* v = reinterpret_cast<float*>(phasors.data());
     for (int i = 0; i < cells; ++i)
-        divisors[static_cast<std::size_t>(i)] = Platform::Complex(magnitudes[static_cast<std::size_t>(i)], 0.0f);
-    Platform::divideComplex(phasors.data(), divisors.data(), phasors.data(), cells);
+    {
+        const float re = v[2 * i], im = v[2 * i + 1];
+        const float norm = std::sqrt(re * re + im * im);
+        const float inverse = norm > 0.0f ? 1.0f / norm : 1.0f;
+        v[2 * i] = re * inverse;
+        v[2 * i + 1] = im * inverse;
+    }
 }
 
 void QRTPhaseModulator::process(const float* in, float* out, int n) noexcept

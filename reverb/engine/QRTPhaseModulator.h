@@ -67,8 +67,6 @@ private:
 
     // Tables are bin-major with row stride `stride` (the chunk length rounded
     // up to a power of two): bin k of sample t at k * stride + t.
-    Platform::AlignedVector<float> magnitudes;
-    Platform::AlignedVector<Platform::Complex> divisors;
     Platform::AlignedVector<Platform::Complex> phasors;
     Platform::AlignedVector<float> phases;
     // A power-of-two D (the engine's line counts) is transformed across
