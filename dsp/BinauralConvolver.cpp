@@ -104,13 +104,8 @@ void BinauralConvolver::setup(const float* const* filters, int filterLength, int
 
     timeBuffer = std::make_unique<AlignedRingBuffer>(2 * g, 0.0f);
     const auto distance = static_cast<size_t>(spectrumDistance(g));
-    segmentSpectra.assign(distance * static_cast<size_t>(numChannels), {});
+    segmentSpectrum.assign(distance, {});
     sums.assign(2 * distance, {});
-    for (int ear = 0; ear < 2; ++ear)
-    {
-        earSegments[ear].assign(static_cast<size_t>(numChannels / 2), nullptr);
-        earFilters[ear].assign(static_cast<size_t>(numChannels / 2), nullptr);
-    }
 
     ffts.clear();
     spectra.clear();
@@ -152,7 +147,8 @@ void BinauralConvolver::process(const float* const* inputs, float* left, float* 
         const int e = fft.getLayout().size;
         const auto step = static_cast<size_t>(spectrumDistance(e));
         const Platform::Complex* filterSpectra = spectra[static_cast<size_t>(sizeIndex)].data();
-        Platform::Complex* segmentSpectrum = segmentSpectra.data();
+        const int bins = e / 2 + 1;
+        std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(2 * step), Platform::Complex());
 
         for (int i = 0; i < numChannels; ++i)
         {
@@ -183,27 +179,21 @@ void BinauralConvolver::process(const float* const* inputs, float* left, float* 
             if (! (shared && sharedRun >= p + c))
             {
                 // One segment at a time: it is transformed at once, so they can share a buffer.
-                segmentSpectrum = segmentSpectra.data() + static_cast<size_t>(i) * step;
                 float* segment = segments;
                 const int firstOut = std::min(p + c, size - read);
                 std::memcpy(segment, ring + read, sizeof(float) * static_cast<size_t>(firstOut));
                 std::memcpy(segment + firstOut, ring, sizeof(float) * static_cast<size_t>(p + c - firstOut));
                 std::fill(segment + p + c, segment + e, 0.0f);
-                fft.forward(segment, segmentSpectrum);
+                fft.forward(segment, segmentSpectrum.data());
             }
             read = (read + p + c) % size;
-            earSegments[i & 1][static_cast<size_t>(i / 2)] = segmentSpectrum;
-            earFilters[i & 1][static_cast<size_t>(i / 2)] = filterSpectra + static_cast<size_t>(i) * step;
+            // Even channels sum into the left ear, odd ones into the right, in channel order.
+            Platform::multiplyAddComplex(segmentSpectrum.data(), filterSpectra + static_cast<size_t>(i) * step,
+                                         sums.data() + static_cast<size_t>(i & 1) * step, bins);
         }
 
-        // Even channels sum into the left ear, odd ones into the right, in channel order.
-        const int bins = e / 2 + 1;
         for (int ear = 0; ear < 2; ++ear)
-        {
-            Platform::Complex* sum = sums.data() + static_cast<size_t>(ear) * step;
-            Platform::multiplyAccumulate(earSegments[ear].data(), earFilters[ear].data(), numChannels / 2, sum, bins);
-            fft.backward(sum, segments + ear * e);
-        }
+            fft.backward(sums.data() + static_cast<size_t>(ear) * step, segments + ear * e);
         std::memcpy(left + b, segments + p, sizeof(float) * static_cast<size_t>(c));
         std::memcpy(right + b, segments + e + p, sizeof(float) * static_cast<size_t>(c));
     }

@@ -17,9 +17,9 @@ namespace Duvo
 // The spectra of every filter are precomputed for each FFT size between P and
 // G (5/4, 3/2 and 2 times each power of two from P), and each chunk uses the
 // smallest size that holds P + chunk samples: a 512-sample chunk through
-// 2048 taps takes a 2560-point transform, not a 4096-point one. Each ear's
-// output spectrum is one pass over the bins through every channel's segment
-// and filter spectra.
+// 2048 taps takes a 2560-point transform, not a 4096-point one. Spectra stay
+// in the transform's own layout, and each segment's spectrum is added into
+// its ear while it is still in the cache.
 // setup allocates and plans; process allocates nothing and takes no lock.
 class BinauralConvolver
 {
@@ -67,10 +67,8 @@ private:
     std::vector<int> historyWrite, historyRead;
     std::vector<int> samplesSharedWithPrevious; // per channel: how many recent samples equal channel i - 1's
     std::unique_ptr<AlignedRingBuffer> timeBuffer;       // 2G: the segment, then the left and right results
-    // numChannels segment spectra of the largest size, then the left and right sums.
-    Platform::AlignedVector<Platform::Complex> segmentSpectra, sums;
-    // Per ear: the spectra and filters its pass goes through.
-    std::vector<const Platform::Complex*> earSegments[2], earFilters[2];
+    // One segment's spectrum and the left and right sums, of the largest size.
+    Platform::AlignedVector<Platform::Complex> segmentSpectrum, sums;
     int maxChunk = 4096;
     int filterSize = 0;  // P: power of two >= the filter length
     int largestFftSize = 0; // G

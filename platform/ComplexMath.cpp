@@ -80,24 +80,18 @@ __attribute__((target("avx2"))) int scaleComplexAvx2(float fr, float fi, float* 
     return i;
 }
 
-// Four bins per step through every pair of spectra, with the products of
-// multiplyComplexAvx2 and the sums of the plain loop.
-__attribute__((target("avx2"))) int multiplyAccumulateAvx2(const Complex* const* a, const Complex* const* b,
-                                                          int count, float* z, int n) noexcept
+// multiplyComplexAvx2 added into the destination: the products of the plain
+// loop and its sums.
+__attribute__((target("avx2"))) int multiplyAddComplexAvx2(const float* x, const float* y, float* z, int n) noexcept
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        __m256 sum = _mm256_setzero_ps();
-        for (int j = 0; j < count; ++j)
-        {
-            const __m256 x = _mm256_loadu_ps(reinterpret_cast<const float*>(a[j]) + 2 * i);
-            const __m256 y = _mm256_loadu_ps(reinterpret_cast<const float*>(b[j]) + 2 * i);
-            const __m256 realParts = _mm256_mul_ps(x, _mm256_moveldup_ps(y));
-            const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(x, 0xB1), _mm256_movehdup_ps(y));
-            sum = _mm256_add_ps(sum, _mm256_addsub_ps(realParts, imaginaryParts));
-        }
-        _mm256_storeu_ps(z + 2 * i, sum);
+        const __m256 a = _mm256_loadu_ps(x + 2 * i);
+        const __m256 b = _mm256_loadu_ps(y + 2 * i);
+        const __m256 realParts = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
+        const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));
+        _mm256_storeu_ps(z + 2 * i, _mm256_add_ps(_mm256_loadu_ps(z + 2 * i), _mm256_addsub_ps(realParts, imaginaryParts)));
     }
     return i;
 }
@@ -124,28 +118,23 @@ void multiplyComplex(const Complex* a, const Complex* b, Complex* destination, i
     multiplyInterleaved(x, y, z, start, n);
 }
 
-void multiplyAccumulate(const Complex* const* a, const Complex* const* b, int count, Complex* destination,
-                        int n) noexcept
+void multiplyAddComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
 {
+    const auto* x = reinterpret_cast<const float*>(a);
+    const auto* y = reinterpret_cast<const float*>(b);
     auto* z = reinterpret_cast<float*>(destination);
     int start = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    // The binaural convolver sums 32 directions' spectra per ear here.
+    // The binaural convolver adds 64 filtered spectra a chunk here.
     if (hasAvx2())
-        start = multiplyAccumulateAvx2(a, b, count, z, n);
+        start = multiplyAddComplexAvx2(x, y, z, n);
 #endif
     for (int i = start; i < n; ++i)
     {
-        float re = 0.0f, im = 0.0f;
-        for (int j = 0; j < count; ++j)
-        {
-            const auto* x = reinterpret_cast<const float*>(a[j]) + 2 * i;
-            const auto* y = reinterpret_cast<const float*>(b[j]) + 2 * i;
-            re = re + (x[0] * y[0] - x[1] * y[1]);
-            im = im + (x[1] * y[0] + x[0] * y[1]);
-        }
-        z[2 * i] = re;
-        z[2 * i + 1] = im;
+        const float xr = x[2 * i], xi = x[2 * i + 1];
+        const float yr = y[2 * i], yi = y[2 * i + 1];
+        z[2 * i] += xr * yr - xi * yi;
+        z[2 * i + 1] += xi * yr + xr * yi;
     }
 }
 

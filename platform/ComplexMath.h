@@ -23,11 +23,8 @@ void divideComplex(const Complex* a, const Complex* b, Complex* destination, int
 // destination[i] = a[i] ^ b[i], the principal value exp(b * log a); 0 ^ b is 0.
 void powerComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept;
 
-// destination[i] = a[0][i] * b[0][i] + a[1][i] * b[1][i] + ..., summed in
-// that order from 0: one pass over the bins for many spectra, the sum kept in
-// registers. destination must not overlap the inputs.
-void multiplyAccumulate(const Complex* const* a, const Complex* const* b, int count, Complex* destination,
-                        int n) noexcept;
+// destination[i] += a[i] * b[i]; destination must not overlap the inputs.
+void multiplyAddComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept;
 
 // x[k * stride] *= factor for k = 0..n-1 (stride >= 1)
 void scaleComplexStrided(Complex factor, Complex* x, int n, int stride) noexcept;
