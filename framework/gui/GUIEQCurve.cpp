@@ -111,9 +111,10 @@ void GUIEQCurve::openGLReady(bool ready)
             };
         }
         const int frames = handleIsAtlas ? subMeshes : 1;
+        const std::any payload = handleIsAtlas ? std::any(mesh) : std::any(OpenGLSVGMeshDescriptor {});
         for (int* id : { &handleInstance, &handleHoverInstance })
         {
-            *id = handleElement->addInstance(frames, description->depth, juce::Colours::transparentBlack, mesh, true);
+            *id = handleElement->addInstance(frames, description->depth, juce::Colours::transparentBlack, payload, true);
             if (*id < 0)
                 continue;
             for (int i = 0; i < frames; ++i)

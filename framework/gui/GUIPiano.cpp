@@ -189,9 +189,11 @@ void GUIPiano::openGLReady(bool)
     const auto& textures = description->textures;
     const int subImages = std::max(1, static_cast<int>(textures.size()));
     // The picture of each key kind: the whole drawing, or its region of the atlas.
-    auto meshFor = [&](OpenGLElement* element, size_t resource) {
+    auto meshFor = [&](OpenGLElement* element, size_t resource) -> std::any {
+        if (dynamic_cast<OpenGLSVG*>(element) != nullptr)
+            return OpenGLSVGMeshDescriptor {};
         OpenGLMultiImageMeshDescriptor mesh;
-        if (dynamic_cast<OpenGLSVG*>(element) == nullptr && resource < textures.size())
+        if (resource < textures.size())
         {
             const auto area = textures[resource].region;
             mesh.area = area.toFloat();

@@ -2,6 +2,7 @@
 // as components.
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
+#include "framework/opengl/OpenGLElement.h"
 #include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
@@ -173,4 +174,70 @@ TEST(PictureElementsOnDisplay, DrawnAsComponents)
                           { 275, 125, juce::Colours::cyan },
                           { 330, 40, juce::Colours::lime },
                           { 370, 40, juce::Colours::white } });
+}
+
+// An image keeps the turn it was given through every relayout, and where its
+// element fades and blends states it keeps a hidden copy in the previous state.
+TEST(PictureElementsOnDisplay, ATurnedImageStaysTurnedAndItsPreviousStateCopyStaysHidden)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [](KZ::GUIDescription& d) {
+        describePictures(d, true);
+        auto& turning = d.addDescriptor<KZ::OGLTextureAtlasDescriptor>("turning");
+        turning.imageData = atlasPng().getData();
+        turning.imageDataSize = static_cast<int>(atlasPng().getSize());
+        turning.region = { 0, 0, 200, 200 };
+        turning.useTranslation = turning.useRotation = turning.useVisibility = turning.useFadeAlpha = true;
+        // State 0 blue over yellow, state 1 white.
+        KZ::ImageDescription arrow;
+        arrow.id = "image_arrow";
+        arrow.references = { "" };
+        arrow.textures = { { "turning", { 100, 0, 100, 100 }, 0 }, { "turning", { 0, 100, 100, 100 }, 0 } };
+        arrow.layout = at(200, 180, 80, 80);
+        d.images.push_back(arrow);
+    };
+    OpenEditor open(processor);
+    auto* arrow = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_arrow"));
+    auto* square = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_square"));
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->getSecondInstance(), -1) << "its element neither fades nor blends states";
+    ASSERT_GE(arrow->getSecondInstance(), 0);
+
+    expectColours(open.shot("picture-turned-before.png"),
+                  { { 240, 190, juce::Colours::blue }, { 240, 250, juce::Colours::yellow } });
+    arrow->setInstanceValue(180.0f, true);
+    expectColours(open.shot("picture-turned-at-once.png"),
+                  { { 240, 190, juce::Colours::yellow }, { 240, 250, juce::Colours::blue } });
+    // The relayouts a move brings (a page scroll, a marker moving) keep the turn.
+    arrow->layout();
+    arrow->updateInstances(true);
+    expectColours(open.shot("picture-turned-after-relayout.png"),
+                  { { 240, 190, juce::Colours::yellow }, { 240, 250, juce::Colours::blue } });
+    // Without apply the turn waits for the next placement.
+    arrow->setInstanceValue(0.0f, false);
+    expectColours(open.shot("picture-turned-pending.png"), { { 240, 190, juce::Colours::yellow } });
+    arrow->layout();
+    expectColours(open.shot("picture-turned-back.png"), { { 240, 190, juce::Colours::blue } });
+
+    // A new state shows alone; the copy holds the one before, out of sight.
+    arrow->setVisible(false, 0);
+    arrow->setVisible(true, 0);
+    arrow->setInstanceState(1);
+    expectColours(open.shot("picture-state-copy.png"),
+                  { { 240, 190, juce::Colours::white }, { 240, 250, juce::Colours::white } });
+    auto* gl = arrow->getGLElement();
+    ASSERT_NE(gl, nullptr);
+    const KZ::ScopedRenderLock lock(gl->getHost().getRenderLock());
+    const auto* main = gl->findInstance(arrow->getMainInstance());
+    const auto* copy = gl->findInstance(arrow->getSecondInstance());
+    ASSERT_TRUE(main != nullptr && copy != nullptr);
+    EXPECT_EQ(main->state, 1);
+    EXPECT_EQ(copy->state, 0);
+    EXPECT_EQ(copy->fadeValue.load(), 0.0f);
+    EXPECT_EQ(open.ours->getMainView()->glErrors.load(), 0);
 }
