@@ -195,7 +195,9 @@ void runFieldScenario(bool openGL, bool& interrupted)
     field->onTextChanged = [&](juce::TextEditor&) { ++changes; };
     EXPECT_EQ(field->getLastCommittedText(), "Hall");
     // The window needs the display's focus first, or its loss would end the edit.
-    // Without a window manager the focus follows the pointer: keep it over the editor.
+    // Without a window manager the focus follows the pointer: keep it over the
+    // editor, and off it again afterwards, where it would hover a later test's controls.
+    const DisplayTesting::PointerRestorer pointerBack;
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(
         open.editor->getScreenBounds().getCentre().toFloat());
     open.window.toFront(true);
