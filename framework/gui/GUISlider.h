@@ -95,6 +95,13 @@ public:
         std::vector<juce::Image*>* halfSizeImages;
         // The second click's gesture stays open for the double-click that follows it.
         bool doubleClickPending = false;
+        // What the press opened, closed by the release even when the slider
+        // was disabled or detached in between: the host's parameter gesture,
+        // or the page's (the mouse-down signal without a parameter).
+        AudioParameter* pressedParameter = nullptr;
+        int pressedIndex = -1;
+        // Ends the press's gesture; false when it had none.
+        bool endPressGesture();
     };
 
     GUISlider(const SliderDescription& description, PluginEditorCommons* editor);

@@ -629,6 +629,62 @@ TEST(SliderInput, EditsThroughTheWindowReachTheHostAndTheUndoHistory)
     EXPECT_FALSE(rig.processor->undoManager.canUndo());
 }
 
+// A slider the page disables while the mouse holds it (a selection change, a
+// mode switch) still closes what the press opened: the host's gesture on its
+// parameter, or the page's own on a slider without one. Through the window,
+// with the toolkit's click counting.
+TEST(SliderInput, ASliderDisabledWhileHeldClosesItsGestureOnRelease)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    SliderRig rig;
+    DisplayTesting::BorderlessWindow window(*rig.editor);
+    DisplayTesting::parkPointer();
+    auto* peer = rig.editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    int pageGestures = 0;
+    rig.levelSlider->mouseDownSignal.connect(rig.levelSlider, [&](int, const juce::MouseEvent&) { ++pageGestures; });
+    rig.levelSlider->dragEnded.connect(rig.levelSlider, [&](int, float) { --pageGestures; });
+    auto time = juce::Time::currentTimeMillis();
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    struct Case
+    {
+        const char* what;
+        KZ::GUISlider* slider;
+        int clicks; // the slider is disabled after the last click's press
+        bool drag;
+    };
+    for (const auto& c : { Case { "a drag", rig.delay, 1, true }, Case { "a double-click", rig.delay, 2, false },
+                           Case { "a page's drag", rig.levelSlider, 1, true } })
+    {
+        SCOPED_TRACE(c.what);
+        rig.host.clear();
+        c.slider->setEnabledState(true, true, 0.5f);
+        const auto knob = rig.editor->getLocalPoint(c.slider->getSliderComponent(), juce::Point<float>(20.0f, 20.0f));
+        const auto at = peer->globalToLocal(rig.editor->localPointToGlobal(knob));
+        const auto send = [&](juce::Point<float> p, juce::ModifierKeys mods) {
+            time += 40;
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods, 0.0f, 0.0f, time);
+        };
+        time += 1000; // no double-click with the case before
+        send(at, {});
+        for (int click = 1; click <= c.clicks; ++click)
+        {
+            send(at, left);
+            if (c.drag)
+                send(at.translated(0.0f, -20.0f), left);
+            if (click == c.clicks)
+                c.slider->setEnabledState(false, true, 0.5f);
+            send(c.drag ? at.translated(0.0f, -20.0f) : at, {});
+        }
+        send({ 2.0f, 2.0f }, {});
+        EXPECT_FALSE(rig.parameter->isInGesture());
+        EXPECT_EQ(rig.host.count("begin"), rig.host.count("end"));
+        EXPECT_EQ(pageGestures, 0);
+    }
+}
+
 TEST(SliderLifecycle, ASliderMadeAtRunTimeBringsItsValueField)
 {
     SliderRig rig;
