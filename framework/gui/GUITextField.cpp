@@ -128,7 +128,7 @@ void GUITextField::textEditorFocusLost(juce::TextEditor& te)
 
 void GUITextField::setText(const juce::String& text)
 {
-    if (! isEditing() && textEditor.isEnabled())
+    if (! isEditing() && ! blanked)
     {
         textEditor.setText(text, true);
         lastCommittedText = textEditor.getText();
@@ -140,6 +140,7 @@ void GUITextField::setEnabled(bool enabled, bool keepText, float disabledAlpha)
 {
     textEditor.setEnabled(enabled);
     textEditor.setAlpha(enabled ? 1.0f : disabledAlpha);
+    blanked = ! enabled && ! keepText;
     if (! keepText)
     {
         textEditor.setText({}, true);

@@ -32,7 +32,8 @@ public:
     GUITextField(const TextFieldDescription& description, PluginEditorCommons* editor);
     ~GUITextField() override;
 
-    // A text set by the program; never replaces what the user is typing.
+    // A text set by the program; never replaces what the user is typing, nor
+    // refills a field disabled without its text.
     void setText(const juce::String& text);
     void setEnabled(bool enabled, bool keepText, float disabledAlpha);
     void setAlpha(float alpha) { textEditor.setAlpha(alpha); }
@@ -74,6 +75,8 @@ private:
 
     juce::Component container;
     juce::String lastCommittedText;
+    // Disabled and emptied: program texts wait until it is enabled again.
+    bool blanked = false;
     SnapshotInstance snapshot;
     juce::String textureName;
     std::function<void(GUITextField&)> setup;

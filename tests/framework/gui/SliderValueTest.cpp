@@ -230,6 +230,34 @@ TEST(SliderValueText, TruncatesTheDecimalTextTowardMinusInfinity)
             << c.value << " with " << c.decimals << " decimals";
 }
 
+// With fixed decimals the same truncated text, zeros added up to the places.
+TEST(SliderValueText, FixedDecimalsKeepEveryPlace)
+{
+    const struct
+    {
+        float value;
+        int decimals;
+        const char* text;
+    } cases[] = { { 3.0f, 1, "3.0" },  { 0.4f, 2, "0.40" }, { -6.0f, 1, "-6.0" }, { 2.5678f, 2, "2.56" },
+                  { -0.04f, 1, "-0.1" }, { -0.0f, 1, "0.0" }, { 2.9f, 0, "2" },   { 12.5f, 3, "12.500" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(KZ::GUISlider::padDecimals(KZ::GUISlider::formatValueText(c.value, c.decimals), c.decimals),
+                  juce::String(c.text))
+            << c.value << " with " << c.decimals << " decimals";
+    EXPECT_EQ(KZ::GUISlider::padDecimals("inf", 2), "inf");
+
+    // A shown value given back unchanged edits nothing: the unshown digits stay.
+    SliderRig rig;
+    rig.delay->fixedDecimals = true;
+    rig.delay->setValue(123.456f, true, false, 0);
+    EXPECT_EQ(rig.delay->getValueText(), "123.4 ms");
+    typeInto(*rig.delay, "123.4");
+    commit(*rig.delay);
+    EXPECT_NEAR(rig.delay->getValue(), 123.456f, 1e-3f);
+    rig.delay->setValue(120.0f, true, false, 0);
+    EXPECT_EQ(rig.delay->getValueText(), "120.0 ms");
+}
+
 TEST(SliderValueText, NumberTextValidity)
 {
     const std::pair<const char*, bool> cases[] = { { "1.5", true },  { "1,5", true },  { "-", true },   { "-0.25", true },
