@@ -89,7 +89,30 @@ void GUITextField::textEditorTextChanged(juce::TextEditor& te)
         onTextChanged(te);
     if (maxLength > 0 && textEditor.getText().length() > maxLength)
         textEditor.setText(textEditor.getText().substring(0, maxLength), true);
+    fitTextToWidth();
     renderToTexture(false);
+}
+
+void GUITextField::fitTextToWidth()
+{
+    const auto base = textEditor.getFont();
+    float scale = 1.0f;
+    if (! isEditing() && textEditor.getWidth() > 0)
+    {
+        const float room = static_cast<float>(textEditor.getWidth() - textEditor.getBorder().getLeftAndRight()
+                                              - textEditor.getLeftIndent() - 2);
+        const float needed = base.getStringWidthFloat(textEditor.getText());
+        if (needed > room && room > 0.0f)
+            scale = std::max(0.5f, room / needed);
+    }
+    // A new text comes in the field's own font: a fitted one is applied again.
+    if (scale == 1.0f && fittedScale == 1.0f)
+        return;
+    fittedScale = scale;
+    // The current font stays the field's own: typed text gets it.
+    textEditor.applyFontToAllText(base.withHorizontalScale(base.getHorizontalScale() * scale), false);
+    if (! isEditing())
+        textEditor.setCaretPosition(0);
 }
 
 void GUITextField::textEditorReturnKeyPressed(juce::TextEditor& te)
@@ -122,6 +145,7 @@ void GUITextField::textEditorFocusLost(juce::TextEditor& te)
     }
     lastCommittedText = textEditor.getText();
     textCommitted(lastCommittedText);
+    fitTextToWidth();
     renderToTexture(false);
     editingEnded();
 }
@@ -132,6 +156,7 @@ void GUITextField::setText(const juce::String& text)
     {
         textEditor.setText(text, true);
         lastCommittedText = textEditor.getText();
+        fitTextToWidth();
     }
     renderToTexture(false);
 }
@@ -165,6 +190,7 @@ void GUITextField::layout()
     const auto text = textEditor.getText();
     textEditor.setText({}, false);
     textEditor.setText(text, false);
+    fitTextToWidth();
     laidOut = true;
     if (drawnByOpenGL && snapshot.target != nullptr)
     {

@@ -412,5 +412,46 @@ TEST_P(TextElementsOnDisplay, HintAppearsInsideTheEditorAndGoesOnExit)
     }
 }
 
+// A value wider than its field, right-justified as the sliders' fields are:
+// the whole text shows, narrowed, its sign included; a text that fits keeps
+// the field's font, and typing gets the field's own font back.
+TEST_P(TextElementsOnDisplay, ATextWiderThanItsFieldShowsFromItsFirstCharacter)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    const bool openGL = GetParam();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [openGL](KZ::GUIDescription& d) {
+        describeTexts(d, openGL);
+        auto& value = d.textFields.front();
+        value.id = "text_value";
+        value.layout = at(20, 90, 50, 16);
+        value.lines = {};
+        if (openGL)
+            value.textures = { { "texts", { 0, 0, 100, 32 }, 0 } };
+        value.setup = [](KZ::GUITextField& f) { f.textEditor.setJustification(juce::Justification::centredRight); };
+    };
+    OpenEditor open(processor);
+    auto* field = dynamic_cast<KZ::GUITextField*>(open.ours->findElement("text_value"));
+    ASSERT_NE(field, nullptr);
+    auto& te = field->textEditor;
+    const juce::Point<int> firstShown(te.getLeftIndent() + te.getBorder().getLeft() + 1, te.getHeight() / 2);
+    const juce::Point<int> lastShown(te.getWidth() - te.getBorder().getRight() - 3, te.getHeight() / 2);
+
+    field->setText("0 dB");
+    const int shortWidth = te.getTextWidth();
+    field->setText("-12.3 dB");
+    EXPECT_EQ(te.getTextIndexAt(firstShown), 0) << "the sign shows";
+    EXPECT_GE(te.getTextIndexAt(lastShown), 7) << "and so does the unit";
+    EXPECT_LE(te.getTextWidth(), te.getWidth());
+    open.shot(openGL ? "text-field-wide-value-opengl.png" : "text-field-wide-value.png");
+
+    field->setText("0 dB");
+    EXPECT_EQ(te.getTextIndexAt(firstShown), 0);
+    EXPECT_EQ(te.getTextWidth(), shortWidth) << "a short text in the field's own font again";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, TextElementsOnDisplay, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "OpenGL" : "Components"; });
