@@ -33,12 +33,33 @@ void Hint::show()
     startTimer(std::max(1, delayMs));
 }
 
+GUIElement* Hint::getPopup() const
+{
+    return editor->findElement(ownerDescription->id + "hint");
+}
+
 void Hint::hide()
 {
-    if (popup != nullptr)
+    if (auto* popup = getPopup())
         popup->setVisible(false, 250);
     showRequested = false;
     startTimer(3);
+}
+
+juce::Point<int> Hint::panelSize() const
+{
+    auto* lookAndFeel = editor->getGUIDescription() != nullptr
+                            ? dynamic_cast<LookAndFeelCommons*>(editor->getGUIDescription()->lookAndFeel.get())
+                            : nullptr;
+    const auto font = lookAndFeel != nullptr ? lookAndFeel->hintFont : editor->font;
+    // As the label sets its lines: one font height and two pixels each.
+    float widest = 0.0f;
+    for (const auto& line : lines)
+        widest = std::max(widest, font.getStringWidthFloat(line));
+    constexpr int margin = 10;
+    const int textWidth = static_cast<int>(std::ceil(widest)) + 2 * margin;
+    const int textHeight = static_cast<int>(lines.size()) * (static_cast<int>(font.getHeightInPoints()) + 2) + margin;
+    return { std::max(area.getWidth(), textWidth), std::max(area.getHeight(), textHeight) };
 }
 
 void Hint::timerCallback()
@@ -52,6 +73,7 @@ void Hint::timerCallback()
 
 void Hint::removePanel()
 {
+    auto* popup = getPopup();
     if (popup == nullptr)
         return;
     auto* view = popup->isDrawnByOpenGL() ? editor->getMainView() : nullptr;
@@ -61,7 +83,6 @@ void Hint::removePanel()
         view->renderingSuspended.store(true);
     }
     editor->removeElement(ownerDescription->id + "hint", false);
-    popup = nullptr;
     if (view != nullptr)
         view->renderingSuspended.store(false);
 }
@@ -74,7 +95,10 @@ void Hint::buildPanel()
         return;
     const auto r = ownerDescription->layout(0, *ownerReferences);
     juce::String parent = ownerDescription->parent;
-    int dx = area.getX(), dy = area.getY();
+    // A box grown for its text grows about the requested box's centre.
+    const auto size = paintFunction ? juce::Point<int>(area.getWidth(), area.getHeight()) : panelSize();
+    const int w = size.x, h = size.y;
+    int dx = area.getX() - (w - area.getWidth()) / 2, dy = area.getY() - (h - area.getHeight()) / 2;
     if (alternativeParent.isNotEmpty())
     {
         auto* from = editor->findElement(parent);
@@ -92,7 +116,7 @@ void Hint::buildPanel()
 
     // Keep the panel inside the editor: where it would leave it near an edge,
     // it goes to the other side of the owner, and never past the editor's bounds.
-    juce::Rectangle<int> panel(r.getX() + dx, r.getY() + dy, area.getWidth(), area.getHeight());
+    juce::Rectangle<int> panel(r.getX() + dx, r.getY() + dy, w, h);
     auto* parentElement = editor->findElement(parent);
     auto* content = parentElement != nullptr ? parentElement->getContentComponent() : editor->getTopLevelContainer();
     if (content != nullptr)
@@ -100,7 +124,8 @@ void Hint::buildPanel()
         const juce::Point<int> origin { PluginEditorCommons::getXRelativeTo(editor, content),
                                         PluginEditorCommons::getYRelativeTo(editor, content) };
         auto inEditor = panel + origin;
-        const auto owner = juce::Rectangle<int>(r.getX() + dx - area.getX(), r.getY() + dy - area.getY(), r.getWidth(),
+        const auto owner = juce::Rectangle<int>(r.getX() + dx - area.getX() + (w - area.getWidth()) / 2,
+                                                r.getY() + dy - area.getY() + (h - area.getHeight()) / 2, r.getWidth(),
                                                 r.getHeight())
                            + origin;
         const auto limits = editor->getLocalBounds();
@@ -117,7 +142,7 @@ void Hint::buildPanel()
     box.parent = parent;
     box.depth = layer;
     box.layout = [panel](int, const std::vector<const AlignerReference*>&) { return panel; };
-    popup = editor->createElementAndLayout<GUIViewport>(box);
+    auto* popup = editor->createElementAndLayout<GUIViewport>(box);
     if (popup == nullptr)
         return;
     popup->ignoreParentVisibility = true;
@@ -129,7 +154,6 @@ void Hint::buildPanel()
         paintFunction();
     else
     {
-        const int w = area.getWidth(), h = area.getHeight();
         const auto whole = [w, h](int, const std::vector<const AlignerReference*>&) {
             return juce::Rectangle<int>(0, 0, w, h);
         };
