@@ -160,15 +160,12 @@ void GUIEQCurve::layout()
     }
     if (drawnByOpenGL)
     {
-        if (parentElement != nullptr)
-        {
-            const auto clip = parentElement->getClipRect().toDouble();
-            if (curveElement != nullptr && curveInstance >= 0 && curveElement->getDescriptor().useClipWindow)
-                curveElement->setInstanceClipWindow(clip, curveInstance);
-            if (handleElement != nullptr && handleElement->getDescriptor().useClipWindow)
-                for (const int id : { handleInstance, handleHoverInstance })
-                    handleElement->setInstanceClipWindow(clip, id);
-        }
+        const auto clip = getInstanceClipRect().toDouble();
+        if (curveElement != nullptr && curveInstance >= 0 && curveElement->getDescriptor().useClipWindow)
+            curveElement->setInstanceClipWindow(clip, curveInstance);
+        if (handleElement != nullptr && handleElement->getDescriptor().useClipWindow)
+            for (const int id : { handleInstance, handleHoverInstance })
+                handleElement->setInstanceClipWindow(clip, id);
         needsInstanceUpdate = true;
         updateInstances(false);
     }

@@ -251,17 +251,14 @@ void GUIPiano::layout()
     if (end > 0.0f)
         keyboard.setKeyWidth(10.0f / end * static_cast<float>(layoutBounds.getWidth()));
     const bool anyInstance = ! whiteKeyIds.empty() || ! blackKeyIds.empty();
-    if (parentElement != nullptr)
-    {
-        const auto clip = parentElement->getClipRect().toDouble();
-        if (whiteKeyElement != nullptr && whiteKeyElement->getDescriptor().useClipWindow)
-            for (const int id : whiteKeyIds)
-                whiteKeyElement->setInstanceClipWindow(clip, id);
-        if (blackKeyElement != nullptr && blackKeyElement->getDescriptor().useClipWindow)
-            for (const auto* ids : { &blackKeyIds, &blackOverlayIds })
-                for (const int id : *ids)
-                    blackKeyElement->setInstanceClipWindow(clip, id);
-    }
+    const auto clip = getInstanceClipRect().toDouble();
+    if (whiteKeyElement != nullptr && whiteKeyElement->getDescriptor().useClipWindow)
+        for (const int id : whiteKeyIds)
+            whiteKeyElement->setInstanceClipWindow(clip, id);
+    if (blackKeyElement != nullptr && blackKeyElement->getDescriptor().useClipWindow)
+        for (const auto* ids : { &blackKeyIds, &blackOverlayIds })
+            for (const int id : *ids)
+                blackKeyElement->setInstanceClipWindow(clip, id);
     if (anyInstance)
         needsInstanceUpdate = true;
     updateInstances(false);

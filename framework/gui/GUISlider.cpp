@@ -528,9 +528,7 @@ void GUISlider::fadeGroups(bool shown)
 
 void GUISlider::applyClipWindows()
 {
-    if (parentElement == nullptr)
-        return;
-    const auto clip = parentElement->getClipRect().toDouble();
+    const auto clip = getInstanceClipRect().toDouble();
     for (size_t g = 0; g < glElements.size(); ++g)
         if (glElements[g] != nullptr && instanceIds[g] >= 0 && glElements[g]->getDescriptor().useClipWindow)
             glElements[g]->setInstanceClipWindow(clip, instanceIds[g]);

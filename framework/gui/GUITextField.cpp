@@ -196,8 +196,8 @@ void GUITextField::layout()
     {
         if (snapshot.target->getDescriptor().useVisibility)
             snapshot.target->fadeInstance(container.isVisible(), snapshot.id, 0.0f);
-        if (parentElement != nullptr && snapshot.target->getDescriptor().useClipWindow)
-            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
+        if (snapshot.target->getDescriptor().useClipWindow)
+            snapshot.target->setInstanceClipWindow(getInstanceClipRect().toDouble(), snapshot.id);
         needsInstanceUpdate = true;
         updateInstances(false);
         renderToTexture(false);
@@ -217,8 +217,8 @@ void GUITextField::updateInstances(bool force)
             container.setBounds(r);
             if (snapshot.place(*editor, placed, renderScale, needsInstanceUpdate, force))
                 renderToTexture(true);
-            if (parentElement != nullptr && snapshot.target->getDescriptor().useClipWindow)
-                snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
+            if (snapshot.target->getDescriptor().useClipWindow)
+                snapshot.target->setInstanceClipWindow(getInstanceClipRect().toDouble(), snapshot.id);
         }
     }
     GUIElement::updateInstances(force);

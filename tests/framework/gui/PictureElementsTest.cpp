@@ -3,6 +3,7 @@
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/opengl/OpenGLElement.h"
+#include "framework/opengl/OpenGLMultiImage.h"
 #include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
@@ -176,6 +177,25 @@ TEST(PictureElementsOnDisplay, DrawnAsComponents)
                           { 370, 40, juce::Colours::white } });
 }
 
+// The pictures and, on an atlas that turns, fades, blends states and clips,
+// a top-level image whose state 0 is blue over yellow and state 1 white.
+void describeTurning(KZ::GUIDescription& d)
+{
+    describePictures(d, true);
+    auto& turning = d.addDescriptor<KZ::OGLTextureAtlasDescriptor>("turning");
+    turning.imageData = atlasPng().getData();
+    turning.imageDataSize = static_cast<int>(atlasPng().getSize());
+    turning.region = { 0, 0, 200, 200 };
+    turning.useTranslation = turning.useRotation = turning.useVisibility = turning.useFadeAlpha = true;
+    turning.useClipWindow = true;
+    KZ::ImageDescription arrow;
+    arrow.id = "image_arrow";
+    arrow.references = { "" };
+    arrow.textures = { { "turning", { 100, 0, 100, 100 }, 0 }, { "turning", { 0, 100, 100, 100 }, 0 } };
+    arrow.layout = at(200, 180, 80, 80);
+    d.images.push_back(arrow);
+}
+
 // An image keeps the turn it was given through every relayout, and where its
 // element fades and blends states it keeps a hidden copy in the previous state.
 TEST(PictureElementsOnDisplay, ATurnedImageStaysTurnedAndItsPreviousStateCopyStaysHidden)
@@ -185,21 +205,7 @@ TEST(PictureElementsOnDisplay, ATurnedImageStaysTurnedAndItsPreviousStateCopySta
     TestHost::initialiseX11();
     TestGuiProcessor processor;
     processor.realDrawings = true;
-    processor.describe = [](KZ::GUIDescription& d) {
-        describePictures(d, true);
-        auto& turning = d.addDescriptor<KZ::OGLTextureAtlasDescriptor>("turning");
-        turning.imageData = atlasPng().getData();
-        turning.imageDataSize = static_cast<int>(atlasPng().getSize());
-        turning.region = { 0, 0, 200, 200 };
-        turning.useTranslation = turning.useRotation = turning.useVisibility = turning.useFadeAlpha = true;
-        // State 0 blue over yellow, state 1 white.
-        KZ::ImageDescription arrow;
-        arrow.id = "image_arrow";
-        arrow.references = { "" };
-        arrow.textures = { { "turning", { 100, 0, 100, 100 }, 0 }, { "turning", { 0, 100, 100, 100 }, 0 } };
-        arrow.layout = at(200, 180, 80, 80);
-        d.images.push_back(arrow);
-    };
+    processor.describe = describeTurning;
     OpenEditor open(processor);
     auto* arrow = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_arrow"));
     auto* square = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_square"));
@@ -239,5 +245,35 @@ TEST(PictureElementsOnDisplay, ATurnedImageStaysTurnedAndItsPreviousStateCopySta
     EXPECT_EQ(main->state, 1);
     EXPECT_EQ(copy->state, 0);
     EXPECT_EQ(copy->fadeValue.load(), 0.0f);
+    EXPECT_EQ(open.ours->getMainView()->glErrors.load(), 0);
+}
+
+// On an atlas that clips, an instance is drawn only inside the window it was
+// given: one never given a window shows nothing, and an image on the editor
+// itself, with no parent to clip it, shows whole.
+TEST(PictureElementsOnDisplay, AClippingInstanceShowsOnlyOnceItHasAWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = describeTurning;
+    OpenEditor open(processor);
+    auto* arrow = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_arrow"));
+    ASSERT_NE(arrow, nullptr);
+    auto* gl = arrow->getGLElement();
+    ASSERT_NE(gl, nullptr);
+    KZ::OpenGLMultiImageMeshDescriptor white;
+    white.area = { 0.0f, 100.0f, 100.0f, 100.0f };
+    const int bare = gl->addInstance(1, 0, juce::Colours::transparentBlack, white, true);
+    ASSERT_GE(bare, 0);
+    gl->setInstanceFrame({ 20.0, 180.0, 80.0, 80.0 }, 0.0f, bare, 0, true, true, true);
+    gl->fadeInstance(true, bare, 0.0f);
+    expectColours(open.shot("picture-clip-windows.png"),
+                  { { 240, 190, juce::Colours::blue }, { 240, 250, juce::Colours::yellow }, { 60, 220, juce::Colours::black } });
+    gl->setInstanceClipWindow({ 0.0, 0.0, 400.0, 220.0 }, bare);
+    expectColours(open.shot("picture-clip-windows-set.png"),
+                  { { 60, 200, juce::Colours::white }, { 60, 240, juce::Colours::black } });
     EXPECT_EQ(open.ours->getMainView()->glErrors.load(), 0);
 }
