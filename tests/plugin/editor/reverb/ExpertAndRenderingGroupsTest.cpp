@@ -243,6 +243,7 @@ TEST_F(ReverbGroupsOnDisplay, TabsShowOneGroupAtATimeWhileTheReverbPageIsShown)
     EXPECT_TRUE(expert.isVisible()) << "the editor opens on the expert panel";
     EXPECT_FALSE(rendering.isVisible());
     EXPECT_TRUE(element<KZ::GUIButton>("button_reverb_character_expert").getToggleState());
+    EXPECT_EQ(element<KZ::GUIButton>("button_reverb_character_expert").painterName, "buttonpainter");
 
     click(element<KZ::GUIButton>("button_reverb_rendering"), false);
     EXPECT_EQ(ours->getPages().reverbDisplayTab, 2);
