@@ -354,7 +354,9 @@ TEST_F(AutomationOnDisplay, ListRowsMadeAgainKeepTheirLabelAtlasAreas)
         ASSERT_NE(number, nullptr);
         EXPECT_EQ(number->getTextureKey(), "rowNum2");
         if (auto* setup = find<KZ::GUIButton>(lastRow + "setup"))
+        {
             EXPECT_EQ(setup->textureKey, "snapshotcopy");
+        }
         {
             const KZ::ScopedRenderLock lock(labels->getHost().getRenderLock());
             EXPECT_EQ(labels->getComponentAreas().count(c.fieldKey + juce::String(2)), 1u);
