@@ -95,10 +95,9 @@ void Hint::buildPanel()
         return;
     const auto r = ownerDescription->layout(0, *ownerReferences);
     juce::String parent = ownerDescription->parent;
-    // A box grown for its text grows about the requested box's centre.
     const auto size = paintFunction ? juce::Point<int>(area.getWidth(), area.getHeight()) : panelSize();
     const int w = size.x, h = size.y;
-    int dx = area.getX() - (w - area.getWidth()) / 2, dy = area.getY() - (h - area.getHeight()) / 2;
+    int dx = area.getX(), dy = area.getY();
     if (alternativeParent.isNotEmpty())
     {
         auto* from = editor->findElement(parent);
@@ -116,7 +115,8 @@ void Hint::buildPanel()
 
     // Keep the panel inside the editor: where it would leave it near an edge,
     // it goes to the other side of the owner, and never past the editor's bounds.
-    juce::Rectangle<int> panel(r.getX() + dx, r.getY() + dy, w, h);
+    // A box grown for its text grows about the requested box's centre.
+    juce::Rectangle<int> panel(r.getX() + dx - (w - area.getWidth()) / 2, r.getY() + dy - (h - area.getHeight()) / 2, w, h);
     auto* parentElement = editor->findElement(parent);
     auto* content = parentElement != nullptr ? parentElement->getContentComponent() : editor->getTopLevelContainer();
     if (content != nullptr)
@@ -124,8 +124,7 @@ void Hint::buildPanel()
         const juce::Point<int> origin { PluginEditorCommons::getXRelativeTo(editor, content),
                                         PluginEditorCommons::getYRelativeTo(editor, content) };
         auto inEditor = panel + origin;
-        const auto owner = juce::Rectangle<int>(r.getX() + dx - area.getX() + (w - area.getWidth()) / 2,
-                                                r.getY() + dy - area.getY() + (h - area.getHeight()) / 2, r.getWidth(),
+        const auto owner = juce::Rectangle<int>(r.getX() + dx - area.getX(), r.getY() + dy - area.getY(), r.getWidth(),
                                                 r.getHeight())
                            + origin;
         const auto limits = editor->getLocalBounds();
