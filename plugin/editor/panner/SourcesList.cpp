@@ -85,6 +85,15 @@ void SourcesList::refreshList()
         list->updateContent();
 }
 
+void SourcesList::refreshSourceObjects(int source)
+{
+    // The dialog's own refresh brings the rows along.
+    if (auto* dialog = pages.sourceSetupDialog; dialog != nullptr && dialog->isOpen())
+        dialog->refreshObjectCount(source);
+    else
+        refreshList();
+}
+
 int SourcesList::rowShownBy(const juce::String& rowElementId) const
 {
     const auto found = shownRows.find(rowElementId);

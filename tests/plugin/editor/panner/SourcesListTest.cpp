@@ -321,7 +321,7 @@ TEST_F(SourcesListOnDisplay, KnobsShowAndEditTheSelectionInTheirUnits)
     frames();
     auto& elevation = slider("slider_sourceelevation");
     EXPECT_NEAR(elevation.getValue(), 30.0f, 0.01f);
-    EXPECT_EQ(elevation.getValueText(), juce::String(juce::CharPointer_UTF8("30 \xc2\xb0")));
+    EXPECT_EQ(elevation.getValueText(), juce::String(juce::CharPointer_UTF8("30.0 \xc2\xb0")));
     elevation.setValue(45.0f, false, true);
     EXPECT_NEAR(sources.getObjectElevationValue(0, 0, true), 45.0f, 0.05f);
     frames();
@@ -329,7 +329,7 @@ TEST_F(SourcesListOnDisplay, KnobsShowAndEditTheSelectionInTheirUnits)
 
     auto& volume = slider("slider_sourceVolume");
     EXPECT_NEAR(volume.getValue(), -6.0f, 0.01f);
-    EXPECT_EQ(volume.getValueText(), "-6 dB");
+    EXPECT_EQ(volume.getValueText(), "-6.0 dB");
     processor.forgetStateChanged();
     volume.setValue(-3.0f, false, true);
     EXPECT_NEAR(sources.getSourceDisplayValue(0), -3.0f, 0.01f);

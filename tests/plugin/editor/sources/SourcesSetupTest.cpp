@@ -388,7 +388,13 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
                          "<C2 name=\"Ls\" active=\"1\" azimuth=\"135\" elevation=\"0\"/>"
                          "<C3 name=\"Rs\" active=\"1\" azimuth=\"-135\" elevation=\"0\"/>"
                          "</morvaneAudioSpeakerConfig>");
+    // Each row's assign and load buttons follow its source's layouts, the
+    // setup dialog of that source included, until the rows go.
+    auto& layoutChanged = sources().getSource(0)->formatHandler.layoutChanged;
+    const auto followers = layoutChanged.getNumConnections();
     openSetup();
+    EXPECT_EQ(layoutChanged.getNumConnections(), followers + 2);
+    ours->sourceSetupDialog->show(0);
 
     juce::StringArray offered;
     juce::Component* shownAt = nullptr;
@@ -406,6 +412,7 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
     EXPECT_EQ(sources().getNumObjects(0), 4);
     EXPECT_EQ(sources().getSource(0)->formatName, "Quad");
     EXPECT_EQ(inRow<KZ::GUISlider>(0, "slider_sourceSetup_channelcount")->getValue(), 4.0f);
+    EXPECT_EQ(find<KZ::GUISlider>("slider_sourceSetup_channelcount")->getValue(), 4.0f) << "the setup dialog's count";
 
     // "Save" writes the source's objects as a layout file of their directions.
     const auto saved = layoutFolder.getChildFile("Mine.xml");
@@ -419,6 +426,9 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), FormatHandler::rootTag);
     EXPECT_EQ(xml->getIntAttribute("numChannels"), 4);
+
+    ours->removeElement(SourcesSetup::dialogId, false);
+    EXPECT_EQ(layoutChanged.getNumConnections(), followers + 1) << "the rows' went with them, the dialog's stays";
 }
 
 // The grid: one row per object and one column per plug-in input, hints with
