@@ -1,6 +1,7 @@
 #include "plugin/model/PannerManager.h"
 
 #include "framework/core/PluginStateHandler.h"
+#include "plugin/model/KernelEdit.h"
 #include "plugin/model/SourcesManager.h"
 
 #include <algorithm>
@@ -24,6 +25,12 @@ float ratio(float a, float b) { return b > 0.0f ? a / b : 0.0f; }
 PannerManager::PannerManager(SourcesManager& sourcesManager, KZ::PluginStateHandler* stateHandler)
     : sources(sourcesManager)
 {
+    // The panner and the page's controls follow these.
+    auto& lock = sources.getKernelLock();
+    multiSelectionChanged.forbidEmissionUnder(lock, "PannerManager::multiSelectionChanged under the kernel lock");
+    pannerViewChanged.forbidEmissionUnder(lock, "PannerManager::pannerViewChanged under the kernel lock");
+    selectionChanged.forbidEmissionUnder(lock, "PannerManager::selectionChanged under the kernel lock");
+    displayChanged.forbidEmissionUnder(lock, "PannerManager::displayChanged under the kernel lock");
     sources.objectsChanged.connect(this, [this](bool, int) { pruneSelection(); });
     sources.sourceAdded.connect(this, [this](int, int, bool) { resizeVisibility(); });
     if (stateHandler != nullptr)
@@ -431,7 +438,7 @@ void PannerManager::moveSelection(float dx, float dy, float dz)
 
     {
         // One lock for the whole group: the audio thread holds it for a block.
-        const std::lock_guard<std::mutex> guard(sources.getKernelLock());
+        const KernelEdit edit(sources.getKernelLock());
         for (const auto& e : selection)
             for (int k = 0; k < 3; ++k)
                 if (delta[k] != 0.0f)
@@ -452,7 +459,7 @@ void PannerManager::rotateSelection(float dAzimuth, float dElevation)
     if (selection.empty() || ! std::isfinite(dAzimuth) || ! std::isfinite(dElevation))
         return;
     {
-        const std::lock_guard<std::mutex> guard(sources.getKernelLock());
+        const KernelEdit edit(sources.getKernelLock());
         for (const auto& e : selection)
         {
             if (e.source < 0)
@@ -472,7 +479,7 @@ void PannerManager::moveComponentOfSelection(int component, float delta)
     if (selection.empty() || ! std::isfinite(delta))
         return;
     {
-        const std::lock_guard<std::mutex> guard(sources.getKernelLock());
+        const KernelEdit edit(sources.getKernelLock());
         // The listener has no spherical position: its entry is passed over.
         for (const auto& e : selection)
             if (e.source >= 0)
@@ -504,27 +511,23 @@ void PannerManager::setDistanceOfSelection(float metres)
     distance = p;
 }
 
-void PannerManager::setLevelOfSelection(void (SourcesManager::*set)(int, float), float value, float& cache)
+void PannerManager::setLevelOfSelection(int level, float value, float& cache)
 {
-    // The listener has no levels: its entry is passed over, every source still takes the value.
+    // The listener has no levels: its entry is passed over, every source still
+    // takes the value, once, however many of its objects are selected.
+    std::vector<int> chosen;
     for (const auto& e : selection)
-        if (e.source >= 0)
-            (sources.*set)(e.source, value);
+        if (e.source >= 0 && (chosen.empty() || chosen.back() != e.source)
+            && std::find(chosen.begin(), chosen.end(), e.source) == chosen.end())
+            chosen.push_back(e.source);
+    sources.setSourcesLevel(chosen, level, value);
     cache = value;
     markStateChanged();
 }
 
-void PannerManager::setVolumeOfSelection(float dB) { setLevelOfSelection(&SourcesManager::setSourceVolume, dB, volume); }
-
-void PannerManager::setSpreadOfSelection(float degrees)
-{
-    setLevelOfSelection(&SourcesManager::setSourceSpread, degrees, spread);
-}
-
-void PannerManager::setDryWetOfSelection(float percent)
-{
-    setLevelOfSelection(&SourcesManager::setSourceDryWet, percent, dryWet);
-}
+void PannerManager::setVolumeOfSelection(float dB) { setLevelOfSelection(0, dB, volume); }
+void PannerManager::setSpreadOfSelection(float degrees) { setLevelOfSelection(1, degrees, spread); }
+void PannerManager::setDryWetOfSelection(float percent) { setLevelOfSelection(2, percent, dryWet); }
 
 // Refreshing the caches after an edit ---------------------------------------------------
 

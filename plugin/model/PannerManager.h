@@ -155,7 +155,8 @@ private:
     void moveComponentOfSelection(int component, float delta);
     // 0 azimuth, 1 elevation, 2 distance.
     void refreshComponent(int component);
-    void setLevelOfSelection(void (SourcesManager::*set)(int, float), float value, float& cache);
+    // level: 0 volume, 1 spread, 2 dry/wet (SourcesManager::setSourcesLevel).
+    void setLevelOfSelection(int level, float value, float& cache);
     void resizeVisibility();
     void markStateChanged();
 
