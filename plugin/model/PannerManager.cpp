@@ -158,6 +158,33 @@ void PannerManager::selectSource(int source)
     selectionChanged();
 }
 
+void PannerManager::setSelection(const std::vector<SelectedObject>& entries)
+{
+    // Duplicates dropped through one sorted copy, whatever the number of entries.
+    const auto less = [](const SelectedObject& a, const SelectedObject& b) {
+        return a.source != b.source ? a.source < b.source : a.object < b.object;
+    };
+    std::vector<SelectedObject> sorted(entries);
+    std::sort(sorted.begin(), sorted.end(), less);
+    std::vector<bool> taken(sorted.size(), false);
+    std::vector<SelectedObject> chosen;
+    chosen.reserve(entries.size());
+    for (const auto& e : entries)
+    {
+        const auto place = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), e, less) - sorted.begin());
+        if (! taken[place])
+        {
+            taken[place] = true;
+            chosen.push_back(e);
+        }
+    }
+    if (chosen == selection)
+        return;
+    selection = std::move(chosen);
+    updateSelectionValues();
+    selectionChanged();
+}
+
 void PannerManager::clearSelection(bool notify)
 {
     selection.clear();

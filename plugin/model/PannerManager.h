@@ -68,6 +68,9 @@ public:
     void deselectSource(int source, bool notify);
     void selectSource(int source);
     void addSourceToSelection(int source);
+    // Replaces the selection (duplicates dropped, order kept) with one
+    // selectionChanged, and none when it stays the same: a lasso's update.
+    void setSelection(const std::vector<SelectedObject>& entries);
     void clearSelection(bool notify);
     void setListenerSelected(bool selected);
     bool isSelected(int source, int object) const;

@@ -251,6 +251,30 @@ TEST_F(KernelLockFixture, AStaleInputChannelIsDroppedOnlyUnderTheLock)
     EXPECT_FALSE(free[1]);
 }
 
+// A lasso's update replaces the selection with one signal, and with none when
+// it catches what it caught before.
+TEST_F(KernelLockFixture, ALassoUpdateIsOneSelectionChange)
+{
+    ASSERT_TRUE(sources.setNumObjects(0, 200));
+    int changes = 0;
+    panner.selectionChanged.connect(&probe, [&] { ++changes; });
+    std::vector<PannerManager::SelectedObject> caught;
+    for (int o = 199; o >= 0; --o)
+        caught.push_back({ 0, o });
+    caught.push_back({ 0, 5 }); // twice
+    panner.setSelection(caught);
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(panner.getSelection().size(), 200u);
+    EXPECT_EQ(panner.getSelection().front(), (PannerManager::SelectedObject { 0, 199 }));
+    EXPECT_TRUE(panner.isSourceFullySelected(0));
+    EXPECT_TRUE(panner.isMultiSelection());
+    panner.setSelection(caught);
+    EXPECT_EQ(changes, 1);
+    panner.setSelection({ { 0, 3 } });
+    EXPECT_EQ(changes, 2);
+    EXPECT_FALSE(panner.isMultiSelection());
+}
+
 // The check that keeps it so: an editor signal emitted with the kernel lock
 // held ends the process, naming the signal.
 TEST_F(KernelLockFixture, AnEditorSignalEmittedUnderTheLockFailsTheLockCheck)
