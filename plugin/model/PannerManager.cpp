@@ -221,7 +221,12 @@ bool PannerManager::isSourceFullySelected(int source) const
         return isSelected(-1, 0);
     if (source < 0 || source >= sources.getNumSources())
         return false;
+    // A source without objects has nothing selected: counting it as selected
+    // would have every command on the selection take it along, and the list
+    // would try forever to deselect it where it cannot be selected.
     const int count = sources.getNumObjects(source);
+    if (count == 0)
+        return false;
     for (int o = 0; o < count; ++o)
         if (! isSelected(source, o))
             return false;

@@ -275,6 +275,22 @@ TEST_F(KernelLockFixture, ALassoUpdateIsOneSelectionChange)
     EXPECT_FALSE(panner.isMultiSelection());
 }
 
+// Nothing of a source without objects can be selected, so no command on the
+// selection takes it along (a restore leaves sources empty past the object limit).
+TEST_F(KernelLockFixture, ASourceWithoutObjectsIsNeverSelected)
+{
+    sources.addSource();
+    ASSERT_TRUE(sources.setNumObjects(1, 0));
+    EXPECT_FALSE(panner.isSourceFullySelected(1));
+    EXPECT_FALSE(panner.isAnySourceFullySelected());
+    panner.selectSource(1);
+    EXPECT_TRUE(panner.getSelection().empty());
+    EXPECT_FALSE(panner.isSourceFullySelected(1));
+    panner.selectSource(0);
+    EXPECT_TRUE(panner.isSourceFullySelected(0));
+    EXPECT_FALSE(panner.isSourceFullySelected(1));
+}
+
 // The check that keeps it so: an editor signal emitted with the kernel lock
 // held ends the process, naming the signal.
 TEST_F(KernelLockFixture, AnEditorSignalEmittedUnderTheLockFailsTheLockCheck)
