@@ -501,3 +501,32 @@ TEST_F(PannerOnDisplay, ALassoOverEveryMarkerChangesTheSelectionOncePerUpdate)
     EXPECT_LE(changes, steps + 1);
     shot("panner-lasso-256.png");
 }
+
+// A restore holds the audio until its last receiver returns: the panner's
+// rebuild waits for the editor's next frame instead of sounding as silence.
+TEST_F(PannerOnDisplay, ARestoreRebuildsTheMarkersAtTheNextFrameAfterTheAudioIsReleased)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    const int restored = [&] { int n = 0; for (int s = 0; s < sources().getNumSources(); ++s) n += sources().getNumObjects(s); return n; }();
+    sources().addSource();
+    ASSERT_TRUE(sources().setNumObjects(sources().getNumSources() - 1, 40));
+    settle();
+    const int shown = panner().getBackground().getNumChildComponents();
+    ASSERT_EQ(shown, 1 + restored + 40);
+
+    KZ::Receiver probe;
+    bool held = false;
+    int markersThen = 0;
+    processor.getStateHandler().afterRestore.connect(&probe, [&] {
+        held = processor.getKernel().isAudioHeld();
+        markersThen = panner().getBackground().getNumChildComponents();
+    });
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(markersThen, shown);
+    EXPECT_FALSE(processor.getKernel().isAudioHeld());
+    settle();
+    EXPECT_EQ(panner().getBackground().getNumChildComponents(), 1 + restored);
+    EXPECT_EQ(panner().getMarkers().size(), static_cast<size_t>(sources().getNumSources() + 1));
+}
