@@ -225,8 +225,10 @@ public:
     SourceData* getSource(int source) const { return model.getSource(source); }
 
     KZ::Sender<int> sourceConnectionChanged;
+    // The structural signals go out with the kernel lock free: their lock flag
+    // (receivers may take the lock) is always true.
     KZ::Sender<int, int, bool> sourceAdded;   // (new index, object count, lock flag)
-    KZ::Sender<bool, int> objectsChanged;     // (lock flag, source)
+    KZ::Sender<bool, int> objectsChanged;     // (lock flag, source; -1 all)
     KZ::Sender<int> sourceRemoved;
     KZ::Sender<> sourcesChanged;
     KZ::Sender<int, int> objectParameterChanged;
@@ -245,7 +247,7 @@ private:
     void setSwitch(AutomatableParameter& parameter, bool on);
     void setListenerOrientation(AutomatableParameter* parameter, float degrees);
     void autoAssignLocked(int source);
-    // Kernel lock held, or dropStale false: the flags only.
+    // With dropStale the caller holds the kernel lock and stale channels become -1.
     juce::BigInteger freeInputChannels(int source, bool dropStale);
     int inputCount() const;
     bool isSeparated(SourceData& source);
