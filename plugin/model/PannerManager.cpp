@@ -549,8 +549,7 @@ void PannerManager::setLevelOfSelection(int level, float value, float& cache)
     // takes the value, once, however many of its objects are selected.
     std::vector<int> chosen;
     for (const auto& e : selection)
-        if (e.source >= 0 && (chosen.empty() || chosen.back() != e.source)
-            && std::find(chosen.begin(), chosen.end(), e.source) == chosen.end())
+        if (e.source >= 0 && std::find(chosen.begin(), chosen.end(), e.source) == chosen.end())
             chosen.push_back(e.source);
     sources.setSourcesLevel(chosen, level, value);
     cache = value;
