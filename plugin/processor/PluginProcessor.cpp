@@ -25,6 +25,8 @@ PluginProcessor::PluginProcessor()
 
     createManagers();
     createDefaultScene();
+    // The editor rebuilds its pages on it.
+    stateHandler->afterRestore.forbidEmissionUnder(kernel.getLock(), "afterRestore under the kernel lock");
 
     // After a whole state is restored the flag is announced once more, so late
     // receivers see the final value.

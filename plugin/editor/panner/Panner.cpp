@@ -1,5 +1,6 @@
 #include "plugin/editor/panner/Panner.h"
 
+#include "framework/core/PluginStateHandler.h"
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/PluginEditorCommons.h"
@@ -43,9 +44,19 @@ void Panner::connectElements()
     // The automation write mode selects and hides sources through the view.
     if (pages.sourcesView != nullptr)
         pages.sourcesView->pannerRefreshRequested.connect(this, [this] { refreshMarkers(); });
-    sources.sourceAdded.connect(this, [this](int source, int count, bool) { updateSourceMarkers(source, count, false); });
-    sources.sourceRemoved.connect(this, [this](int source) { updateSourceMarkers(source, 0, true); });
-    sources.objectsChanged.connect(this, [this, &sources](bool, int source) {
+    // A restore's changes wait for the editor's one rebuild after it: the audio is held meanwhile.
+    auto& state = pages.processor.getStateHandler();
+    sources.sourceAdded.connect(this, [this, &state](int source, int count, bool) {
+        if (! state.isRestoring())
+            updateSourceMarkers(source, count, false);
+    });
+    sources.sourceRemoved.connect(this, [this, &state](int source) {
+        if (! state.isRestoring())
+            updateSourceMarkers(source, 0, true);
+    });
+    sources.objectsChanged.connect(this, [this, &sources, &state](bool, int source) {
+        if (state.isRestoring())
+            return;
         if (source >= 0)
         {
             updateSourceMarkers(source, sources.getNumObjects(source), false);

@@ -300,6 +300,10 @@ bool PannerObject::update(bool force, bool visible)
         cachedRoll = roll;
         turned = true;
     }
+    // The orientation is followed here: host automation turns the listener
+    // under the kernel lock, where no signal may reach the editor.
+    if (turned && source == -1)
+        updateListenerOrientation();
     if (x == cachedX && y == cachedY && z == cachedZ && ! force && ! turned)
         return false;
     cachedX = x;

@@ -1,6 +1,7 @@
 #include "plugin/editor/panner/SourcesList.h"
 
 #include "framework/core/AudioParameter.h"
+#include "framework/core/PluginStateHandler.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIColourOverlay.h"
 #include "framework/gui/GUIImage.h"
@@ -81,6 +82,9 @@ KZ::GUIListBox* SourcesList::findList() const { return find<KZ::GUIListBox>(page
 
 void SourcesList::refreshList()
 {
+    // A restore's changes wait for the editor's one rebuild after it: the audio is held meanwhile.
+    if (pages.processor.getStateHandler().isRestoring())
+        return;
     if (auto* list = findList(); list != nullptr && list->getModel() == this)
         list->updateContent();
 }
