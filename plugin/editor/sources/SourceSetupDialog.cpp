@@ -20,6 +20,7 @@
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/SourceData.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -238,7 +239,7 @@ void SourceSetupDialog::buildNameRow()
         field->textEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
         field->textEditor.setColour(juce::TextEditor::textColourId, textColour);
         field->textEditor.applyColourToAllText(textColour);
-        field->setText(identity->getName());
+        field->setText(SourceDefaults::shownName(processor.getSourcesManager(), source));
     }
 }
 
@@ -506,7 +507,7 @@ void SourceSetupDialog::connectModel()
                 return;
             rebuildInputChoices();
             if (auto* field = find<KZ::GUITextField>(editor, nameFieldId))
-                field->setText(identity->getName());
+                field->setText(SourceDefaults::shownName(processor.getSourcesManager(), source));
         });
     };
     link.clientListChanged.connect(dialog, later);
@@ -516,9 +517,11 @@ void SourceSetupDialog::connectModel()
 
 void SourceSetupDialog::applyName(const juce::String& name)
 {
-    if (resolve(source) == nullptr)
+    auto& sources = processor.getSourcesManager();
+    // Committing the number an unnamed source shows leaves it unnamed.
+    if (resolve(source) == nullptr || name.substring(0, 18) == SourceDefaults::shownName(sources, source))
         return;
-    processor.getSourcesManager().setSourceName(source, name.substring(0, 18));
+    sources.setSourceName(source, name.substring(0, 18));
     refreshSourcesList(source);
 }
 
@@ -554,7 +557,7 @@ void SourceSetupDialog::chooseInput(int item)
         box->setSelectedItemIndex(sources.getSourceSendIndex(source), false);
     refreshSourcesList(source);
     if (auto* field = find<KZ::GUITextField>(editor, nameFieldId))
-        field->setText(identity->getName());
+        field->setText(SourceDefaults::shownName(processor.getSourcesManager(), source));
 }
 
 void SourceSetupDialog::updateEnabling()
@@ -595,7 +598,7 @@ void SourceSetupDialog::applyObjectCount(int s)
         const int wanted = sliderCount(*slider);
         const int excess = std::max(0, wanted + sources.countObjectsExcept(s) - maxObjects);
         const int n = std::max(0, wanted - excess);
-        sources.setNumObjects(s, n);
+        SourceDefaults::setNumObjects(sources, s, n);
         slider->setValue(static_cast<float>(n), false, false);
         if (auto* grid = find<KZ::GUIChannelAssignment>(editor, gridId))
             grid->rebuild();

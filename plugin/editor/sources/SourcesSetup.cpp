@@ -19,6 +19,7 @@
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -221,7 +222,7 @@ void SourcesSetup::addSource()
         showMaxObjectsDialog();
         return;
     }
-    sources().addSource();
+    SourceDefaults::addSource(sources());
     refreshRows();
     rebuildList("listBox_sources");
 }
@@ -247,7 +248,8 @@ void SourcesSetup::removeSelectedSources()
 
 void SourcesSetup::renameSource(int source, const juce::String& name)
 {
-    if (source < 0 || source >= sources().getNumSources() || name == sources().getSourceName(source))
+    // Committing the number an unnamed source shows leaves it unnamed.
+    if (source < 0 || source >= sources().getNumSources() || name == SourceDefaults::shownName(sources(), source))
         return;
     // The model marks the state changed and resends the MPEG-H source layout.
     sources().setSourceName(source, name);
@@ -262,7 +264,8 @@ void SourcesSetup::setObjectCount(int source, int count)
     // A source fed by a send keeps the send's count.
     const int room = SourcesManager::maxObjects - sources().countObjectsExcept(source);
     const int n = juce::jlimit(1, std::max(1, room), count);
-    if (linkedSendOf(source) == 0 && n != sources().getNumObjects(source) && sources().setNumObjects(source, n))
+    if (linkedSendOf(source) == 0 && n != sources().getNumObjects(source)
+        && SourceDefaults::setNumObjects(sources(), source, n))
     {
         data->formatName = "Custom";
         // The host is told: a changed count is part of the project.
@@ -596,7 +599,7 @@ void SourcesSetup::refreshRow(int row, const KZ::ElementDescription& rowDescript
     if (auto* number = dynamic_cast<KZ::GUILabel*>(editor.findElement(rowId + "label__srcnr")))
         number->setText({ juce::String(row + 1) }, true);
     if (auto* name = dynamic_cast<KZ::GUITextField*>(editor.findElement(rowId + "textField_sourceSetup_name")))
-        name->setText(source->getName());
+        name->setText(SourceDefaults::shownName(sources(), row));
     if (auto* tint = dynamic_cast<KZ::GUIColourOverlay*>(editor.findElement(rowId + "selection")))
         tint->setColour(selected ? labelColour.withAlpha(0.12f) : juce::Colours::transparentBlack);
     if (auto* strip = dynamic_cast<KZ::GUIColourOverlay*>(editor.findElement(rowId + "colour")))

@@ -13,8 +13,11 @@
 #include "link/ConnectionManager.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -61,7 +64,7 @@ void SourcesSetup::showChannelAssignment(int source)
     name.id = nameLabelId;
     name.parent = assignmentId;
     name.layout = fixed({ 30, 20, 400, 20 });
-    name.lines = { "Source: " + sources().getSourceName(source) };
+    name.lines = { "Source: " + SourceDefaults::shownName(sources(), source) };
     name.textColour = juce::Colour(0xff66ccff);
     editor.createElementAndLayout<KZ::GUILabel>(name);
 
@@ -96,7 +99,7 @@ void SourcesSetup::showChannelAssignment(int source)
         if (assignedSource < 0)
             return;
         if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))
-            label->setText({ "Source: " + sources().getSourceName(assignedSource) }, true);
+            label->setText({ "Source: " + SourceDefaults::shownName(sources(), assignedSource) }, true);
         if (auto* list = findList(listId))
             list->updateRow(assignedSource);
     });
@@ -214,7 +217,7 @@ void SourcesSetup::chooseInput(int itemIndex)
     if (auto* list = findList(listId))
         list->updateRow(source);
     if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))
-        label->setText({ "Source: " + sources().getSourceName(source) }, false);
+        label->setText({ "Source: " + SourceDefaults::shownName(sources(), source) }, false);
     updateAssignmentControls();
 }
 
