@@ -30,6 +30,7 @@ using WidgetDialogs::fixed;
 
 constexpr const char* countSliderId = "slider_sourceSetup_channelcount";
 constexpr const char* gridId = "sourceSetup_channelselector";
+constexpr const char* sendNoticeId = "label_sourceSetup_send";
 constexpr const char* inputBoxId = "comboBox_sourceSetup_input";
 constexpr const char* nameFieldId = "textField_sourceSetup_name";
 constexpr const char* listenerDirectionId = "comboBox_sourceSetup_ldir";
@@ -408,6 +409,17 @@ void SourceSetupDialog::buildGrid()
             }
         });
     }
+
+    // In the grid's place while a send feeds the source: which send it is.
+    KZ::LabelDescription notice;
+    notice.id = sendNoticeId;
+    notice.parent = dialogId;
+    notice.depth = 6;
+    notice.layout = fixed({ 30, 170, 460, 60 });
+    notice.lines = { {}, {} };
+    notice.textColour = textColour;
+    notice.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
+    editor.createElementAndLayout<KZ::GUILabel>(notice);
 }
 
 void SourceSetupDialog::buildPositioningRow()
@@ -584,6 +596,18 @@ void SourceSetupDialog::updateEnabling()
         grid->rebuild();
         grid->setInteractive(own);
         grid->setAlpha(own ? 1.0f : 0.0f);
+    }
+    if (auto* notice = find<KZ::GUILabel>(editor, sendNoticeId))
+    {
+        auto& sources = processor.getSourcesManager();
+        const int send = sources.getSourceSendIndex(source);
+        const auto sends = sources.getSends ? sources.getSends() : std::vector<SourcesManager::SendInfo>();
+        if (send > 0 && send <= static_cast<int>(sends.size()))
+            notice->setText({ "Send " + juce::String(send) + ": " + sends[static_cast<size_t>(send - 1)].name
+                                  + " feeds this source:",
+                              "its objects play that send's channels." },
+                            true);
+        notice->setVisible(! own, 0);
     }
 }
 

@@ -31,6 +31,8 @@ using Rect = juce::Rectangle<int>;
 const juce::Colour labelColour { 0xff66ccff };
 const juce::Colour fieldColour { 0xff232c32 };
 const juce::Colour transparent { 0x00000000 };
+// Inside the editor's default width (1115), with the rows' controls inside its list.
+constexpr int dialogWidth = 1090;
 
 Rect anchorBounds(const Anchors& anchors)
 {
@@ -134,7 +136,7 @@ void SourcesSetup::show()
     // Open already: its elements exist under their ids.
     if (editor.findElement(dialogId) != nullptr)
         return;
-    auto* dialog = WidgetDialogs::open(editor, dialogId, { 1130, 750 }, juce::Colour(0xff090b0d), "Sources Setup");
+    auto* dialog = WidgetDialogs::open(editor, dialogId, { dialogWidth, 750 }, juce::Colour(0xff090b0d), "Sources Setup");
     if (dialog == nullptr)
         return;
     shownRows.clear();
@@ -168,7 +170,7 @@ void SourcesSetup::show()
         const auto r = anchorBounds(anchors);
         return Rect(20, 60, r.getWidth() - 40, r.getHeight() - 90);
     };
-    auto back = roundedBack("drawing_sourcessetup_back", dialogId, 0, { 0, 0, 1090, 660 }, juce::Colour(0x80232c32));
+    auto back = roundedBack("drawing_sourcessetup_back", dialogId, 0, { 0, 0, dialogWidth - 40, 660 }, juce::Colour(0x80232c32));
     back.references = { dialogId };
     back.layout = inside;
     editor.createElementAndLayout<KZ::GUIDrawing>(back);
@@ -473,17 +475,17 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
             slider->setValue(juce::jlimit(1.0f, static_cast<float>(SourcesManager::maxObjects), std::trunc(v)), false, true);
         };
     };
-    button(SourcesSetupPictures::objectAdd, { 310, 20, 30, 20 }, stepCount(1), { -10, -10, 180, 20 },
+    button(SourcesSetupPictures::objectAdd, { 305, 20, 30, 20 }, stepCount(1), { -10, -10, 180, 20 },
            { "Add an object to the source." }, {});
-    button(SourcesSetupPictures::objectRemove, { 345, 20, 30, 20 }, stepCount(-1), { -50, -10, 250, 20 },
+    button(SourcesSetupPictures::objectRemove, { 338, 20, 30, 20 }, stepCount(-1), { -50, -10, 250, 20 },
            { "Remove the last object from the source." }, {});
-    field("drawing_tfcnt_back", { 380, 20, 30, 20 }, d + 1);
+    field("drawing_tfcnt_back", { 372, 20, 30, 20 }, d + 1);
 
     KZ::SliderDescription count;
     count.id = rowId + "slider_sourceSetup_channelcount";
     count.parent = rowId;
     count.depth = d + 2;
-    count.layout = [](int part, const Anchors&) { return part == 1 ? Rect(380, 18, 30, 20) : Rect(400, 20, 0, 20); };
+    count.layout = [](int part, const Anchors&) { return part == 1 ? Rect(372, 18, 30, 20) : Rect(392, 20, 0, 20); };
     count.setup = [this, rowOf](KZ::GUISlider& s) {
         s.setValueToProportionFunction([](int, float v) { return (v - 1.0f) / 255.0f; });
         s.setProportionToValueFunction([](int, float p) { return std::trunc(255.0f * p + 1.0f + 1.0e-3f); });
@@ -507,23 +509,23 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     };
     editor.createElementAndLayout<KZ::GUISlider>(count);
 
-    button(SourcesSetupPictures::assign, { 420, 20, 60, 20 }, [this](int row) { showChannelAssignment(row); },
+    button(SourcesSetupPictures::assign, { 410, 20, 60, 20 }, [this](int row) { showChannelAssignment(row); },
            { -50, -30, 250, 40 }, { "Open the window for manually assigning", "plugin inputs to this source's objects." },
            dialogId);
-    button(SourcesSetupPictures::loadLayout, { 490, 20, 65, 20 },
+    button(SourcesSetupPictures::loadLayout, { 476, 20, 65, 20 },
            [this, rowId](int row) { chooseSourceFormat(row, rowId + SourcesSetupPictures::loadLayout.name); },
            { -100, -40, 300, 50 },
            { "Select a speaker layout from one of the", "files on disk and position the objects of this",
              "source so that each source represents a speaker." },
            dialogId);
-    button(SourcesSetupPictures::saveLayout, { 560, 20, 65, 20 }, [this](int row) { saveSourceFormat(row); },
+    button(SourcesSetupPictures::saveLayout, { 546, 20, 65, 20 }, [this](int row) { saveSourceFormat(row); },
            { -140, -80, 280, 90 },
            { "Save the current positions of the objects", "of this source as a speaker layout. Important,",
              "the distances of the objects are not saved!", "Only their azimuth and elevation in relation",
              "to the listener are saved." },
            dialogId);
 
-    label("label_sourceSetup_pos", { 605, 20, 100, 20 }, "Positioning:");
+    label("label_sourceSetup_pos", { 600, 20, 100, 20 }, "Positioning:");
 
     // A two-item choice of the row's source: getter and setter take the row it shows now.
     const auto choice = [&](const char* suffix, Rect r, std::vector<juce::String> items, std::function<int(int)> get,
@@ -547,7 +549,7 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     };
     const juce::String ldirId = rowId + "comboBox_sourceSetup_ldir";
     choice(
-        "comboBox_sourceSetup_positioning", { 715, 20, 80, 20 }, { "Room", "Listener" },
+        "comboBox_sourceSetup_positioning", { 705, 20, 80, 20 }, { "Room", "Listener" },
         [this](int row) { return sources().isSourceSphericalPositioning(row) ? 1 : 0; },
         [this, ldirId](int row, int index) {
             setPositioning(row, index == 1);
@@ -558,7 +560,7 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
         { "Objects can be positioned in relation to either", "the room or the listener. If listener is selected",
           "the objects keep their position relative to the", "listener when the listener is moving around." });
     choice(
-        "comboBox_sourceSetup_ldir", { 800, 20, 140, 20 }, { "Position only", "Position & Orientation" },
+        "comboBox_sourceSetup_ldir", { 790, 20, 140, 20 }, { "Position only", "Position & Orientation" },
         [this, ldirId](int row) {
             // Only a source placed around the listener can follow its orientation.
             const bool listener = sources().isSourceSphericalPositioning(row);
@@ -577,7 +579,7 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     hue.id = rowId + "colourSelector_sourceSetup";
     hue.parent = rowId;
     hue.depth = d + 5;
-    hue.layout = fixed({ 950, 20, 115, 20 });
+    hue.layout = fixed({ 938, 20, 85, 20 });
     if (auto* selector = editor.createElementAndLayout<KZ::GUIColourSelector>(hue))
         selector->colourChanged.connect(this, [this, rowOf](const juce::Colour& colour) {
             if (const int row = rowOf(); row >= 0)

@@ -27,6 +27,8 @@ using Rect = juce::Rectangle<int>;
 constexpr const char* nameLabelId = "label_sourceSetup_channelAssignment_name";
 constexpr const char* inputChoiceId = "comboBox_sourceSetup_input";
 constexpr const char* autoAssignId = "button_sourcesetup_autoassign";
+constexpr const char* sendNoticeId = "label_sourceSetup_channelAssignment_send";
+constexpr const char* fullNoticeId = "label_sourceSetup_channelAssignment_full";
 constexpr int pitch = 30;
 
 using WidgetDialogs::fixed;
@@ -177,6 +179,23 @@ void SourcesSetup::showChannelAssignment(int source)
             });
         });
     }
+
+    // What the panel says where the grid cannot help: a send feeds the
+    // source (the grid is hidden), or no input is left for its objects.
+    const auto notice = [this](const char* id, Rect area, int lines, juce::Colour colour) {
+        KZ::LabelDescription record;
+        record.id = id;
+        record.parent = assignmentId;
+        record.depth = 6;
+        record.layout = fixed(area);
+        record.lines = std::vector<juce::String>(static_cast<size_t>(lines));
+        record.textColour = colour;
+        record.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
+        editor.createElementAndLayout<KZ::GUILabel>(record);
+    };
+    notice(sendNoticeId, { 40, 220, 720, 60 }, 2, juce::Colour(0xff66ccff));
+    notice(fullNoticeId, { 20, 461, 760, 18 }, 1, juce::Colour(0xffffc21a));
+    sources().sourcesChanged.connect(dialog, [this] { updateAssignmentNotices(); });
     updateAssignmentControls();
 }
 
@@ -237,7 +256,53 @@ void SourcesSetup::updateAssignmentControls()
         grid->setInteractive(own);
         grid->setAlpha(own ? 1.0f : 0.0f);
     }
+    updateAssignmentNotices();
     refreshRows();
+}
+
+void SourcesSetup::updateAssignmentNotices()
+{
+    if (assignedSource < 0 || assignedSource >= sources().getNumSources())
+        return;
+    const auto show = [this](const char* id, std::vector<juce::String> lines) {
+        auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(id));
+        if (label == nullptr)
+            return;
+        const bool shown = ! lines.front().isEmpty();
+        label->setText(lines, true);
+        label->setVisible(shown, 0);
+    };
+
+    const int send = linkedSendOf(assignedSource);
+    const auto sends = sources().getSends ? sources().getSends() : std::vector<SourcesManager::SendInfo>();
+    if (send > 0 && send <= static_cast<int>(sends.size()))
+        show(sendNoticeId, { "Send " + juce::String(send) + ": " + sends[static_cast<size_t>(send - 1)].name
+                                 + " feeds this source: its objects play that send's channels.",
+                             "Choose \"Tessaril\" as the input to give them the plug-in's inputs instead." });
+    else
+        show(sendNoticeId, { {}, {} });
+
+    // Objects still without an input while no input is left that they could take.
+    juce::String full;
+    if (send == 0)
+    {
+        const int inputs = sources().getNumInputChannels ? sources().getNumInputChannels() : 0;
+        const auto channels = sources().getObjectChannelList(assignedSource);
+        const auto free = sources().getFreeInputChannels(assignedSource);
+        const int without = static_cast<int>(std::count_if(channels.begin(), channels.end(),
+                                                           [inputs](int c) { return c < 0 || c >= inputs; }));
+        int open = 0;
+        for (int c = 0; c < inputs; ++c)
+            if (free[c] && std::find(channels.begin(), channels.end(), c) == channels.end())
+                ++open;
+        const auto objects = juce::String(without) + (without == 1 ? " object has" : " objects have");
+        if (without > 0 && inputs == 0)
+            full = "The plug-in has no inputs: " + objects + " no input.";
+        else if (without > 0 && open == 0)
+            full = "All " + juce::String(inputs) + " inputs are taken: " + objects
+                   + " no input. Free inputs in other sources or give the plug-in more.";
+    }
+    show(fullNoticeId, { full });
 }
 
 void SourcesSetup::setupInputHint(KZ::GUILabel& label, int input)
