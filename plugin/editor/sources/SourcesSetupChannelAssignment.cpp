@@ -171,11 +171,15 @@ void SourcesSetup::showChannelAssignment(int source)
         element->channelRenamed.connect(this, [this](int object, const juce::String& text) { renameObject(object, text); });
         sources().sourcesChanged.connect(element, [element] { element->requestRefresh(); });
         // A host may change the buses off the message thread: the grid is rebuilt there.
-        processor.channelsChanged.connect(element, [owner = juce::Component::SafePointer<KZ::PluginEditorCommons>(&editor)] {
-            juce::MessageManager::callAsync([owner] {
-                if (owner != nullptr && ! owner->isClosed())
-                    if (auto* grid = dynamic_cast<KZ::GUIChannelAssignment*>(owner->findElement(gridId)))
-                        grid->rebuild();
+        processor.channelsChanged.connect(element, [this, owner = juce::Component::SafePointer<KZ::PluginEditorCommons>(&editor),
+                                                    guard = std::weak_ptr<bool>(alive)] {
+            juce::MessageManager::callAsync([this, owner, guard] {
+                if (owner == nullptr || owner->isClosed())
+                    return;
+                if (auto* grid = dynamic_cast<KZ::GUIChannelAssignment*>(owner->findElement(gridId)))
+                    grid->rebuild();
+                if (const auto flag = guard.lock(); flag != nullptr && *flag)
+                    updateAssignmentNotices();
             });
         });
     }

@@ -749,10 +749,18 @@ TEST_F(SourcesSetupOnDisplay, TheDialogsFitTheEditorAndNameTheSourcesAsTheListDo
     EXPECT_FALSE(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_send")->isVisible());
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment-full.png");
 
-    // An input freed elsewhere can be ticked: the notice goes.
+    // An input freed elsewhere can be ticked: the notice goes; taken again, it is back.
     ASSERT_TRUE(sources().setObjectInputChannel(1, 1, -1));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_FALSE(full->isVisible());
+    ASSERT_TRUE(sources().setObjectInputChannel(1, 1, 1));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_TRUE(full->isVisible());
+    // So it is when the host gives the plug-in more inputs.
+    auto layout = processor->getBusesLayout();
+    layout.inputBuses.getReference(0) = juce::AudioChannelSet::quadraphonic();
+    ASSERT_TRUE(processor->setBusesLayout(layout));
+    EXPECT_TRUE(pumpUntil([&] { return ! full->isVisible(); }, 5000));
     closeWindowOf(*ours, SourcesSetup::assignmentId);
     ASSERT_TRUE(pumpUntil([&] { return ours->findElement(SourcesSetup::gridId) == nullptr; }));
 }
