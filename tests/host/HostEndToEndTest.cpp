@@ -744,9 +744,11 @@ TEST(HostEndToEnd, TheLeftInputSoundsOnTheLeftSpeakerAndTheRightOnTheRight)
         folder.deleteRecursively();
         ASSERT_TRUE(setups.createDirectory());
         if (installed)
+        {
             ASSERT_TRUE(juce::File(TESSARIL_RESOURCES_DIR)
                             .getChildFile("speaker-setups/02 - Stereo.xml")
                             .copyFileTo(setups.getChildFile("02 - Stereo.xml")));
+        }
         for (const int side : { 0, 1 })
         {
             SCOPED_TRACE(side == 0 ? "left input" : "right input");

@@ -684,7 +684,9 @@ TEST_F(AudioRoad, SkippingTheStagesWhileIdleLeavesTheNextBurstAsAFullRenderWould
         {
             ASSERT_TRUE(p->setBusesLayout(discreteLayout(2, c.outputs)));
             if (c.layout != nullptr)
+            {
                 ASSERT_TRUE(p->getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout(c.layout)));
+            }
             prepareOffline(*p, 48000.0, 512);
         }
         full.getKernel().skipWhileIdle = false;
@@ -716,7 +718,9 @@ TEST_F(AudioRoad, SkippingTheStagesWhileIdleLeavesTheNextBurstAsAFullRenderWould
         for (int k = 0; k < 20; ++k)
             render(false);
         if (c.layout != nullptr)
+        {
             EXPECT_GT(skipping.getReverbManager().getSilentChannels(), 0);
+        }
         for (auto* p : { &skipping, &full })
             p->getSourcesManager().getSource(0)->volumeParameter->setValue(-12.0f, false, true, true);
         render(false);
