@@ -30,7 +30,6 @@ public:
     // Whether the source sounds (not muted, and not silenced by another's
     // solo); a silent source's marker fades. True when it changed.
     bool setAudible(bool audible);
-    bool isAudible() const noexcept { return audible; }
     void updateDirection();
     void updateListenerOrientation();
 
