@@ -200,6 +200,9 @@ void Panner::update()
     if (auto* surface = pages.editor.getMainView(); surface != nullptr && view != 0)
         renderLock = std::unique_lock<KZ::RenderLock>(surface->getRenderLock());
     bool moved = false;
+    // Mute and solo reach the model from the list, the host and snapshots alike: followed here.
+    const bool anySolo = sources.anySourceToggleOn();
+    bool faded = false;
     for (size_t list = 0; list < markers.size(); ++list)
     {
         if (list == 0)
@@ -212,9 +215,18 @@ void Panner::update()
         // A listener move turns the other markers' directions; the sources that
         // move with the listener change their own values anyway.
         const bool followsListener = data != nullptr && data->isSphericalPositioning() && data->isRelativePositioning();
+        const int source = static_cast<int>(list) - 1;
+        const bool audible = ! sources.isSourceMuted(source) && (! anySolo || sources.isSourceSoloed(source));
         for (const auto& marker : markers[list])
+        {
             marker->update(roomChanged || (moved && ! followsListener), visible);
+            faded = marker->setAudible(audible) || faded;
+        }
     }
+    if (renderLock.owns_lock())
+        renderLock.unlock();
+    if (faded)
+        rebuildNumberInstances();
 }
 
 void Panner::refreshPannerElement()

@@ -16,6 +16,7 @@
 #include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -311,10 +312,7 @@ void SourcesList::refreshNameAndColour(int row, const juce::String& rowId)
     if (row < 0 || row >= sources.getNumSources())
         return;
     auto& shown = shownContent[rowId];
-    // A source nobody named yet shows its number.
-    auto name = sources.getSourceName(row);
-    if (name.isEmpty())
-        name = "Source " + juce::String(row + 1);
+    const auto name = SourceDefaults::shownName(sources, row);
     if (name != shown.name)
         if (auto* label = find<KZ::GUILabel>(pages.editor, rowId + "sourcename"))
         {
