@@ -330,6 +330,9 @@ void ConnectionHandler::handleConfigChange(ClientEntry& entry, const juce::XmlEl
         return;
     }
 
+    // The old mapping goes only after the users have taken the new one: an
+    // audio thread may read it until then.
+    const auto previous = std::move(entry.sharedMemory);
     entry.sharedMemory = std::move(block);
     owner.configReady(clientId, entry.sharedMemory->getConfig());
     owner.configText(clientId, Link::toText(request).toStdString());

@@ -168,7 +168,7 @@ void BM_AudioWaitWhileSendsComeAndGo(benchmark::State& state)
     const int index = manager->registerInstance(&host);
     {
         std::int64_t position = 0;
-        AudioThread audio(manager->getMutex(), [&] { manager->collectSendAudio(position += 512, index); });
+        AudioThread audio(manager->getMutex(), [&] { manager->collectSendAudio(position += 512, 512, index); });
         for (auto _ : state)
         {
             struct Receiver : NSDK::MessageReceiver
