@@ -40,6 +40,9 @@ public:
         int pipeGraceAfterLobbyMs = 500;
         // Lobby connections held at once (each with its reading thread); more are refused.
         int maxLobbyConnections = 32;
+        // Serves the clients of this process only (see Link::ChannelConfig), on
+        // another port when the configured one is taken.
+        bool ownProcessOnly = false;
     };
 
     ConnectionHandler(Server& owner, const Options& options);
@@ -108,6 +111,7 @@ private:
     Server& owner;
     const Options options;
     Platform::PresenceMarker presenceMarker;
+    Platform::PresenceMarker processMarker;
 
     // Sockets accepted on the listener thread, taken over on the message thread,
     // which alone makes, starts, owns and destroys the lobby connections.

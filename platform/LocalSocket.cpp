@@ -256,6 +256,19 @@ bool StreamSocket::getPeerUid(uid_t& uid) const noexcept
     return true;
 }
 
+bool StreamSocket::getPeerProcess(pid_t& pid) const noexcept
+{
+    const int descriptor = fd.load();
+    if (descriptor < 0)
+        return false;
+    ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    pid = credentials.pid;
+    return true;
+}
+
 bool StreamListener::listenLoopback(int requestedPort)
 {
     close();

@@ -54,6 +54,8 @@ public:
 
     // The effective user id of the process at the other end (Unix-domain only).
     bool getPeerUid(uid_t& uid) const noexcept;
+    // The id of that process (Unix-domain only).
+    bool getPeerProcess(pid_t& pid) const noexcept;
 
 private:
     std::atomic<int> fd { -1 };
