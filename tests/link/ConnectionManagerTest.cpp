@@ -778,3 +778,61 @@ TEST_F(IntakeFixture, ASegmentTruncatedUnderTheIntakeIsSilenceNotTheEndOfTheHost
     // The send's side writes into its mapping as well, and stays alive.
     EXPECT_EQ(sends[0]->write(768, samples.data(), 256, 2), 256);
 }
+
+// A send added while the transport plays starts with its first block, one
+// latency late; one removed falls silent at once; the others never notice.
+TEST_F(IntakeFixture, ASendAddedOrRemovedWhilePlayingStartsAndEndsCleanly)
+{
+    constexpr int block = 256;
+    Host host;
+    host.bindsAll = true;
+    const int index = manager->registerInstance(&host);
+    manager->setInstanceLatency(index, block);
+    auto sends = connectSends(1);
+    std::unique_ptr<WritingSend> added;
+    std::vector<float> samples(block), out(block);
+    long wrongFirst = 0, wrongAdded = 0, heardAdded = 0;
+    int addedFrom = -1;
+    for (int p = 0; p < 200; ++p)
+    {
+        const std::int64_t position = static_cast<std::int64_t>(p) * block;
+        if (p == 50)
+        {
+            added = std::move(connectSends(1).front());
+            addedFrom = p;
+        }
+        if (p == 150)
+        {
+            added->client.reset();
+            ASSERT_TRUE(pumpUntil([&] { return manager->getClients().size() == 1; }));
+        }
+        for (int i = 0; i < block; ++i)
+            samples[static_cast<size_t>(i)] = sendSample(0, position + i);
+        sends[0]->write(position, samples.data(), block);
+        if (added != nullptr && added->client != nullptr)
+        {
+            for (int i = 0; i < block; ++i)
+                samples[static_cast<size_t>(i)] = sendSample(1, position + i);
+            added->write(position, samples.data(), block);
+        }
+        const std::lock_guard<std::mutex> guard(manager->getMutex());
+        manager->collectSendAudio(position, block, index);
+        manager->readInstanceAudio(index, sends[0]->uid(), 0, out.data(), block);
+        for (int i = 0; i < block; ++i)
+            wrongFirst += p > 0 && out[static_cast<size_t>(i)] != sendSample(0, position - block + i) ? 1 : 0;
+        if (added == nullptr)
+            continue;
+        manager->readInstanceAudio(index, added->uid(), 0, out.data(), block);
+        for (int i = 0; i < block; ++i)
+        {
+            // Its block of period 149 would be heard in period 150: gone with it.
+            const bool sounding = p > addedFrom && p < 150;
+            const float expected = sounding ? sendSample(1, position - block + i) : 0.0f;
+            wrongAdded += out[static_cast<size_t>(i)] != expected ? 1 : 0;
+            heardAdded += out[static_cast<size_t>(i)] != 0.0f ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrongFirst, 0);
+    EXPECT_EQ(wrongAdded, 0);
+    EXPECT_EQ(heardAdded, 99L * block);
+}
