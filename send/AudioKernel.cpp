@@ -163,6 +163,11 @@ void AudioKernel::process(int numSamples, bool bypassed, juce::MidiBuffer&)
     }
 }
 
+void AudioKernel::skipHeldChunk(int)
+{
+    owner.getConnection().blockHeld();
+}
+
 AudioKernel::MeterLevel AudioKernel::getMeterLevel(int channel) noexcept
 {
     if (channel < 0 || channel >= numMeters.load())

@@ -78,6 +78,14 @@ void ConnectionManager::releaseLinkHold() noexcept
         owner.getKernel().releaseAudio();
 }
 
+void ConnectionManager::blockHeld() noexcept
+{
+    // A host that renders offline on the message thread cannot wait for the
+    // link: nothing would answer until the block is done.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        releaseLinkHold();
+}
+
 void ConnectionManager::dropSegment()
 {
     audioEnabled = false;

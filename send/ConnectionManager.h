@@ -63,6 +63,9 @@ public:
     // the send ramp, behind the segment's fill. False when nothing was written.
     bool pushAudioBlock(const std::vector<AlignedRingBuffer>& channels, int numInputs, int numSamples) noexcept;
 
+    // Audio thread: a block went out silent while the audio was held.
+    void blockHeld() noexcept;
+
     bool isRegistered() const noexcept { return registered.load(); }
     bool isStreaming() const noexcept { return audioEnabled.load() && streamingObjects.load() > 0; }
 

@@ -99,7 +99,9 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         return;
     lastRenderMs.store(std::max<juce::uint32>(1, juce::Time::getMillisecondCounter()));
 
-    if (isAudioHeld() && isNonRealtime())
+    // Whoever released the hold would need this thread: rendering on the
+    // message thread, a held block does not wait.
+    if (isAudioHeld() && isNonRealtime() && ! juce::MessageManager::existsAndIsCurrentThread())
         for (int waited = 0; isAudioHeld() && waited < maxOfflineHoldMs; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (isAudioHeld())
