@@ -51,6 +51,10 @@ ConnectionManager::ConnectionManager(PluginProcessor& processor, Link::ChannelCo
                                                     channel);
     gainParameter = owner.findParameter("gain");
     instanceName = owner.getTrackName();
+    // The host changes the layout on a thread of its own; the announcement
+    // (on the message thread) reads this copy of it.
+    inputChannels = owner.getTotalNumInputChannels();
+    owner.channelsChanged.connect(this, [this] { inputChannels = owner.getTotalNumInputChannels(); });
     owner.trackPropertiesChanged.connect(this, [this] { setInstanceName(owner.getTrackName()); });
     startTimer(layoutPollMs);
 }
@@ -125,7 +129,7 @@ bool ConnectionManager::announceChannelLayout(bool takeLock)
         guard.lock();
     if (client == nullptr || ! client->isRegistered())
         return false;
-    const int inputs = owner.getTotalNumInputChannels();
+    const int inputs = inputChannels.load();
     if (inputs < 1 || inputs > maxObjects)
         return false;
     // Offline, blocks the send cannot hand over would be missing from the
@@ -159,7 +163,7 @@ void ConnectionManager::timerCallback()
     {
         const std::lock_guard<std::mutex> guard(lock);
         // The first block always reports its layout: the one announced at registration needs no new segment.
-        if (announcedObjects != owner.getTotalNumInputChannels())
+        if (announcedObjects != inputChannels.load())
             announced = announceChannelLayout(false);
     }
     // Nothing went out, so no configuration will open the gate again; the

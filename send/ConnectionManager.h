@@ -111,6 +111,7 @@ private:
     std::atomic<bool> layoutChangePending { false };
     std::atomic<int> streamingObjects { 0 };
     std::atomic<bool> offlineHold { false };
+    std::atomic<int> inputChannels { 0 };
     std::atomic<juce::uint32> holdSinceMs { 0 };
 
     // The audio thread's view of the mapping. The writer only try-locks it and

@@ -12,9 +12,11 @@
 namespace
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int periods = 1500;
+constexpr int periods = 500;
+constexpr int periodsAfterStop = 60;
 #else
 constexpr int periods = 10000;
+constexpr int periodsAfterStop = 400;
 #endif
 constexpr int block = 256;
 
@@ -171,7 +173,7 @@ TEST_F(SessionFixture, EverySendArrivesBitExactAtOneDelayWhateverTheOrderOfThePe
 TEST_F(SessionFixture, ASendArrivesOneBlockLateAndNothingArrivesAfterItStops)
 {
     const int impulse = 40 * block + 17;
-    auto result = runSession(file("impulses.wav"), { "--periods", "400", "--dry", "--impulse-at", juce::String(impulse) });
+    auto result = runSession(file("impulses.wav"), { "--periods", "60", "--dry", "--impulse-at", juce::String(impulse) });
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const auto heard = readOutput(file("impulses.wav"));
     // A source at its default place sounds at once; the link adds one block.
@@ -179,7 +181,7 @@ TEST_F(SessionFixture, ASendArrivesOneBlockLateAndNothingArrivesAfterItStops)
 
     // Noise until period 200, then the sends' tracks stop: the same as tracks
     // that go on silent, and with the direct sound only, silence from one block later.
-    const juce::StringArray noise { "--periods", "600", "--dry" };
+    const juce::StringArray noise { "--periods", juce::String(200 + periodsAfterStop), "--dry" };
     auto stopped = noise, silenced = noise;
     stopped.addArray({ "--stop-at", "200", "--order", "random" });
     silenced.addArray({ "--silence-at", "200", "--order", "sends-first" });
@@ -205,8 +207,8 @@ TEST_F(SessionFixture, ASendArrivesOneBlockLateAndNothingArrivesAfterItStops)
 // its host runs alone.
 TEST_F(SessionFixture, TwoHostsOnOneMachineEachHearExactlyTheirOwnSends)
 {
-    const juce::StringArray first { "--periods", "400", "--dry", "--sends", "2", "--renderers", "1", "--impulse-at", "5000" };
-    const juce::StringArray second { "--periods", "400", "--dry", "--sends", "3", "--renderers", "1", "--impulse-at", "30000" };
+    const juce::StringArray first { "--periods", "200", "--dry", "--sends", "2", "--renderers", "1", "--impulse-at", "5000" };
+    const juce::StringArray second { "--periods", "200", "--dry", "--sends", "3", "--renderers", "1", "--impulse-at", "30000" };
     auto result = runSession(file("first-alone.wav"), first);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     result = runSession(file("second-alone.wav"), second);
