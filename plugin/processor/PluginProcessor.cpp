@@ -21,7 +21,7 @@ PluginProcessor::PluginProcessor()
     createManagers();
     createDefaultScene();
     // The editor rebuilds its pages on it.
-    stateHandler->afterRestore.forbidEmissionUnder(kernel.getLock(), "afterRestore under the kernel lock");
+    stateHandler->afterRestore.forbidEmissionUnder(getKernel().getLock(), "afterRestore under the kernel lock");
 
     // After a whole state is restored the flag is announced once more, so late
     // receivers see the final value.
