@@ -3,15 +3,22 @@
 // per frame at the smallest and the largest window the render thread's time
 // (interval between frame ends, with glFinish so the rasteriser's work is
 // inside it) and the message thread's (one frame tick: the editor's own frame
-// work and every element's).
+// work and every element's); and what the open editor costs the process at
+// rest, with a knob turned once a second and with its window hidden by the host.
 #include "bench/support/DisplayBenchMain.h"
 #include "bench/support/EditorFrameTiming.h"
+#include "bench/support/EditorIdle.h"
 #include "bench/support/EditorOpenClose.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/model/PannerManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -55,8 +62,40 @@ void editorFrame(benchmark::State& state)
     editor.reset();
     processor.releaseResources();
 }
+
+// Scene (EditorIdle::Scene) at the default size or the largest.
+void editorIdle(benchmark::State& state)
+{
+    const auto scene = static_cast<EditorIdle::Scene>(state.range(0));
+    const bool largest = state.range(1) != 0;
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    const juce::Rectangle<int> size = largest ? juce::Rectangle<int>(MainGUIDescription::maximumWidth,
+                                                                     MainGUIDescription::maximumHeight)
+                                              : juce::Rectangle<int>();
+    // The first-run tour would cover the page and its knob; the knob turns
+    // the selected source.
+    EditorIdle::measure<PluginEditor>(state, processor, scene, size, "slider_sourceX",
+                                      [&processor](PluginEditor& editor) {
+                                          editor.getHelpOverlays().close();
+                                          processor.getPannerManager().selectSource(0);
+                                      });
+    processor.releaseResources();
+}
 } // namespace
 
+BENCHMARK(editorIdle)
+    ->ArgNames({ "scene", "largest" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Args({ 3, 0 })
+    ->Args({ 1, 1 })
+    ->Args({ 2, 1 })
+    ->Args({ 3, 1 })
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(editorOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(editorOpenClose)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(editorFrame)
@@ -71,5 +110,13 @@ BENCHMARK(editorFrame)
 
 int main(int argc, char** argv)
 {
-    return runDisplayBenchmarks(argc, argv);
+    // The editor keeps its settings (the tour's "shown" mark) under the home folder: a folder of this run's own.
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("tessaril-editor-bench-" + juce::String(::getpid()));
+    home.createDirectory();
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
+    const int result = runDisplayBenchmarks(argc, argv);
+    home.deleteRecursively();
+    return result;
 }
