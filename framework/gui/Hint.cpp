@@ -58,12 +58,12 @@ void Hint::removePanel()
     if (view != nullptr)
     {
         const ScopedRenderLock lock(view->getRenderLock());
-        view->renderingSuspended.store(true);
+        view->suspendRendering();
     }
     editor->removeElement(ownerDescription->id + "hint", false);
     popup = nullptr;
     if (view != nullptr)
-        view->renderingSuspended.store(false);
+        view->resumeRendering();
 }
 
 void Hint::buildPanel()

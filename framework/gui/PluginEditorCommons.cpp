@@ -609,11 +609,25 @@ void PluginEditorCommons::setScaleFactor(float newScale)
 
 void PluginEditorCommons::timerCallback()
 {
-    // At most one update per rendered frame, and none before the surface has a
-    // context (its rendered flag starts set).
-    if (mainView != nullptr && (! mainView->contextActive.load() || ! mainView->frameRendered.exchange(false)))
+    // None before the surface has a context, none while a frame asked for is
+    // not drawn yet (so at most one update per drawn frame), at most one per
+    // frame interval, and only a few a second while the host hides the window.
+    double interval = minimumTickIntervalMs;
+    if (mainView != nullptr)
+    {
+        if (! mainView->contextActive.load())
+            return;
+        if (! mainView->isShown())
+            interval = hiddenTickIntervalMs;
+        else if (mainView->isFrameOutstanding())
+            return;
+    }
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (now - lastTickMs < interval)
         return;
-    frameTick();
+    if (mainView != nullptr)
+        mainView->frameRendered.store(false);
+    frameTick(now);
 }
 
 void PluginEditorCommons::frameTick(double now)

@@ -35,7 +35,7 @@ TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
         ASSERT_NE(view, nullptr);
 
         DisplayTesting::BorderlessWindow window(*editor);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000))
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000))
             << "frames rendered: " << view->framesRendered.load();
         EXPECT_EQ(view->glErrors.load(), 0);
         EXPECT_TRUE(view->getGLVersion().isNotEmpty());
@@ -105,8 +105,7 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
         for (const auto& e : expected)
             EXPECT_EQ(boundsOf(e.id), large ? e.large : e.small) << e.id << (large ? " at 3800" : " at 1115");
-        const int before = view->framesRendered.load();
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
         ASSERT_TRUE(shot.isValid());
         EXPECT_TRUE(DisplayTesting::saveArtifact(shot, large ? "main-editor-largest.png" : "main-editor-smallest.png"));
