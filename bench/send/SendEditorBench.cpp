@@ -27,6 +27,19 @@ void sendEditorOpenClose(benchmark::State& state)
     processor.releaseResources();
 }
 
+// The editor's opening in ratio to a trivial JUCE OpenGL window of its size:
+// 0 the editor as the first window of its process, 1 the trivial window as
+// the first, 2 both warm, one after the other in each iteration.
+void sendEditorOpenAgainstTrivial(benchmark::State& state)
+{
+    Pellis::PluginProcessor processor({ 0x51000000u | (static_cast<std::uint32_t>(::getpid()) & 0xffffffu), 1 });
+    processor.setRateAndBufferSizeDetails(48000.0, 480);
+    processor.prepareToPlay(48000.0, 480);
+    const auto kind = state.range(0);
+    timeEditorOpeningAgainstTrivial<Pellis::PluginEditor>(state, processor, { 500, 300 }, kind < 2, kind == 1);
+    processor.releaseResources();
+}
+
 // Scene (EditorIdle::Scene) at the editor's one size.
 void sendEditorIdle(benchmark::State& state)
 {
@@ -39,6 +52,8 @@ void sendEditorIdle(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(sendEditorOpenAgainstTrivial)->ArgName("first")->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(sendEditorOpenAgainstTrivial)->ArgName("warm")->Arg(2)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(sendEditorIdle)->ArgName("scene")->DenseRange(0, 3)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK(sendEditorOpenClose)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

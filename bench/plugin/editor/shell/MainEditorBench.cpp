@@ -10,6 +10,7 @@
 #include "bench/support/EditorIdle.h"
 #include "bench/support/EditorOpenClose.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/widgets/HelpOverlays.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
@@ -27,6 +28,25 @@ void editorOpen(benchmark::State& state)
     PluginProcessor processor;
     processor.prepareToPlay(48000.0, 512);
     timeEditorOpening<PluginEditor>(state, processor, false);
+    processor.releaseResources();
+}
+
+// The editor's opening in ratio to a trivial JUCE OpenGL window of its size:
+// 0 the editor as the first window of its process, 1 the trivial window as
+// the first, 2 both warm, one after the other in each iteration. With `tour`
+// the first-start tour shows (a new user's); else it was closed before.
+void editorOpenAgainstTrivial(benchmark::State& state)
+{
+    {
+        juce::PropertiesFile settings(HelpOverlays::globalSettingsFile(), HelpOverlays::settingsOptions());
+        settings.setValue(HelpOverlays::settingsKey, state.range(1) != 0);
+        settings.saveIfNeeded();
+    }
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    const juce::Rectangle<int> size(MainGUIDescription::defaultWidth, MainGUIDescription::defaultHeight);
+    const auto kind = state.range(0);
+    timeEditorOpeningAgainstTrivial<PluginEditor>(state, processor, size, kind < 2, kind == 1);
     processor.releaseResources();
 }
 
@@ -96,6 +116,21 @@ BENCHMARK(editorIdle)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+BENCHMARK(editorOpenAgainstTrivial)
+    ->ArgNames({ "first", "tour" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 0, 1 })
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(editorOpenAgainstTrivial)
+    ->ArgNames({ "warm", "tour" })
+    ->Args({ 2, 0 })
+    ->Args({ 2, 1 })
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(editorOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(editorOpenClose)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(editorFrame)
