@@ -178,6 +178,13 @@ void PluginEditorCommons::initialiseEditor()
 
 void PluginEditorCommons::loadResources(const GUIDescription& description)
 {
+    std::vector<std::pair<const void*, size_t>> pictures;
+    for (const auto& descriptor : description.descriptors)
+        if (const auto* atlas = dynamic_cast<const OGLTextureAtlasDescriptor*>(descriptor.get()))
+            if (atlas->imageDataSize > 0)
+                pictures.emplace_back(atlas->imageData, static_cast<size_t>(atlas->imageDataSize));
+    PictureCache::decodeAll(pictures);
+
     for (const auto& descriptor : description.descriptors)
     {
         if (const auto* atlas = dynamic_cast<const OGLTextureAtlasDescriptor*>(descriptor.get()))

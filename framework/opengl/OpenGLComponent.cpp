@@ -397,6 +397,8 @@ void OpenGLComponent::renderOpenGL()
     bool fading = false;
     for (const auto& element : elements)
     {
+        if (element->drawsNothing())
+            continue;
         if (element->getDescriptor().useDataTexture)
             element->ensureDataTextureUploaded();
         element->draw(scale);

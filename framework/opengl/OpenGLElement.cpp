@@ -552,6 +552,19 @@ void OpenGLElement::fadeInstance(bool fadeIn, int id, float milliseconds)
     });
 }
 
+bool OpenGLElement::drawsNothing() const noexcept
+{
+    if (instances.empty())
+        return true;
+    // Only a visibility of 0 under these blends adds nothing to the picture.
+    const bool blendsByAlpha = descriptor->blendSource == 1 || descriptor->blendSource == 770;
+    if (! descriptor->useVisibility || ! blendsByAlpha)
+        return false;
+    return std::none_of(instances.begin(), instances.end(), [](const Instance& i) {
+        return i.alpha.load() > 0.0f && (i.fadeValue.load() > 0.0f || i.fadeStep.load() > 0.0f);
+    });
+}
+
 bool OpenGLElement::isFading(const Instance& instance) noexcept
 {
     const float value = instance.fadeValue.load(), step = instance.fadeStep.load();

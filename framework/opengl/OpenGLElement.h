@@ -197,6 +197,11 @@ public:
     static float advanceFade(Instance& instance) noexcept;
     // A fade that later frames carry on.
     static bool isFading(const Instance& instance) noexcept;
+    // Render thread, lock held: whether drawing it now would show nothing
+    // (no instance, or every one faded out and staying so). The frame then
+    // leaves it out, so its program is built and its pictures uploaded only
+    // once something of it shows (a page or dialog opened later).
+    bool drawsNothing() const noexcept;
     // Render thread: whether the last frame left a fade of this element under
     // way (so the next frame must come); clears the note.
     bool takeFadeUnderWay() noexcept { return std::exchange(fadeUnderWay, false); }

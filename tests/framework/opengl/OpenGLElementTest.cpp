@@ -398,3 +398,42 @@ TEST(OpenGLElement, AFadeNotesEveryFrameUntilItEnds)
     element.fadeInstance(false, id, 100.0f);
     EXPECT_EQ(host.framesRequested.load(), 0) << "faded out already";
 }
+
+// A frame leaves out an element with nothing to show (every instance faded
+// out and staying so): its program and pictures wait until one shows.
+TEST(OpenGLElement, AnElementWhoseInstancesAreAllFadedOutDrawsNothing)
+{
+    RecordingHost host;
+    const auto descriptor = makeDescriptor(false, false, false);
+    RecordingElement element(host, descriptor);
+    const KZ::ScopedRenderLock lock(host.lock);
+    EXPECT_TRUE(element.drawsNothing()) << "no instance";
+    const int a = element.addInstance(1, 0, juce::Colours::white, {}, false);
+    const int b = element.addInstance(1, 0, juce::Colours::white, {}, false);
+    EXPECT_FALSE(element.drawsNothing()) << "shown";
+    element.fadeInstance(false, a, 0.0f);
+    EXPECT_FALSE(element.drawsNothing()) << "one still shown";
+    element.fadeInstance(false, b, 100.0f);
+    EXPECT_FALSE(element.drawsNothing()) << "one still fading out";
+    element.fadeInstance(false, b, 0.0f);
+    EXPECT_TRUE(element.drawsNothing()) << "both gone";
+    element.fadeInstance(true, a, 100.0f);
+    EXPECT_FALSE(element.drawsNothing()) << "fading in";
+    element.fadeInstance(false, a, 0.0f);
+    element.setInstanceAlpha(0.0f, a);
+    element.fadeInstance(true, b, 0.0f);
+    element.setInstanceAlpha(0.0f, b);
+    EXPECT_TRUE(element.drawsNothing()) << "transparent";
+
+    // Without the visibility feature, or under a blend that adds colour anyway, it always draws.
+    auto plain = makeDescriptor(false, false, false);
+    plain.useVisibility = false;
+    RecordingElement always(host, plain);
+    always.fadeInstance(false, always.addInstance(1, 0, juce::Colours::white, {}, false), 0.0f);
+    EXPECT_FALSE(always.drawsNothing());
+    auto multiply = makeDescriptor(false, false, false);
+    multiply.blendSource = 774; // GL_DST_COLOR
+    RecordingElement multiplied(host, multiply);
+    multiplied.fadeInstance(false, multiplied.addInstance(1, 0, juce::Colours::white, {}, false), 0.0f);
+    EXPECT_FALSE(multiplied.drawsNothing());
+}
