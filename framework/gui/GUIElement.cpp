@@ -147,7 +147,7 @@ void GUIElement::removeChild(GUIElement* child)
 juce::Rectangle<int> GUIElement::getClipRect()
 {
     const auto start = parentElement != nullptr ? parentElement->getClipRect()
-                                                : juce::Rectangle<int>(0, 0, editor->getWidth(), editor->getHeight());
+                                                : editor->getLayoutArea();
     const auto area = getClipArea();
     if (area.getWidth() == 0 && area.getHeight() == 0)
         return start;
@@ -156,6 +156,12 @@ juce::Rectangle<int> GUIElement::getClipRect()
     const int bottom = std::min(start.getBottom(), area.getBottom());
     const int top = std::min(std::max(start.getY(), area.getY()), bottom);
     return { left, top, right - left, bottom - top };
+}
+
+juce::Rectangle<int> GUIElement::getInstanceClipRect()
+{
+    return parentElement != nullptr ? parentElement->getClipRect()
+                                    : juce::Rectangle<int>(0, 0, editor->getWidth(), editor->getHeight());
 }
 
 juce::Rectangle<int> GUIElement::getBoundsInEditor() const

@@ -199,16 +199,28 @@ void OpenGLComponent::setFrameCallback(std::function<void()> callback)
 
 void OpenGLComponent::setRenderScale(float scale)
 {
-    const float before = getRenderScale();
+    const float render = getRenderScale(), draw = getDrawScale();
     hostScale.store(scale);
-    if (getRenderScale() == before)
-        return;
+    scaleChanged(render, draw);
+}
+
+void OpenGLComponent::setContentZoom(float zoom)
+{
+    const float render = getRenderScale(), draw = getDrawScale();
+    contentZoom.store(std::max(1.0f, zoom));
+    scaleChanged(render, draw);
+}
+
+void OpenGLComponent::scaleChanged(float renderScaleBefore, float drawScaleBefore)
+{
+    if (getRenderScale() != renderScaleBefore)
     {
         const ScopedRenderLock lock(renderLock);
         for (const auto& element : elements)
             element->renderScaleChanged();
     }
-    requestFrame();
+    if (getRenderScale() != renderScaleBefore || getDrawScale() != drawScaleBefore)
+        requestFrame();
 }
 
 void OpenGLComponent::resized()
@@ -372,7 +384,7 @@ void OpenGLComponent::renderOpenGL()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         lock.lock();
 
-    const float scale = getRenderScale();
+    const float scale = getDrawScale();
     const int w = getSurfaceWidth(), h = getSurfaceHeight();
     if (w != lastWidth || h != lastHeight)
     {

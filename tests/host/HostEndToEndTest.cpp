@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iostream>
 #include <random>
+#include <thread>
+#include <atomic>
 
 using TestHost::HostedPlugin;
 
@@ -383,6 +385,49 @@ TEST(HostEndToEnd, SendEditorOpensInAWindowAndShowsOnScreen)
         EXPECT_LT(image.getPixelAt(point.x, point.y).getBrightness(), 0.25f) << point.toString();
 }
 
+// A host without a display (offline renders, render servers) must not need
+// one: the bundles may reach the X server only once an editor opens. The
+// display named here is a listener of the test's own that counts who calls.
+TEST(HostEndToEnd, LoadingAndRenderingOpenNoDisplay)
+{
+    juce::StreamingSocket listener;
+    int displayNumber = -1;
+    for (int n = 100; n < 400 && displayNumber < 0; ++n)
+        if (listener.createListener(6000 + n, "127.0.0.1"))
+            displayNumber = n;
+    ASSERT_GE(displayNumber, 0) << "no free port for the listener";
+
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> stop { false };
+    std::thread counter([&] {
+        while (! stop)
+        {
+            if (listener.waitUntilReady(true, 50) != 1)
+                continue;
+            // Closed at once, so a caller gives up instead of waiting for a reply.
+            if (std::unique_ptr<juce::StreamingSocket> caller { listener.waitForNextConnection() })
+                ++calls;
+        }
+    });
+
+    const auto previous = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    ::setenv("DISPLAY", ("127.0.0.1:" + juce::String(displayNumber)).toRawUTF8(), 1);
+    for (const auto& bundle : { corvalloBundle(), juce::File(TESSARIL_PELLIS_VST3) })
+    {
+        const juce::TemporaryFile out(".wav");
+        const auto render = runHost({ "render", bundle.getFullPathName(), "--noise", "0.5", "--out",
+                                      out.getFile().getFullPathName(), "--tail", "0" });
+        EXPECT_EQ(render.exitCode, 0) << render.output;
+        EXPECT_EQ(calls.load(), 0) << bundle.getFileName() << " opened the display";
+    }
+    if (previous.isEmpty())
+        ::unsetenv("DISPLAY");
+    else
+        ::setenv("DISPLAY", previous.toRawUTF8(), 1);
+    stop = true;
+    counter.join();
+}
+
 TEST(HostEndToEnd, HostAutomationMovesParametersAtTheirSamples)
 {
     auto plugin = loadCorvallo();
@@ -680,4 +725,80 @@ TEST(HostEndToEnd, StatesRestoredWhileBlocksRunKeepTheOutputSounding)
                 end = std::max(end, output.getRMSLevel(ch, length - static_cast<int>(rate / 4), static_cast<int>(rate / 4)));
             EXPECT_GT(end, 1.0e-3f) << what;
         }
+}
+
+// The bundle bench's scenes: each saved state restores through the bundle
+// and sounds, and the command reports its figures.
+TEST(HostEndToEnd, BenchCommandTimesEachSavedScene)
+{
+    const FactoryProgramFolder program;
+    const std::pair<const char*, const char*> scenes[] = {
+        { "default", "2:2" },
+        { "16-sources-binaural-7.1.4", "16:2" },
+        { "16-sources-7.1.4", "16:12" },
+        { "16-sources-of-16-objects-9.1.6", "16:16" },
+    };
+    for (const auto& [name, channels] : scenes)
+    {
+        const auto state = juce::File(TESSARIL_HOST_FIXTURES).getChildFile("bench").getChildFile(juce::String(name) + ".state");
+        ASSERT_TRUE(state.existsAsFile()) << state.getFullPathName();
+        const auto result = runHost({ "bench", corvalloBundle().getFullPathName(), "--state-in", state.getFullPathName(),
+                                      "--channels", channels, "--seconds", "0.2", "--warm-up", "0.5" });
+        ASSERT_EQ(result.exitCode, 0) << name << ": " << result.output;
+        EXPECT_TRUE(result.output.contains("% of a core")) << result.output;
+        const auto peak = result.output.fromLastOccurrenceOf("output peak ", false, false).getFloatValue();
+        EXPECT_GT(peak, 1.0e-3f) << name << ": " << result.output;
+    }
+    const auto silentWarmUp = runHost({ "bench", corvalloBundle().getFullPathName(), "--seconds", "0" });
+    EXPECT_NE(silentWarmUp.exitCode, 0);
+    EXPECT_TRUE(silentWarmUp.output.contains("must be positive")) << silentWarmUp.output;
+}
+
+// What the user hears first: the host's left channel comes out of the left
+// speaker and the right one out of the right, through `tessaril-host render`,
+// with the factory stereo layout installed and with the built-in one.
+TEST(HostEndToEnd, TheLeftInputSoundsOnTheLeftSpeakerAndTheRightOnTheRight)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("tessaril-sides-" + juce::String(::getpid()));
+    const auto setups = folder.getChildFile("Common Files/Morvane Audio/Common/Speaker Setups");
+    const char* previous = std::getenv("TESSARIL_PROGRAM_FOLDER");
+    const std::string restore = previous != nullptr ? previous : "";
+    ::setenv("TESSARIL_PROGRAM_FOLDER", folder.getFullPathName().toRawUTF8(), 1);
+    for (const bool installed : { true, false })
+    {
+        SCOPED_TRACE(installed ? "factory layout installed" : "built-in layout");
+        folder.deleteRecursively();
+        ASSERT_TRUE(setups.createDirectory());
+        if (installed)
+        {
+            ASSERT_TRUE(juce::File(TESSARIL_RESOURCES_DIR)
+                            .getChildFile("speaker-setups/02 - Stereo.xml")
+                            .copyFileTo(setups.getChildFile("02 - Stereo.xml")));
+        }
+        for (const int side : { 0, 1 })
+        {
+            SCOPED_TRACE(side == 0 ? "left input" : "right input");
+            auto input = testSignal(2, 48000);
+            input.clear(1 - side, 0, input.getNumSamples());
+            const juce::TemporaryFile in(".wav"), out(".wav");
+            juce::String error;
+            ASSERT_TRUE(TestHost::writeAudioFile(in.getFile(), input, 48000.0, error)) << error;
+            const auto render = runHost({ "render", corvalloBundle().getFullPathName(), "--in", in.getFile().getFullPathName(),
+                                          "--out", out.getFile().getFullPathName(), "--rate", "48000", "--tail", "0" });
+            ASSERT_EQ(render.exitCode, 0) << render.output;
+            juce::AudioBuffer<float> rendered;
+            double rate = 0.0;
+            ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
+            ASSERT_EQ(rendered.getNumChannels(), 2);
+            const float near = rendered.getRMSLevel(side, 0, rendered.getNumSamples());
+            const float far = rendered.getRMSLevel(1 - side, 0, rendered.getNumSamples());
+            EXPECT_GT(juce::Decibels::gainToDecibels(near / far), 4.0f) << "near " << near << " far " << far;
+        }
+    }
+    folder.deleteRecursively();
+    if (previous != nullptr)
+        ::setenv("TESSARIL_PROGRAM_FOLDER", restore.c_str(), 1);
+    else
+        ::unsetenv("TESSARIL_PROGRAM_FOLDER");
 }

@@ -3,7 +3,6 @@
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/PluginEditorCommons.h"
-#include "framework/opengl/OpenGLElement.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
@@ -125,11 +124,9 @@ PannerObject* PannerObject::listenerMarker() const
 
 void PannerObject::setRotation(float degrees)
 {
-    if (directionImage == nullptr)
-        return;
-    if (auto* gl = directionImage->getGLElement())
-        for (int frame = 0; frame < 2; ++frame)
-            gl->setInstanceFrameAngle(degrees, directionImage->getMainInstance(), frame);
+    // Kept by the image, so the next relayout turns the arrow the same way.
+    if (directionImage != nullptr)
+        directionImage->setInstanceValue(degrees, true);
 }
 
 void PannerObject::assign(int newSource, int newObject)

@@ -85,6 +85,15 @@ void SourcesList::refreshList()
         list->updateContent();
 }
 
+void SourcesList::refreshSourceObjects(int source)
+{
+    // The dialog's own refresh brings the rows along.
+    if (auto* dialog = pages.sourceSetupDialog; dialog != nullptr && dialog->isOpen())
+        dialog->refreshObjectCount(source);
+    else
+        refreshList();
+}
+
 int SourcesList::rowShownBy(const juce::String& rowElementId) const
 {
     const auto found = shownRows.find(rowElementId);
@@ -216,9 +225,9 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
         });
     };
     switchButton(Pictures::mute, false, { 7, 30, 45, 20 }, { 0, -30, 140, 40 },
-                 { "Mute the source with", "all it's objects." });
+                 { "Mute the source with", "all its objects." });
     switchButton(Pictures::solo, true, { 55, 30, 45, 20 }, { -30, -30, 140, 40 },
-                 { "Solo the source with", "all it's objects." });
+                 { "Solo the source with", "all its objects." });
 
     button(Pictures::setup, false, { 7, 55, 25, 20 }, { 0, -30, 170, 40 },
            { "Open the setup window", "for configuring the source." },

@@ -167,6 +167,7 @@ void setUpKnob(KZ::GUISlider& s, const Knob& knob, MainPageContext& pages)
         text.applyColourToAllText(juce::Colour(valueText));
     }
     s.decimals = knob.decimals;
+    s.fixedDecimals = true;
     s.unit = knob.unit;
     auto& panner = pages.processor.getPannerManager();
     if (knob.reset)

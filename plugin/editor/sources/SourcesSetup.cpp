@@ -12,6 +12,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/PresetWidget.h"
@@ -366,7 +367,7 @@ void SourcesSetup::setRowSelected(int row, bool selected)
         list->updateRow(row);
 }
 
-void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescription, int d)
+void SourcesSetup::createRowContent(int row, const KZ::ElementDescription& rowDescription, int d)
 {
     const juce::String rowId = rowDescription.id;
     const auto rowOf = [this, rowId] { return rowShownBy(rowId); };
@@ -434,7 +435,21 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
             });
             b.setHint(hintArea, "hlabels", hint, hintParent);
         };
-        editor.createElementAndLayout<KZ::GUIButton>(record);
+        return editor.createElementAndLayout<KZ::GUIButton>(record);
+    };
+    // A layout loaded into the row's source, by this row or elsewhere, brings
+    // the sources list and the setup dialog along. The button receives, so
+    // the connection ends with the row; the source is found again by identity,
+    // as rows come to show other sources.
+    const auto followLayouts = [this, row](KZ::GUIButton* receiver) {
+        auto* data = sources().getSource(row);
+        if (receiver == nullptr || data == nullptr)
+            return;
+        data->formatHandler.layoutChanged.connect(receiver, [this, data] {
+            for (int s = 0; s < sources().getNumSources(); ++s)
+                if (sources().getSource(s) == data && pages.sourcesList != nullptr)
+                    pages.sourcesList->refreshSourceObjects(s);
+        });
     };
 
     label("label__srcnr", { 5, 20, 30, 20 }, {});
@@ -504,15 +519,16 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     };
     editor.createElementAndLayout<KZ::GUISlider>(count);
 
-    button(SourcesSetupPictures::assign, { 420, 20, 60, 20 }, [this](int row) { showChannelAssignment(row); },
-           { -50, -30, 250, 40 }, { "Open the window for manually assigning", "plugin inputs to this source's objects." },
-           dialogId);
-    button(SourcesSetupPictures::loadLayout, { 490, 20, 65, 20 },
-           [this, rowId](int row) { chooseSourceFormat(row, rowId + SourcesSetupPictures::loadLayout.name); },
-           { -100, -40, 300, 50 },
-           { "Select a speaker layout from one of the", "files on disk and position the objects of this",
-             "source so that each source represents a speaker." },
-           dialogId);
+    followLayouts(button(SourcesSetupPictures::assign, { 420, 20, 60, 20 }, [this](int row) { showChannelAssignment(row); },
+                         { -50, -30, 250, 40 },
+                         { "Open the window for manually assigning", "plugin inputs to this source's objects." },
+                         dialogId));
+    followLayouts(button(SourcesSetupPictures::loadLayout, { 490, 20, 65, 20 },
+                         [this, rowId](int row) { chooseSourceFormat(row, rowId + SourcesSetupPictures::loadLayout.name); },
+                         { -100, -40, 300, 50 },
+                         { "Select a speaker layout from one of the", "files on disk and position the objects of this",
+                           "source so that each source represents a speaker." },
+                         dialogId));
     button(SourcesSetupPictures::saveLayout, { 560, 20, 65, 20 }, [this](int row) { saveSourceFormat(row); },
            { -140, -80, 280, 90 },
            { "Save the current positions of the objects", "of this source as a speaker layout. Important,",

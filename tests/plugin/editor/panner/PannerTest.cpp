@@ -3,6 +3,8 @@
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIImage.h"
+#include "framework/gui/GUISlider.h"
+#include "framework/opengl/OpenGLElement.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
@@ -56,6 +58,46 @@ protected:
         const auto centre = target.getLocalBounds().getCentre().toFloat();
         drag(target, centre, centre, mods, 0);
     }
+
+    // A press, a drag in steps and a release through the window, from an
+    // editor position: the toolkit's hit testing picks the target.
+    void dragThroughWindow(juce::Point<int> from, juce::Point<int> to, int steps = 10)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE(peer, nullptr);
+        auto time = juce::Time::currentTimeMillis();
+        const auto send = [&](juce::Point<int> at, bool down) {
+            time += 40;
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                                   peer->globalToLocal(editor->localPointToGlobal(at).toFloat()),
+                                   down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        };
+        send(from, false);
+        send(from, true);
+        for (int k = 1; k <= steps; ++k)
+            send(from + (to - from) * k / steps, true);
+        send(to, false);
+        // Away, so that nothing stays hovered.
+        send({ 2, 2 }, false);
+    }
+
+    // The rotation the renderer draws the marker's arrow with, on each of the
+    // image's pictures and on its copy.
+    std::vector<float> drawnArrowAngles(const PannerObject& marker)
+    {
+        std::vector<float> angles;
+        auto* image = marker.getDirectionImage();
+        auto* gl = image != nullptr ? image->getGLElement() : nullptr;
+        if (gl == nullptr)
+            return angles;
+        const KZ::ScopedRenderLock lock(gl->getHost().getRenderLock());
+        for (const int id : { image->getMainInstance(), image->getSecondInstance() })
+            if (const auto* instance = gl->findInstance(id))
+                for (const auto& frame : instance->frames)
+                    angles.push_back(frame.angleZ);
+        return angles;
+    }
 };
 
 // Noise into every input for a while; the energy of each output's last blocks.
@@ -97,13 +139,15 @@ TEST_F(PannerOnDisplay, DraggingAMarkerInTheTopViewMovesTheObjectAndTheSoundFoll
 {
     model().setPannerView(PannerManager::viewTop);
     settle();
-    auto* marker = panner().findMarker(0, 0);
+    // The right-hand object (input 2 at -30 degrees), on the right speaker.
+    const int object = 1;
+    auto* marker = panner().findMarker(0, object);
     ASSERT_NE(marker, nullptr);
     ASSERT_NE(marker->getDirectionImage(), nullptr);
     ASSERT_NE(marker->getNumberImage(), nullptr);
     shot("panner-top-before.png");
-    const float x0 = sources().getObjectPositionValue1(0, 0, false, true);
-    const float y0 = sources().getObjectPositionValue2(0, 0, false, true);
+    const float x0 = sources().getObjectPositionValue1(0, object, false, true);
+    const float y0 = sources().getObjectPositionValue2(0, object, false, true);
     const auto before = renderEnergies(processor);
     ASSERT_GE(before.size(), 2u);
 
@@ -111,13 +155,12 @@ TEST_F(PannerOnDisplay, DraggingAMarkerInTheTopViewMovesTheObjectAndTheSoundFoll
     auto& receiver = marker->getMouseReceiver();
     const auto centre = receiver.getLocalBounds().getCentre().toFloat();
     drag(receiver, centre, centre + juce::Point<float>(-200.0f, 0.0f));
-    EXPECT_TRUE(model().isSelected(0, 0));
-    const float x1 = sources().getObjectPositionValue1(0, 0, false, true);
+    EXPECT_TRUE(model().isSelected(0, object));
+    const float x1 = sources().getObjectPositionValue1(0, object, false, true);
     EXPECT_LT(x1, x0 - 0.2f);
-    EXPECT_NEAR(sources().getObjectPositionValue2(0, 0, false, true), y0, 1.0e-4f);
+    EXPECT_NEAR(sources().getObjectPositionValue2(0, object, false, true), y0, 1.0e-4f);
     const auto after = renderEnergies(processor);
-    // The reverb keeps both sides sounding and the object is further away
-    // now; the share of the left side grows.
+    // The reverb keeps both sides sounding; the share of the left side grows.
     const auto trace = "left " + juce::String(before[0]) + " -> " + juce::String(after[0]) + ", right "
                        + juce::String(before[1]) + " -> " + juce::String(after[1]);
     EXPECT_LT(after[1], before[1]) << trace;
@@ -127,6 +170,72 @@ TEST_F(PannerOnDisplay, DraggingAMarkerInTheTopViewMovesTheObjectAndTheSoundFoll
     settle();
     EXPECT_LT(marker->getPagePosition().x, panner().getListenerMarker()->getPagePosition().x);
     shot("panner-top-after.png");
+}
+
+// Every way of moving an object turns its arrow away from the listener and
+// keeps it so through the relayouts that follow: a drag of the marker in the
+// top view, and drags of the X and Y knobs. The arrow's 0 degrees points up
+// the screen and the angle grows counter-clockwise (90 points left).
+TEST_F(PannerOnDisplay, ArrowsPointAwayFromTheListenerAfterEveryKindOfMove)
+{
+    model().setPannerView(PannerManager::viewTop);
+    const float lx = sources().getObjectPositionValue1(-1, 0, false, true);
+    const float ly = sources().getObjectPositionValue2(-1, 0, false, true);
+    sources().setObjectPositionXY(0, 0, lx, std::min(1.0f, ly + 0.3f));
+    settle();
+    model().clearSelection(true);
+    model().select(0, 0, true, true);
+    settle();
+    auto* marker = panner().findMarker(0, 0);
+    auto* listener = panner().getListenerMarker();
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(marker->getDirectionImage(), nullptr);
+
+    const auto knobCentre = [&](const char* id) {
+        auto* knob = find<KZ::GUISlider>(id);
+        EXPECT_NE(knob, nullptr) << id;
+        return knob != nullptr ? ours->getLocalArea(knob->getSliderComponent(), knob->getSliderComponent()->getLocalBounds()).getCentre()
+                               : juce::Point<int>();
+    };
+    struct Move
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Move> moves {
+        { "a drag of the marker to the left",
+          [&] {
+              auto& receiver = marker->getMouseReceiver();
+              const auto from = receiver.getLocalBounds().getCentre().toFloat();
+              const auto to = receiver.getLocalPoint(&listener->getMouseReceiver(),
+                                                     listener->getMouseReceiver().getLocalBounds().getCentre().toFloat());
+              drag(receiver, from, to + juce::Point<float>(-150.0f, 0.0f));
+          } },
+        { "the X knob turned up", [&] { const auto at = knobCentre("slider_sourceX"); dragThroughWindow(at, at + juce::Point<int>(0, -200)); } },
+        { "the Y knob turned down", [&] { const auto at = knobCentre("slider_sourceY"); dragThroughWindow(at, at + juce::Point<int>(0, 200)); } },
+    };
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.what);
+        const auto before = marker->getPagePosition();
+        move.run();
+        settle(4);
+        const auto away = (marker->getPagePosition() - listener->getPagePosition()).toFloat();
+        ASSERT_NE(marker->getPagePosition(), before) << "the move reached the object";
+        ASSERT_GT(away.getDistanceFromOrigin(), 10.0f);
+        const auto angles = drawnArrowAngles(*marker);
+        ASSERT_FALSE(angles.empty());
+        for (const float degrees : angles)
+        {
+            const float a = degrees * 3.14159265f / 180.0f;
+            const juce::Point<float> pointing(-std::sin(a), -std::cos(a));
+            const float alignment = (pointing.x * away.x + pointing.y * away.y) / away.getDistanceFromOrigin();
+            EXPECT_GT(alignment, 0.99f) << "arrow at " << degrees << " degrees, object " << away.x << ", " << away.y
+                                        << " from the listener";
+        }
+    }
+    shot("panner-top-arrows.png");
 }
 
 // Click, Shift-click and a lasso in the side view; in the 3D view the markers
@@ -205,6 +314,145 @@ TEST_F(PannerOnDisplay, SelectionByClickShiftClickAndLassoAndTheCameraIn3D)
     EXPECT_EQ(ground.getRoomMesh(), nullptr);
     EXPECT_EQ(ours->findElement("mesh_panner_room"), nullptr);
     EXPECT_NE(a->getDirectionImage(), nullptr);
+}
+
+// Through the window, as a host delivers the mouse: the toolkit's own hit
+// testing finds each marker's receiver above the marker viewport, a click
+// selects one object alone, Shift-click adds and removes, a click on empty
+// ground clears, a lasso takes what it encloses and a drag moves the
+// selection; in the side and map views a click selects too.
+TEST_F(PannerOnDisplay, TheMouseSelectsAndMovesObjectsThroughTheWindow)
+{
+    const int first = sources().addSource();
+    const int second = sources().addSource();
+    sources().setObjectPositionXY(first, 0, 0.25f, 0.3f);
+    sources().setObjectPositionXY(second, 0, 0.75f, 0.7f);
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto* a = panner().findMarker(first, 0);
+    auto* b = panner().findMarker(second, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    DisplayTesting::PeerMouse mouse(*editor);
+    const auto centreOf = [&](PannerObject& marker) {
+        auto& receiver = marker.getMouseReceiver();
+        return editor->getLocalPoint(&receiver, receiver.getLocalBounds().getCentre().toFloat());
+    };
+    ASSERT_EQ(mouse.componentAt(centreOf(*a)), &a->getMouseReceiver());
+    ASSERT_EQ(mouse.componentAt(centreOf(*b)), &b->getMouseReceiver());
+
+    mouse.click(centreOf(*a));
+    EXPECT_EQ(model().getSelection().size(), 1u);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    mouse.click(centreOf(*b), juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    mouse.click(centreOf(*a), juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    mouse.click(centreOf(*a));
+    EXPECT_EQ(model().getSelection().size(), 1u);
+    EXPECT_TRUE(model().isSelected(first, 0));
+
+    // Empty ground, halfway between the two markers and off their line.
+    auto& ground = panner().getBackground();
+    const auto empty = editor->getLocalPoint(&ground, ground.computeViewArea().toFloat().getRelativePoint(0.8f, 0.15f));
+    ASSERT_EQ(mouse.componentAt(empty), &ground);
+    mouse.click(empty);
+    EXPECT_TRUE(model().getSelection().empty());
+
+    // A lasso from empty ground around the second marker only.
+    const auto around = b->getBounds().expanded(12).toFloat();
+    mouse.drag(editor->getLocalPoint(&ground, around.getTopLeft()), editor->getLocalPoint(&ground, around.getBottomRight()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    EXPECT_EQ(model().getSelection().size(), 1u);
+
+    // Dragging the selected marker 120 pixels to the left moves its source.
+    const float x0 = sources().getObjectPositionValue1(second, 0, false, true);
+    const float y0 = sources().getObjectPositionValue2(second, 0, false, true);
+    const auto from = centreOf(*b);
+    mouse.drag(from, from + juce::Point<float>(-120.0f, 0.0f));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    const float x1 = sources().getObjectPositionValue1(second, 0, false, true);
+    EXPECT_NEAR(x1, x0 - 120.0f / static_cast<float>(ground.computeViewArea().getWidth()), 0.01f);
+    EXPECT_NEAR(sources().getObjectPositionValue2(second, 0, false, true), y0, 1.0e-4f);
+    EXPECT_EQ(sources().getObjectPositionValue1(first, 0, false, true), 0.25f);
+    // The marker follows: the room's inner width spans the value range.
+    settle();
+    const auto width = static_cast<float>(ground.computeViewArea().getWidth());
+    EXPECT_NEAR(centreOf(*b).x, from.x - 120.0f * (width - 38.0f) / width, 2.0f);
+    shot("panner-top-mouse.png");
+
+    for (const auto view : { PannerManager::viewSide, PannerManager::viewMap })
+    {
+        SCOPED_TRACE(static_cast<int>(view));
+        model().setPannerView(view);
+        settle();
+        model().clearSelection(true);
+        ASSERT_EQ(mouse.componentAt(centreOf(*a)), &a->getMouseReceiver());
+        mouse.click(centreOf(*a));
+        EXPECT_EQ(model().getSelection().size(), 1u);
+        EXPECT_TRUE(model().isSelected(first, 0));
+    }
+
+    // The editor drawn larger: the same in window pixels, a drag's distance
+    // counted in the layout's.
+    model().setPannerView(PannerManager::viewTop);
+    editor->setSize(2000, 1000);
+    settle();
+    const float zoom = ours->getContentZoom();
+    ASSERT_GT(zoom, 1.2f);
+    model().clearSelection(true);
+    ASSERT_EQ(mouse.componentAt(centreOf(*b)), &b->getMouseReceiver());
+    mouse.click(centreOf(*b), juce::ModifierKeys::shiftModifier);
+    mouse.click(centreOf(*a), juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(model().getSelection().size(), 2u);
+    const float ax = sources().getObjectPositionValue1(first, 0, false, true);
+    const auto start = centreOf(*a);
+    mouse.drag(start, start + juce::Point<float>(0.0f, 60.0f * zoom));
+    EXPECT_NEAR(sources().getObjectPositionValue1(first, 0, false, true), ax, 1.0e-4f);
+    EXPECT_NEAR(sources().getObjectPositionValue2(first, 0, false, true),
+                0.3f - 60.0f / static_cast<float>(ground.computeViewArea().getHeight()), 0.01f);
+    shot("panner-top-mouse-larger.png");
+}
+
+// In the 3D view the window's mouse turns the camera round the room, Shift
+// pans it, the wheel zooms, Alt resets; the picture follows.
+TEST_F(PannerOnDisplay, InThe3DViewTheMouseTurnsPansAndZoomsTheCameraThroughTheWindow)
+{
+    model().setPannerView(PannerManager::view3D);
+    settle();
+    auto& ground = panner().getBackground();
+    DisplayTesting::PeerMouse mouse(*editor);
+    const auto mid = editor->getLocalPoint(&ground, ground.getLocalBounds().getCentre().toFloat());
+    ASSERT_EQ(mouse.componentAt(mid), &ground);
+    const auto before = shot("panner-3d-mouse-before.png");
+    const auto camera = ground.getCamera();
+
+    mouse.drag(mid, mid + juce::Point<float>(60.0f, 20.0f));
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, camera.yaw + 30.0f);
+    EXPECT_FLOAT_EQ(ground.getCamera().pitch, camera.pitch + 10.0f);
+    const auto turned = shot("panner-3d-mouse-turned.png");
+    const auto area = editor->getLocalArea(&ground, ground.getLocalBounds());
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 4)
+        for (int x = area.getX(); x < area.getRight(); x += 4)
+            changed += before.getPixelAt(x, y) != turned.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 50);
+
+    mouse.drag(mid, mid + juce::Point<float>(30.0f, 0.0f), juce::ModifierKeys::shiftModifier);
+    EXPECT_FLOAT_EQ(ground.getCamera().panX, 30.0f / camera.zoom);
+    mouse.wheel(mid, 0.5f);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, camera.zoom * 1.1f);
+    mouse.wheel(mid, -0.5f);
+    mouse.wheel(mid, -0.5f);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, camera.zoom * 1.1f * 0.9f * 0.9f);
+    mouse.drag(mid, mid + juce::Point<float>(5.0f, 5.0f), juce::ModifierKeys::altModifier, 1);
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, camera.yaw);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, camera.zoom);
+    EXPECT_FLOAT_EQ(ground.getCamera().panX, 0.0f);
 }
 
 // Markers follow source and object changes: lists appended, resized in place

@@ -2,14 +2,19 @@
 #include "tests/plugin/editor/panner/SourcesPageEditor.h"
 
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/GUISlider.h"
+#include "framework/gui/GUITextField.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/model/PannerManager.h"
+#include "plugin/model/SourcesManager.h"
 
 #include <set>
 
 using SourcesPageOnDisplay = SourcesPageEditor;
 
-// In editor coordinates at the default size (page height 707) and the largest
-// (1955): the strip, its foot, both frames' centres and bottom corners, the
+// In editor coordinates at the default size (page height 707), and in a
+// 3800 x 2055 area (page height 1955) by axis at the widest and the tallest
+// window: the strip, its foot, both frames' centres and bottom corners, the
 // list and the button under it, the panner with its ground, its marker
 // viewport and the view buttons under it, and a knob with its value field.
 TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
@@ -40,16 +45,16 @@ TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
         // A knob's face (its value field is part 1).
         { "slider_sourceVolume", { 293, 649, 51, 51 }, { 293, 649, 51, 51 } },
     };
-    for (const bool large : { false, true })
+    for (const auto& size : layoutSizes)
     {
-        if (large)
-            editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        SCOPED_TRACE(size.name);
+        resizeTo(size);
+        ASSERT_EQ(ours->getContentZoom(), 1.0f);
         for (const auto& e : expected)
-            EXPECT_EQ(boundsOf(e.id), large ? e.large : e.small) << e.id << (large ? " at the largest" : " at the default");
+            EXPECT_EQ(boundsOf(e.id), size.expected(e.small, e.large)) << e.id;
         // The list box has no component of its own: its bounds are the page's.
-        EXPECT_EQ(ours->findElement("listBox_sources")->getBounds(), large ? R(35, 57, 210, 1834) : R(35, 57, 210, 586));
-        if (! large)
+        EXPECT_EQ(ours->findElement("listBox_sources")->getBounds(), size.expected(R(35, 57, 210, 586), R(35, 57, 210, 1834)));
+        if (! size.wide && ! size.tall)
             shot("sources-page.png");
     }
     // The page's 78 elements, every one created.
@@ -58,6 +63,37 @@ TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
                             "button_sourceSetup", "image_SrcList_tlc", "image_pan_trc", "image_comboBox_autom3",
                             "button_sourceAutoParams", "button_pannerView_side" })
         EXPECT_NE(ours->findElement(id), nullptr) << id;
+}
+
+// The knobs show their value with the page's decimals, trailing zeros kept (a
+// column of values lines up), and 0 while nothing is selected, disabled.
+TEST_F(SourcesPageOnDisplay, KnobsShowTheirDecimalsAndZeroWithNothingSelected)
+{
+    auto& sources = processor.getSourcesManager();
+    auto& panner = processor.getPannerManager();
+    const auto& room = sources.getModel();
+    sources.setObjectPositionXY(0, 0, 2.0f / room.getRoomWidth(), 1.5f / room.getRoomLength());
+    panner.clearSelection(true);
+    panner.select(0, 0, true, true);
+    settle();
+    const auto fieldText = [&](const char* id) {
+        auto* knob = find<KZ::GUISlider>(id);
+        EXPECT_NE(knob, nullptr) << id;
+        return knob != nullptr && knob->getTextField() != nullptr ? knob->getTextField()->textEditor.getText() : juce::String();
+    };
+    EXPECT_EQ(fieldText("slider_sourceX"), "2.0 m");
+    EXPECT_EQ(fieldText("slider_sourceY"), "1.5 m");
+    EXPECT_EQ(fieldText("slider_sourceVolume"), "0.0 dB");
+    EXPECT_EQ(fieldText("slider_sourcedrywet"), "0 %");
+
+    panner.clearSelection(true);
+    settle();
+    for (const char* id : { "slider_sourceX", "slider_sourceY", "slider_sourceZ" })
+    {
+        EXPECT_EQ(fieldText(id), "0.0 m") << id;
+        EXPECT_FALSE(find<KZ::GUISlider>(id)->isEnabledState()) << id;
+    }
+    shot("sources-knobs-nothing-selected.png");
 }
 
 // A page too short for the panner's frame centre leaves the panner, its ground
