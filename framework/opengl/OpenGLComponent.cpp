@@ -261,12 +261,6 @@ void OpenGLComponent::resumeRendering() noexcept
         triggerFrame();
 }
 
-bool OpenGLComponent::isHiddenFromUser()
-{
-    updateShown();
-    return ! shown.load();
-}
-
 void OpenGLComponent::updateShown()
 {
     ticksSinceLook = 0;

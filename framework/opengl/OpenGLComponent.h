@@ -80,17 +80,16 @@ public:
     // A frame was asked for and is not finished yet (it may be waiting for the
     // window to show again).
     bool isFrameOutstanding() const noexcept { return repaintTriggered.load() || frameWanted.load() || rendering.load(); }
-    // Nothing asked for a frame that is not drawn, and no fade runs.
+    // Nothing asked for a frame that is not drawn, no fade runs and no
+    // follow-up frame after a window change is due.
     bool isAtRest() const noexcept
     {
         return ! isFrameOutstanding() && ! fadesRunning.load() && ! windowRefreshDue.load();
     }
-    // Showing, inside a window the host shows: frames may be drawn. As last
-    // looked at (every few ticks of the surface's timer, and on visibility changes).
+    // Showing, inside a window the host shows: frames may be drawn (else none
+    // is). As last looked at: every few ticks of the surface's own timer, and
+    // at once on a visibility change it is told of.
     bool isShown() const noexcept { return shown.load(); }
-    // Not showing, or inside a window the host has hidden: no frame is drawn.
-    // Message thread; looks again.
-    bool isHiddenFromUser();
 
     // Around work that leaves the element data half made (message thread):
     // frames meanwhile draw nothing, and the first after it draws the result.

@@ -79,9 +79,9 @@ struct SendEditorFixture
         window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
         auto* view = editor->getMainView();
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DisplayTesting::settle(*view)) << view->framesRendered.load();
         // The test counts the frames itself, however slowly a loaded machine runs.
         editor->stopTimer();
+        ASSERT_TRUE(DisplayTesting::settle(*view)) << view->framesRendered.load();
     }
 
     // The editor on screen once its surface drew what this frame set; saved under `name`.
