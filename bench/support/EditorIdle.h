@@ -94,8 +94,21 @@ void measure(benchmark::State& state, juce::AudioProcessor& processor, Scene sce
             }
             if (prepare)
                 prepare(*dynamic_cast<Editor*>(ours));
-            // Whatever opening starts (fades, the first layouts) ends first.
-            DisplayTesting::pumpUntil([] { return false; }, 2000);
+            // Whatever opening starts (fades, the first layouts, slow first
+            // frames at a large size) ends first: a second without a frame,
+            // or eight seconds for an editor that never rests.
+            int lastFrames = view->framesRendered.load();
+            auto quietSince = juce::Time::getMillisecondCounter();
+            DisplayTesting::pumpUntil(
+                [&] {
+                    if (view->framesRendered.load() != lastFrames)
+                    {
+                        lastFrames = view->framesRendered.load();
+                        quietSince = juce::Time::getMillisecondCounter();
+                    }
+                    return juce::Time::getMillisecondCounter() - quietSince > 1000;
+                },
+                8000);
             if (scene == Scene::hidden)
             {
                 window->setShown(false);
@@ -104,8 +117,9 @@ void measure(benchmark::State& state, juce::AudioProcessor& processor, Scene sce
         }
         juce::Point<float> knobCentre;
         KZ::GUISlider* knob = ours != nullptr ? dynamic_cast<KZ::GUISlider*>(ours->findElement(knobId)) : nullptr;
+        // In the window: the surface's content may be drawn zoomed.
         if (knob != nullptr)
-            knobCentre = knob->getBoundsInEditor().getCentre().toFloat();
+            knobCentre = editor->getLocalArea(view, knob->getBoundsInEditor()).getCentre().toFloat();
         if (scene == Scene::knob || scene == Scene::hidden)
             if (knobCentre.isOrigin())
             {

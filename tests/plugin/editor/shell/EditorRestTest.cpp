@@ -68,7 +68,8 @@ struct OpenedEditor
         ASSERT_NE(peer, nullptr);
         juce::MouseWheelDetails wheel {};
         wheel.deltaY = delta;
-        const auto at = knob().getBoundsInEditor().getCentre().toFloat();
+        // In the window: the surface's content may be drawn zoomed.
+        const auto at = editor->getLocalArea(view, knob().getBoundsInEditor()).getCentre().toFloat();
         peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
     }
 
@@ -82,7 +83,7 @@ struct OpenedEditor
     // Whether two shots differ inside the knob's area.
     bool knobDiffers(const juce::Image& a, const juce::Image& b) const
     {
-        const auto area = knob().getBoundsInEditor().getIntersection(a.getBounds());
+        const auto area = editor->getLocalArea(view, knob().getBoundsInEditor()).getIntersection(a.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
                 if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
