@@ -340,14 +340,15 @@ void OpenGLComponent::newOpenGLContextCreated()
             safe->onContextCreated();
     });
     contextActive.store(true);
-    // Everything is drawn anew in it.
+    // Everything is drawn anew in it. The toolkit makes a context only for a
+    // surface it shows: taken as shown until the message thread, which may
+    // still be busy opening the editor, has looked at the host's window.
     repaintTriggered.store(false);
     windowRefreshDue.store(true);
     frameWanted.store(true);
-    if (shown.load())
-        triggerFrame();
-    else
-        triggerAsyncUpdate();
+    shown.store(true);
+    triggerFrame();
+    triggerAsyncUpdate();
 }
 
 juce::String OpenGLComponent::getGLVersion() const
