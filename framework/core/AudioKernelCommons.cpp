@@ -99,7 +99,9 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         return;
     lastRenderMs.store(std::max<juce::uint32>(1, juce::Time::getMillisecondCounter()));
 
-    if (isAudioHeld() && isNonRealtime())
+    // Whoever released the hold would need this thread: rendering on the
+    // message thread, a held block does not wait.
+    if (isAudioHeld() && isNonRealtime() && ! juce::MessageManager::existsAndIsCurrentThread())
         for (int waited = 0; isAudioHeld() && waited < maxOfflineHoldMs; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (isAudioHeld())
@@ -107,6 +109,11 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         for (int i = 0; i < numOutputChannels; ++i)
             if (float* destination = outputChannels[static_cast<size_t>(i)])
                 std::fill(destination, destination + numSamples, 0.0f);
+        for (int offset = 0; offset < numSamples; offset += maxChunkSamples)
+        {
+            chunkOffset = offset;
+            skipHeldChunk(std::min(numSamples - offset, maxChunkSamples));
+        }
         return;
     }
 
@@ -131,6 +138,7 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         for (int i = 0; i < numOutputChannels; ++i)
             outputRows[static_cast<size_t>(i)] = channelBuffers[static_cast<size_t>(i)].data();
 
+        chunkOffset = offset;
         process(length, bypassed, midi);
 
         // A ramp at rest costs two steps per chunk instead of one per sample.

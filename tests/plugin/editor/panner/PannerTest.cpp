@@ -705,3 +705,76 @@ TEST_F(PannerOnDisplay, MarkerIdsKeepGrowingAcrossRebuilds)
     EXPECT_NE(ours->findElement("image_panner_objectb" + juce::String(listener + 5)), nullptr);
     EXPECT_EQ(ours->findElement("image_panner_objectb" + juce::String(listener + 2)), nullptr);
 }
+
+// A lasso over 256 markers on the ground: each of its updates is one
+// selection change, however many markers it has caught, and the last one
+// holds every object. (The ground takes the mouse events straight, as in the
+// tests above: the markers' viewport lies over it in the window.)
+TEST_F(PannerOnDisplay, ALassoOverEveryMarkerChangesTheSelectionOncePerUpdate)
+{
+    ASSERT_EQ(sources().getNumSources(), 1);
+    ASSERT_TRUE(sources().setNumObjects(0, 256));
+    for (int o = 0; o < 256; ++o)
+        sources().setObjectPositionXY(0, o, 0.2f + 0.6f * static_cast<float>(o % 16) / 15.0f,
+                                      0.2f + 0.6f * static_cast<float>(o / 16) / 15.0f);
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    int changes = 0;
+    KZ::Receiver probe;
+    model().selectionChanged.connect(&probe, [&] { ++changes; });
+
+    auto& ground = panner().getBackground();
+    const auto area = ground.getLocalBounds().reduced(3).toFloat();
+    const auto from = area.getTopLeft();
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&](juce::Point<float> at) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(source, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                &ground, &ground, now, from, now, 1, at != from);
+    };
+    constexpr int steps = 8;
+    ground.mouseDown(event(from));
+    for (int k = 1; k <= steps; ++k)
+    {
+        ground.mouseDrag(event(from + (area.getBottomRight() - from) * (static_cast<float>(k) / steps)));
+        // The lasso's selection announces itself by change message.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    }
+    ground.mouseUp(event(area.getBottomRight()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(model().getSelection().size(), 256u);
+    EXPECT_TRUE(model().isSourceFullySelected(0));
+    // The press clears, then at most one change per drag step.
+    EXPECT_GE(changes, 2);
+    EXPECT_LE(changes, steps + 1);
+    shot("panner-lasso-256.png");
+}
+
+// A restore holds the audio until its last receiver returns: the panner's
+// rebuild waits for the editor's next frame instead of sounding as silence.
+TEST_F(PannerOnDisplay, ARestoreRebuildsTheMarkersAtTheNextFrameAfterTheAudioIsReleased)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    const int restored = [&] { int n = 0; for (int s = 0; s < sources().getNumSources(); ++s) n += sources().getNumObjects(s); return n; }();
+    sources().addSource();
+    ASSERT_TRUE(sources().setNumObjects(sources().getNumSources() - 1, 40));
+    settle();
+    const int shown = panner().getBackground().getNumChildComponents();
+    ASSERT_EQ(shown, 1 + restored + 40);
+
+    KZ::Receiver probe;
+    bool held = false;
+    int markersThen = 0;
+    processor.getStateHandler().afterRestore.connect(&probe, [&] {
+        held = processor.getKernel().isAudioHeld();
+        markersThen = panner().getBackground().getNumChildComponents();
+    });
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(markersThen, shown);
+    EXPECT_FALSE(processor.getKernel().isAudioHeld());
+    settle();
+    EXPECT_EQ(panner().getBackground().getNumChildComponents(), 1 + restored);
+    EXPECT_EQ(panner().getMarkers().size(), static_cast<size_t>(sources().getNumSources() + 1));
+}
