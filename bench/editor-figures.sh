@@ -44,9 +44,11 @@ for side in before after; do
         run "$side-main-first-tour-$round" "$build" "$main" 'editorOpenAgainstTrivial/first:0/tour:1'
         run "$side-trivial-first-$round" "$build" "$main" 'editorOpenAgainstTrivial/first:1/tour:0'
         run "$side-send-first-$round" "$build" "$send" 'sendEditorOpenAgainstTrivial/first:0'
+        run "$side-objects-first-$round" "$build" "$main" 'editorOpen256Objects/first:0'
     done
     run "$side-main-warm" "$build" "$main" 'editorOpenAgainstTrivial/warm'
     run "$side-send-warm" "$build" "$send" 'sendEditorOpenAgainstTrivial/warm'
+    run "$side-objects-warm" "$build" "$main" 'editorOpen256Objects/warm'
 done
 
 python3 - "$scratch" "$LP_NUM_THREADS" <<'EOF'
@@ -93,13 +95,12 @@ def median(names, key):
     values = [counter(n, key) for n in names]
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
-for side in ("before", "after"):
-    pass
 trivial = {s: median([f"{s}-trivial-first-{r}" for r in (1, 2, 3)], "trivial_ms") for s in ("before", "after")}
 rows = [
     ("Corvallo", "first in its process, tour closed before", "main-first", "editor_ms"),
     ("Corvallo", "first in its process, first-start tour", "main-first-tour", "editor_ms"),
     ("Pellis", "first in its process", "send-first", "editor_ms"),
+    ("Corvallo, 256 objects", "first in its process, tour closed before", "objects-first", "editor_ms"),
 ]
 for editor, what, prefix, key in rows:
     cells = []
@@ -108,13 +109,13 @@ for editor, what, prefix, key in rows:
         ratio = ms / trivial[s] if ms is not None and trivial[s] else None
         cells += [fmt(ms, 0), fmt(ratio, 2)]
     print(f"| {editor} | {what} (trivial window first in its process: {fmt(trivial['before'], 0)} / {fmt(trivial['after'], 0)} ms) | " + " | ".join(cells) + " |")
-for editor, prefix in (("Corvallo", "main"), ("Pellis", "send")):
+for editor, prefix in (("Corvallo", "main"), ("Pellis", "send"), ("Corvallo, 256 objects", "objects")):
     for b_name_part, what in (("tour:0", "later, tour closed"), ("tour:1", "later, tour showing"), ("", "later")):
         cells = []
         found = False
         for s in ("before", "after"):
             match = [b for b in benchmarks(f"{s}-{prefix}-warm") if b_name_part in b["name"]]
-            if prefix == "send" and b_name_part:
+            if prefix in ("send", "objects") and b_name_part:
                 match = []
             if prefix == "main" and not b_name_part:
                 match = []

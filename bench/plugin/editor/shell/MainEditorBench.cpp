@@ -1,11 +1,11 @@
 // The main editor on the display: the time from the host's request to the
-// first drawn frame, one whole round of a host opening and closing it, and
-// per frame at the smallest and the largest window the render thread's time
-// (interval between frame ends, with glFinish so the rasteriser's work is
-// inside it) and the message thread's (one frame tick: the editor's own frame
-// work and every element's), one step of a window being resized; and what
-// the open editor costs the process at rest, with a knob turned once a second
-// and with its window hidden by the host.
+// first drawn frame (also with 256 objects), one whole round of a host
+// opening and closing it, and per frame at the smallest and the largest
+// window the render thread's time (interval between frame ends, with glFinish
+// so the rasteriser's work is inside it) and the message thread's (one frame
+// tick: the editor's own frame work and every element's), one step of a
+// window being resized; and what the open editor costs the process at rest,
+// with a knob turned once a second and with its window hidden by the host.
 #include "bench/support/DisplayBenchMain.h"
 #include "bench/support/EditorFrameTiming.h"
 #include "bench/support/EditorIdle.h"
@@ -13,6 +13,7 @@
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
 #include "plugin/model/PannerManager.h"
+#include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -49,6 +50,30 @@ void editorOpenAgainstTrivial(benchmark::State& state)
     const juce::Rectangle<int> size(MainGUIDescription::defaultWidth, MainGUIDescription::defaultHeight);
     const auto kind = state.range(0);
     timeEditorOpeningAgainstTrivial<PluginEditor>(state, processor, size, kind < 2, kind == 1);
+    processor.releaseResources();
+}
+
+// The same with one source of 256 objects: 0 the editor as the first window
+// of its process, 2 both warm.
+void editorOpen256Objects(benchmark::State& state)
+{
+    {
+        juce::PropertiesFile settings(HelpOverlays::globalSettingsFile(), HelpOverlays::settingsOptions());
+        settings.setValue(HelpOverlays::settingsKey, false);
+        settings.saveIfNeeded();
+    }
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    auto& sources = processor.getSourcesManager();
+    sources.setNumObjects(0, 256);
+    if (sources.getNumObjects(0) != 256)
+    {
+        state.SkipWithError("the source did not take 256 objects");
+        return;
+    }
+    const juce::Rectangle<int> size(MainGUIDescription::defaultWidth, MainGUIDescription::defaultHeight);
+    timeEditorOpeningAgainstTrivial<PluginEditor>(state, processor, size, state.range(0) < 2, false);
+    state.counters["objects"] = sources.getNumObjects(0);
     processor.releaseResources();
 }
 
@@ -168,6 +193,18 @@ BENCHMARK(editorOpenAgainstTrivial)
     ->ArgNames({ "warm", "tour" })
     ->Args({ 2, 0 })
     ->Args({ 2, 1 })
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(editorOpen256Objects)
+    ->ArgName("first")
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(editorOpen256Objects)
+    ->ArgName("warm")
+    ->Arg(2)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
