@@ -116,11 +116,18 @@ struct SendEditorFixture
 
     // As a user does, with the real pointer and keyboard: click into the
     // field, select what it holds, then type (or paste with "ctrl+v").
-    static bool typeByKeys(KZ::GUITextField& field, const juce::String& text, bool paste = false)
+    static ::testing::AssertionResult typeByKeys(KZ::GUITextField& field, const juce::String& text, bool paste = false)
     {
         if (! TestHost::clickScreenAt(field.textEditor.getScreenBounds().getCentre())
             || ! pumpUntil([&] { return field.textEditor.hasKeyboardFocus(true); }, 5000))
-            return false;
+        {
+            auto* peer = field.textEditor.getPeer();
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            return ::testing::AssertionFailure()
+                   << "a click gave the field no focus; window focused " << (peer != nullptr && peer->isFocused())
+                   << ", focus on " << (focused != nullptr ? focused->getName() + " " + typeid(*focused).name() : "nothing")
+                   << ", showing " << field.textEditor.isShowing() << ", enabled " << field.textEditor.isEnabled();
+        }
         TestHost::pressKeysOnScreen("ctrl+a");
         if (paste)
         {
@@ -130,14 +137,24 @@ struct SendEditorFixture
         else
             TestHost::typeOnScreen(text);
         const auto expected = field.maxLength > 0 ? text.substring(0, field.maxLength) : text;
-        return pumpUntil([&] { return field.textEditor.getText() == expected; }, 5000);
+        if (pumpUntil([&] { return field.textEditor.getText() == expected; }, 5000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the field holds \"" << field.textEditor.getText() << "\", focus "
+                                             << field.textEditor.hasKeyboardFocus(true);
     }
 
     // Return, as typed: the field gives its focus away and commits.
-    static bool commitByKeys(KZ::GUITextField& field)
+    static ::testing::AssertionResult commitByKeys(KZ::GUITextField& field)
     {
+        // Until the editor has seen ctrl+v's modifier go up, a Return reads as ctrl+Return.
+        pumpUntil([] { return ! juce::ModifierKeys::currentModifiers.isAnyModifierKeyDown(); }, 2000);
         TestHost::pressKeysOnScreen("Return");
-        return pumpUntil([&] { return ! field.textEditor.hasKeyboardFocus(true); }, 5000);
+        if (pumpUntil([&] { return ! field.textEditor.hasKeyboardFocus(true); }, 5000))
+            return ::testing::AssertionSuccess();
+        auto* peer = field.textEditor.getPeer();
+        return ::testing::AssertionFailure() << "the field keeps the focus, holding \"" << field.textEditor.getText()
+                                             << "\", window focused " << (peer != nullptr && peer->isFocused())
+                                             << ", modifiers " << juce::ModifierKeys::currentModifiers.getRawFlags();
     }
 
     // One frame of the editor, `ms` after the last, with the message loop given a turn.
