@@ -26,10 +26,7 @@ bool hasAvx2() noexcept
 }
 } // namespace
 
-bool LaneConvolution::isSupportedLength(int n) noexcept
-{
-    return n >= 8 && n <= maxLength && (n & (n - 1)) == 0;
-}
+bool LaneConvolution::isSupportedLength(int n) noexcept { return n >= 8 && n <= maxLength && (n & (n - 1)) == 0; }
 
 bool LaneConvolution::prepare(int newLength, int newChannels)
 {

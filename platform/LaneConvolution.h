@@ -45,7 +45,7 @@ public:
     // of the library); private to the implementation.
     struct Tables
     {
-        int size = 0;                  // L, the complex transform's points
+        int size = 0;                   // L, the complex transform's points
         const float* cosines = nullptr; // e^(-2 pi i j / L), j < L / 2
         const float* sines = nullptr;
         const int* reversed = nullptr; // bit-reversed order of L elements

@@ -19,10 +19,7 @@ typedef float Lane __attribute__((vector_size(32)));
 typedef float UnalignedLane __attribute__((vector_size(32), aligned(4)));
 typedef int LaneIndex __attribute__((vector_size(32)));
 
-inline Lane splat(float x) noexcept
-{
-    return Lane { x, x, x, x, x, x, x, x };
-}
+inline Lane splat(float x) noexcept { return Lane { x, x, x, x, x, x, x, x }; }
 
 // valid samples from source, zeros after them.
 inline Lane loadRow(const float* source, int valid) noexcept
@@ -35,10 +32,7 @@ inline Lane loadRow(const float* source, int valid) noexcept
     return v;
 }
 
-inline void storeRow(float* destination, Lane v) noexcept
-{
-    *reinterpret_cast<UnalignedLane*>(destination) = v;
-}
+inline void storeRow(float* destination, Lane v) noexcept { *reinterpret_cast<UnalignedLane*>(destination) = v; }
 
 // Rows become columns: r[i][j] -> r[j][i].
 inline void transpose(Lane* r) noexcept
@@ -224,9 +218,9 @@ inline void combine(Lane* zr, Lane* zi, int p, int q, const Lane* kp, const Lane
 } // namespace
 
 void TESSARIL_LANE_NAME(convolve, TESSARIL_KERNEL_SUFFIX)(const LaneConvolution::Tables& tables,
-                                                         const float* coefficients, int channels, const float* in,
-                                                         long inDistance, int valid, float* frames,
-                                                         long frameDistance) noexcept
+                                                          const float* coefficients, int channels, const float* in,
+                                                          long inDistance, int valid, float* frames,
+                                                          long frameDistance) noexcept
 {
     const int m = tables.size;
     Lane zr[LaneConvolution::maxLength];

@@ -1,4 +1,5 @@
 #include "platform/LaneConvolution.h"
+
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,8 @@ TEST(LaneConvolution, ConvolvesEveryChannelAsTheDirectConvolution)
     for (const int length : { 8, 16, 256, 512 })
         for (const int channels : { 1, 7, 8, 9, 20 })
         {
-            const auto responses = TestSignals::noise(static_cast<size_t>(channels * length),
-                                                      static_cast<unsigned>(length + channels));
+            const auto responses =
+                TestSignals::noise(static_cast<size_t>(channels * length), static_cast<unsigned>(length + channels));
             // Half the unscaled spectrum: scale 2 brings it back.
             auto halved = spectraOf(responses, length, channels);
             for (auto& bin : halved)
@@ -59,14 +60,16 @@ TEST(LaneConvolution, ConvolvesEveryChannelAsTheDirectConvolution)
                     double peak = 0.0;
                     for (int i = 0; i < valid; ++i)
                         for (int t = 0; t < length; ++t)
-                            expected[static_cast<size_t>(i + t)] += static_cast<double>(in[static_cast<size_t>(c * inDistance + i)])
-                                                                    * responses[static_cast<size_t>(c * length + t)];
+                            expected[static_cast<size_t>(i + t)] +=
+                                static_cast<double>(in[static_cast<size_t>(c * inDistance + i)])
+                                * responses[static_cast<size_t>(c * length + t)];
                     for (const double v : expected)
                         peak = std::max(peak, std::abs(v));
                     for (int k = 0; k < 2 * length; ++k)
-                        ASSERT_NEAR(frames[static_cast<size_t>(c * frameDistance + k)], expected[static_cast<size_t>(k)],
-                                    2.0e-6 * peak * std::log2(2.0 * length))
-                            << length << " x " << channels << ", " << valid << " valid: channel " << c << " sample " << k;
+                        ASSERT_NEAR(frames[static_cast<size_t>(c * frameDistance + k)],
+                                    expected[static_cast<size_t>(k)], 2.0e-6 * peak * std::log2(2.0 * length))
+                            << length << " x " << channels << ", " << valid << " valid: channel " << c << " sample "
+                            << k;
                     EXPECT_EQ(frames[static_cast<size_t>(c * frameDistance + 2 * length)], -7.0f);
                 }
                 // Rows past the channels stay untouched.
