@@ -1,16 +1,16 @@
-# Fails when an AVX2 kernel object (the matrix product, the lane transforms)
-# defines a global or weak symbol other than its own entry points and its
-# renamed copy of Eigen: such a symbol could replace the baseline copy at link
-# time and fault on processors without AVX2. A static initialiser in it would
+# Fails when an AVX2 kernel object (the matrix product, the lane transforms,
+# the lane convolution) defines a global or weak symbol other than its own
+# entry points and its renamed copy of Eigen: such a symbol could replace the
+# baseline copy at link time and fault on processors without AVX2. A static initialiser in it would
 # run at load time on any processor, so it must have none either.
 set(kernelObjects)
 foreach(object IN LISTS OBJECTS)
-    if(object MATCHES "MatrixKernelAvx2Fma|LaneRealDftAvx2")
+    if(object MATCHES "MatrixKernelAvx2Fma|LaneRealDftAvx2|LaneConvolutionAvx2")
         list(APPEND kernelObjects "${object}")
     endif()
 endforeach()
 list(LENGTH kernelObjects found)
-if(NOT found EQUAL 2)
+if(NOT found EQUAL 3)
     message(FATAL_ERROR "kernel objects not found in ${OBJECTS}")
 endif()
 foreach(kernelObject IN LISTS kernelObjects)
@@ -24,7 +24,7 @@ foreach(kernelObject IN LISTS kernelObjects)
         if(line STREQUAL "")
             continue()
         endif()
-        if(line MATCHES "TessarilEigenAvx2Fma|productAvx2Fma|blockingAvx2Fma|LaneDftKernels.*(forward|backward)Avx2|DW\\.ref\\.__gxx_personality_v0")
+        if(line MATCHES "TessarilEigenAvx2Fma|productAvx2Fma|blockingAvx2Fma|LaneDftKernels.*(forward|backward)Avx2|LaneConvolutionKernels.*convolveAvx2|DW\\.ref\\.__gxx_personality_v0")
             continue()
         endif()
         list(APPEND shared "${line}")

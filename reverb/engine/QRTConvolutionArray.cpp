@@ -8,6 +8,12 @@ void QRTConvolutionArray::transformFilters() noexcept
     for (int c = 0; c < columns; ++c)
         forwardTransform.forward(paddedResponses.data() + static_cast<std::size_t>(c) * numInputs * fftLength,
                                  filterSpectrum(c * numInputs));
+    // Eight channels at a time across a vector's lanes where the length
+    // allows: a power of two, so the spectra carry the 1 / 2L already.
+    if (numInputs == numOutputs && lanes.prepare(blockLength, numInputs))
+        lanes.setResponseSpectra(filterSpectrum(0), spectrumDistance, fftLength);
+    else
+        lanes.prepare(0, 0);
 }
 
 void QRTConvolutionArray::multiplySpectra() noexcept

@@ -71,6 +71,7 @@ void QRTMultiConvolution::adoptFilters(QRTMultiConvolution& made)
     std::swap(spectrumDistance, made.spectrumDistance);
     std::swap(forwardTransform, made.forwardTransform);
     std::swap(backwardTransform, made.backwardTransform);
+    std::swap(lanes, made.lanes);
     // The made rings are zeros; the old ones carry the tails over.
     unrollOverlapInto(made.overlap.data(), made.overlapChannels, made.overlapLength);
     std::swap(overlap, made.overlap);
@@ -144,6 +145,7 @@ void QRTMultiConvolution::setFilters(int length, const std::vector<int>& channel
     {
         forwardTransform.release();
         backwardTransform.release();
+        lanes.prepare(0, 0);
         return;
     }
 
@@ -200,19 +202,24 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
     for (int s = 0; s < n; s += length)
     {
         const int m = std::min(length, n - s);
-        for (int c = 0; c < numInputs; ++c)
+        if (lanes.isPrepared())
+            lanes.convolve(in + s, n, m, outputFrames.data(), fftLength);
+        else
         {
-            float* frame = inputFrames.data() + static_cast<std::size_t>(c) * fftLength;
-            Platform::copy(in + static_cast<std::size_t>(c) * n + s, frame, m);
-            if (m < framesZeroFrom)
-                Platform::fill(0.0f, frame + m, framesZeroFrom - m);
+            for (int c = 0; c < numInputs; ++c)
+            {
+                float* frame = inputFrames.data() + static_cast<std::size_t>(c) * fftLength;
+                Platform::copy(in + static_cast<std::size_t>(c) * n + s, frame, m);
+                if (m < framesZeroFrom)
+                    Platform::fill(0.0f, frame + m, framesZeroFrom - m);
+            }
+            framesZeroFrom = m;
+            forwardTransform.forward(inputFrames.data(), inputSpectra.data());
+            multiplySpectra();
+            // Scaled by 1 / 2L (in the transform or in the spectra): each frame is
+            // the full linear convolution of the sub-block with its response.
+            backwardTransform.backward(outputSpectra.data(), outputFrames.data());
         }
-        framesZeroFrom = m;
-        forwardTransform.forward(inputFrames.data(), inputSpectra.data());
-        multiplySpectra();
-        // Scaled by 1 / 2L (in the transform or in the spectra): each frame is
-        // the full linear convolution of the sub-block with its response.
-        backwardTransform.backward(outputSpectra.data(), outputFrames.data());
         const int ring = overlapLength;
         const int position = overlapPosition;
         const int addFirst = std::min(fftLength, ring - position);

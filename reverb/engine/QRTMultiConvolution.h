@@ -3,6 +3,7 @@
 #include "platform/AlignedMemory.h"
 #include "platform/ComplexMath.h"
 #include "platform/Fft.h"
+#include "platform/LaneConvolution.h"
 
 #include <vector>
 
@@ -86,6 +87,9 @@ protected:
     int spectrumDistance = 0;
     Platform::RealFftBatch forwardTransform;
     Platform::RealFftBatch backwardTransform;
+    // When prepared, it makes each frame's convolution in place of the
+    // transforms and multiplySpectra.
+    Platform::LaneConvolution lanes;
     // One overlap-add ring per output, overlapLength samples each, all at
     // overlapPosition: short rings that stay in the cache, where a delay
     // line's would sweep through a second of samples.
