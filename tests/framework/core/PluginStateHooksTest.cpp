@@ -155,6 +155,58 @@ TEST(PluginStateHooks, RestorePostedForADeletedProcessorDoesNothing)
     SUCCEED();
 }
 
+// Offline, the first block after a restore the host asked for on another
+// thread renders with the restored state: the audio waits for the message
+// thread to apply it. In real time it does not wait, nor can a block that the
+// message thread itself renders.
+TEST(PluginStateHooks, OfflineBlocksWaitForARestorePostedFromAnotherThread)
+{
+    TestProcessor source;
+    nameAndSet(source, "Level", 0.5f);
+    const auto block = stateOf(source);
+
+    enum class Audio { offline, realTime, offlineOnTheMessageThread };
+    for (const auto audio : { Audio::offline, Audio::realTime, Audio::offlineOnTheMessageThread })
+    {
+        SCOPED_TRACE(static_cast<int>(audio));
+        TestProcessor p;
+        p.setNonRealtime(audio != Audio::realTime);
+        p.prepareToPlay(44100.0, 256);
+        std::vector<float> seen;
+        p.getKernel().onProcess = [&] { seen.push_back(valueOf(p)); };
+        std::thread host([&] { p.setStateInformation(block.getData(), static_cast<int>(block.getSize())); });
+        host.join();
+        EXPECT_TRUE(p.isRestorePending());
+
+        auto renderOneBlock = [&p] {
+            juce::AudioBuffer<float> buffer(2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            p.processBlock(buffer, midi);
+        };
+        if (audio == Audio::offlineOnTheMessageThread)
+            renderOneBlock();
+        else
+        {
+            std::thread audioThread(renderOneBlock);
+            if (audio == Audio::realTime)
+                audioThread.join();
+            else
+            {
+                // The message thread gets to the restore only a while later.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                pumpMessages(100);
+                audioThread.join();
+            }
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], audio == Audio::offline ? 0.5f : 0.0f);
+        pumpMessages(100);
+        EXPECT_FALSE(p.isRestorePending());
+        EXPECT_EQ(valueOf(p), 0.5f);
+    }
+}
+
 // States are read in time linear in their size: the toolkit's parser pools
 // every different tag and attribute name, so a state of more names than any
 // of ours is refused whole; other junk is passed over and the rest restores.
