@@ -338,13 +338,20 @@ void AutomationManager::automateParameter(const juce::String& id)
     owner.markStateChanged();
 }
 
+void AutomationManager::announceLanes()
+{
+    // A restore rebuilds every lane: it tells the host and the editor once, at its end.
+    if (announcementsHeld == 0)
+        lanesChanged();
+}
+
 int AutomationManager::createLane()
 {
     {
         const std::lock_guard<std::mutex> guard(kernelLock());
         lanes.push_back(AutomationLane {});
     }
-    lanesChanged();
+    announceLanes();
     return static_cast<int>(lanes.size());
 }
 
@@ -360,7 +367,7 @@ void AutomationManager::removeLane(int lane)
         const std::lock_guard<std::mutex> guard(kernelLock());
         lanes.erase(lanes.begin() + lane);
     }
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::setLaneName(int lane, const juce::String& name)
@@ -369,7 +376,7 @@ void AutomationManager::setLaneName(int lane, const juce::String& name)
         return;
     lanes[static_cast<size_t>(lane)].name = name;
     wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::writeSlot(int slot, float value)
@@ -409,7 +416,7 @@ void AutomationManager::setLaneStart(int lane, int start)
             for (auto& e : row)
                 disconnectFromSlot(e.parameter);
     wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::addToLane(const std::vector<AutomatableParameter*>& params, int lane)
@@ -439,7 +446,7 @@ void AutomationManager::addToLane(const std::vector<AutomatableParameter*>& para
     for (auto* p : params)
         p->setAttached(true);
     wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::removeFromLane(const std::vector<AutomatableParameter*>& params, int lane)
@@ -463,7 +470,7 @@ void AutomationManager::removeFromLane(const std::vector<AutomatableParameter*>&
     }
     releaseFromLanes(removed);
     wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::removeColumn(int lane, int column)
@@ -529,7 +536,7 @@ void AutomationManager::removeSourceFromLanes(int sourceIndex, bool lockHeld)
     releaseFromLanes(removed);
     for (int lane = static_cast<int>(lanes.size()) - 1; lane >= 0; --lane)
         wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::removeInactivePositionSet(const std::vector<AutomatableParameter*>& inactive)

@@ -143,6 +143,7 @@ public:
     KZ::Sender<> lanesChanged;
 
 private:
+    void announceLanes();
     std::mutex& kernelLock() const;
     KZ::AudioParameter* hostParameterAt(int slot) const;
     void writeSlot(int slot, float value);
@@ -164,4 +165,5 @@ private:
     std::vector<AutomationLane> lanes;
     int nextIndex = 0;
     SourceSelection* sourceSelection = nullptr;
+    int announcementsHeld = 0;
 };
