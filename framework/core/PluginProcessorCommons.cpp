@@ -285,8 +285,11 @@ void PluginProcessorCommons::abandonPendingRestore() noexcept
 
 void PluginProcessorCommons::restorePluginState(const juce::XmlElement& state)
 {
-    if (state.getTagName() == getStateTag())
-        stateHandler->readFromXml(state);
+    if (state.getTagName() != getStateTag())
+        return;
+    hostRestoreBegins();
+    stateHandler->readFromXml(state);
+    hostRestoreEnds();
 }
 
 void PluginProcessorCommons::flushTailChanged()

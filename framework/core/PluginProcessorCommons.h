@@ -109,6 +109,11 @@ protected:
     void startStateTimer();
     void stopStateTimer();
 
+    // Around a whole host restore on the message thread: a product that
+    // tells the host of changes can gather them into one.
+    virtual void hostRestoreBegins() {}
+    virtual void hostRestoreEnds() {}
+
     AudioParameter* placeholderParameter = nullptr;
 
 private:

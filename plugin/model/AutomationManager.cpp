@@ -341,8 +341,19 @@ void AutomationManager::automateParameter(const juce::String& id)
 void AutomationManager::announceLanes()
 {
     // A restore rebuilds every lane: it tells the host and the editor once, at its end.
-    if (announcementsHeld == 0)
+    if (announcementsHeld > 0)
+        announcementPending = true;
+    else
         lanesChanged();
+}
+
+void AutomationManager::releaseLaneAnnouncements()
+{
+    if (announcementsHeld > 0 && --announcementsHeld == 0 && announcementPending)
+    {
+        announcementPending = false;
+        lanesChanged();
+    }
 }
 
 int AutomationManager::createLane()

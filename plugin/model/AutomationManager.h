@@ -132,6 +132,9 @@ public:
 
     void onHostParameterChanged(int hostIndex, float value, bool inGesture);
     void updateHostParameterNames();
+    // While held (nested), lane changes are told once, when the last hold ends.
+    void holdLaneAnnouncements() noexcept { ++announcementsHeld; }
+    void releaseLaneAnnouncements();
 
     // The lanes' state items belong to the automation state; none yet.
     KZ::ParameterSet saveState(bool slotPart) override;
@@ -166,4 +169,5 @@ private:
     int nextIndex = 0;
     SourceSelection* sourceSelection = nullptr;
     int announcementsHeld = 0;
+    bool announcementPending = false;
 };

@@ -67,7 +67,7 @@ void AutomationManager::restoreState(KZ::PluginStateHandler& handler, bool forSl
     if (mode.first && applySourceAutomationMode)
         applySourceAutomationMode(StateText::toInt(mode.second));
 
-    ++announcementsHeld;
+    holdLaneAnnouncements();
     while (getNumLanes() > 0)
         removeLane(getNumLanes() - 1);
     const int count = juce::jlimit(0, maxStoredLanes, StateText::toInt(read({ "lanes" }).second));
@@ -130,6 +130,6 @@ void AutomationManager::restoreState(KZ::PluginStateHandler& handler, bool forSl
     }
     for (auto* p : attachedNow)
         p->setAttached(true);
-    --announcementsHeld;
-    lanesChanged();
+    announcementPending = true;
+    releaseLaneAnnouncements();
 }
