@@ -1,7 +1,9 @@
 // Restoring a host state on the message thread, from the block to the last
 // restored source and the host reading the parameter names it is told of: a
-// plain session beside states that a damaged or hostile project carries. Each reports its size (MB) and seconds per megabyte
-// (s_per_MB), which should stay near the plain session's whatever the state holds.
+// plain session beside states that a damaged or hostile project carries. Each
+// reports its size (MB), its seconds per megabyte (s_per_MB), which should
+// stay near the plain session's whatever the state holds, and how often one
+// restore told the host that the names changed (announcements).
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -129,10 +131,13 @@ struct NameReadingHost : juce::AudioProcessorListener
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged(juce::AudioProcessor* processor, const ChangeDetails& details) override
     {
-        if (details.parameterInfoChanged)
-            for (auto* parameter : processor->getParameters())
-                benchmark::DoNotOptimize(parameter->getName(128));
+        if (! details.parameterInfoChanged)
+            return;
+        ++announcements;
+        for (auto* parameter : processor->getParameters())
+            benchmark::DoNotOptimize(parameter->getName(128));
     }
+    int announcements = 0;
 };
 
 void restoreBench(benchmark::State& state, const std::function<juce::String()>& makeText)
@@ -146,6 +151,8 @@ void restoreBench(benchmark::State& state, const std::function<juce::String()>& 
     for (auto _ : state)
         p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     p.removeListener(&host);
+    state.counters["announcements"] = benchmark::Counter(static_cast<double>(host.announcements),
+                                                         benchmark::Counter::kAvgIterations);
     const double megabytes = static_cast<double>(block.getSize()) / 1.0e6;
     state.counters["MB"] = megabytes;
     state.counters["s_per_MB"] = benchmark::Counter(
