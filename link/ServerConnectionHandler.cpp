@@ -89,11 +89,23 @@ ConnectionHandler::~ConnectionHandler()
 
 void ConnectionHandler::socketAccepted(Platform::StreamSocket socket)
 {
-    // Listener thread: only the socket is parked here. Anyone on the machine can
-    // reach the lobby, so what it may hold at once is bounded; a refused client
-    // tries again on its next tick.
-    if (lobbyHeld.load() >= options.maxLobbyConnections)
+    // Listener thread: only the socket is parked here. The link is this user's:
+    // another user's client could open no pipe anyway, and must not take places.
+    if (socket.isPeerAnotherUser())
         return;
+    // What the lobby holds at once is bounded. When it is full, a newcomer takes
+    // the place of a lobby idle on its pipe's name; else it is refused and its
+    // client tries again on its next tick.
+    if (lobbyHeld.load() >= options.maxLobbyConnections)
+    {
+        int idle = idleLobbies.load();
+        do
+        {
+            if (idle <= 0)
+                return;
+        } while (! idleLobbies.compare_exchange_weak(idle, idle - 1));
+        ++evictionsOwed;
+    }
     {
         const std::lock_guard<std::mutex> guard(incomingLock);
         incoming.push_back(std::move(socket));
@@ -119,6 +131,8 @@ void ConnectionHandler::adoptLobbyConnections()
         const std::lock_guard<std::mutex> guard(incomingLock);
         adopted.swap(incoming);
     }
+    for (int owed = evictionsOwed.exchange(0); owed > 0; --owed)
+        dropIdlestLobby();
     for (auto& socket : adopted)
     {
         auto connection = std::make_unique<Connection>(this, options.magic);
@@ -148,6 +162,22 @@ void ConnectionHandler::dropLobby(Connection* connection)
         }
     lobby.erase(it); // joins its reading thread; may run inside its own lost signal
     --lobbyHeld;
+}
+
+void ConnectionHandler::dropIdlestLobby()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    Connection* idlest = nullptr;
+    juce::uint32 longest = 0;
+    for (const auto& [connection, entry] : lobby)
+        if (entry.namedAtMs != 0 && now - entry.namedAtMs > static_cast<juce::uint32>(options.idleLobbyMs)
+            && now - entry.namedAtMs > longest)
+        {
+            longest = now - entry.namedAtMs;
+            idlest = connection;
+        }
+    if (idlest != nullptr)
+        dropLobby(idlest);
 }
 
 ConnectionHandler::ClientEntry* ConnectionHandler::entryOf(Connection* connection)
@@ -184,6 +214,8 @@ void ConnectionHandler::onConnectionMade(Connection* connection)
     entry.lobbyConnection = connection;
 
     connection->sendValue(Msg::pipeID, name, false);
+    if (const auto it = lobby.find(connection); it != lobby.end())
+        it->second.namedAtMs = std::max<juce::uint32>(1, juce::Time::getMillisecondCounter());
 }
 
 void ConnectionHandler::onConnectionLost(Connection* connection)
@@ -425,6 +457,10 @@ void ConnectionHandler::timerCallback()
             stale.push_back(connection);
     for (auto* connection : stale)
         dropLobby(connection);
+    int idle = 0;
+    for (const auto& [connection, entry] : lobby)
+        idle += entry.namedAtMs != 0 && now - entry.namedAtMs > static_cast<juce::uint32>(options.idleLobbyMs) ? 1 : 0;
+    idleLobbies = idle;
 
     for (auto& [connection, entry] : lobby)
         if (connection->isMarkedConnected())

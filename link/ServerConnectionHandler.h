@@ -40,6 +40,10 @@ public:
         int pipeGraceAfterLobbyMs = 500;
         // Lobby connections held at once (each with its reading thread); more are refused.
         int maxLobbyConnections = 32;
+        // A lobby whose client has sat on its pipe's name this long (a real client
+        // opens the pipe and closes the lobby at once) gives its place to a
+        // newcomer when the lobby is full, so idle lobbies cannot lock clients out.
+        int idleLobbyMs = 200;
     };
 
     ConnectionHandler(Server& owner, const Options& options);
@@ -80,6 +84,7 @@ private:
     void socketAccepted(Platform::StreamSocket socket) override;
     void adoptLobbyConnections();
     void dropLobby(Connection* connection);
+    void dropIdlestLobby();
     void onConnectionMade(Connection* connection);
     void onConnectionLost(Connection* connection);
     void handleRequest(Connection* connection, const juce::XmlElement& request, juce::XmlElement& reply) override;
@@ -102,6 +107,7 @@ private:
     {
         std::unique_ptr<Connection> connection;
         juce::uint32 openedAtMs = 0;
+        juce::uint32 namedAtMs = 0; // "pipeID" sent; 0 = not yet
     };
     std::map<Connection*, LobbyEntry> lobby;
     std::int64_t lastUid = 0;
@@ -114,6 +120,8 @@ private:
     std::mutex incomingLock;
     std::vector<Platform::StreamSocket> incoming;
     std::atomic<int> lobbyHeld { 0 }; // incoming + lobby
+    std::atomic<int> idleLobbies { 0 }; // counted by the timer: places a newcomer may take
+    std::atomic<int> evictionsOwed { 0 }; // newcomers taken in over the cap
     std::shared_ptr<ConnectionHandler*> self; // cleared first in the destructor
 };
 } // namespace SNSDK

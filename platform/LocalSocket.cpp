@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -243,17 +244,69 @@ bool StreamSocket::setReceiveTimeoutMs(int timeoutMs) noexcept
     return ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit)) == 0;
 }
 
+namespace
+{
+// The owner of a loopback TCP peer: the kernel's socket table lists the peer's
+// socket with its own address as local and ours as remote, and its owner's uid.
+bool loopbackPeerUid(int descriptor, uid_t& uid) noexcept
+{
+    sockaddr_in self {}, peer {};
+    socklen_t length = sizeof(self);
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&self), &length) != 0 || self.sin_family != AF_INET)
+        return false;
+    length = sizeof(peer);
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET)
+        return false;
+    // Addresses as the table prints them: the raw network-order word in hex, then the port.
+    unsigned wantLocal = peer.sin_addr.s_addr, wantLocalPort = ntohs(peer.sin_port);
+    unsigned wantRemote = self.sin_addr.s_addr, wantRemotePort = ntohs(self.sin_port);
+
+    FILE* table = std::fopen("/proc/net/tcp", "re");
+    if (table == nullptr)
+        return false;
+    bool found = false;
+    char line[512];
+    while (! found && std::fgets(line, sizeof(line), table) != nullptr)
+    {
+        unsigned local = 0, localPort = 0, remote = 0, remotePort = 0, owner = 0;
+        if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %*X %*X:%*X %*X:%*X %*X %u", &local, &localPort, &remote,
+                        &remotePort, &owner)
+                == 5
+            && local == wantLocal && localPort == wantLocalPort && remote == wantRemote
+            && remotePort == wantRemotePort)
+        {
+            uid = static_cast<uid_t>(owner);
+            found = true;
+        }
+    }
+    std::fclose(table);
+    return found;
+}
+} // namespace
+
 bool StreamSocket::getPeerUid(uid_t& uid) const noexcept
 {
     const int descriptor = fd.load();
     if (descriptor < 0)
         return false;
+    sockaddr_storage address {};
+    socklen_t addressLength = sizeof(address);
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0)
+        return false;
+    if (address.ss_family == AF_INET)
+        return loopbackPeerUid(descriptor, uid);
     ucred credentials {};
     socklen_t length = sizeof(credentials);
     if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return false;
     uid = credentials.uid;
     return true;
+}
+
+bool StreamSocket::isPeerAnotherUser() const noexcept
+{
+    uid_t peer = 0;
+    return getPeerUid(peer) && peer != ::geteuid();
 }
 
 bool StreamListener::listenLoopback(int requestedPort)

@@ -52,8 +52,11 @@ public:
     // Bounds every later readExactly (0: no limit); a read that runs out fails.
     bool setReceiveTimeoutMs(int timeoutMs) noexcept;
 
-    // The effective user id of the process at the other end (Unix-domain only).
+    // The user id at the other end: of the peer process (Unix-domain), or of
+    // the peer socket's owner (loopback TCP). False when the machine cannot tell.
     bool getPeerUid(uid_t& uid) const noexcept;
+    // True only when the peer is known to belong to another user.
+    bool isPeerAnotherUser() const noexcept;
 
 private:
     std::atomic<int> fd { -1 };

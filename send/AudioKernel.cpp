@@ -2,7 +2,7 @@
 
 #include "framework/core/AudioParameter.h"
 #include "framework/core/PluginStateHandler.h"
-#include "framework/core/UntrustedXml.h"
+#include "framework/core/SettingsFile.h"
 #include "framework/core/UserFolders.h"
 #include "platform/VectorMath.h"
 #include "send/PluginParameterList.h"
@@ -21,15 +21,6 @@ const juce::Identifier& delayKey() { static const juce::Identifier id { "delay" 
 const char* const defaultGainKey = "defaultgain";
 constexpr int settingsSaveDelayMs = 3000;
 
-// JUCE's properties file reads whatever it finds: it would wait on a FIFO for
-// ever, read a link to /dev/zero without end and parse any XML. It may touch
-// the user's settings file only when that is absent or passes our own reader.
-bool settingsFileIsReadable(const juce::File& file)
-{
-    if (! file.exists())
-        return true;
-    return KZ::parseUntrustedXmlFile(file) != nullptr;
-}
 } // namespace
 
 juce::PropertiesFile::Options AudioKernel::settingsOptions()
@@ -54,7 +45,7 @@ AudioKernel::AudioKernel(PluginProcessor& processor)
     passThroughRamp.setSampleRate(44100.0f);
     passThroughRamp.setTarget(0.0f, 0.0f, true);
 
-    if (! settingsFileIsReadable(settingsOptions().getDefaultFile()))
+    if (! KZ::isReadableSettingsFile(settingsOptions().getDefaultFile()))
         return;
     const juce::PropertiesFile settings(settingsOptions());
     if (settings.containsKey(defaultGainKey))
@@ -172,7 +163,7 @@ void AudioKernel::setDefaultGain(float gainDb)
                             : 0.0f;
     defaultGain = value;
     // A settings file that cannot be read is left as it is: the value holds for this session.
-    if (! settingsFileIsReadable(settingsOptions().getDefaultFile()))
+    if (! KZ::isReadableSettingsFile(settingsOptions().getDefaultFile()))
         return;
     // Opened for the call only: closing it saves at once.
     juce::PropertiesFile settings(settingsOptions());

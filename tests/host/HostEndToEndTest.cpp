@@ -9,6 +9,8 @@
 #include <cstring>
 #include <iostream>
 #include <random>
+#include <thread>
+#include <atomic>
 
 using TestHost::HostedPlugin;
 
@@ -381,6 +383,49 @@ TEST(HostEndToEnd, SendEditorOpensInAWindowAndShowsOnScreen)
     EXPECT_GT(wordmarkPixels(image), 50) << "the wordmark";
     for (const auto& point : { juce::Point<int>(10, 150), juce::Point<int>(250, 280), juce::Point<int>(450, 110) })
         EXPECT_LT(image.getPixelAt(point.x, point.y).getBrightness(), 0.25f) << point.toString();
+}
+
+// A host without a display (offline renders, render servers) must not need
+// one: the bundles may reach the X server only once an editor opens. The
+// display named here is a listener of the test's own that counts who calls.
+TEST(HostEndToEnd, LoadingAndRenderingOpenNoDisplay)
+{
+    juce::StreamingSocket listener;
+    int displayNumber = -1;
+    for (int n = 100; n < 400 && displayNumber < 0; ++n)
+        if (listener.createListener(6000 + n, "127.0.0.1"))
+            displayNumber = n;
+    ASSERT_GE(displayNumber, 0) << "no free port for the listener";
+
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> stop { false };
+    std::thread counter([&] {
+        while (! stop)
+        {
+            if (listener.waitUntilReady(true, 50) != 1)
+                continue;
+            // Closed at once, so a caller gives up instead of waiting for a reply.
+            if (std::unique_ptr<juce::StreamingSocket> caller { listener.waitForNextConnection() })
+                ++calls;
+        }
+    });
+
+    const auto previous = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    ::setenv("DISPLAY", ("127.0.0.1:" + juce::String(displayNumber)).toRawUTF8(), 1);
+    for (const auto& bundle : { corvalloBundle(), juce::File(TESSARIL_PELLIS_VST3) })
+    {
+        const juce::TemporaryFile out(".wav");
+        const auto render = runHost({ "render", bundle.getFullPathName(), "--noise", "0.5", "--out",
+                                      out.getFile().getFullPathName(), "--tail", "0" });
+        EXPECT_EQ(render.exitCode, 0) << render.output;
+        EXPECT_EQ(calls.load(), 0) << bundle.getFileName() << " opened the display";
+    }
+    if (previous.isEmpty())
+        ::unsetenv("DISPLAY");
+    else
+        ::setenv("DISPLAY", previous.toRawUTF8(), 1);
+    stop = true;
+    counter.join();
 }
 
 TEST(HostEndToEnd, HostAutomationMovesParametersAtTheirSamples)

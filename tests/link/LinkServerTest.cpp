@@ -11,6 +11,13 @@
 
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace LinkTest;
 namespace Msg = Link::Messages;
 
@@ -329,6 +336,76 @@ TEST(LinkServer, ClientsThatNeverOpenTheirPipeAreDropped)
     leaves.lobby.disconnect(); // gone before its pipe
     ASSERT_TRUE(pumpUntil([&] { return server.getHandler().getNumClients() == 0; }, 1000));
     EXPECT_TRUE(log.events.empty());
+}
+
+// The lobby is for this user's sends: another user's sockets are closed at once
+// and take no place, and lobbies that sit on their pipe's name give their
+// places to newcomers, so neither keeps an honest send out.
+TEST(LinkServer, ForeignOrIdleLobbiesCannotKeepAClientOut)
+{
+    const auto magic = uniqueMagic();
+    auto options = testServer(magic);
+    options.maxLobbyConnections = 8;
+    SNSDK::SImplementation server(options);
+    auto& handler = server.getHandler();
+    const int port = server.getPort();
+
+    if (::geteuid() == 0)
+    {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            // Another user holding twice the lobby's places; only system calls after fork.
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(2);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            for (int k = 0; k < 16; ++k)
+            {
+                const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (socket < 0 || ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+                    ::_exit(3);
+            }
+            const char done = 1;
+            if (::write(ready[1], &done, 1) != 1)
+                ::_exit(4);
+            ::sleep(30);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char done = 0;
+        ASSERT_EQ(::read(ready[0], &done, 1), 1);
+        ::close(ready[0]);
+        pumpUntil([] { return false; }, 100);
+        EXPECT_EQ(handler.getNumLobbyConnectionsHeld(), 0);
+        ScriptedClient honest(magic, port);
+        ASSERT_TRUE(honest.connected);
+        EXPECT_FALSE(honest.takePipe().isEmpty()) << "refused while another user held the lobby";
+        EXPECT_NE(honest.registerClient(), 0);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+
+    // The same user's idle sockets fill every place and hold them.
+    std::vector<Platform::StreamSocket> idle;
+    for (int k = 0; k < options.maxLobbyConnections; ++k)
+        idle.push_back(Platform::StreamSocket::connectLoopback(port, 2000));
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(handler.getNumLobbyConnections()) == options.maxLobbyConnections; }));
+    pumpUntil([] { return false; }, 2 * options.idleLobbyMs);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        ScriptedClient honest(magic, port);
+        ASSERT_TRUE(honest.connected);
+        EXPECT_FALSE(honest.takePipe().isEmpty()) << "refused by a lobby full of idle ones";
+        EXPECT_NE(honest.registerClient(), 0);
+        EXPECT_LE(static_cast<int>(handler.getNumLobbyConnections()), options.maxLobbyConnections);
+    }
 }
 
 TEST(LinkServer, ALobbyFloodIsCappedRefusedBeyondTheCapAndLetGoSoAClientStillRegisters)

@@ -1,5 +1,6 @@
 #include "plugin/editor/widgets/HelpOverlays.h"
 
+#include "framework/core/SettingsFile.h"
 #include "framework/core/UserFolders.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIImage.h"
@@ -68,7 +69,7 @@ HelpOverlays::~HelpOverlays()
 juce::PropertiesFile& HelpOverlays::getSettings()
 {
     if (settings == nullptr)
-        settings = std::make_unique<juce::PropertiesFile>(globalSettingsFile(), settingsOptions());
+        settings = KZ::openSettingsFile(globalSettingsFile(), settingsOptions());
     return *settings;
 }
 

@@ -10,6 +10,12 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <vector>
+
 namespace
 {
 constexpr const char* alertId = "dialogWindow_nopresetfile";
@@ -79,18 +85,81 @@ bool folderOrAlert(const PresetMenuContext& context)
     return false;
 }
 
-juce::Array<juce::File> sortedChildren(const juce::File& folder, int kind, const juce::String& pattern)
+// A menu is built on the message thread each time it opens: a folder linked
+// to "/" or one of a hundred thousand files must not keep the editor waiting.
+constexpr int maxMenuDepth = 8;
+constexpr int maxMenuEntries = 1000;
+
+struct MenuScan
 {
-    auto found = folder.findChildFiles(kind, false, pattern);
-    struct NaturalOrder
+    std::set<std::filesystem::path> visited; // real folders already listed, so a link cycle ends
+    int entries = 0;
+    bool cut = false;
+};
+
+bool naturallyBefore(const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName().compareNatural(b.getFullPathName(), false) < 0;
+}
+
+// The first `limit` children of one kind in natural order (`cut` set when
+// there were more). Only names are read, and only the kept ones are sorted.
+std::vector<juce::File> sortedChildren(const juce::File& folder, bool folders, const juce::String& pattern, int limit,
+                                       bool& cut)
+{
+    namespace fs = std::filesystem;
+    std::vector<juce::File> found;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(folder.getFullPathName().toStdString()), error), end; ! error && it != end;
+         it.increment(error))
     {
-        static int compareElements(const juce::File& a, const juce::File& b)
-        {
-            return a.getFullPathName().compareNatural(b.getFullPathName(), false);
-        }
-    } order;
-    found.sort(order);
+        std::error_code kindError;
+        if (it->is_directory(kindError) != folders)
+            continue;
+        const juce::String name(juce::CharPointer_UTF8(it->path().filename().c_str()));
+        if (! folders && ! name.matchesWildcard(pattern, ! juce::File::areFileNamesCaseSensitive()))
+            continue;
+        found.push_back(folder.getChildFile(name));
+    }
+    const auto kept = std::min(found.size(), static_cast<std::size_t>(std::max(0, limit)));
+    cut = cut || kept < found.size();
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept), found.end(), naturallyBefore);
+    found.resize(kept);
     return found;
+}
+
+void fillMenu(juce::PopupMenu& menu, const juce::File& folder, juce::StringArray& paths, int& nextId,
+              const PresetMenuContext& context, MenuScan& scan, int depth)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical(std::filesystem::path(folder.getFullPathName().toStdString()), error);
+    if (error || ! scan.visited.insert(real).second)
+        return;
+    const auto room = [&scan] { return maxMenuEntries - scan.entries; };
+    if (depth < maxMenuDepth)
+        for (const auto& sub : sortedChildren(folder, true, "*", room(), scan.cut))
+        {
+            if (room() <= 0)
+            {
+                scan.cut = true;
+                break;
+            }
+            juce::PopupMenu subMenu;
+            subMenu.setLookAndFeel(context.menuLookAndFeel);
+            ++scan.entries;
+            fillMenu(subMenu, sub, paths, nextId, context, scan, depth + 1);
+            paths.add(sub.getFullPathName());
+            ++nextId;
+            menu.addSubMenu(sub.getFileName(), subMenu, true);
+        }
+    for (const auto& file : sortedChildren(folder, false, "*.xml", room(), scan.cut))
+    {
+        const bool enabled = ! context.itemFilter || context.itemFilter(file);
+        paths.add(file.getFullPathName());
+        menu.addItem(nextId, file.getFileNameWithoutExtension(), enabled, false);
+        ++nextId;
+        ++scan.entries;
+    }
 }
 
 bool loadWith(const PresetMenuContext& context, const juce::File& file)
@@ -117,27 +186,65 @@ PresetWidget::MenuRunner& PresetWidget::menuRunner()
     return runner;
 }
 
+namespace
+{
+// Every chooser still open, each kept until its own answer: one editor's
+// chooser never ends another's. JUCE deletes this at its shutdown, while its
+// message loop still runs, rather than the library's static destruction.
+class OpenChoosers : public juce::DeletedAtShutdown
+{
+public:
+    ~OpenChoosers() override { clearSingletonInstance(); }
+
+    juce::FileChooser& add(std::unique_ptr<juce::FileChooser> chooser)
+    {
+        choosers.push_back(std::move(chooser));
+        return *choosers.back();
+    }
+
+    void remove(const juce::FileChooser* chooser)
+    {
+        choosers.erase(std::remove_if(choosers.begin(), choosers.end(),
+                                      [chooser](const auto& open) { return open.get() == chooser; }),
+                       choosers.end());
+    }
+
+    std::size_t size() const noexcept { return choosers.size(); }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(OpenChoosers)
+
+private:
+    std::vector<std::unique_ptr<juce::FileChooser>> choosers;
+};
+
+JUCE_IMPLEMENT_SINGLETON(OpenChoosers)
+} // namespace
+
 PresetWidget::ChooserRunner& PresetWidget::chooserRunner()
 {
     static ChooserRunner runner = [](const juce::String& title, const juce::File& start, const juce::String& pattern,
                                      bool forSaving, std::function<void(const juce::File&)> done) {
-        // The chooser must outlive its asynchronous run; it goes right after
-        // its answer, so none is left for the library's unloading.
-        static std::unique_ptr<juce::FileChooser> chooser;
-        chooser = std::make_unique<juce::FileChooser>(title, start, pattern);
+        auto& chooser = OpenChoosers::getInstance()->add(std::make_unique<juce::FileChooser>(title, start, pattern));
         const int flags = forSaving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                           | juce::FileBrowserComponent::warnAboutOverwriting
                                     : juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-        chooser->launchAsync(flags, [done](const juce::FileChooser& c) {
+        chooser.launchAsync(flags, [done](const juce::FileChooser& c) {
             const auto* answered = &c;
             done(c.getResult());
+            // Not from inside its own callback.
             juce::MessageManager::callAsync([answered] {
-                if (chooser.get() == answered)
-                    chooser.reset();
+                if (auto* open = OpenChoosers::getInstanceWithoutCreating())
+                    open->remove(answered);
             });
         });
     };
     return runner;
+}
+
+std::size_t PresetWidget::openChooserCount()
+{
+    const auto* open = OpenChoosers::getInstanceWithoutCreating();
+    return open != nullptr ? open->size() : 0;
 }
 
 PresetWidget::CommandRunner& PresetWidget::commandRunner()
@@ -239,21 +346,13 @@ void PresetWidget::showPresetListMenu(const PresetMenuContext& context, juce::Co
 void PresetWidget::fillPresetMenu(juce::PopupMenu& menu, const juce::File& folder, juce::StringArray& paths,
                                   int& nextId, const PresetMenuContext& context)
 {
-    for (const auto& sub : sortedChildren(folder, juce::File::findDirectories, "*"))
+    MenuScan scan;
+    fillMenu(menu, folder, paths, nextId, context, scan, 0);
+    if (scan.cut)
     {
-        juce::PopupMenu subMenu;
-        subMenu.setLookAndFeel(context.menuLookAndFeel);
-        fillPresetMenu(subMenu, sub, paths, nextId, context);
-        paths.add(sub.getFullPathName());
-        ++nextId;
-        menu.addSubMenu(sub.getFileName(), subMenu, true);
-    }
-    for (const auto& file : sortedChildren(folder, juce::File::findFiles, "*.xml"))
-    {
-        const bool enabled = ! context.itemFilter || context.itemFilter(file);
-        paths.add(file.getFullPathName());
-        menu.addItem(nextId, file.getFileNameWithoutExtension(), enabled, false);
-        ++nextId;
+        // Its id has no file: choosing it does nothing.
+        paths.add({});
+        menu.addItem(nextId++, "More files than the menu shows: open the folder", false, false);
     }
 }
 
@@ -276,7 +375,12 @@ void PresetWidget::showSavePresetDialog(const PresetMenuContext& context)
                     [guarded = Guarded(context)](const juce::File& file) {
                         if (file == juce::File() || ! guarded.editorAlive())
                             return;
-                        if (! saveWith(guarded.context, file))
+                        // The menus and the arrows list "*.xml" only: a name typed
+                        // without it must not save a preset they never show.
+                        const auto target = file.getFileName().endsWithIgnoreCase(".xml")
+                                                ? file
+                                                : file.getSiblingFile(file.getFileName() + ".xml");
+                        if (! saveWith(guarded.context, target))
                             showWriteFailureAlert(*guarded.editor);
                     });
 }
@@ -285,7 +389,12 @@ void PresetWidget::revealPresetFolder(const PresetMenuContext& context)
 {
     if (! folderOrAlert(context))
         return;
-    commandRunner()({ "xdg-open", folderOf(context)->getFullPathName() });
+    const auto path = folderOf(context)->getFullPathName();
+    if (commandRunner()({ "xdg-open", path }))
+        return;
+    // Without a file manager to hand it to, the user at least learns where it is.
+    if (const Guarded guarded(context); guarded.editorAlive())
+        showAlert(*guarded.editor, { "The folder could not be opened (xdg-open is not installed).", "It is:", path });
 }
 
 void PresetWidget::showPresetFolderMissingAlert(KZ::PluginEditorCommons& editor)

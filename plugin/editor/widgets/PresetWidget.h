@@ -72,6 +72,8 @@ public:
     static MenuRunner& menuRunner();
     static ChooserRunner& chooserRunner();
     static CommandRunner& commandRunner();
+    // Choosers of the default runner still waiting for their answer.
+    static std::size_t openChooserCount();
 
 private:
     PresetMenuContext themedContext() const;

@@ -25,6 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
 
@@ -239,12 +246,27 @@ TEST(ErrorPopup, ShowsPendingWarningsOneAtATimeAndTheNextAfterEachDismissal)
         EXPECT_FALSE(entry.first.contains("closeError") || entry.first.contains("label_error")) << entry.first;
 }
 
+// Puts the preset widget's runners back as they were when it goes.
+struct KeepPresetRunners
+{
+    ~KeepPresetRunners()
+    {
+        PresetWidget::menuRunner() = menus;
+        PresetWidget::chooserRunner() = choosers;
+        PresetWidget::commandRunner() = commands;
+    }
+    PresetWidget::MenuRunner menus = PresetWidget::menuRunner();
+    PresetWidget::ChooserRunner choosers = PresetWidget::chooserRunner();
+    PresetWidget::CommandRunner commands = PresetWidget::commandRunner();
+};
+
 // A preset folder with a sub-folder lists folders first, then files in
 // natural order; ids and paths stay in step, a chosen item loads and shows
 // its name, a damaged file says why in the error popup.
 TEST(PresetWidget, ListsLoadsSavesAndReportsThroughTheMenusAndChoosers)
 {
     SKIP_WITHOUT_DISPLAY();
+    const KeepPresetRunners keep;
     const auto folder = presetFolder();
     folder.deleteRecursively();
     ASSERT_TRUE(folder.getChildFile("Halls").createDirectory());
@@ -379,9 +401,159 @@ TEST(PresetWidget, ListsLoadsSavesAndReportsThroughTheMenusAndChoosers)
     closeWindowOf(*editor.editor, "dialogWindow_nopresetfile");
     ASSERT_TRUE(pumpUntil([&] { return editor->findElement("label_sourceSetup_msg") == nullptr; }));
 
-    PresetWidget::menuRunner() = nullptr;
-    PresetWidget::chooserRunner() = nullptr;
-    PresetWidget::commandRunner() = nullptr;
+}
+
+// The menus and the arrows list "*.xml" files only: a name typed without the
+// extension is saved with it, shows in the menu and is where the arrows step from.
+TEST(PresetWidget, ASaveWithoutTheExtensionShowsInTheMenuAndTheArrows)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const KeepPresetRunners keep;
+    const auto folder = presetFolder().getChildFile("Factory Presets");
+    presetFolder().deleteRecursively();
+    ASSERT_TRUE(folder.createDirectory());
+    PluginProcessor processor;
+    auto& reverb = processor.getReverbManager();
+    for (const auto* name : { "a.xml", "z.xml" })
+        ASSERT_TRUE(reverb.savePreset(folder.getChildFile(name)));
+
+    OpenWidgetsEditor editor(processor);
+    std::function<void(int)> answer;
+    juce::PopupMenu shown;
+    PresetWidget::menuRunner() = [&](juce::PopupMenu& menu, juce::Component*, std::function<void(int)> done) {
+        shown = menu;
+        answer = std::move(done);
+    };
+    PresetWidget::chooserRunner() = [&](const juce::String&, const juce::File&, const juce::String&, bool,
+                                        std::function<void(const juce::File&)> done) {
+        done(folder.getChildFile("my test"));
+    };
+    editor->presets.openOptionsMenu();
+    answer(1);
+    EXPECT_TRUE(folder.getChildFile("my test.xml").existsAsFile());
+    EXPECT_FALSE(folder.getChildFile("my test").exists());
+    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "my test");
+
+    editor->presets.openPresetMenu();
+    juce::StringArray listed;
+    for (juce::PopupMenu::MenuItemIterator items(shown, true); items.next();)
+        if (items.getItem().subMenu == nullptr)
+            listed.add(items.getItem().text);
+    EXPECT_TRUE(listed.contains("my test")) << listed.joinIntoString(", ");
+
+    ASSERT_TRUE(reverb.stepPreset(true));
+    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "z");
+    ASSERT_TRUE(reverb.stepPreset(false));
+    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "my test");
+}
+
+// The menu is built on the message thread as it opens: a folder linked to "/"
+// or to its own parent, or one of thousands of files, gives a bounded menu at
+// once, with an item saying that more is in the folder.
+TEST(PresetWidget, MenusOfLinkedOrCrowdedFoldersStayBounded)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto folder = presetFolder();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        bool cut;
+    };
+    const Case cases[] = {
+        { "link to the root", [&] { ASSERT_TRUE(juce::File("/").createSymbolicLink(folder.getChildFile("root"), true)); },
+          true },
+        { "link to its parent",
+          [&] {
+              ASSERT_TRUE(folder.getChildFile("Halls").createDirectory());
+              ASSERT_TRUE(folder.getChildFile("Halls/Big.xml").replaceWithText("<x/>"));
+              ASSERT_TRUE(folder.createSymbolicLink(folder.getChildFile("Halls/again"), true));
+          },
+          false },
+        { "thousands of files",
+          [&] {
+              for (int k = 0; k < 3000; ++k)
+                  ASSERT_TRUE(folder.getChildFile("p" + juce::String(k) + ".xml").create());
+          },
+          true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        folder.deleteRecursively();
+        ASSERT_TRUE(folder.createDirectory());
+        c.make();
+        juce::PopupMenu menu;
+        juce::StringArray paths;
+        int nextId = 1;
+        PresetMenuContext context(nullptr, nullptr);
+        PresetWidget::fillPresetMenu(menu, folder, paths, nextId, context);
+        EXPECT_EQ(paths.size(), nextId - 1);
+        EXPECT_LE(paths.size(), 1001);
+        int more = 0, loadable = 0;
+        for (juce::PopupMenu::MenuItemIterator items(menu, true); items.next();)
+        {
+            more += items.getItem().text.startsWith("More files") ? 1 : 0;
+            loadable += items.getItem().subMenu == nullptr && items.getItem().isEnabled ? 1 : 0;
+        }
+        EXPECT_EQ(more, c.cut ? 1 : 0);
+        if (juce::String(c.name) == "thousands of files")
+            EXPECT_EQ(loadable, 1000);
+        if (juce::String(c.name) == "link to its parent")
+            EXPECT_TRUE(paths.contains(folder.getChildFile("Halls/Big.xml").getFullPathName()));
+    }
+    folder.deleteRecursively();
+}
+
+// Where no file manager can be started, "Open Folder" says where the folder is.
+TEST(PresetWidget, OpenFolderWithoutAFileManagerSaysWhereTheFolderIs)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const KeepPresetRunners keep;
+    presetFolder().deleteRecursively();
+    ASSERT_TRUE(presetFolder().createDirectory());
+    PluginProcessor processor;
+    OpenWidgetsEditor editor(processor);
+    std::function<void(int)> answer;
+    PresetWidget::menuRunner() = [&](juce::PopupMenu&, juce::Component*, std::function<void(int)> done) {
+        answer = std::move(done);
+    };
+    PresetWidget::commandRunner() = [](const juce::StringArray&) { return false; };
+    editor->presets.openOptionsMenu();
+    answer(3);
+    const auto lines = linesOf(editor->find<KZ::GUILabel>("label_sourceSetup_msg"));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].startsWith("The folder could not be opened"));
+    EXPECT_EQ(lines[2], presetFolder().getFullPathName());
+}
+
+// Two editors' choosers open at once: each stays until its own answer, and
+// the answered ones are gone.
+TEST(PresetWidget, EachOpenChooserStaysUntilItsOwnAnswer)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto openBoxes = [] {
+        std::vector<juce::FileChooserDialogBox*> boxes;
+        for (int k = 0; k < juce::Desktop::getInstance().getNumComponents(); ++k)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(juce::Desktop::getInstance().getComponent(k)))
+                boxes.push_back(box);
+        return boxes;
+    };
+    if (juce::File("/usr/bin/zenity").exists() || juce::File("/usr/bin/kdialog").exists())
+        GTEST_SKIP() << "the system's own chooser would open outside this process";
+    int answers = 0;
+    for (const auto* title : { "first", "second" })
+        PresetWidget::chooserRunner()(title, juce::File::getSpecialLocation(juce::File::tempDirectory), "*.xml", true,
+                                      [&answers](const juce::File& file) {
+                                          EXPECT_EQ(file, juce::File());
+                                          ++answers;
+                                      });
+    ASSERT_TRUE(pumpUntil([&] { return openBoxes().size() == 2; })) << openBoxes().size() << " choosers open";
+    EXPECT_EQ(PresetWidget::openChooserCount(), 2u);
+    for (auto* box : openBoxes())
+        box->exitModalState(0);
+    ASSERT_TRUE(pumpUntil([&] { return answers == 2 && PresetWidget::openChooserCount() == 0; }));
+    EXPECT_TRUE(openBoxes().empty());
 }
 
 // Without a preset folder every road shows the alert instead, and repeated
@@ -389,6 +561,7 @@ TEST(PresetWidget, ListsLoadsSavesAndReportsThroughTheMenusAndChoosers)
 TEST(PresetWidget, AMissingFolderShowsTheAlertOnEveryRoad)
 {
     SKIP_WITHOUT_DISPLAY();
+    const KeepPresetRunners keep;
     presetFolder().deleteRecursively();
     PluginProcessor processor;
     OpenWidgetsEditor editor(processor);
@@ -418,9 +591,6 @@ TEST(PresetWidget, AMissingFolderShowsTheAlertOnEveryRoad)
     }
     EXPECT_EQ(choosers, 0);
     EXPECT_EQ(commands, 0);
-    PresetWidget::menuRunner() = nullptr;
-    PresetWidget::chooserRunner() = nullptr;
-    PresetWidget::commandRunner() = nullptr;
 }
 
 // Object mode at once; Classic mode only through "button_OK"; cancel and the
@@ -562,6 +732,58 @@ TEST(SnapshotListWidget, RowsSelectRenameCopyDeleteAndStore)
     EXPECT_LE(list->getNumRowElements(), SnapshotManager::maxSnapshots);
 
     saveShot(*editor.editor, "widgets-snapshot-list.png");
+}
+
+// The settings file is the user's: a FIFO there, a link to /dev/zero, or text
+// that JUCE's reader never returns from hung the editor's opening, and with it
+// the host. Such a file is neither read nor replaced; the tutorial shows.
+TEST(HelpOverlays, ASettingsFileThatIsNoReadableFileIsLeftAloneAndTheTutorialShows)
+{
+    SKIP_WITHOUT_DISPLAY();
+    const auto file = HelpOverlays::globalSettingsFile();
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    // A hang is the fault itself: end the run with a message instead of waiting for CTest.
+    std::atomic<bool> done { false };
+    std::thread watchdog([&done] {
+        for (int k = 0; k < 600 && ! done; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (! done)
+        {
+            std::fputs("the editor hung on its settings file\n", stderr);
+            std::abort();
+        }
+    });
+
+    enum class Kind { fifo, devZero, instructionThenText };
+    for (auto kind : { Kind::fifo, Kind::devZero, Kind::instructionThenText })
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        file.deleteFile();
+        if (kind == Kind::fifo)
+            ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0600), 0);
+        else if (kind == Kind::devZero)
+            ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(file, true));
+        else
+            ASSERT_TRUE(file.replaceWithText("<?x y?>text"));
+        PluginProcessor processor;
+        {
+            OpenWidgetsEditor editor(processor);
+            editor->help.show(false);
+            EXPECT_NE(editor->findElement("viewport_srcOver"), nullptr);
+            editor->help.close();
+        }
+        struct stat info {};
+        ASSERT_EQ(::lstat(file.getFullPathName().toRawUTF8(), &info), 0);
+        if (kind == Kind::fifo)
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+        else if (kind == Kind::devZero)
+            EXPECT_TRUE(S_ISLNK(info.st_mode));
+        else
+            EXPECT_EQ(file.loadFileAsString(), "<?x y?>text");
+    }
+    done = true;
+    watchdog.join();
+    file.deleteFile();
 }
 
 // The tutorial shows by itself until it is closed once: pages switch the
