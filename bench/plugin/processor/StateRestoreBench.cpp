@@ -176,7 +176,7 @@ BENCHMARK(BM_RestoreElementOfManyAttributes)
     ->Arg(100000)
     ->Arg(400000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(1);
 
 void BM_RestoreElementOfRepeatedAttributes(benchmark::State& state)
 {
@@ -189,27 +189,27 @@ BENCHMARK(BM_RestoreElementOfRepeatedAttributes)
     ->Arg(100000)
     ->Arg(400000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(1);
 
 void BM_RestoreItemsOfDistinctPaths(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     restoreBench(state, [n] { return withJunkInFirstSlot(plainText(0), distinctPaths(n)); });
 }
-BENCHMARK(BM_RestoreItemsOfDistinctPaths)->ArgName("items")->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreItemsOfDistinctPaths)->ArgName("items")->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Restore512Lanes(benchmark::State& state)
 {
     restoreBench(state, [] { return plainText(AutomationManager::maxStoredLanes); });
 }
-BENCHMARK(BM_Restore512Lanes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Restore512Lanes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RestoreManyEmptySlots(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     restoreBench(state, [n] { return manySlots(plainText(0), n); });
 }
-BENCHMARK(BM_RestoreManyEmptySlots)->ArgName("slots")->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreManyEmptySlots)->ArgName("slots")->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RestoreManyEmptySlotsOfOneName(benchmark::State& state)
 {
@@ -220,5 +220,5 @@ BENCHMARK(BM_RestoreManyEmptySlotsOfOneName)
     ->ArgName("slots")
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(1);
 } // namespace
