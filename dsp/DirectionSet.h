@@ -27,7 +27,7 @@ public:
 
     struct Direction
     {
-        float azimuth;   // degrees, positive to the right
+        float azimuth;   // degrees, positive to the left
         float elevation; // degrees, positive upward
         const float* tables[2 * numHeadResponseRates]; // per rate: left, right
         float leftGain, rightGain;                     // dB

@@ -11,7 +11,7 @@ constexpr int numHeadResponseRates = 6;
 
 struct HeadDirectionAngles
 {
-    float azimuthDegrees;   // positive to the listener's right
+    float azimuthDegrees;   // positive to the listener's left
     float elevationDegrees; // positive upward
 };
 

@@ -12,7 +12,7 @@ struct InputChannel
     // other value = one value per sample.
     int32_t mode = 0;
     const float* audio = nullptr;     // the block's samples
-    const float* azimuth = nullptr;   // degrees, positive to the right
+    const float* azimuth = nullptr;   // degrees, positive to the left
     const float* elevation = nullptr; // degrees, positive upward
     const float* distance = nullptr;  // metres; tracked, not rendered
     float reserved = 0.0f;            // not read by the renderer

@@ -1,13 +1,16 @@
 #include "host/ScreenCapture.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <iostream>
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace TestHost
 {
@@ -58,6 +61,87 @@ bool clickScreenAt(juce::Point<int> at)
     }
     XCloseDisplay(display);
     return ok;
+}
+
+namespace
+{
+struct Key
+{
+    KeyCode code = 0;
+    bool shifted = false;
+};
+
+Key keyFor(Display* display, KeySym symbol)
+{
+    Key key;
+    key.code = XKeysymToKeycode(display, symbol);
+    if (key.code != 0)
+        key.shifted = XkbKeycodeToKeysym(display, key.code, 0, 0) != symbol
+                      && XkbKeycodeToKeysym(display, key.code, 0, 1) == symbol;
+    return key;
+}
+
+// Presses the keys in order, then lets them go in reverse.
+bool pressTogether(Display* display, const std::vector<KeyCode>& codes)
+{
+    for (const auto code : codes)
+        if (code == 0)
+            return false;
+    for (const auto code : codes)
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(display, *it, False, CurrentTime);
+    return true;
+}
+
+template <typename Body>
+bool withTestDisplay(Body&& body)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    bool ok = XTestQueryExtension(display, &event, &error, &major, &minor) != 0;
+    if (ok)
+        ok = body(display);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return ok;
+}
+} // namespace
+
+bool typeOnScreen(const juce::String& text)
+{
+    return withTestDisplay([&text](Display* display) {
+        const auto shift = XKeysymToKeycode(display, XK_Shift_L);
+        for (const auto character : text)
+        {
+            if (character < 0x20 || character > 0x7e)
+                return false;
+            const auto key = keyFor(display, static_cast<KeySym>(character));
+            if (! pressTogether(display, key.shifted ? std::vector<KeyCode> { shift, key.code }
+                                                     : std::vector<KeyCode> { key.code }))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool pressKeysOnScreen(const juce::String& chord)
+{
+    return withTestDisplay([&chord](Display* display) {
+        std::vector<KeyCode> codes;
+        for (const auto& name : juce::StringArray::fromTokens(chord, "+", {}))
+        {
+            const auto lower = name.toLowerCase();
+            const KeySym symbol = lower == "ctrl" ? XK_Control_L
+                                  : lower == "shift" ? XK_Shift_L
+                                  : lower == "alt"   ? XK_Alt_L
+                                                     : XStringToKeysym(name.toRawUTF8());
+            codes.push_back(symbol == NoSymbol ? KeyCode(0) : XKeysymToKeycode(display, symbol));
+        }
+        return pressTogether(display, codes);
+    });
 }
 
 juce::Image captureScreenArea(juce::Rectangle<int> area)

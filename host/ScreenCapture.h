@@ -14,6 +14,13 @@ juce::Image captureScreenArea(juce::Rectangle<int> area);
 // False when there is no display or no such extension.
 bool clickScreenAt(juce::Point<int> at);
 
+// Keys of the real keyboard of the display, as a user types them into the
+// window under the pointer: printable ASCII text, or one chord of X key names
+// joined by '+' ("Return", "ctrl+a", "ctrl+v"). False without a display, the
+// extension or a key for every character.
+bool typeOnScreen(const juce::String& text);
+bool pressKeysOnScreen(const juce::String& chord);
+
 // Call once before any window opens: Xlib thread support (plug-in editors draw
 // from their own threads) and an error handler that logs instead of exiting.
 // JUCE installs both only in its own applications, which this host is not.

@@ -23,17 +23,16 @@ install_bundle plugin "Tessaril Corvallo"
 install_bundle send "Tessaril Pellis"
 
 # Factory speaker layouts, where the plug-in looks for them; files the user
-# already has (perhaps edited) are kept.
+# already has (perhaps edited) are kept, unedited earlier factory versions
+# brought up to date.
 program="${TESSARIL_PROGRAM_FOLDER:-${XDG_DATA_HOME:-$HOME/.local/share}}"
 setups="$program/Common Files/Morvane Audio/Common/Speaker Setups"
-mkdir -p "$setups"
-cp -n "$root/resources/speaker-setups/"*.xml "$setups/"
+"$root/scripts/install-factory-files.sh" "$root/resources/speaker-setups" "$setups"
 echo "Speaker layouts in $setups"
 
 # Factory reverb presets, likewise without replacing the user's files.
 presets="$program/Common Files/Morvane Audio/Tessaril/Presets/Factory Presets"
-mkdir -p "$presets"
-cp -n "$root/resources/reverb-presets/Factory Presets/"*.xml "$presets/"
+"$root/scripts/install-factory-files.sh" "$root/resources/reverb-presets/Factory Presets" "$presets"
 echo "Reverb presets in $presets"
 
 mkdir -p "$root/out"

@@ -50,9 +50,11 @@ AudioKernel::AudioKernel(PluginProcessor& processor)
     const juce::PropertiesFile settings(settingsOptions());
     if (settings.containsKey(defaultGainKey))
     {
-        // Kept as found (the parameter clamps it); only a non-number falls back to 0 dB.
+        // A hand-edited value keeps to the gain's range; a non-number falls back to 0 dB.
         const auto value = static_cast<float>(settings.getDoubleValue(defaultGainKey, 0.0));
-        defaultGain = std::isfinite(value) ? value : 0.0f;
+        defaultGain = std::isfinite(value) ? std::clamp(value, PluginParameterList::minimumGainDb,
+                                                        PluginParameterList::maximumGainDb)
+                                           : 0.0f;
     }
 }
 

@@ -71,6 +71,10 @@ void OutputChannelLayoutManager::createParameters()
         auto* kernel = processor.getAudioKernel();
         speakerLayoutPresets->beforeLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(0.0f, loadFadeSeconds); });
         speakerLayoutPresets->afterLoad.connect(this, [kernel] { kernel->getOutputGain().setTarget(1.0f, loadFadeSeconds); });
+        // Saved, the layout is that file's again.
+        speakerLayoutPresets->presetSaved.connect(this, [this](const juce::String&, const juce::String&) {
+            layoutEdited = false;
+        });
     }
     if (speakers.empty())
     {
@@ -79,7 +83,8 @@ void OutputChannelLayoutManager::createParameters()
         juce::XmlElement stereo(presetRootTag);
         stereo.setAttribute("numChannels", 2);
         stereo.setAttribute("grid", 0);
-        const std::pair<const char*, double> channels[] = { { "L", -30.0 }, { "R", 30.0 } };
+        // Azimuths grow to the left, as in the layout files.
+        const std::pair<const char*, double> channels[] = { { "L", 30.0 }, { "R", -30.0 } };
         for (int i = 0; i < 2; ++i)
         {
             auto* c = stereo.createNewChildElement("C" + juce::String(i));
@@ -124,6 +129,7 @@ void OutputChannelLayoutManager::applyPanningNormalisation()
 
 void OutputChannelLayoutManager::setOutputFormat(int mode)
 {
+    mode = std::clamp(mode, 0, gentleSetMode);
     outputMode.store(mode);
     applyPanningNormalisation();
     {
@@ -198,6 +204,7 @@ void OutputChannelLayoutManager::setNumSpeakers(int count)
         updateSpeakerPositions();
     }
     publishSpeakerCount();
+    markLayoutEdited();
 }
 
 void OutputChannelLayoutManager::setSpeakerActive(int index, bool active)
@@ -210,6 +217,7 @@ void OutputChannelLayoutManager::setSpeakerActive(int index, bool active)
         updateSpeakerPositions();
     }
     publishSpeakerCount();
+    markLayoutEdited();
 }
 
 void OutputChannelLayoutManager::setSpeakerAzimuth(int index, float degrees)
@@ -222,6 +230,7 @@ void OutputChannelLayoutManager::setSpeakerAzimuth(int index, float degrees)
         updateSpeakerPositions();
     }
     publishSpeakerCount();
+    markLayoutEdited();
 }
 
 void OutputChannelLayoutManager::setSpeakerElevation(int index, float degrees)
@@ -234,13 +243,24 @@ void OutputChannelLayoutManager::setSpeakerElevation(int index, float degrees)
         updateSpeakerPositions();
     }
     publishSpeakerCount();
+    markLayoutEdited();
 }
 
 void OutputChannelLayoutManager::setSpeakerName(int index, const juce::String& name)
 {
     // Names are message-thread data: the audio thread never reads them.
-    if (index >= 0 && index < static_cast<int>(speakers.size()))
-        speakers[static_cast<size_t>(index)].name = name;
+    if (index < 0 || index >= static_cast<int>(speakers.size()) || speakers[static_cast<size_t>(index)].name == name)
+        return;
+    speakers[static_cast<size_t>(index)].name = name;
+    markLayoutEdited();
+}
+
+void OutputChannelLayoutManager::markLayoutEdited()
+{
+    if (layoutEdited)
+        return;
+    layoutEdited = true;
+    speakerLayoutEdited();
 }
 
 OutputChannelLayoutManager::Level OutputChannelLayoutManager::getSpeakerLevel(int index)
@@ -275,6 +295,8 @@ bool OutputChannelLayoutManager::loadSpeakerLayout(const juce::File& file)
     loaded = loaded && ! layoutRefused;
     if (! loaded)
         speakerLayoutLoadFailed(file.getFullPathName(), lastLayoutError);
+    else
+        failedSpeakerLayoutPath.clear(); // the user chose another layout: nothing left to tell
     return loaded;
 }
 
@@ -344,6 +366,7 @@ bool OutputChannelLayoutManager::restoreFromPreset(juce::XmlElement& preset)
         for (const auto& speaker : speakers)
             active += speaker.active ? 1 : 0;
     }
+    layoutEdited = false;
     {
         std::lock_guard<std::mutex> lock(kernelLock());
         engine.setRoomParameter(numberOfSpeakersParameter, static_cast<double>(active));
@@ -429,7 +452,8 @@ void OutputChannelLayoutManager::restoreState(KZ::PluginStateHandler& handler, b
     }
 
     const auto mode = handler.getStateValue(false, stateKey(), { "binaural" }).second;
-    outputMode.store(static_cast<int>(std::clamp<juce::int64>(parseInteger(mode), std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
+    // 0 speakers, 1 binaural, 2 and 3 the equalised binaural sets; a stored value outside is the nearest of them.
+    outputMode.store(static_cast<int>(std::clamp<juce::int64>(parseInteger(mode), 0, gentleSetMode)));
     {
         std::lock_guard<std::mutex> lock(kernelLock());
         setOutputSampleRate(static_cast<int>(currentSampleRate()));

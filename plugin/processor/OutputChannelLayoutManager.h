@@ -94,6 +94,9 @@ public:
     void setSpeakerAzimuth(int index, float degrees);
     void setSpeakerElevation(int index, float degrees);
     void setSpeakerName(int index, const juce::String& name);
+    // Message thread: the speakers were changed since the layout was last
+    // loaded from or saved to a file (speakerLayoutEdited when that starts).
+    bool isLayoutEdited() const noexcept { return layoutEdited; }
 
     Level getSpeakerLevel(int index);
     Level getBinauralLevel(int index);
@@ -134,17 +137,19 @@ public:
     Duvo::Lib* getBinauralRenderer() noexcept { return binauralRenderer.get(); }
 
     KZ::Sender<> speakerLayoutLoaded;
+    KZ::Sender<> speakerLayoutEdited;
     KZ::Sender<int> outputModeChanged;
     // The layout named by a restored host state was not applied; the current
     // layout stays and failedSpeakerLayoutPath names what was asked for.
     KZ::Sender<> speakerLayoutRestoreFailed;
     // (path, reason): a layout file chosen through loadSpeakerLayout was not applied.
     KZ::Sender<const juce::String&, const juce::String&> speakerLayoutLoadFailed;
-    // Message thread. Not empty while a failed restore waits to be shown; the
-    // editor clears it once it has told the user.
+    // Message thread. Not empty from a failed restore until a restore or a
+    // layout load succeeds; every editor that opens meanwhile tells the user.
     juce::String failedSpeakerLayoutPath;
 
 private:
+    void markLayoutEdited();
     std::mutex& kernelLock();
     void updateSpeakerPositions();
     void publishSpeakerCount();
@@ -166,6 +171,7 @@ private:
     std::vector<SpeakerEntry> speakers;
     std::unique_ptr<KZ::PresetHandler> speakerLayoutPresets;
     std::atomic<int> outputMode { 0 };
+    bool layoutEdited = false;
     int renderedMode = 0; // audio thread
     // Audio thread: the binaural renderer rests once its input has been
     // exact silence this long and its output has fallen to exact silence.

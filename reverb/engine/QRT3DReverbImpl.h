@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -113,7 +114,9 @@ private:
     ReverbEngineCore core;
     std::atomic<double> updateInterval { 0.0 };
     QRTPendingParameters pendingParameters;
-    int samplesSinceApply = 0;
+    // Due at the first block, so that what was set before it sounds from its
+    // first sample instead of gliding there from the factory scene.
+    int samplesSinceApply = std::numeric_limits<int>::max();
     std::mutex processMutex;
 
     // Guarded by handOffMutex.

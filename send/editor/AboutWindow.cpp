@@ -92,6 +92,8 @@ AboutWindow::AboutWindow(PluginEditor& owner) : editor(&owner), serial(nextSeria
         { "label_about_version", { 20, 260, 460, 20 }, juce::String("Version:  ") + TESSARIL_PELLIS_VERSION + " (Linux)",
           128, left, 15.0f },
         { "label_defaultgain", { 220, 260, 200, 20 }, "Default Pellis Gain: ", 128, right, 0.0f },
+        // What the embedded typeface's licence asks the product to say.
+        { "label_about_font", { 20, 280, 460, 16 }, "Inter typeface: SIL Open Font License 1.1", 128, left, 12.0f },
     };
     for (const auto& l : lines)
         editor->createElementAndLayout<KZ::GUILabel>(KZ::DescriptionBuilding::label(
@@ -125,35 +127,22 @@ AboutWindow::~AboutWindow()
         editor->removeElement(*open);
 }
 
-void AboutWindow::showOwnText(KZ::GUITextField& field, const juce::String& shown, std::optional<juce::String>& ownText)
-{
-    ownText = shown;
-    field.setText(shown);
-}
-
-bool AboutWindow::isOwnText(const juce::String& changed, std::optional<juce::String>& ownText)
-{
-    // JUCE reports a change later, on the message loop: the first report of
-    // what the window wrote itself is no edit.
-    const bool own = ownText.has_value() && *ownText == changed;
-    ownText.reset();
-    return own;
-}
-
 void AboutWindow::addSettingField(const char* id, int y, std::function<juce::String()> shown,
-                                  std::function<void(int)> store, std::optional<juce::String>& ownText)
+                                  std::function<void(int)> store)
 {
     KZ::TextFieldDescription field;
     field.id = id;
     field.parent = dialogId;
     field.layout = fixed(430, y, 50, 20);
-    field.setup = [shown = std::move(shown), store = std::move(store), &ownText](KZ::GUITextField& made) {
+    field.setup = [this, shown = std::move(shown), store = std::move(store)](KZ::GUITextField& made) {
         styleField(made.textEditor);
-        made.onTextChanged = [store, &ownText](juce::TextEditor& typed) {
-            if (! isOwnText(typed.getText(), ownText))
-                store(typedInteger(typed.getText()));
-        };
-        showOwnText(made, shown(), ownText);
+        // Stored once, when the field commits (return, or the focus moving
+        // away), then shown as the kernel keeps it (clamped, fractions dropped).
+        made.textCommitted.connect(this, [&made, shown, store](const juce::String& typed) {
+            store(typedInteger(typed));
+            made.setText(shown());
+        });
+        made.setText(shown());
     };
     editor->createElementAndLayout<KZ::GUITextField>(field);
 }
@@ -163,7 +152,7 @@ void AboutWindow::addDefaultGainField()
     auto& kernel = editor->getProcessor().getKernel();
     addSettingField(
         "textfield_defaultgain", 260, [&kernel] { return decimalText(kernel.getDefaultGain()); },
-        [&kernel](int gainDb) { kernel.setDefaultGain(static_cast<float>(gainDb)); }, ownGainText);
+        [&kernel](int gainDb) { kernel.setDefaultGain(static_cast<float>(gainDb)); });
 }
 
 void AboutWindow::addDelayField()
@@ -181,6 +170,6 @@ void AboutWindow::addDelayField()
     auto& kernel = editor->getProcessor().getKernel();
     addSettingField(
         "textfield_delay", 230, [&kernel] { return juce::String(kernel.getSampleDelay()); },
-        [&kernel](int samples) { kernel.setSampleDelay(std::max(0, samples)); }, ownDelayText);
+        [&kernel](int samples) { kernel.setSampleDelay(std::max(0, samples)); });
 }
 } // namespace Pellis

@@ -5,7 +5,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <optional>
 
 namespace KZ
 {
@@ -37,17 +36,11 @@ public:
 private:
     void addDefaultGainField();
     void addDelayField();
-    // A field of the settings rows: shows `shown`, hands typed integers to `store`.
-    void addSettingField(const char* id, int y, std::function<juce::String()> shown, std::function<void(int)> store,
-                         std::optional<juce::String>& ownText);
-    static void showOwnText(KZ::GUITextField& field, const juce::String& shown, std::optional<juce::String>& ownText);
-    static bool isOwnText(const juce::String& changed, std::optional<juce::String>& ownText);
+    // A field of the settings rows: shows `shown`, hands a committed integer to `store`.
+    void addSettingField(const char* id, int y, std::function<juce::String()> shown, std::function<void(int)> store);
 
     PluginEditor* editor;
     const int serial;
     juce::WeakReference<KZ::GUIDialogWindow> dialog;
-    // What the window last wrote into a field itself, until JUCE reports it,
-    // so that only typing reaches the kernel.
-    std::optional<juce::String> ownGainText, ownDelayText;
 };
 } // namespace Pellis

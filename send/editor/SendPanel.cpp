@@ -368,16 +368,17 @@ void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Mode
         setFieldColours(field.textEditor, juce::Colours::transparentBlack);
         if (model == nullptr)
             return;
-        // The field's own refreshes show the name it already has: only a new text goes to the link.
+        // A name goes to the link once, when the field commits (return, or the
+        // focus moving away), not at every keystroke; only a new text is a rename.
         // A longer name from elsewhere shows cut to the field's length; the cut is no rename.
-        field.onTextChanged = [model, &field](juce::TextEditor& editor) {
-            const auto text = editor.getText();
+        field.textCommitted.connect(&field, [model, &field](const juce::String& committed) {
+            const auto text = committed.substring(0, field.maxLength);
             const auto current = model->getInstanceName();
             const bool cut = text.length() == field.maxLength && current.length() > text.length()
                              && current.startsWith(text);
             if (text != current && ! cut)
                 model->setInstanceName(text);
-        };
+        });
         field.setText(model->getInstanceName());
     };
     d.textFields.push_back(std::move(name));

@@ -142,7 +142,8 @@ TEST(BinauralRenderer, EqualiserPresetsFollowTheModeAtTheNextBlock)
     }
 }
 
-TEST(BinauralRenderer, ImpulseFromTheRightArrivesEarlierAndLouderInTheRightEar)
+// Azimuths grow to the left, as in the room model and the speaker layouts.
+TEST(BinauralRenderer, ImpulseFromTheLeftArrivesEarlierAndLouderInTheLeftEar)
 {
     for (int rate : { 44100, 48000, 96000 })
     {
@@ -152,23 +153,23 @@ TEST(BinauralRenderer, ImpulseFromTheRightArrivesEarlierAndLouderInTheRightEar)
         std::vector<Source> sources = { { 90.0f, 0.0f, 1.5f, impulse(8192) } };
         std::vector<float> left(8192), right(8192);
         render(lib, sources, left, right, 512);
-        EXPECT_GT(energy(right), 4.0 * energy(left)) << rate;
+        EXPECT_GT(energy(left), 4.0 * energy(right)) << rate;
         float peak = 0.0f;
         for (size_t i = 0; i < left.size(); ++i)
             peak = std::max(peak, std::max(std::abs(left[i]), std::abs(right[i])));
         ASSERT_GT(peak, 0.0f);
         const int rightOnset = onset(right, 0.1f * peak), leftOnset = onset(left, 0.1f * peak);
         // The head is about 0.6 ms wide for sound from the side.
-        EXPECT_GT(leftOnset - rightOnset, static_cast<int>(0.0003 * rate)) << rate;
+        EXPECT_GT(rightOnset - leftOnset, static_cast<int>(0.0003 * rate)) << rate;
 
-        // And the mirror image from the left.
+        // And the mirror image from the right.
         Implementation mirrored;
         setSystemParameters(mirrored);
         mirrored.setIntSetting(rate);
         sources[0].azimuth = -90.0f;
         std::vector<float> left2(8192), right2(8192);
         render(mirrored, sources, left2, right2, 512);
-        EXPECT_GT(energy(left2), 4.0 * energy(right2)) << rate;
+        EXPECT_GT(energy(right2), 4.0 * energy(left2)) << rate;
     }
 }
 
@@ -219,8 +220,8 @@ TEST(BinauralRenderer, SideSourcesKeepTheirInterauralTimeAndLevelDifferences)
             std::vector<Source> sources = { { azimuth, 0.0f, 1.5f, impulse(16384) } };
             std::vector<float> left(16384), right(16384);
             render(lib, sources, left, right, 512);
-            const auto& nearEar = azimuth > 0 ? right : left;
-            const auto& farEar = azimuth > 0 ? left : right;
+            const auto& nearEar = azimuth > 0 ? left : right;
+            const auto& farEar = azimuth > 0 ? right : left;
 
             const double lagMs = 1000.0 * crossCorrelationLag(nearEar, farEar, rate / 500) / rate;
             EXPECT_GE(lagMs, 0.5) << rate << " " << azimuth;

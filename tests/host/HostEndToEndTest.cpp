@@ -788,3 +788,52 @@ TEST(HostEndToEnd, AStateRestoredBeforeAnOfflineRenderIsInItsFirstBlock)
                     << "round " << round << ", channel " << ch << " at " << i;
     }
 }
+
+// What the user hears first: the host's left channel comes out of the left
+// speaker and the right one out of the right, through `tessaril-host render`,
+// with the factory stereo layout installed and with the built-in one.
+TEST(HostEndToEnd, TheLeftInputSoundsOnTheLeftSpeakerAndTheRightOnTheRight)
+{
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getChildFile("tessaril-sides-" + juce::String(::getpid()));
+    const auto setups = folder.getChildFile("Common Files/Morvane Audio/Common/Speaker Setups");
+    const char* previous = std::getenv("TESSARIL_PROGRAM_FOLDER");
+    const std::string restore = previous != nullptr ? previous : "";
+    ::setenv("TESSARIL_PROGRAM_FOLDER", folder.getFullPathName().toRawUTF8(), 1);
+    for (const bool installed : { true, false })
+    {
+        SCOPED_TRACE(installed ? "factory layout installed" : "built-in layout");
+        folder.deleteRecursively();
+        ASSERT_TRUE(setups.createDirectory());
+        if (installed)
+        {
+            ASSERT_TRUE(juce::File(TESSARIL_RESOURCES_DIR)
+                            .getChildFile("speaker-setups/02 - Stereo.xml")
+                            .copyFileTo(setups.getChildFile("02 - Stereo.xml")));
+        }
+        for (const int side : { 0, 1 })
+        {
+            SCOPED_TRACE(side == 0 ? "left input" : "right input");
+            auto input = testSignal(2, 48000);
+            input.clear(1 - side, 0, input.getNumSamples());
+            const juce::TemporaryFile in(".wav"), out(".wav");
+            juce::String error;
+            ASSERT_TRUE(TestHost::writeAudioFile(in.getFile(), input, 48000.0, error)) << error;
+            const auto render = runHost({ "render", corvalloBundle().getFullPathName(), "--in", in.getFile().getFullPathName(),
+                                          "--out", out.getFile().getFullPathName(), "--rate", "48000", "--tail", "0" });
+            ASSERT_EQ(render.exitCode, 0) << render.output;
+            juce::AudioBuffer<float> rendered;
+            double rate = 0.0;
+            ASSERT_TRUE(TestHost::readAudioFile(out.getFile(), rendered, rate, error)) << error;
+            ASSERT_EQ(rendered.getNumChannels(), 2);
+            const float near = rendered.getRMSLevel(side, 0, rendered.getNumSamples());
+            const float far = rendered.getRMSLevel(1 - side, 0, rendered.getNumSamples());
+            EXPECT_GT(juce::Decibels::gainToDecibels(near / far), 4.0f) << "near " << near << " far " << far;
+        }
+    }
+    folder.deleteRecursively();
+    if (previous != nullptr)
+        ::setenv("TESSARIL_PROGRAM_FOLDER", restore.c_str(), 1);
+    else
+        ::unsetenv("TESSARIL_PROGRAM_FOLDER");
+}

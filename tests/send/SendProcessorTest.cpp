@@ -65,13 +65,17 @@ TEST(SendProcessor, DefaultGainFromTheSettingsFileSetsTheInitialValue)
     EXPECT_NEAR(send->findParameter("gain")->getValue(), 2.0f / 3.0f, 1e-6f);
     EXPECT_NEAR(send->findParameter("gain")->getDefaultValue(), 2.0f / 3.0f, 1e-6f);
 
-    // A hand-edited file beyond the range is read as it is; the parameter holds its end.
+    // A hand-edited file beyond the range is read as the range's end.
     juce::PropertiesFile settings(Pellis::AudioKernel::settingsOptions());
     settings.setValue("defaultgain", 50.0);
     settings.saveIfNeeded();
     auto loud = makeSend(unusedChannel());
-    EXPECT_EQ(loud->getKernel().getDefaultGain(), 50.0f);
+    EXPECT_EQ(loud->getKernel().getDefaultGain(), 36.0f);
     EXPECT_EQ(loud->findParameter("gain")->getValue(), 1.0f);
+    EXPECT_EQ(loud->findParameter("gain")->getDefaultValue(), 1.0f);
+    settings.setValue("defaultgain", -100.0);
+    settings.saveIfNeeded();
+    EXPECT_EQ(makeSend(unusedChannel())->getKernel().getDefaultGain(), -36.0f);
 
     // setDefaultGain clamps before it stores and saves.
     loud->getKernel().setDefaultGain(50.0f);

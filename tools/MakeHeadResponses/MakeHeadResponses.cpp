@@ -488,14 +488,14 @@ int main(int argc, char** argv)
     const double binHz = sourceRate / fftSize;
     const int taps = static_cast<int>(hrtf->N);
 
-    // Nearest measurement per direction. Our azimuth grows to the right; the
-    // measurement's y axis points left, which the point's sign already gives.
+    // Nearest measurement per direction. Our azimuth grows to the left, and so
+    // does the measurement's: its y axis points to the left ear.
     int nearest[Duvo::numHeadDirections];
     for (int d = 0; d < Duvo::numHeadDirections; ++d)
     {
         const double az = Duvo::headDirectionAngles[d].azimuthDegrees * pi / 180.0;
         const double el = Duvo::headDirectionAngles[d].elevationDegrees * pi / 180.0;
-        const double x = std::cos(el) * std::cos(az), y = -std::cos(el) * std::sin(az), z = std::sin(el);
+        const double x = std::cos(el) * std::cos(az), y = std::cos(el) * std::sin(az), z = std::sin(el);
         double best = -2.0;
         for (unsigned m = 0; m < hrtf->M; ++m)
         {

@@ -98,6 +98,10 @@ void paintKnobFrames(juce::Graphics& g, juce::Rectangle<float> area, float cellW
     }
 }
 
+// The full-turn knobs start pointing down, so that their middle value (an
+// azimuth or an angle of 0) points up, where the panner draws the front.
+constexpr float fullTurnStart = juce::MathConstants<float>::pi;
+
 // The ranged knobs turn from lower left over the top to lower right.
 constexpr float rangedStart = -0.75f * juce::MathConstants<float>::pi;
 constexpr float rangedSweep = 1.5f * juce::MathConstants<float>::pi;
@@ -258,7 +262,7 @@ void paintRegion(const MainAtlases::Atlas& atlas, juce::Graphics& g, juce::Recta
     else if (name == "KnobS")
         paintKnobFrames(g, area, 102.0f, 90.0f, rangedStart, rangedSweep);
     else if (name == "Knob360")
-        paintKnobFrames(g, area, 102.0f, 102.0f);
+        paintKnobFrames(g, area, 102.0f, 102.0f, fullTurnStart);
     else if (name == "KnobL")
         paintKnobFrames(g, area, 206.0f, 188.0f, rangedStart, rangedSweep);
     else if (name == "sourcenums")

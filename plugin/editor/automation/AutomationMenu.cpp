@@ -71,8 +71,8 @@ const juce::StringArray& AutomationMenu::wholeSourcesLines()
 
 const juce::StringArray& AutomationMenu::acceptedLines()
 {
-    static const juce::StringArray lines { "The parameter(s) has(have) been added to the list of automated",
-                                           "parameters and is now available for automation in your host." };
+    static const juce::StringArray lines { "The parameters have been added to the list of automated",
+                                           "parameters and are now available for automation in your host." };
     return lines;
 }
 

@@ -78,7 +78,12 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
     if (auto* name = findRecord(description.labels, "label_speakersetup_selectormeterpage_text"))
     {
         name->lines = { outputLayoutName(output) };
-        name->setup = chain(name->setup, followFormat(output.getPresetHandler(), false));
+        name->setup = chain(name->setup, [&output, speakers](KZ::GUILabel& label) {
+            followOutputLayoutName(label, output, [speakers] {
+                if (speakers != nullptr)
+                    speakers->updateChannelCount(true);
+            });
+        });
     }
     if (auto* name = findRecord(description.labels, "label_inspeakersetup_selectormeterpage_text"))
     {
@@ -131,12 +136,10 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
             pages.processor.markStateChanged();
         };
         mode->setup = [](KZ::GUIComboBox& box) {
-            box.setHint({ -100, 10, 300, 120 }, "hlabels",
+            box.setHint({ -100, 10, 300, 90 }, "hlabels",
                         { "Object mode is meant for object based mixing.",
-                          "Route the inputs to objects and pan them around", "int the panner on the SOURCES view.",
-                          "In Classic mode Tessaril works as a channel", "based multichannel reverb for any format.",
-                          "Please see our tutorials on object based mixing",
-                          "and these two operation modes for more details." },
+                          "Route the inputs to objects and pan them around", "in the panner on the SOURCES view.",
+                          "In Classic mode Tessaril works as a channel", "based multichannel reverb for any format." },
                         {});
         };
     }

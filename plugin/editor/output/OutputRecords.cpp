@@ -2,6 +2,7 @@
 
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIImage.h"
+#include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
@@ -35,9 +36,27 @@ void setUpSelectorButton(KZ::GUIButton& button, bool captionColoured)
 
 juce::String outputLayoutName(OutputChannelLayoutManager& output)
 {
+    // Changed in the layout editor: no longer the file it came from.
+    if (output.isLayoutEdited())
+        return customLayoutName;
     auto* handler = output.getPresetHandler();
     const auto name = handler != nullptr ? handler->getCurrentPresetName() : juce::String();
     return name.isNotEmpty() ? name : KZ::PresetHandler::presetNameOf(OutputChannelLayoutManager::defaultPresetFile);
+}
+
+void followOutputLayoutName(KZ::GUILabel& label, OutputChannelLayoutManager& output, std::function<void()> changed)
+{
+    const auto follow = [&label, changed](const juce::String& layout, const juce::String&) {
+        label.setText({ layout }, true);
+        if (changed)
+            changed();
+    };
+    if (auto* handler = output.getPresetHandler())
+    {
+        handler->presetLoaded.connect(&label, follow);
+        handler->presetSaved.connect(&label, follow);
+    }
+    output.speakerLayoutEdited.connect(&label, [follow] { follow(customLayoutName, {}); });
 }
 
 void setFieldLook(KZ::GUITextField& field, juce::Justification justification)

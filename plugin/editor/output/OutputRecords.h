@@ -2,6 +2,7 @@
 
 #include "framework/gui/GUIDescription.h"
 
+#include <functional>
 #include <vector>
 
 class OutputChannelLayoutManager;
@@ -10,6 +11,7 @@ namespace KZ
 {
 class GUIButton;
 class GUIImage;
+class GUILabel;
 class GUITextField;
 } // namespace KZ
 
@@ -35,6 +37,10 @@ void setUpSelectorButton(KZ::GUIButton& button, bool captionColoured);
 // in use, or before any file loaded the built-in stereo layout, which is what
 // the default file holds.
 juce::String outputLayoutName(OutputChannelLayoutManager& output);
+// What the format selectors show for a layout changed since its file.
+inline const char* const customLayoutName = "Custom";
+// Keeps a format label on the output layout's name as it loads, saves and is edited.
+void followOutputLayoutName(KZ::GUILabel& label, OutputChannelLayoutManager& output, std::function<void()> changed);
 // Transparent ground and outline, the page's text colour.
 void setFieldLook(KZ::GUITextField& field, juce::Justification justification);
 } // namespace OutputRecords

@@ -42,16 +42,10 @@ void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
         name->setup = [previous, &output, speakers](KZ::GUILabel& label) {
             if (previous)
                 previous(label);
-            if (auto* handler = output.getPresetHandler())
-            {
-                const auto follow = [&label, speakers](const juce::String& layout, const juce::String&) {
-                    label.setText({ layout }, true);
-                    if (speakers != nullptr)
-                        speakers->updateChannelCount(true);
-                };
-                handler->presetLoaded.connect(&label, follow);
-                handler->presetSaved.connect(&label, follow);
-            }
+            followOutputLayoutName(label, output, [speakers] {
+                if (speakers != nullptr)
+                    speakers->updateChannelCount(true);
+            });
         };
     }
     if (auto* chevron = findRecord(description.images, "image_speakersetup_selector"))

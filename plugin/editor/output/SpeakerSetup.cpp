@@ -331,8 +331,6 @@ void SpeakerSetup::refreshRow(int row, const KZ::ElementDescription& rowDescript
 
 void SpeakerSetup::showNoSpeakerLayoutAlert()
 {
-    // Told once: the manager keeps the path until the user has seen it.
-    output.failedSpeakerLayoutPath.clear();
     if (editor.isClosed())
         return;
     editor.removeElement(alertId, false);

@@ -216,9 +216,9 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
         });
     };
     switchButton(Pictures::mute, false, { 7, 30, 45, 20 }, { 0, -30, 140, 40 },
-                 { "Mute the source with", "all it's objects." });
+                 { "Mute the source with", "all its objects." });
     switchButton(Pictures::solo, true, { 55, 30, 45, 20 }, { -30, -30, 140, 40 },
-                 { "Solo the source with", "all it's objects." });
+                 { "Solo the source with", "all its objects." });
 
     button(Pictures::setup, false, { 7, 55, 25, 20 }, { 0, -30, 170, 40 },
            { "Open the setup window", "for configuring the source." },

@@ -287,6 +287,19 @@ void SourcesView::selectAutomationLane(int itemIndex)
             continue;
         if (match[k])
             s->attachToParameter(start < 0 ? -1 : start + offset[k]);
+        // The listener's knobs keep showing its orientation when the lane drives
+        // something else: the listener is there whatever the lane, and edits stay refused.
+        if (! match[k] && k >= sliderListenerAzimuth)
+        {
+            AutomatableParameter* p = k == sliderListenerAzimuth     ? model.listenerYaw.get()
+                                      : k == sliderListenerElevation ? model.listenerPitch.get()
+                                                                     : model.listenerRoll.get();
+            if (p != nullptr)
+            {
+                s->setValueSource([p](int) { return p->getValue(true, true); });
+                continue;
+            }
+        }
         const int index = start < 0 ? -1 : start + offset[k];
         s->setValueSource([&parameters, matches = match[k], index](int) {
             if (! matches || index < 0 || index >= parameters.size())

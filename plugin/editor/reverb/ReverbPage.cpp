@@ -185,7 +185,7 @@ Ids bandIds()
 void setUpAverageTime(KZ::GUISlider& s, MainPageContext& pages, TimeCurve curve)
 {
     setHint(s, { -75, -30, 280, 60 },
-            { "Average tail length tail in seconds accross all", "9 frequency bands. On the Room Character tab",
+            { "Average tail length in seconds across all", "9 frequency bands. On the Room Character tab",
               "you can adjust them separately." });
     s.setInstanceFrame(0, 128, 16, nullptr, 0);
     setValueTextColours(s);

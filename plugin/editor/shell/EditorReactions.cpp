@@ -71,10 +71,10 @@ void PluginEditor::connectReactions()
     panner.selectionChanged.connect(this, [this] { onPannerSelectionChanged(); });
     if (auto* field = find<KZ::GUITextField>(*this, "textField_InstanceName_meterpage"))
         field->setText(mpegh.getInstanceName());
-    // The editor starts from the link's current state. Called here rather than
-    // by emitting the manager's signals: opening an editor changes no model.
-    onLinkStateChanged(mpegh.isRegistered());
-    onInstanceConnectedChanged(mpegh.isConnected() && mpegh.isRegistered());
+    // The editor, and every other receiver of the link's signals, starts from
+    // the link's current state.
+    mpegh.registeredChanged(mpegh.isRegistered());
+    mpegh.connectedChanged(mpegh.isConnected() && mpegh.isRegistered());
     show(*this, "button_sourceAutoParams", sourcesView->isAutomationMode());
 }
 

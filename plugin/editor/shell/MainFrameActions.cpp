@@ -1,6 +1,7 @@
 #include "plugin/editor/shell/MainFrameActions.h"
 
 #include "framework/gui/GUIButton.h"
+#include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
@@ -71,6 +72,11 @@ void showSourcesPage(PluginEditor& editor)
     switchOff(editor, "button_reverbParamWindow");
     show(editor, "viewport_sourcesPanning", true);
     show(editor, "viewport_reverbParameters", false);
+    // The page comes back as its automation write mode left it.
+    const bool automation = editor.sourcesView != nullptr && editor.sourcesView->isAutomationMode();
+    show(editor, "button_selectListener", ! automation);
+    show(editor, "button_sourceAutoParams", automation);
+    show(editor, "comboBox_pannerAutomationMode", automation);
     redraw(editor);
 }
 
@@ -81,6 +87,12 @@ void showReverbPage(PluginEditor& editor)
     show(editor, "viewport_sourcesPanning", false);
     show(editor, "viewport_reverbParameters", true);
     editor.onReverbPageShown();
+    // The map's speakers are off when the sources page shows again.
+    if (editor.panner != nullptr)
+    {
+        editor.panner->speakersVisible = false;
+        editor.panner->getBackground().buildClippingView(false);
+    }
 }
 
 void attach(KZ::GUIDescription& description, PluginEditor& editor)

@@ -29,6 +29,11 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
     setComponentID("PluginEditor");
     sourcesView = std::make_unique<SourcesView>(processor, *this);
     pages.sourcesView = sourcesView.get();
+    // Any mode change ends the panner's automation write mode first.
+    classicModeDialog.stopAutomationWrite = [this] {
+        if (sourcesView != nullptr)
+            sourcesView->setAutomationMode(false);
+    };
     automationMenu = std::make_unique<AutomationMenu>(pages);
     pages.automationMenu = automationMenu.get();
     panner = std::make_unique<Panner>(pages);

@@ -51,6 +51,19 @@ AboutWindow::AboutWindow(KZ::PluginEditorCommons& owner, std::function<void()> c
     editor.createElementAndLayout<KZ::GUILabel>(
         label("label_about_version", dialogId, { 20, 260, 300, 20 },
               juce::String("Version:  ") + TESSARIL_CORVALLO_VERSION + " (Linux)", text.withAlpha(0.5f), left, small));
+    // What the licences of the embedded typeface and head responses ask the product to say.
+    const auto credits = editor.font.withPointHeight(12.0f);
+    const struct
+    {
+        const char* id;
+        int y;
+        const char* line;
+    } credited[] = { { "label_about_font", 176, "Inter typeface: SIL Open Font License 1.1" },
+                     { "label_about_hrir", 194, "Head responses: KEMAR, MIT Media Lab" },
+                     { "label_about_hrir2", 210, "(Bill Gardner, Keith Martin, 1994)" } };
+    for (const auto& c : credited)
+        editor.createElementAndLayout<KZ::GUILabel>(
+            label(c.id, dialogId, { 20, c.y, 290, 16 }, c.line, text.withAlpha(0.5f), left, credits));
 
     KZ::ButtonDescription tour;
     tour.id = "button_about_tour";

@@ -467,3 +467,42 @@ TEST_F(SourcesManagerFixture, SeparatedSourcesSendTheirDryPartWithDistanceGainAn
     run(2);
     EXPECT_TRUE(dry.empty());
 }
+
+// The hand-over's object positions count azimuths to the left, as the panner
+// draws them and as the authoring program's object model counts them.
+TEST_F(SourcesManagerFixture, SeparatedObjectsLeftOfTheListenerReachTheHandOverAtPositiveAzimuths)
+{
+    sources.setSampleRate(48000.0);
+    ASSERT_EQ(sources.addSource(), 0);
+    sources.setObjectInputChannel(0, 0, 0);
+    sources.getSelectedRenderLevel = [] { return 1; };
+    sources.isMpeghSwitchedOn = [] { return true; };
+    float azimuth = 0.0f;
+    SinkFromCallback sink;
+    sources.setSeparatedObjectSink(&sink);
+    sink.write = [&azimuth](int, int, const float*, float a, float, float, int) { azimuth = a; };
+    sources.setSourceSeparate(0, 0, true);
+
+    float lx, ly, lz;
+    sources.getModel().getListenerPosition(lx, ly, lz);
+    std::vector<float> input(64, 1.0f);
+    const float* inputs[] = { input.data() };
+    struct Case
+    {
+        const char* where;
+        float dx, dy; // metres from the listener; the room is 10 m wide and 20 m long
+        float azimuth;
+    };
+    const Case cases[] = { { "left", -2.0f, 0.0f, 90.0f }, { "right", 2.0f, 0.0f, -90.0f },
+                           { "front left", -2.0f, 2.0f, 45.0f }, { "behind right", 2.0f, -2.0f, -135.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        sources.setObjectPositionXY(0, 0, (lx + c.dx) / 10.0f, (ly + c.dy) / 20.0f);
+        sources.setObjectParameter(0, 0, lz / 5.0f);
+        sources.processObjects(inputs, 1, AudioChunk { 64, 0, 1, true });
+        EXPECT_NEAR(azimuth, c.azimuth, 1e-3f);
+        // The object's own azimuth, which the panner draws, agrees.
+        EXPECT_NEAR(sources.getSource(0)->azimuthParameter->getChannelValue(0, true, false), c.azimuth, 1e-3f);
+    }
+}

@@ -440,39 +440,153 @@ int onset(const juce::AudioBuffer<float>& b, int ch, float threshold)
 }
 } // namespace
 
-TEST_F(AudioRoad, ASourceAtPlus90SoundsOnTheRightSpeakersAndInTheRightEarFirst)
+namespace
 {
+// The side a factory speaker's name puts it on: 'L', 'R', or 0 for the centre
+// line and the LFE ("Ls", "Ltf", "FL", "FLc", "SiL", "TpFL", "BtFL" are left).
+char sideOf(juce::String name)
+{
+    if (name.startsWith("LFE"))
+        return 0;
+    if (name.startsWith("Tp") || name.startsWith("Bt"))
+        name = name.substring(2);
+    for (const char side : { 'L', 'R' })
     {
-        PluginProcessor p;
-        ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 12)));
-        auto& output = p.getOutputChannelLayoutManager();
-        ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout("09 - 7.1.4.xml")));
-        placeFirstObject(p, 90.0f);
-        prepareOffline(p, 48000.0, 512);
-        const auto out = renderImpulseOnFirstInput(p, 4);
-        float left = 0.0f, right = 0.0f;
-        const auto& speakers = output.getSpeakers();
-        for (size_t k = 0; k < speakers.size(); ++k)
+        const juce::String s = juce::String::charToString(side);
+        if (name.startsWith(s) || name.endsWith(s) || name.endsWith(s + "c"))
+            return side;
+    }
+    return 0;
+}
+
+struct Sides
+{
+    float left = 0.0f, right = 0.0f;
+    juce::String loudest;
+};
+
+// Energy of the left-named and the right-named speakers, and the loudest one.
+Sides sidesOf(const juce::AudioBuffer<float>& out, const std::vector<OutputChannelLayoutManager::SpeakerEntry>& speakers)
+{
+    Sides sides;
+    float loudest = -1.0f;
+    for (size_t k = 0; k < speakers.size(); ++k)
+    {
+        const float e = energy(out, static_cast<int>(k), out.getNumSamples());
+        if (sideOf(speakers[k].name) == 'L')
+            sides.left += e;
+        else if (sideOf(speakers[k].name) == 'R')
+            sides.right += e;
+        if (e > loudest)
         {
-            const float e = energy(out, static_cast<int>(k), out.getNumSamples());
-            if (speakers[k].name.startsWith("L") && speakers[k].name != "LFE")
-                left += e;
-            else if (speakers[k].name.startsWith("R"))
-                right += e;
+            loudest = e;
+            sides.loudest = speakers[k].name;
         }
-        EXPECT_GT(right, 2.0f * left) << "left " << left << " right " << right;
     }
+    return sides;
+}
+
+const char* const sidedFactoryLayouts[] = { "02 - Stereo.xml", "03 - LCR.xml",   "04 - Quad.xml",   "05 - 5.0.xml",
+                                            "06 - 5.1.xml",    "07 - 7.1.xml",   "08 - 5.1.4.xml",  "09 - 7.1.4.xml",
+                                            "10 - 9.1.6.xml",  "11 - 22.2.xml" };
+} // namespace
+
+// Azimuths grow to the left everywhere: the panner draws a positive azimuth
+// left of the listener, and that is where it sounds.
+TEST_F(AudioRoad, EveryFactoryLayoutNamesItsLeftSpeakersAtPositiveAzimuths)
+{
+    for (const char* name : { "01 - Mono.xml", "02 - Stereo.xml", "03 - LCR.xml", "04 - Quad.xml", "05 - 5.0.xml",
+                              "06 - 5.1.xml", "07 - 7.1.xml", "08 - 5.1.4.xml", "09 - 7.1.4.xml", "10 - 9.1.6.xml",
+                              "11 - 22.2.xml" })
     {
+        SCOPED_TRACE(name);
         PluginProcessor p;
-        ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 2)));
-        p.getOutputChannelLayoutManager().setOutputFormat(1);
-        placeFirstObject(p, 90.0f);
-        prepareOffline(p, 48000.0, 512);
-        const auto ears = renderImpulseOnFirstInput(p, 4);
-        EXPECT_GT(energy(ears, 1, ears.getNumSamples()), 1.5f * energy(ears, 0, ears.getNumSamples()));
-        const float threshold = 0.1f * ears.getMagnitude(0, ears.getNumSamples());
-        EXPECT_LT(onset(ears, 1, threshold), onset(ears, 0, threshold));
+        auto& output = p.getOutputChannelLayoutManager();
+        ASSERT_TRUE(output.loadSpeakerLayout(factoryLayout(name)));
+        for (const auto& speaker : output.getSpeakers())
+        {
+            const char side = sideOf(speaker.name);
+            const bool onItsSide = side == 'L'   ? speaker.azimuth > 0.0f && speaker.azimuth < 180.0f
+                                   : side == 'R' ? speaker.azimuth < 0.0f && speaker.azimuth > -180.0f
+                                                 : speaker.azimuth == 0.0f || std::abs(speaker.azimuth) == 180.0f;
+            EXPECT_TRUE(onItsSide) << speaker.name << " at " << speaker.azimuth;
+        }
     }
+    // Without any installed layout the instance starts on the same stereo pair.
+    PluginProcessor p;
+    const auto& speakers = p.getOutputChannelLayoutManager().getSpeakers();
+    ASSERT_EQ(speakers.size(), 2u);
+    EXPECT_EQ(speakers[0].name, "L");
+    EXPECT_EQ(speakers[0].azimuth, 30.0f);
+    EXPECT_EQ(speakers[1].azimuth, -30.0f);
+}
+
+TEST_F(AudioRoad, LeftSoundsOnTheLeftSpeakersOfEveryFactoryLayoutAndInTheLeftEarFirst)
+{
+    enum class Scene
+    {
+        firstInput,   // a default instance, input 1 (the host's left) only
+        sourceAt90,   // its first object placed at +90 degrees
+        classic       // Classic Mode on the layout's own bus, input 1 (its first, left speaker)
+    };
+    struct Case
+    {
+        Scene scene;
+        int format; // 0 speakers, 1 binaural
+    };
+    const Case cases[] = { { Scene::firstInput, 0 }, { Scene::sourceAt90, 0 }, { Scene::classic, 0 },
+                           { Scene::firstInput, 1 }, { Scene::sourceAt90, 1 }, { Scene::classic, 1 } };
+    for (const char* layout : sidedFactoryLayouts)
+        for (const auto& c : cases)
+        {
+            const char* sceneName = c.scene == Scene::firstInput ? "input 1" : c.scene == Scene::sourceAt90 ? "+90" : "classic";
+            SCOPED_TRACE(juce::String(layout) + ", " + sceneName + (c.format == 0 ? ", speakers" : ", binaural"));
+            const auto file = installedLayout(layout);
+            // Classic Mode runs on the layout's own bus.
+            const auto xml = juce::parseXML(file);
+            ASSERT_NE(xml, nullptr);
+            const int entries = xml->getIntAttribute("numChannels");
+            PluginProcessor p;
+            ASSERT_TRUE(p.setBusesLayout(discreteLayout(c.scene == Scene::classic ? entries : 2, c.format == 0 ? entries : 2)));
+            auto& output = p.getOutputChannelLayoutManager();
+            ASSERT_TRUE(output.loadSpeakerLayout(file));
+            ASSERT_EQ(output.getSpeakers().size(), static_cast<size_t>(entries));
+            output.setOutputFormat(c.format);
+            auto& sources = p.getSourcesManager();
+            if (c.scene == Scene::sourceAt90)
+                placeFirstObject(p, 90.0f);
+            if (c.scene == Scene::classic)
+            {
+                p.setMode(true);
+                // The object of the layout's first speaker sits and is drawn left of the listener.
+                ASSERT_EQ(sources.getNumSources(), 1);
+                EXPECT_EQ(sources.getObjectChannelList(0).front(), 0);
+                EXPECT_EQ(sources.getObjectNames(0).front(), output.getSpeakers().front().name);
+                EXPECT_GT(sources.getSource(0)->azimuthParameter->getChannelValue(0, true, false), 0.0f);
+                EXPECT_LT(sources.getObjectPositionValue1(0, 0, true, true), sources.getObjectPositionValue1(-1, 0, true, true));
+            }
+            prepareOffline(p, 48000.0, 512);
+            const auto out = renderImpulseOnFirstInput(p, 4);
+            if (c.format == 0)
+            {
+                const auto sides = sidesOf(out, output.getSpeakers());
+                EXPECT_GT(sides.left, 3.0f * sides.right) << "left " << sides.left << " right " << sides.right;
+                EXPECT_EQ(sideOf(sides.loudest), 'L') << sides.loudest;
+            }
+            else
+            {
+                const float left = energy(out, 0, out.getNumSamples()), right = energy(out, 1, out.getNumSamples());
+                const float threshold = 0.1f * out.getMagnitude(0, out.getNumSamples());
+                EXPECT_GT(left, 1.5f * right) << "left " << left << " right " << right;
+                EXPECT_LT(onset(out, 0, threshold), onset(out, 1, threshold));
+            }
+            if (c.scene == Scene::classic)
+            {
+                // Back in Object Mode the objects keep their places.
+                p.setMode(false);
+                EXPECT_LT(sources.getObjectPositionValue1(0, 0, true, true), sources.getObjectPositionValue1(-1, 0, true, true));
+            }
+        }
 }
 
 TEST_F(AudioRoad, BinauralOutputHasTheSpeakersColour)
@@ -571,7 +685,9 @@ TEST_F(AudioRoad, SkippingTheStagesWhileIdleLeavesTheNextBurstAsAFullRenderWould
         {
             ASSERT_TRUE(p->setBusesLayout(discreteLayout(2, c.outputs)));
             if (c.layout != nullptr)
+            {
                 ASSERT_TRUE(p->getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout(c.layout)));
+            }
             prepareOffline(*p, 48000.0, 512);
         }
         full.getKernel().skipWhileIdle = false;
@@ -603,7 +719,9 @@ TEST_F(AudioRoad, SkippingTheStagesWhileIdleLeavesTheNextBurstAsAFullRenderWould
         for (int k = 0; k < 20; ++k)
             render(false);
         if (c.layout != nullptr)
+        {
             EXPECT_GT(skipping.getReverbManager().getSilentChannels(), 0);
+        }
         for (auto* p : { &skipping, &full })
             p->getSourcesManager().getSource(0)->volumeParameter->setValue(-12.0f, false, true, true);
         render(false);

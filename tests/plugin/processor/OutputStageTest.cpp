@@ -262,7 +262,7 @@ TEST_F(OutputFixture, EqualisationResponsesPerModeAndRateArePaddedToAPowerOfTwo)
         int length;
     };
     const Case cases[] = { { 3, 192000, 3488, 4096 }, { 2, 192000, 3784, 4096 }, { 2, 44100, 869, 1024 },
-                           { 3, 48000, 872, 1024 }, { 4, 176400, 3477, 4096 }, { 3, 88200, 1602, 2048 } };
+                           { 3, 48000, 872, 1024 }, { 2, 176400, 3477, 4096 }, { 3, 88200, 1602, 2048 } };
     for (const auto& c : cases)
     {
         manager->setOutputFormat(c.mode);
@@ -399,6 +399,31 @@ TEST_F(OutputFixture, LayoutFilesAreCappedAt256AndDefaultMissingAttributes)
         "<morvaneAudioSpeakerConfig numChannels=\"2\"><C0 active=\"1\"/><C1/></morvaneAudioSpeakerConfig>")));
     EXPECT_FALSE(manager->getSpeakers()[1].active);
     EXPECT_EQ(engine.room(Manager::spatialGridParameter), 0.0);
+}
+
+// The host state's "binaural" item chooses between speakers (0), binaural (1)
+// and the two equalised sets (2, 3); anything else reads as the nearest of them.
+TEST_F(OutputFixture, ARestoredOutputModeOutsideItsRangeIsTheNearestMode)
+{
+    const struct
+    {
+        const char* stored;
+        int mode;
+    } cases[] = { { "0", 0 }, { "3", 3 }, { "-5", 0 }, { "7", 3 }, { "99999999999", 3 }, { "abc", 0 } };
+    for (const auto& c : cases)
+    {
+        juce::XmlElement root(processor.getStateTag());
+        processor.getStateHandler().writeToXml(root);
+        auto* shared = root.getChildElement(0);
+        for (int i = 0; i < shared->getNumChildElements(); ++i)
+            if (auto* item = shared->getChildElement(i);
+                item->getTagName() == "SpeakerLayout" && item->getStringAttribute("Spc0") == "binaural")
+                item->setAttribute("value", c.stored);
+        processor.getStateHandler().readFromXml(root);
+        EXPECT_EQ(manager->getOutputFormat(), c.mode) << c.stored;
+    }
+    manager->setOutputFormat(12);
+    EXPECT_EQ(manager->getOutputFormat(), 3);
 }
 
 TEST_F(OutputFixture, HostStateStoresALayoutNameAndResolvesItOnlyInTheSetupsFolder)
@@ -544,9 +569,10 @@ TEST_F(OutputFixture, EveryFactoryLayoutLoadsAndSavesAgainUnchanged)
             EXPECT_EQ(a->getIntAttribute("active"), b->getIntAttribute("active"));
         }
     }
-    // Right-hand speakers have positive azimuths: the stereo default starts at the left.
+    // Left-hand speakers have positive azimuths, as the panner draws them: the
+    // stereo default starts with "L" at +30.
     ASSERT_TRUE(manager->loadSpeakerLayout(factory.getChildFile("02 - Stereo.xml")));
-    EXPECT_EQ(engine.speaker(0, Manager::speakerAzimuthKind), -30.0);
+    EXPECT_EQ(engine.speaker(0, Manager::speakerAzimuthKind), 30.0);
 }
 
 TEST_F(OutputFixture, BinauralOutputIsTheRendererEqualisedAndScaled)

@@ -121,19 +121,81 @@ TEST(ReverbEngine, UpdateIntervalOf64AppliesEverySecond32SampleBlock)
     engine.setUpdateInterval(64);
     std::vector<float> in(512, 0.0f), out(2 * 512), out2(2 * 512);
 
+    // The first block applies what was set before it; then every 64 samples.
     std::vector<long> pointsAfterBlock;
     for (int b = 0; b < 6; ++b)
     {
         engine.process(32, in.data(), out.data(), out2.data());
         pointsAfterBlock.push_back(engine.getApplyPointCount());
     }
-    EXPECT_EQ(pointsAfterBlock, (std::vector<long> { 0, 1, 1, 2, 2, 3 }));
+    EXPECT_EQ(pointsAfterBlock, (std::vector<long> { 1, 1, 2, 2, 3, 3 }));
 
     // Blocks longer than the interval apply on every block.
     const long before = engine.getApplyPointCount();
     for (int b = 0; b < 3; ++b)
         engine.process(512, in.data(), out.data(), out2.data());
     EXPECT_EQ(engine.getApplyPointCount() - before, 3);
+}
+
+// A scene set before the first block sounds from its first sample in blocks
+// shorter than the update interval too. Otherwise the first blocks sound the
+// factory scene, and every line that took them glides from its factory delay
+// to the scene's for seconds (the first source's dry sound about 1.7 dB low
+// over its first half second).
+TEST(ReverbEngine, TheSceneSetBeforeTheFirstBlockSoundsFromItsFirstSampleInShortBlocks)
+{
+    const long length = 24576;
+    std::vector<std::vector<float>> sources(2, std::vector<float>(static_cast<std::size_t>(length)));
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+    for (auto& source : sources)
+        for (auto& x : source)
+            x = noise(random);
+    // Both sources' blocks from the first one on, as the plug-in hands them over.
+    const auto render = [&sources, length](QRT3DReverbImpl& engine, int block) {
+        std::vector<std::vector<float>> dry(2);
+        std::vector<float> in(2u * static_cast<std::size_t>(block)), out(512u * block), out2(512u * block);
+        for (long start = 0; start + block <= length; start += block)
+        {
+            for (std::size_t s = 0; s < 2; ++s)
+                std::copy_n(sources[s].begin() + start, block, in.begin() + static_cast<long>(s) * block);
+            engine.process(block, in.data(), out.data(), out2.data());
+            for (std::size_t c = 0; c < 2; ++c)
+                dry[c].insert(dry[c].end(), out.begin() + static_cast<long>(c) * block,
+                              out.begin() + static_cast<long>(c + 1) * block);
+        }
+        return dry;
+    };
+    std::vector<std::vector<std::vector<float>>> renderings;
+    for (int block : { 512, 32 })
+    {
+        QRT3DReverbImpl engine;
+        engine.setNonRealtime(true);
+        engine.setUpdateInterval(64);
+        engine.setup(1, 256);
+        // Two sources on a stereo pair, nearer than the factory's one.
+        engine.setParameter(Index::numberOfSources, 2.0);
+        for (int s = 0; s < 2; ++s)
+        {
+            engine.setSourceParameter(s, 0, s == 0 ? 0.4 : 0.6);
+            engine.setSourceParameter(s, 1, 0.4);
+            engine.setSourceParameter(s, 2, 0.5);
+        }
+        renderings.push_back(render(engine, block));
+    }
+    const auto& whole = renderings[0];
+    const auto& short32 = renderings[1];
+    const long rendered = static_cast<long>(whole[0].size());
+    ASSERT_EQ(short32[0].size(), whole[0].size());
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE(c);
+        float worst = 0.0f;
+        for (long i = 0; i < rendered; ++i)
+            worst = std::max(worst, std::abs(whole[c][static_cast<std::size_t>(i)] - short32[c][static_cast<std::size_t>(i)]));
+        EXPECT_LT(worst, 1.0e-4f);
+        EXPECT_NEAR(energyOf({ short32[c] }) / energyOf({ whole[c] }), 1.0, 1.0e-3);
+    }
 }
 
 class ReverbEngineApply : public ::testing::TestWithParam<bool>

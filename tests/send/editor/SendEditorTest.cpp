@@ -4,6 +4,7 @@
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
+#include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIMetering.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
@@ -112,6 +113,32 @@ struct SendEditorFixture
     {
         field.textEditor.setText(text, true);
         settle();
+    }
+
+    // As a user does, with the real pointer and keyboard: click into the
+    // field, select what it holds, then type (or paste with "ctrl+v").
+    static bool typeByKeys(KZ::GUITextField& field, const juce::String& text, bool paste = false)
+    {
+        if (! TestHost::clickScreenAt(field.textEditor.getScreenBounds().getCentre())
+            || ! pumpUntil([&] { return field.textEditor.hasKeyboardFocus(true); }, 5000))
+            return false;
+        TestHost::pressKeysOnScreen("ctrl+a");
+        if (paste)
+        {
+            juce::SystemClipboard::copyTextToClipboard(text);
+            TestHost::pressKeysOnScreen("ctrl+v");
+        }
+        else
+            TestHost::typeOnScreen(text);
+        const auto expected = field.maxLength > 0 ? text.substring(0, field.maxLength) : text;
+        return pumpUntil([&] { return field.textEditor.getText() == expected; }, 5000);
+    }
+
+    // Return, as typed: the field gives its focus away and commits.
+    static bool commitByKeys(KZ::GUITextField& field)
+    {
+        TestHost::pressKeysOnScreen("Return");
+        return pumpUntil([&] { return ! field.textEditor.hasKeyboardFocus(true); }, 5000);
     }
 
     // One frame of the editor, `ms` after the last, with the message loop given a turn.
@@ -258,9 +285,26 @@ TEST(SendEditor, NameFieldPassSwitchAndKnobFollowTheirValues)
     auto* name = f.find<KZ::GUITextField>("textfield_name");
     ASSERT_NE(name, nullptr);
 
-    // Typed text goes to the connection; a name set elsewhere shows on the next frame.
-    f.type(*name, "Drums");
+    // Typed text goes to the connection once, when the field commits; a name
+    // set elsewhere shows on the next frame.
+    int renames = 0;
+    KZ::Receiver counter;
+    connection.instanceNameChanged.connect(&counter, [&renames](const juce::String&) { ++renames; });
+    const auto before = connection.getInstanceName();
+    ASSERT_TRUE(SendEditorFixture::typeByKeys(*name, "Drums"));
+    EXPECT_EQ(connection.getInstanceName(), before);
+    EXPECT_EQ(renames, 0);
+    ASSERT_TRUE(SendEditorFixture::commitByKeys(*name));
     EXPECT_EQ(connection.getInstanceName(), "Drums");
+    EXPECT_EQ(renames, 1);
+
+    // A pasted name longer than the field takes is cut before it goes anywhere.
+    const juce::String pasted("Forty characters of a name pasted at once");
+    ASSERT_TRUE(SendEditorFixture::typeByKeys(*name, pasted, true));
+    ASSERT_TRUE(SendEditorFixture::commitByKeys(*name));
+    EXPECT_EQ(connection.getInstanceName(), pasted.substring(0, name->maxLength));
+    EXPECT_EQ(renames, 2);
+    connection.instanceNameChanged.disconnect(&counter, true);
     connection.setInstanceName("Bass");
     f.frame();
     EXPECT_EQ(name->textEditor.getText(), "Bass");
@@ -336,6 +380,10 @@ TEST(SendEditor, AboutWindowOpensOnceKeepsTheDefaultGainAndClosesWithTheEditor)
     // A VST3 build has no delay row.
     EXPECT_EQ(f.editor->findElement("textfield_delay"), nullptr);
     EXPECT_EQ(f.editor->findElement("label_delay"), nullptr);
+    // The typeface's licence asks for this credit.
+    auto* credit = f.find<KZ::GUILabel>("label_about_font");
+    ASSERT_TRUE(credit != nullptr && ! credit->lineLabels.empty());
+    EXPECT_TRUE(credit->lineLabels.front()->getText().contains("SIL Open Font License"));
     auto* dialog = f.editor->getAboutWindow()->getDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(pumpUntil([&] { return dialog->getWindow() != nullptr && dialog->getWindow()->isShowing(); }, 5000));
@@ -352,12 +400,22 @@ TEST(SendEditor, AboutWindowOpensOnceKeepsTheDefaultGainAndClosesWithTheEditor)
         const char* typed;
         float stored;
     } cases[] = { { "100", 36.0f }, { "-50", -36.0f }, { "abc", 0.0f }, { "3.7", 3.0f }, { "12", 12.0f } };
+    const auto settingsFile = Pellis::AudioKernel::settingsOptions().getDefaultFile();
     for (const auto& c : cases)
     {
-        f.type(*field, c.typed);
-        EXPECT_EQ(kernel.getDefaultGain(), c.stored) << c.typed;
+        SCOPED_TRACE(c.typed);
+        const auto stored = kernel.getDefaultGain();
+        const auto fileBefore = settingsFile.loadFileAsString();
+        // Nothing is stored while the user types...
+        ASSERT_TRUE(SendEditorFixture::typeByKeys(*field, c.typed));
+        EXPECT_EQ(kernel.getDefaultGain(), stored);
+        EXPECT_EQ(settingsFile.loadFileAsString(), fileBefore);
+        // ...and the value as the kernel keeps it once the field commits.
+        ASSERT_TRUE(SendEditorFixture::commitByKeys(*field));
+        EXPECT_EQ(kernel.getDefaultGain(), c.stored);
         const juce::PropertiesFile settings(Pellis::AudioKernel::settingsOptions());
-        EXPECT_FLOAT_EQ(static_cast<float>(settings.getDoubleValue("defaultgain", -99.0)), c.stored) << c.typed;
+        EXPECT_FLOAT_EQ(static_cast<float>(settings.getDoubleValue("defaultgain", -99.0)), c.stored);
+        EXPECT_EQ(field->textEditor.getText(), juce::String(juce::roundToInt(c.stored)));
     }
     EXPECT_EQ(Pellis::AboutWindow::typedInteger(" 7dB"), 7);
 

@@ -513,7 +513,7 @@ TEST_F(OutputGroups, TheEngineRendersOntoTheEditedDirections)
 
 // A layout named by a restored state that cannot be loaded raises the alert
 // once: at once when the editor is open, else when it next opens; a good one never.
-TEST_F(OutputGroups, AFailedLayoutRestoreRaisesTheAlertOnceAndAGoodOneNever)
+TEST_F(OutputGroups, AFailedLayoutRestoreRaisesTheAlertAtEveryOpeningUntilALaterOneSucceeds)
 {
     const auto stateNaming = [](const juce::String& layout) {
         PluginProcessor source;
@@ -550,15 +550,23 @@ TEST_F(OutputGroups, AFailedLayoutRestoreRaisesTheAlertOnceAndAGoodOneNever)
         ASSERT_NE(message, nullptr);
     }
     {
+        // Opened again: told again, until a restore succeeds.
         EditorOnDisplay e(processor);
         ASSERT_TRUE(e.ready);
-        EXPECT_FALSE(alertShown(e));
-        // Restored while open: told at once, and only once.
+        EXPECT_TRUE(alertShown(e));
+        e.ours->removeElement(SpeakerSetup::alertId, false);
         processor.setStateInformation(good.getData(), static_cast<int>(good.getSize()));
         EXPECT_FALSE(alertShown(e));
+        // Restored while open: told at once.
         processor.setStateInformation(missing.getData(), static_cast<int>(missing.getSize()));
         ASSERT_TRUE(pumpUntil([&] { return alertShown(e); }));
     }
+    {
+        EditorOnDisplay e(processor);
+        ASSERT_TRUE(e.ready);
+        EXPECT_TRUE(alertShown(e));
+    }
+    processor.setStateInformation(good.getData(), static_cast<int>(good.getSize()));
     EditorOnDisplay again(processor);
     ASSERT_TRUE(again.ready);
     EXPECT_FALSE(alertShown(again));
@@ -618,6 +626,48 @@ TEST_F(OutputGroups, LayoutsLoadAndSaveOnlyInsideTheSpeakerSetupsFolder)
     }
     EXPECT_EQ(script.commandsRun.size(), 1);
     EXPECT_EQ(script.titles.size(), 3);
+}
+
+// A layout changed in the editor is no longer its file: both format selectors
+// say so until it is saved under a name or another layout loads.
+TEST_F(OutputGroups, FormatSelectorsSayCustomOnceTheLayoutIsEditedUntilItIsSavedOrLoaded)
+{
+    PluginProcessor processor;
+    auto& output = processor.getOutputChannelLayoutManager();
+    const auto names = [](EditorOnDisplay& e) {
+        juce::StringArray shown;
+        for (const char* id : { "label_speakersetup_selector_text", "label_speakersetup_selectormeterpage_text" })
+        {
+            auto* label = e.find<KZ::GUILabel>(id);
+            shown.add(label != nullptr && ! label->lineLabels.empty() ? label->lineLabels.front()->getText() : "<none>");
+        }
+        return shown;
+    };
+    const auto both = [](const char* name) { return juce::StringArray(name, name); };
+    {
+        EditorOnDisplay e(processor);
+        ASSERT_TRUE(e.ready);
+        e.showReverbPage(5);
+        ScriptedChoosers script;
+        EXPECT_EQ(names(e), both("02 - Stereo"));
+        e.click("button_speakersetup_addchannel");
+        ASSERT_EQ(output.getSpeakers().size(), 3u);
+        EXPECT_EQ(names(e), both("Custom"));
+
+        script.answer = folders.layouts.getChildFile("Three");
+        e.click("button_speakersetup_save");
+        EXPECT_EQ(names(e), both("Three"));
+        e.ours->speakerSetup->setSpeakerAzimuth(2, "110");
+        EXPECT_EQ(names(e), both("Custom"));
+    }
+    {
+        // A new editor starts from the same.
+        EditorOnDisplay e(processor);
+        ASSERT_TRUE(e.ready);
+        EXPECT_EQ(names(e), both("Custom"));
+        ASSERT_TRUE(output.loadSpeakerLayout(folders.layouts.getChildFile("02 - Stereo.xml")));
+        EXPECT_EQ(names(e), both("02 - Stereo"));
+    }
 }
 
 // Both format selectors name the layout a fresh instance renders to, the

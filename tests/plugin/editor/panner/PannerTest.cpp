@@ -97,13 +97,15 @@ TEST_F(PannerOnDisplay, DraggingAMarkerInTheTopViewMovesTheObjectAndTheSoundFoll
 {
     model().setPannerView(PannerManager::viewTop);
     settle();
-    auto* marker = panner().findMarker(0, 0);
+    // The right-hand object (input 2 at -30 degrees), on the right speaker.
+    const int object = 1;
+    auto* marker = panner().findMarker(0, object);
     ASSERT_NE(marker, nullptr);
     ASSERT_NE(marker->getDirectionImage(), nullptr);
     ASSERT_NE(marker->getNumberImage(), nullptr);
     shot("panner-top-before.png");
-    const float x0 = sources().getObjectPositionValue1(0, 0, false, true);
-    const float y0 = sources().getObjectPositionValue2(0, 0, false, true);
+    const float x0 = sources().getObjectPositionValue1(0, object, false, true);
+    const float y0 = sources().getObjectPositionValue2(0, object, false, true);
     const auto before = renderEnergies(processor);
     ASSERT_GE(before.size(), 2u);
 
@@ -111,13 +113,12 @@ TEST_F(PannerOnDisplay, DraggingAMarkerInTheTopViewMovesTheObjectAndTheSoundFoll
     auto& receiver = marker->getMouseReceiver();
     const auto centre = receiver.getLocalBounds().getCentre().toFloat();
     drag(receiver, centre, centre + juce::Point<float>(-200.0f, 0.0f));
-    EXPECT_TRUE(model().isSelected(0, 0));
-    const float x1 = sources().getObjectPositionValue1(0, 0, false, true);
+    EXPECT_TRUE(model().isSelected(0, object));
+    const float x1 = sources().getObjectPositionValue1(0, object, false, true);
     EXPECT_LT(x1, x0 - 0.2f);
-    EXPECT_NEAR(sources().getObjectPositionValue2(0, 0, false, true), y0, 1.0e-4f);
+    EXPECT_NEAR(sources().getObjectPositionValue2(0, object, false, true), y0, 1.0e-4f);
     const auto after = renderEnergies(processor);
-    // The reverb keeps both sides sounding and the object is further away
-    // now; the share of the left side grows.
+    // The reverb keeps both sides sounding; the share of the left side grows.
     const auto trace = "left " + juce::String(before[0]) + " -> " + juce::String(after[0]) + ", right "
                        + juce::String(before[1]) + " -> " + juce::String(after[1]);
     EXPECT_LT(after[1], before[1]) << trace;

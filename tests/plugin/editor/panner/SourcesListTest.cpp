@@ -464,3 +464,72 @@ TEST_F(SourcesListOnDisplay, InAutomationModeTheLanesSwitchWritesTheLane)
     EXPECT_EQ(host->getValue(), 1.0f) << "the lane carries the switch";
     click("button_pannerAutomationMode");
 }
+
+namespace
+{
+// The direction the light pointer of a knob face points in the picture, in
+// degrees clockwise from up: the brightest pixels between the cap's centre
+// and its ring.
+float pointerAngle(const juce::Image& image, Rect face)
+{
+    const auto centre = face.getCentre().toFloat();
+    const float size = 0.84f * static_cast<float>(std::min(face.getWidth(), face.getHeight()));
+    std::vector<std::pair<float, juce::Point<float>>> pixels;
+    float brightest = 0.0f;
+    for (int y = face.getY(); y < face.getBottom(); ++y)
+        for (int x = face.getX(); x < face.getRight(); ++x)
+        {
+            const juce::Point<float> d(static_cast<float>(x) + 0.5f - centre.x, static_cast<float>(y) + 0.5f - centre.y);
+            const float r = d.getDistanceFromOrigin();
+            if (r < 0.15f * size || r > 0.34f * size)
+                continue;
+            const float b = image.getPixelAt(x, y).getBrightness();
+            brightest = std::max(brightest, b);
+            pixels.push_back({ b, d });
+        }
+    juce::Point<float> sum;
+    for (const auto& [b, d] : pixels)
+        if (b > 0.8f * brightest)
+            sum += d;
+    return juce::radiansToDegrees(std::atan2(sum.x, -sum.y));
+}
+
+float angleBetween(float a, float b)
+{
+    return std::abs(std::remainder(a - b, 360.0f));
+}
+} // namespace
+
+// The front is at the top of the panner and a positive azimuth to the left
+// of the listener; the azimuth knob points the same way.
+TEST_F(SourcesListOnDisplay, TheAzimuthKnobPointsWhereThePannerDrawsTheObject)
+{
+    click("button_sourceType");
+    ASSERT_TRUE(panner.isListenerRelated());
+    auto* source = sources.getSource(0);
+    ASSERT_NE(source, nullptr);
+    struct Case
+    {
+        float azimuth;
+        float pointer; // clockwise from up
+    };
+    const Case cases[] = { { 0.0f, 0.0f }, { 90.0f, -90.0f }, { -90.0f, 90.0f }, { 45.0f, -45.0f }, { 180.0f, 180.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.azimuth);
+        panner.clearSelection(true);
+        source->azimuthParameter->setChannelValue(0, c.azimuth, true, true);
+        source->updateAllObjects();
+        sources.objectParameterChanged(0, 0);
+        panner.select(0, 0, true, true);
+        frames();
+        auto& knob = slider("slider_sourceazimuth");
+        ASSERT_TRUE(shown("slider_sourceazimuth"));
+        EXPECT_NEAR(std::remainder(knob.getValue() - c.azimuth, 360.0f), 0.0f, 0.1f);
+        const auto image = shot("sources-azimuth-knob-" + juce::String(static_cast<int>(c.azimuth)) + ".png");
+        const auto face = knob.getBoundsInEditor();
+        EXPECT_EQ(face.getWidth(), 51);
+        const float angle = pointerAngle(image, face);
+        EXPECT_LT(angleBetween(angle, c.pointer), 8.0f) << "the pointer points at " << angle;
+    }
+}

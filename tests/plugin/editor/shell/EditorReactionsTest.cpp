@@ -3,12 +3,14 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/MPEGHManager.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -209,4 +211,126 @@ TEST(EditorReactions, ASelectionChangeEnablesAndRefreshesTheSliders)
     panner.clearSelection(true);
     EXPECT_FALSE(x.isEnabledState());
     EXPECT_EQ(x.getValue(), 0.0f);
+}
+
+namespace
+{
+// Real clicks of the pointer on the editor's own window, through the toolkit's hit testing.
+class ShellOnDisplay : public MainEditorOnDisplay
+{
+protected:
+    void SetUp() override
+    {
+        MainEditorOnDisplay::SetUp();
+        if (! opened())
+            return;
+        ours->getHelpOverlays().close();
+        settle();
+    }
+
+    void settle()
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            ours->frameTick();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+    }
+
+    void clickOn(const char* id)
+    {
+        const auto at = ours->getScreenPosition() + boundsOf(id).getCentre();
+        ASSERT_TRUE(TestHost::clickScreenAt(at)) << id;
+        // The click arrives through the X server; its button answers within a few turns of the loop.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+        settle();
+    }
+
+    bool shown(const char* id) const
+    {
+        auto* element = ours->findElement(id);
+        return element != nullptr && element->isVisible();
+    }
+};
+} // namespace
+
+// Leaving the reverb page for the sources page brings that page back as its
+// automation write mode left it; leaving the sources page hides the map's speakers.
+TEST_F(ShellOnDisplay, PageSwitchesKeepTheAutomationModeAndDropTheMapSpeakers)
+{
+    if (! opened())
+        return;
+    ours->sourcesView->setAutomationMode(true);
+    settle();
+    clickOn("button_reverbParamWindow");
+    ASSERT_TRUE(shown("viewport_reverbParameters"));
+    clickOn("button_sourceHandlingWindow");
+    ASSERT_TRUE(shown("viewport_sourcesPanning"));
+    EXPECT_FALSE(shown("button_selectListener"));
+    EXPECT_TRUE(shown("button_sourceAutoParams"));
+    EXPECT_TRUE(shown("comboBox_pannerAutomationMode"));
+    ours->sourcesView->setAutomationMode(false);
+    settle();
+
+    processor.getPannerManager().setPannerView(PannerManager::viewMap);
+    ours->panner->speakersVisible = true;
+    ours->panner->getBackground().buildClippingView(true);
+    ASSERT_GT(ours->panner->getBackground().getNumSpeakerIcons(), 0);
+    clickOn("button_reverbParamWindow");
+    ASSERT_TRUE(shown("viewport_reverbParameters"));
+    EXPECT_FALSE(ours->panner->speakersVisible);
+    EXPECT_EQ(ours->panner->getBackground().getNumSpeakerIcons(), 0);
+}
+
+// A mode change, whichever way, ends the panner's automation write mode first.
+TEST_F(ShellOnDisplay, AModeChangeEndsThePannerAutomationWriteMode)
+{
+    if (! opened())
+        return;
+    for (const bool toClassic : { false, true })
+    {
+        SCOPED_TRACE(toClassic);
+        ours->sourcesView->setAutomationMode(true);
+        ASSERT_TRUE(ours->sourcesView->isAutomationMode());
+        ours->showClassicModeDialog(toClassic);
+        EXPECT_FALSE(ours->sourcesView->isAutomationMode());
+        ours->getClassicModeDialog().cancel();
+        settle();
+    }
+}
+
+// In automation mode the listener's knobs show its orientation, though they refuse edits.
+TEST_F(ShellOnDisplay, InAutomationModeTheListenerKnobsShowItsOrientation)
+{
+    if (! opened())
+        return;
+    auto& sources = processor.getSourcesManager();
+    sources.setListenerValue1(45.0f);
+    sources.setListenerValue2(-20.0f);
+    settle();
+    ours->sourcesView->setAutomationMode(true);
+    settle();
+    auto* azimuth = find<KZ::GUISlider>("slider_listenerAzi");
+    auto* elevation = find<KZ::GUISlider>("slider_listenerEle");
+    ASSERT_TRUE(azimuth != nullptr && elevation != nullptr);
+    EXPECT_NEAR(azimuth->getValue(), 45.0f, 0.01f);
+    EXPECT_NEAR(elevation->getValue(), -20.0f, 0.01f);
+    ours->sourcesView->setAutomationMode(false);
+}
+
+// Opening the editor tells every receiver of the link's two signals its state.
+TEST(EditorReactions, OpeningTheEditorAnnouncesTheLinkState)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    PluginProcessor processor;
+    KZ::Receiver other;
+    std::vector<bool> registered, connected;
+    auto& mpegh = processor.getMpeghManager();
+    mpegh.registeredChanged.connect(&other, [&](bool on) { registered.push_back(on); });
+    mpegh.connectedChanged.connect(&other, [&](bool on) { connected.push_back(on); });
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+    EXPECT_EQ(registered, std::vector<bool> { mpegh.isRegistered() });
+    EXPECT_EQ(connected, std::vector<bool> { mpegh.isConnected() && mpegh.isRegistered() });
 }

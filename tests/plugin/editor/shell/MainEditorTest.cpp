@@ -183,6 +183,14 @@ TEST_F(MainEditorOnDisplay, AboutButtonsOpenOneWindowWhoseTourButtonReopensTheOv
         EXPECT_EQ(dialogs(), 1u);
     }
     EXPECT_NE(dynamic_cast<KZ::GUILabel*>(ours->findElement("label_about_version")), nullptr);
+    // The typeface's and the head responses' licences ask for these credits.
+    const auto textOf = [&](const char* id) {
+        auto* label = dynamic_cast<KZ::GUILabel*>(ours->findElement(id));
+        return label != nullptr && ! label->lineLabels.empty() ? label->lineLabels.front()->getText() : juce::String();
+    };
+    EXPECT_TRUE(textOf("label_about_font").contains("SIL Open Font License"));
+    EXPECT_TRUE(textOf("label_about_hrir").contains("KEMAR, MIT Media Lab"));
+    EXPECT_TRUE(textOf("label_about_hrir2").contains("Gardner"));
     if (auto* dialog = ours->getAboutWindow()->getDialog())
     {
         auto* window = dialog->getComponents().front()->getTopLevelComponent();

@@ -498,9 +498,13 @@ TEST(PresetWidget, MenusOfLinkedOrCrowdedFoldersStayBounded)
         }
         EXPECT_EQ(more, c.cut ? 1 : 0);
         if (juce::String(c.name) == "thousands of files")
+        {
             EXPECT_EQ(loadable, 1000);
+        }
         if (juce::String(c.name) == "link to its parent")
+        {
             EXPECT_TRUE(paths.contains(folder.getChildFile("Halls/Big.xml").getFullPathName()));
+        }
     }
     folder.deleteRecursively();
 }
