@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace Duvo
 {
@@ -32,12 +33,19 @@ std::vector<int> BinauralConvolver::fftSizesBetween(int from, int to)
     return sizes;
 }
 
-Platform::RealFft& BinauralConvolver::transformOfSize(int size)
+Platform::RealFftBatch& BinauralConvolver::transformOfSize(int size)
 {
     for (auto& fft : planned)
-        if (fft->getSize() == size)
+        if (fft->getLayout().size == size)
             return *fft;
-    planned.push_back(std::make_unique<Platform::RealFft>(size, Platform::RealFft::Sizes::smooth));
+    Platform::RealFftLayout layout;
+    layout.size = size;
+    layout.realDistance = size;
+    layout.complexDistance = spectrumDistance(size);
+    auto fft = std::make_unique<Platform::RealFftBatch>();
+    if (! fft->prepare(layout, 1.0f / static_cast<float>(size)))
+        throw std::runtime_error("BinauralConvolver: could not plan a transform");
+    planned.push_back(std::move(fft));
     return *planned.back();
 }
 
@@ -95,25 +103,27 @@ void BinauralConvolver::setup(const float* const* filters, int filterLength, int
     }
 
     timeBuffer = std::make_unique<AlignedRingBuffer>(2 * g, 0.0f);
-    spectrum = std::make_unique<AlignedRingBuffer>(g, 0.0f);
-    accumulator = std::make_unique<AlignedRingBuffer>(2 * g, 0.0f);
+    const auto distance = static_cast<size_t>(spectrumDistance(g));
+    segmentSpectrum.assign(distance, {});
+    sums.assign(2 * distance, {});
 
     ffts.clear();
     spectra.clear();
     const int copyLength = std::min(filterLength, filterSize);
-    std::vector<float> padded;
+    Platform::AlignedVector<float> padded;
     // A chunk holds at least one sample, so size P itself is never used.
     for (const int c : fftSizesBetween(filterSize + 1, g))
     {
         auto* fft = &transformOfSize(c);
-        AlignedRingBuffer filterSpectra(c * numChannels, 0.0f);
+        const auto step = static_cast<size_t>(spectrumDistance(c));
+        Platform::AlignedVector<Platform::Complex> filterSpectra(step * static_cast<size_t>(numChannels));
         padded.assign(static_cast<size_t>(c), 0.0f);
         for (int f = 0; f < numChannels; ++f)
         {
             std::fill(padded.begin(), padded.end(), 0.0f);
             if (filters != nullptr && filters[f] != nullptr)
                 std::copy(filters[f], filters[f] + copyLength, padded.begin());
-            fft->forward(padded.data(), filterSpectra.data() + static_cast<size_t>(f) * static_cast<size_t>(c));
+            fft->forward(padded.data(), filterSpectra.data() + static_cast<size_t>(f) * step);
         }
         ffts.push_back(fft);
         spectra.push_back(std::move(filterSpectra));
@@ -126,20 +136,20 @@ void BinauralConvolver::process(const float* const* inputs, float* left, float* 
         return;
     const int p = filterSize;
     float* segments = timeBuffer->data();
-    float* sums = accumulator->data();
-    float* segmentSpectrum = spectrum->data();
 
     for (int b = 0; b < n; b += maxChunk)
     {
         const int c = std::min(maxChunk, n - b);
         int sizeIndex = 0;
-        while (ffts[static_cast<size_t>(sizeIndex)]->getSize() < p + c)
+        while (ffts[static_cast<size_t>(sizeIndex)]->getLayout().size < p + c)
             ++sizeIndex;
         auto& fft = *ffts[static_cast<size_t>(sizeIndex)];
-        const int e = fft.getSize();
-        const float* filterSpectra = spectra[static_cast<size_t>(sizeIndex)].data();
+        const int e = fft.getLayout().size;
+        const auto step = static_cast<size_t>(spectrumDistance(e));
+        const Platform::Complex* filterSpectra = spectra[static_cast<size_t>(sizeIndex)].data();
+        const int bins = e / 2 + 1;
+        std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(2 * step), Platform::Complex());
 
-        std::fill(sums, sums + 2 * e, 0.0f);
         for (int i = 0; i < numChannels; ++i)
         {
             auto& history = histories[static_cast<size_t>(i)];
@@ -174,15 +184,16 @@ void BinauralConvolver::process(const float* const* inputs, float* left, float* 
                 std::memcpy(segment, ring + read, sizeof(float) * static_cast<size_t>(firstOut));
                 std::memcpy(segment + firstOut, ring, sizeof(float) * static_cast<size_t>(p + c - firstOut));
                 std::fill(segment + p + c, segment + e, 0.0f);
-                fft.forward(segment, segmentSpectrum);
+                fft.forward(segment, segmentSpectrum.data());
             }
             read = (read + p + c) % size;
-            float* sum = sums + (i & 1) * e;
-            Platform::multiplyAddPerm(segmentSpectrum, filterSpectra + static_cast<size_t>(i) * static_cast<size_t>(e), sum, e);
+            // Even channels sum into the left ear, odd ones into the right, in channel order.
+            Platform::multiplyAddComplex(segmentSpectrum.data(), filterSpectra + static_cast<size_t>(i) * step,
+                                         sums.data() + static_cast<size_t>(i & 1) * step, bins);
         }
 
-        fft.inverse(sums, segments);
-        fft.inverse(sums + e, segments + e);
+        for (int ear = 0; ear < 2; ++ear)
+            fft.backward(sums.data() + static_cast<size_t>(ear) * step, segments + ear * e);
         std::memcpy(left + b, segments + p, sizeof(float) * static_cast<size_t>(c));
         std::memcpy(right + b, segments + e + p, sizeof(float) * static_cast<size_t>(c));
     }

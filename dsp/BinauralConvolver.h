@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/AlignedMemory.h"
 #include "platform/AlignedRingBuffer.h"
-#include "platform/RealFft.h"
+#include "platform/ComplexMath.h"
+#include "platform/Fft.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +17,9 @@ namespace Duvo
 // The spectra of every filter are precomputed for each FFT size between P and
 // G (5/4, 3/2 and 2 times each power of two from P), and each chunk uses the
 // smallest size that holds P + chunk samples: a 512-sample chunk through
-// 2048 taps takes a 2560-point transform, not a 4096-point one.
+// 2048 taps takes a 2560-point transform, not a 4096-point one. Spectra stay
+// in the transform's own layout, and each segment's spectrum is added into
+// its ear while it is still in the cache.
 // setup allocates and plans; process allocates nothing and takes no lock.
 class BinauralConvolver
 {
@@ -44,24 +48,27 @@ public:
     int getMaxChunk() const noexcept { return maxChunk; }
     int getLargestFftSize() const noexcept { return largestFftSize; }
     int getNumFftSizes() const noexcept { return static_cast<int>(ffts.size()); }
-    int getFftSize(int index) const noexcept { return ffts[static_cast<size_t>(index)]->getSize(); }
+    int getFftSize(int index) const noexcept { return ffts[static_cast<size_t>(index)]->getLayout().size; }
 
 private:
     int numChannels;
-    Platform::RealFft& transformOfSize(int size);
+    Platform::RealFftBatch& transformOfSize(int size);
+    // Complex values from one spectrum of this FFT size to the next: whole cache lines.
+    static int spectrumDistance(int size) noexcept { return (size / 2 + 1 + 7) / 8 * 8; }
 
     // The sizes setup picks from in [from, to], smallest first.
     static std::vector<int> fftSizesBetween(int from, int to);
 
-    std::vector<std::unique_ptr<Platform::RealFft>> planned; // kept across set-ups
-    std::vector<Platform::RealFft*> ffts;                           // in use, smallest first
-    std::vector<AlignedRingBuffer> spectra;              // per FFT size C: numChannels x C floats
+    std::vector<std::unique_ptr<Platform::RealFftBatch>> planned; // kept across set-ups
+    std::vector<Platform::RealFftBatch*> ffts;                     // in use, smallest first
+    // Per FFT size: numChannels filter spectra, spectrumDistance apart.
+    std::vector<Platform::AlignedVector<Platform::Complex>> spectra;
     std::vector<AlignedRingBuffer> histories;            // per channel: past input
     std::vector<int> historyWrite, historyRead;
     std::vector<int> samplesSharedWithPrevious; // per channel: how many recent samples equal channel i - 1's
     std::unique_ptr<AlignedRingBuffer> timeBuffer;       // 2G: the segment, then the left and right results
-    std::unique_ptr<AlignedRingBuffer> spectrum;         // G: one segment's spectrum
-    std::unique_ptr<AlignedRingBuffer> accumulator;      // 2G: left sums, then right sums
+    // One segment's spectrum and the left and right sums, of the largest size.
+    Platform::AlignedVector<Platform::Complex> segmentSpectrum, sums;
     int maxChunk = 4096;
     int filterSize = 0;  // P: power of two >= the filter length
     int largestFftSize = 0; // G

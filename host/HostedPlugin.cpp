@@ -7,9 +7,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
+
+#include <time.h>
 
 namespace TestHost
 {
@@ -610,6 +613,94 @@ bool HostedPlugin::stress(const StressSettings& settings, StressReport& report, 
         error = "the final state did not restore";
         return false;
     }
+    return true;
+}
+
+namespace
+{
+double threadCpuSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
+}
+} // namespace
+
+bool HostedPlugin::bench(const BenchSettings& settings, BenchReport& report, juce::String& error)
+{
+    if (settings.blockSize < 1 || settings.sampleRate <= 0.0 || settings.seconds <= 0.0 || settings.warmUpSeconds < 0.0)
+    {
+        error = "block size, sample rate and seconds must be positive";
+        return false;
+    }
+    const int inputs = instance->getTotalNumInputChannels();
+    const int outputs = instance->getTotalNumOutputChannels();
+    const int channels = std::max(inputs, outputs);
+    const int block = settings.blockSize;
+
+    // A second of noise per input, read round: making it costs nothing in the run.
+    const int noiseLength = std::max(block, static_cast<int>(settings.sampleRate));
+    juce::AudioBuffer<float> noise(std::max(1, inputs), noiseLength);
+    juce::Random random(static_cast<juce::int64>(settings.seed));
+    for (int ch = 0; ch < noise.getNumChannels(); ++ch)
+        for (int i = 0; i < noiseLength; ++i)
+            noise.setSample(ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+
+    instance->setNonRealtime(false);
+    instance->prepareToPlay(settings.sampleRate, block);
+    juce::AudioBuffer<float> buffer(channels, block);
+    juce::MidiBuffer midi;
+    const auto pacedBlocks = static_cast<juce::int64>(std::ceil(settings.warmUpSeconds * settings.sampleRate / block));
+    // Then half a second at full speed, not timed either: after the paced
+    // blocks the processor is still clocked down and its caches cold.
+    const auto warmUpBlocks = pacedBlocks + static_cast<juce::int64>(std::ceil(0.5 * settings.sampleRate / block));
+    const auto timedBlocks = std::max<juce::int64>(1, static_cast<juce::int64>(std::ceil(settings.seconds * settings.sampleRate / block)));
+    report = {};
+    report.blockBudgetSeconds = block / settings.sampleRate;
+
+    // On an audio thread of its own, as a DAW runs it, while this (the
+    // message) thread keeps pumping for what the plug-in does there.
+    std::atomic<bool> done { false };
+    std::thread audio([&] {
+        const auto warmUpStart = std::chrono::steady_clock::now();
+        int position = 0;
+        for (juce::int64 b = 0; b < warmUpBlocks + timedBlocks; ++b)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                if (ch < inputs)
+                {
+                    const int first = std::min(block, noiseLength - position);
+                    buffer.copyFrom(ch, 0, noise, ch, position, first);
+                    buffer.copyFrom(ch, first, noise, ch, 0, block - first);
+                }
+                else
+                    buffer.clear(ch, 0, block);
+            }
+            position = (position + block) % noiseLength;
+            // The warm-up plays in real time, as a DAW does: the plug-in
+            // applies a restored state on its own message thread meanwhile.
+            if (b < pacedBlocks)
+                std::this_thread::sleep_until(warmUpStart + std::chrono::duration<double>(static_cast<double>(b) * block / settings.sampleRate));
+            const double start = threadCpuSeconds();
+            instance->processBlock(buffer, midi);
+            const double spent = threadCpuSeconds() - start;
+            midi.clear();
+            if (b < warmUpBlocks)
+                continue;
+            report.cpuSeconds += spent;
+            report.worstBlockSeconds = std::max(report.worstBlockSeconds, spent);
+            for (int ch = 0; ch < outputs; ++ch)
+                report.outputPeak = std::max(report.outputPeak, buffer.getMagnitude(ch, 0, block));
+            ++report.blocks;
+        }
+        done = true;
+    });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    audio.join();
+    instance->releaseResources();
+    report.audioSeconds = static_cast<double>(report.blocks) * block / settings.sampleRate;
     return true;
 }
 

@@ -65,6 +65,29 @@ struct StressReport
     float peak = 0.0f;
 };
 
+// A timed run: noise through processBlock on an audio thread of its own, in
+// real time mode, after a warm-up that is not counted.
+struct BenchSettings
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    double seconds = 10.0;
+    double warmUpSeconds = 2.0;
+    unsigned seed = 1;
+};
+
+struct BenchReport
+{
+    juce::int64 blocks = 0;
+    double audioSeconds = 0.0;
+    // Thread CPU time inside processBlock, in seconds.
+    double cpuSeconds = 0.0;
+    double worstBlockSeconds = 0.0;
+    double blockBudgetSeconds = 0.0;
+    // Over the timed blocks: a run that renders silence measures nothing.
+    float outputPeak = 0.0f;
+};
+
 // One VST3 plug-in instance loaded from a bundle, driven the way a DAW would.
 // Must be used on the message thread.
 class HostedPlugin
@@ -110,6 +133,10 @@ public:
     // Fails on the first non-finite or unbounded output sample, or when the
     // state saved at the end does not restore.
     bool stress(const StressSettings& settings, StressReport& report, juce::String& error);
+
+    // Times processBlock alone (the thread's CPU time, so other threads and
+    // the host's own work are not counted).
+    bool bench(const BenchSettings& settings, BenchReport& report, juce::String& error);
 
     bool saveState(const juce::File& file, juce::String& error);
     // Reads the file through our own checks first (only a regular file, safe

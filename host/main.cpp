@@ -17,6 +17,8 @@ const char* const usage =
     "  tessaril-host editor BUNDLE [--seconds S] [--screenshot PNG] [--size WxH] [--state-in FILE]\n"
     "                [--click X,Y]...\n"
     "  tessaril-host stress BUNDLE [--seconds S] [--seed N] [--channels IN:OUT] [--editor]\n"
+    "  tessaril-host bench BUNDLE [--state-in FILE] [--channels IN:OUT] [--seconds S] [--warm-up S]\n"
+    "                [--rate HZ] [--block SAMPLES] [--seed N]\n"
     "  tessaril-host render BUNDLE (--in WAV | --impulse SECONDS | --noise SECONDS) --out WAV\n"
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
     "                [--state-in FILE] [--state-out FILE] [--state-at FILE@SECONDS] [--tail SECONDS]\n"
@@ -54,6 +56,7 @@ struct Options
     double bypassAtSeconds = -1.0;
     double tailSeconds = -1.0; // -1: the plug-in's own
     double editorSeconds = 1.0;
+    double warmUpSeconds = 2.0;
     bool secondsGiven = false;
     bool stressEditor = false;
     unsigned seed = 1;
@@ -168,6 +171,7 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
             options.editorSize = { w.getIntValue(), h.getIntValue() };
         }
         else if (flag == "--seconds") { if (! needNumber(0.0)) return false; options.editorSeconds = number; options.secondsGiven = true; }
+        else if (flag == "--warm-up") { if (! needNumber(0.0)) return false; options.warmUpSeconds = number; }
         else if (flag == "--seed") { if (! needNumber(0.0)) return false; options.seed = static_cast<unsigned>(number); }
         else if (flag == "--bypass-at") { if (! needNumber(0.0)) return false; options.bypassAtSeconds = number; }
         else if (flag == "--tail")
@@ -276,6 +280,34 @@ int runStress(const Options& options)
               << " bypass toggles, " << report.stateSaves << " state saves, " << report.editorOpens
               << " editor opens, peak " << report.peak << std::endl;
     return ok ? 0 : fail(error);
+}
+
+int runBench(const Options& options)
+{
+    juce::String error;
+    TestHost::BenchSettings settings;
+    settings.sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
+    settings.blockSize = options.blockSize;
+    settings.seconds = options.secondsGiven ? options.editorSeconds : 10.0;
+    settings.warmUpSeconds = options.warmUpSeconds;
+    settings.seed = options.seed;
+    auto plugin = TestHost::HostedPlugin::load(options.bundle, settings.sampleRate, settings.blockSize, error);
+    if (plugin == nullptr)
+        return fail(error);
+    if (! plugin->setChannelCounts(options.inputs, options.outputs, error))
+        return fail(error);
+    if (options.stateIn != juce::File() && ! plugin->restoreState(options.stateIn, error))
+        return fail(error);
+    TestHost::BenchReport report;
+    if (! plugin->bench(settings, report, error))
+        return fail(error);
+    const double perAudioSecond = report.cpuSeconds / report.audioSeconds;
+    std::cout << "bench: " << report.blocks << " blocks of " << settings.blockSize << " at " << settings.sampleRate
+              << " Hz (" << report.audioSeconds << " audio s), processBlock thread CPU " << perAudioSecond
+              << " s per audio s (" << 100.0 * perAudioSecond << " % of a core), worst block "
+              << 1000.0 * report.worstBlockSeconds << " ms (" << 100.0 * report.worstBlockSeconds / report.blockBudgetSeconds
+              << " % of its budget), output peak " << report.outputPeak << std::endl;
+    return 0;
 }
 
 int runRender(const Options& options)
@@ -409,5 +441,7 @@ int main(int argc, char* argv[])
         return runEditor(options);
     if (options.command == "stress")
         return runStress(options);
+    if (options.command == "bench")
+        return runBench(options);
     return fail("unknown command " + options.command + "\n" + usage);
 }

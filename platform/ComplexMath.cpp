@@ -63,6 +63,39 @@ __attribute__((target("avx2"))) int multiplyComplexAvx2(const float* x, const fl
     return i;
 }
 
+// multiplyComplexAvx2 by one factor: x[k] *= factor, with the products and
+// sums of the plain loop below.
+__attribute__((target("avx2"))) int scaleComplexAvx2(float fr, float fi, float* x, int n) noexcept
+{
+    const __m256 b = _mm256_setr_ps(fr, fi, fr, fi, fr, fi, fr, fi);
+    const __m256 realOfB = _mm256_moveldup_ps(b), imaginaryOfB = _mm256_movehdup_ps(b);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256 a = _mm256_loadu_ps(x + 2 * i);
+        const __m256 realParts = _mm256_mul_ps(a, realOfB);
+        const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), imaginaryOfB);
+        _mm256_storeu_ps(x + 2 * i, _mm256_addsub_ps(realParts, imaginaryParts));
+    }
+    return i;
+}
+
+// multiplyComplexAvx2 added into the destination: the products of the plain
+// loop and its sums.
+__attribute__((target("avx2"))) int multiplyAddComplexAvx2(const float* x, const float* y, float* z, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256 a = _mm256_loadu_ps(x + 2 * i);
+        const __m256 b = _mm256_loadu_ps(y + 2 * i);
+        const __m256 realParts = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
+        const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));
+        _mm256_storeu_ps(z + 2 * i, _mm256_add_ps(_mm256_loadu_ps(z + 2 * i), _mm256_addsub_ps(realParts, imaginaryParts)));
+    }
+    return i;
+}
+
 bool hasAvx2() noexcept
 {
     static const bool supported = __builtin_cpu_supports("avx2");
@@ -83,6 +116,26 @@ void multiplyComplex(const Complex* a, const Complex* b, Complex* destination, i
         start = multiplyComplexAvx2(x, y, z, n);
 #endif
     multiplyInterleaved(x, y, z, start, n);
+}
+
+void multiplyAddComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
+{
+    const auto* x = reinterpret_cast<const float*>(a);
+    const auto* y = reinterpret_cast<const float*>(b);
+    auto* z = reinterpret_cast<float*>(destination);
+    int start = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The binaural convolver adds 64 filtered spectra a chunk here.
+    if (hasAvx2())
+        start = multiplyAddComplexAvx2(x, y, z, n);
+#endif
+    for (int i = start; i < n; ++i)
+    {
+        const float xr = x[2 * i], xi = x[2 * i + 1];
+        const float yr = y[2 * i], yi = y[2 * i + 1];
+        z[2 * i] += xr * yr - xi * yi;
+        z[2 * i + 1] += xi * yr + xr * yi;
+    }
 }
 
 void magnitude(const Complex* a, float* destination, int n) noexcept
@@ -125,7 +178,13 @@ void scaleComplexStrided(Complex factor, Complex* x, int n, int stride) noexcept
         return;
     const float fr = factor.real(), fi = factor.imag();
     auto* v = reinterpret_cast<float*>(x);
-    for (int k = 0; k < n; ++k)
+    int k = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The modulator turns its rows of phasors on here every chunk.
+    if (stride == 1 && hasAvx2())
+        k = scaleComplexAvx2(fr, fi, v, n);
+#endif
+    for (; k < n; ++k)
     {
         float* element = v + 2 * static_cast<long>(k) * stride;
         const float re = element[0], im = element[1];

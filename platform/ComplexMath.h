@@ -23,6 +23,9 @@ void divideComplex(const Complex* a, const Complex* b, Complex* destination, int
 // destination[i] = a[i] ^ b[i], the principal value exp(b * log a); 0 ^ b is 0.
 void powerComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept;
 
+// destination[i] += a[i] * b[i]; destination must not overlap the inputs.
+void multiplyAddComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept;
+
 // x[k * stride] *= factor for k = 0..n-1 (stride >= 1)
 void scaleComplexStrided(Complex factor, Complex* x, int n, int stride) noexcept;
 

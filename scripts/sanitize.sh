@@ -23,6 +23,6 @@ cd "$build"
 # holds the display meanwhile; the plain run covers it.
 skip=(-E 'ShaderVariants\.EveryFeatureCombination')
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 900 -j "$jobs" "${skip[@]}"
+    exec xvfb-run -a -s "-screen 0 3840x2160x24" ctest --output-on-failure --timeout 900 -j "$jobs" "${skip[@]}"
 fi
 exec ctest --output-on-failure --timeout 900 -j "$jobs" "${skip[@]}"

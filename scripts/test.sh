@@ -10,6 +10,6 @@ BUILD_DIR="$build" "$root/scripts/build.sh"
 cd "$build"
 jobs="${JOBS:-$(nproc)}"
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 -j "$jobs"
+    exec xvfb-run -a -s "-screen 0 3840x2160x24" ctest --output-on-failure --timeout 600 -j "$jobs"
 fi
 exec ctest --output-on-failure --timeout 600 -j "$jobs"

@@ -30,7 +30,7 @@ ctest_args=(--output-on-failure --timeout 900 -j "$jobs"
             -E '_NOT_BUILT$|^PlatformKernels\.|^MainEditor\.OpensRendersAndCloses50Times')
 display=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    display=(xvfb-run -a -s "-screen 0 1920x1080x24")
+    display=(xvfb-run -a -s "-screen 0 3840x2160x24")
 fi
 status=0
 "${display[@]}" ctest "${ctest_args[@]}" || status=$?

@@ -3,7 +3,7 @@
 # free display number itself), stopped when the command ends. Tests that open
 # windows then run side by side without sharing focus, windows or a GL driver.
 # Where Xvfb is missing the command runs on $DISPLAY as it is. Listing tests
-# needs no display.
+# needs no display. The screen holds the main editor's largest window.
 set -uo pipefail
 for argument in "$@"; do
     [[ "$argument" == --gtest_list_tests ]] && exec "$@"
@@ -12,7 +12,7 @@ command -v Xvfb >/dev/null || exec "$@"
 
 scratch="$(mktemp -d)"
 mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 server=$!
 if ! read -r -t 30 number < "$scratch/display"; then
     echo "with-display: Xvfb did not start" >&2

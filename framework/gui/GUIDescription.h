@@ -61,6 +61,10 @@ struct EditorSizeDescription
     bool useOpenGL = false;
     // The resize corner keeps the proportions of entry 0.
     bool keepAspectRatio = false;
+    // A window larger than entry 0 shows the editor larger: its content is
+    // drawn at the factor by which the tighter side outgrew entry 0 and laid
+    // out in the window's size over that factor.
+    bool scaleWithWindow = false;
 };
 
 // The element kinds' records: the head, then what each kind reads.

@@ -1,5 +1,6 @@
 #include "framework/gui/GUIDialogWindow.h"
 
+#include "framework/gui/NativeWindow.h"
 #include "framework/gui/PluginEditorCommons.h"
 
 namespace KZ
@@ -51,7 +52,6 @@ void GUIDialogWindow::show()
     launchOptions.content.setNonOwned(&contentComponent);
     launchOptions.componentToCentreAround = editor;
     launchOptions.dialogBackgroundColour = backgroundColour;
-    restackedOrder = { -1, -1 };
     window = launchOptions.launchAsync();
     if (window == nullptr)
         return;
@@ -60,13 +60,44 @@ void GUIDialogWindow::show()
     if (auto* gui = editor->getGUIDescription())
         if (gui->lookAndFeel != nullptr)
             window->setLookAndFeel(gui->lookAndFeel.get());
+    // Above the editor's window, not above every other window.
+    window->setAlwaysOnTop(false);
+    NativeWindow::keepAbove(*window, *editor);
+    hiddenWithEditor = false;
     window->toFront(true);
+    startTimer(followIntervalMs);
+    followEditor();
 }
 
-void GUIDialogWindow::frameTick()
+void GUIDialogWindow::frameTick() { followEditor(); }
+
+void GUIDialogWindow::followEditor()
 {
     if (window == nullptr)
+    {
+        stopTimer();
         return;
+    }
+    // Shown and hidden on the desktop only: the window's own visibility is
+    // its modal state's, which a hidden window would end.
+    if (window->getPeer() == nullptr)
+        return;
+    if (! NativeWindow::isShowingOnScreen(*editor))
+    {
+        // Again whenever the toolkit put it back (it raises modal windows on focus changes).
+        hiddenWithEditor = true;
+        if (NativeWindow::isShowingOnScreen(*window))
+            NativeWindow::setOnScreen(*window, false);
+        return;
+    }
+    if (hiddenWithEditor)
+    {
+        hiddenWithEditor = false;
+        // The editor may have come back in another window.
+        NativeWindow::keepAbove(*window, *editor);
+        NativeWindow::setOnScreen(*window, true);
+        window->toFront(false);
+    }
     auto* plugInWindow = editor->getParentComponent();
     if (plugInWindow == nullptr || ! plugInWindow->isOnDesktop() || ! window->isOnDesktop())
         return;
@@ -80,13 +111,10 @@ void GUIDialogWindow::frameTick()
         else if (desktop.getComponent(i) == window)
             dialogIndex = i;
     }
-    // Restacking does not reorder that list, so the same order is restacked once.
-    const juce::Point<int> order(plugInIndex, dialogIndex);
-    if (plugInIndex > dialogIndex && order != restackedOrder)
-    {
-        restackedOrder = order;
-        plugInWindow->toBehind(window);
-    }
+    // Raising the dialog moves it to the list's front, so each wrong order is
+    // mended once; every dialog of the editor ends above it.
+    if (plugInIndex > dialogIndex)
+        window->toFront(false);
 }
 
 void GUIDialogWindow::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
@@ -101,6 +129,7 @@ void GUIDialogWindow::componentBeingDeleted(juce::Component& component)
         return;
     window->removeComponentListener(this);
     window = nullptr;
+    stopTimer();
     // Later, outside the window's deletion: remove this very element (not a
     // newer dialog of the same id), and only while it and its editor live.
     juce::Component::SafePointer<PluginEditorCommons> owner(editor);

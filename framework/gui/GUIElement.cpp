@@ -147,7 +147,7 @@ void GUIElement::removeChild(GUIElement* child)
 juce::Rectangle<int> GUIElement::getClipRect()
 {
     const auto start = parentElement != nullptr ? parentElement->getClipRect()
-                                                : juce::Rectangle<int>(0, 0, editor->getWidth(), editor->getHeight());
+                                                : editor->getLayoutArea();
     const auto area = getClipArea();
     if (area.getWidth() == 0 && area.getHeight() == 0)
         return start;

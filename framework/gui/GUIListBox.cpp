@@ -119,7 +119,7 @@ std::pair<int, int> GUIListBox::wantedRows(int count)
     auto* viewport = getInnerViewport();
     int top = 0;
     // Before its first layout the viewport has no height: the editor's bounds it.
-    int height = editor->getHeight();
+    int height = editor->getLayoutArea().getHeight();
     if (viewport != nullptr && viewport->getViewport().getHeight() > 0)
     {
         top = viewport->getViewport().getViewPositionY();

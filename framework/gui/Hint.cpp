@@ -103,7 +103,7 @@ void Hint::buildPanel()
         const auto owner = juce::Rectangle<int>(r.getX() + dx - area.getX(), r.getY() + dy - area.getY(), r.getWidth(),
                                                 r.getHeight())
                            + origin;
-        const auto limits = editor->getLocalBounds();
+        const auto limits = editor->getLayoutArea();
         if (inEditor.getBottom() > limits.getBottom())
             inEditor.setY(owner.getY() - inEditor.getHeight() - 4);
         if (inEditor.getRight() > limits.getRight())

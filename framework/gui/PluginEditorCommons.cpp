@@ -7,6 +7,7 @@
 #include "framework/opengl/OpenGLComponentTarget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <optional>
 
@@ -119,6 +120,8 @@ void PluginEditorCommons::initialiseEditor()
         const double ratio = sizes->keepAspectRatio && minimum.getHeight() > 0
                                  ? static_cast<double>(minimum.getWidth()) / minimum.getHeight()
                                  : 0.0;
+        if (sizes->scaleWithWindow)
+            zoomBase = minimum;
         resizeCorner = std::make_unique<ResizeCorner>(*this, getConstrainer(), ratio);
         resizeCornerSize = std::max(0, description->resizeCornerSize);
         addAndMakeVisible(*resizeCorner, 10000);
@@ -140,8 +143,8 @@ void PluginEditorCommons::initialiseEditor()
         mainView = std::make_unique<OpenGLComponent>();
         construction = std::unique_lock<std::mutex>(mainView->constructionLock);
         render.emplace(mainView->getRenderLock());
-        mainView->setRenderScale(getRenderScale());
-        mainView->setBounds(mainView->getX(), mainView->getY(), getWidth(), getHeight());
+        mainView->setRenderScale(std::max(1.0f, scaleFactor));
+        applyContentZoom();
         createOpenGLElements(*description);
     }
     // Declared after the locks: packs while they are still held.
@@ -531,19 +534,50 @@ void PluginEditorCommons::resized()
     currentHeight.store(getHeight());
     if (getGUIDescription() == nullptr || closed)
         return;
-    if (mainView != nullptr)
-        mainView->setBounds(mainView->getX(), mainView->getY(), getWidth(), getHeight());
+    applyContentZoom();
     for (auto& entry : elements)
         entry.second->resetLayout();
     layoutElements(nullptr);
     placeResizeCorner();
 }
 
+juce::Rectangle<int> PluginEditorCommons::getLayoutArea() const
+{
+    if (zoom <= 1.0f)
+        return getLocalBounds();
+    // Rounded up, so the zoomed content covers the window; the slack is a fraction of a pixel.
+    const auto side = [this](int pixels) {
+        return static_cast<int>(std::ceil(static_cast<float>(pixels) / zoom - 1.0e-3f));
+    };
+    return { 0, 0, side(getWidth()), side(getHeight()) };
+}
+
+void PluginEditorCommons::applyContentZoom()
+{
+    zoom = 1.0f;
+    if (! zoomBase.isEmpty() && getWidth() > 0 && getHeight() > 0)
+        zoom = std::max(1.0f, std::min(static_cast<float>(getWidth()) / static_cast<float>(zoomBase.getWidth()),
+                                       static_cast<float>(getHeight()) / static_cast<float>(zoomBase.getHeight())));
+    if (mainView == nullptr)
+        return;
+    const auto area = getLayoutArea();
+    const bool sameSize = mainView->getWidth() == area.getWidth() && mainView->getHeight() == area.getHeight();
+    const auto transform = zoom == 1.0f ? juce::AffineTransform() : juce::AffineTransform::scale(zoom);
+    const bool newZoom = mainView->getTransform() != transform;
+    mainView->setContentZoom(zoom);
+    mainView->setTransform(transform);
+    // The context follows its component's pixels only when that component
+    // resizes: a new zoom at the same layout size resizes it once more.
+    if (sameSize && newZoom)
+        mainView->setBounds(area.withWidth(area.getWidth() + 1));
+    mainView->setBounds(area);
+}
+
 void PluginEditorCommons::placeResizeCorner()
 {
     if (resizeCorner == nullptr)
         return;
-    const int s = resizeCornerSize;
+    const int s = juce::roundToInt(static_cast<float>(resizeCornerSize) * zoom);
     resizeCorner->setBounds(getWidth() - s, getHeight() - s, s, s);
     resizeCorner->toFront(false);
 }
@@ -604,7 +638,7 @@ void PluginEditorCommons::setScaleFactor(float newScale)
     juce::AudioProcessorEditor::setScaleFactor(newScale);
     scaleFactor = newScale;
     if (mainView != nullptr)
-        mainView->setRenderScale(getRenderScale());
+        mainView->setRenderScale(std::max(1.0f, scaleFactor));
 }
 
 void PluginEditorCommons::timerCallback()

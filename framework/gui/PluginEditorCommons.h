@@ -103,8 +103,16 @@ public:
     OpenGLComponent* getMainView() const noexcept { return mainView.get(); }
     // Where top-level elements hang their components.
     juce::Component* getTopLevelContainer();
-    // The scale pictures are prepared at: the host's scale factor, never below 1.
-    float getRenderScale() const noexcept { return std::max(1.0f, scaleFactor); }
+    // The scale pictures are prepared at: the host's scale factor, never below
+    // 1, times the content zoom rounded up to a quarter (the surface's rule).
+    float getRenderScale() const noexcept { return std::max(1.0f, scaleFactor) * OpenGLComponent::pictureZoom(zoom); }
+    // What the content is drawn at beyond the host's scale: 1, or with a
+    // description that scales with the window, how far the window's tighter
+    // side outgrew the description's first size.
+    float getContentZoom() const noexcept { return zoom; }
+    // The area the elements are laid out in: the window's size over the
+    // content zoom, at the editor's origin.
+    juce::Rectangle<int> getLayoutArea() const;
     // The host's scale factor, or 1 where the host scales the editor itself.
     float getEffectiveScaleFactor() const;
     int getMaxLayer() const noexcept { return maxLayer; }
@@ -116,7 +124,7 @@ public:
     // AlignerReference: the editor is always laid out. Its elements sit in its
     // own coordinates, so where the host put the editor in its window is not
     // theirs to follow.
-    juce::Rectangle<int> getBounds() const override { return juce::Component::getLocalBounds(); }
+    juce::Rectangle<int> getBounds() const override { return getLayoutArea(); }
     bool isLaidOut() const override { return true; }
 
     void resized() override;
@@ -150,6 +158,8 @@ protected:
 private:
     void timerCallback() override;
     void placeResizeCorner();
+    // The zoom for the window's size, given to the surface with its size in layout units.
+    void applyContentZoom();
     void loadResources(const GUIDescription& description);
     void createElements(const GUIDescription& description);
     void createOpenGLElements(const GUIDescription& description);
@@ -159,6 +169,9 @@ private:
     std::multimap<juce::String, std::unique_ptr<GUIElement>> elements;
     std::unique_ptr<OpenGLComponent> mainView;
     float scaleFactor = 1.0f;
+    float zoom = 1.0f;
+    // The size the content is drawn 1:1 at, when it scales with the window; else empty.
+    juce::Rectangle<int> zoomBase;
     PluginProcessorCommons* processor;
     std::map<juce::String, juce::Image> images;
     std::map<juce::String, juce::Image> halfSizeImages;

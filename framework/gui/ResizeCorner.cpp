@@ -13,12 +13,9 @@ ResizeCorner::ResizeCorner(juce::Component& editorComponent, juce::ComponentBoun
 
 bool ResizeCorner::hitTest(int x, int y)
 {
-    const int w = getWidth();
-    if (w < 1)
-        return false;
-    // Below the diagonal from (0, 3h/4) to (w, -h/4).
-    const int h = getHeight();
-    return y >= h - h / 4 - (x * h) / w;
+    // The whole square: the grip drawn in it reaches into its upper left part,
+    // and nothing else in the editor's corner takes the mouse.
+    return getWidth() >= 1 && getHeight() >= 1 && x >= 0 && y >= 0 && x < getWidth() && y < getHeight();
 }
 
 void ResizeCorner::mouseDown(const juce::MouseEvent&)

@@ -4,8 +4,8 @@
 
 namespace KZ
 {
-// The invisible drag handle in the editor's bottom-right corner. Only the
-// lower-right triangle of its square takes the mouse; dragging resizes the
+// The invisible drag handle in the editor's bottom-right corner. All of its
+// square takes the mouse; dragging resizes the
 // editor from the bounds it had at mouse-down, through the constrainer when
 // there is one, and releasing lays the editor out again. Message thread only.
 class ResizeCorner : public juce::Component

@@ -129,7 +129,7 @@ void OpenGLComponent::renderOpenGL()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         lock.lock();
 
-    const float scale = getRenderScale();
+    const float scale = getDrawScale();
     const int w = getSurfaceWidth(), h = getSurfaceHeight();
     if (w != lastWidth || h != lastHeight)
     {

@@ -6,6 +6,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,10 +29,18 @@ public:
     int getSurfaceHeight() const override { return surfaceHeight.load(); }
     RenderLock& getRenderLock() override { return renderLock; }
     juce::OpenGLContext* getGLContext() override { return &context; }
-    // 1 on hosts that draw plug-ins unscaled, else the host's scale factor (never below 1).
-    float getRenderScale() const override { return ignoreHostScale ? 1.0f : std::max(1.0f, hostScale.load()); }
+    // What pictures are prepared at: 1 on hosts that draw plug-ins unscaled,
+    // else the host's scale factor (never below 1); times the editor's content
+    // zoom rounded up to a quarter, so that a window being resized prepares
+    // them again only every few steps.
+    float getRenderScale() const override { return hostRenderScale() * pictureZoom(contentZoom.load()); }
+    // What frames are drawn at: the same with the exact zoom, pixel for pixel.
+    float getDrawScale() const { return hostRenderScale() * contentZoom.load(); }
     // The editor's host scale factor.
     void setRenderScale(float scale) { hostScale.store(scale); }
+    // The scale transform the editor gives this surface (1 or more).
+    void setContentZoom(float zoom) { contentZoom.store(std::max(1.0f, zoom)); }
+    static float pictureZoom(float zoom) { return zoom <= 1.0f ? 1.0f : std::ceil(zoom * 4.0f - 1.0e-3f) / 4.0f; }
 
     // Hosts on which the editor is drawn at scale 1 whatever scale they give.
     static bool hostIgnoresScale(juce::PluginHostType::HostType type, const juce::String& hostPath);
@@ -79,6 +88,7 @@ public:
     juce::String getGLVersion() const;
 
 private:
+    float hostRenderScale() const { return ignoreHostScale ? 1.0f : std::max(1.0f, hostScale.load()); }
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;
     void openGLContextClosing() override;
@@ -91,6 +101,7 @@ private:
     std::atomic<int> surfaceWidth { 0 };
     std::atomic<int> surfaceHeight { 0 };
     std::atomic<float> hostScale { 1.0f };
+    std::atomic<float> contentZoom { 1.0f };
     // Render thread.
     int lastWidth = 0, lastHeight = 0;
     int colourClearsLeft = 0;

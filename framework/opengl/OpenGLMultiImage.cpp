@@ -136,7 +136,11 @@ void OpenGLMultiImage::releaseGLResources()
 
 void OpenGLMultiImage::shaderLinked()
 {
-    atlas.setScale(std::max(1.0f, host->getRenderScale()), false);
+    // The half-size copy serves scale 1, the full picture every larger one:
+    // the texture's filtering takes it to any scale in between or above
+    // without a resample per scale, which a window being resized would
+    // otherwise pay at every step.
+    atlas.setScale(host->getRenderScale() > 1.0f ? 2.0f : 1.0f, false);
 }
 
 void OpenGLMultiImage::instanceStateChanged(Instance& instance, int state)

@@ -165,15 +165,23 @@ void QRTMultiConvolution::setFilters(int length, const std::vector<int>& channel
     layout.complexDistance = spectrumDistance;
     layout.count = std::max(1, numInputs);
     forwardTransform.prepare(layout, scale);
+    // A power-of-two scale moves into the responses' spectra: scaling by it is
+    // exact before and after every rounding, so the outputs keep their bits
+    // and the inverse transforms skip a pass over every frame.
+    const bool scaleInSpectra = (fftLength & (fftLength - 1)) == 0;
     layout.count = std::max(1, numOutputs);
-    backwardTransform.prepare(layout, scale);
+    backwardTransform.prepare(layout, scaleInSpectra ? 1.0f : scale);
 
     const std::size_t responseCount = static_cast<std::size_t>(numInputs) * columns;
     filterSpectra.assign(responseCount * spectrum, {});
     paddedResponses.assign(responseCount * frame, 0.0f);
     for (std::size_t r = 0; r < responseCount; ++r)
-        std::copy_n(storedResponses.begin() + static_cast<std::ptrdiff_t>(r * length), length,
-                    paddedResponses.begin() + static_cast<std::ptrdiff_t>(r * frame));
+    {
+        const auto* response = storedResponses.data() + r * static_cast<std::size_t>(length);
+        float* padded = paddedResponses.data() + r * frame;
+        for (int i = 0; i < length; ++i)
+            padded[i] = scaleInSpectra ? response[i] * scale : response[i];
+    }
     if (numInputs > 0)
         transformFilters();
 }
@@ -202,8 +210,8 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
         framesZeroFrom = m;
         forwardTransform.forward(inputFrames.data(), inputSpectra.data());
         multiplySpectra();
-        // Scaled by 1 / 2L: each frame is the full linear convolution of the
-        // sub-block with its response.
+        // Scaled by 1 / 2L (in the transform or in the spectra): each frame is
+        // the full linear convolution of the sub-block with its response.
         backwardTransform.backward(outputSpectra.data(), outputFrames.data());
         const int ring = overlapLength;
         const int position = overlapPosition;

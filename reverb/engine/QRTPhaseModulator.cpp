@@ -95,12 +95,18 @@ bool QRTPhaseModulator::prepareStride(int newStride)
         return false;
     const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(newStride);
     const auto frameCells = static_cast<std::size_t>(numLines) * static_cast<std::size_t>(newStride);
-    for (auto* buffer : { &divisors, &phasors })
-        if (buffer->capacity() < cells)
-            buffer->reserve(cells);
-    for (auto* buffer : { &magnitudes, &phases })
-        if (buffer->capacity() < cells)
-            buffer->reserve(cells);
+    if (phasors.capacity() < cells)
+        phasors.reserve(cells);
+    if (phases.capacity() < cells)
+        phases.reserve(cells);
+    if (usesLanes())
+    {
+        // The lanes need no plans: every stride is ready once the rows hold it.
+        for (auto* buffer : { &binReal, &binImag })
+            if (buffer->size() < cells)
+                buffer->resize(cells);
+        return true;
+    }
     if (frame.size() < frameCells)
         frame.resize(frameCells);
     if (sampleSpectra.size() < cells)
@@ -122,9 +128,9 @@ void QRTPhaseModulator::reserve(int maxLines)
 {
     const auto bins = static_cast<std::size_t>(std::max(0, maxLines) / 2 + 1);
     const auto cells = bins * static_cast<std::size_t>(expectedMaxBlock);
-    for (auto* buffer : { &divisors, &phasors, &sampleSpectra })
+    for (auto* buffer : { &phasors, &sampleSpectra })
         buffer->reserve(cells);
-    for (auto* buffer : { &magnitudes, &phases })
+    for (auto* buffer : { &phases, &binReal, &binImag })
         buffer->reserve(cells);
     frame.reserve(static_cast<std::size_t>(std::max(0, maxLines)) * static_cast<std::size_t>(expectedMaxBlock));
     for (auto* table : { &binStep, &blockStep, &binPhasor, &exponents })
@@ -138,6 +144,7 @@ void QRTPhaseModulator::adoptTransforms(QRTPhaseModulator& made) noexcept
     std::swap(forwardTransforms, made.forwardTransforms);
     std::swap(backwardTransforms, made.backwardTransforms);
     std::swap(plannedLines, made.plannedLines);
+    std::swap(laneTransform, made.laneTransform);
 }
 
 void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, int newLaw)
@@ -172,6 +179,9 @@ void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, in
         stride = 0;
         frame.clear();
         sampleSpectra.clear();
+        binReal.clear();
+        binImag.clear();
+        laneTransform.prepare(numLines);
         // Every chunk length the engine uses is planned here, off the steady state.
         for (int s = 1; s <= expectedMaxBlock; s *= 2)
             prepareStride(s);
@@ -195,8 +205,6 @@ void QRTPhaseModulator::setup(int newNumLines, float newRate, float newDepth, in
 
 void QRTPhaseModulator::resetState() noexcept
 {
-    std::fill(magnitudes.begin(), magnitudes.end(), 1.0f);
-    std::fill(divisors.begin(), divisors.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(phasors.begin(), phasors.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(binStep.begin(), binStep.end(), Platform::Complex(1.0f, 0.0f));
     std::fill(blockStep.begin(), blockStep.end(), Platform::Complex(1.0f, 0.0f));
@@ -241,7 +249,9 @@ void QRTPhaseModulator::setBlockLength(int n) noexcept
     while (newStride < n)
         newStride *= 2;
     const int log2 = strideLog2For(newStride);
-    if (! forwardTransforms[static_cast<std::size_t>(log2)].isPrepared())
+    const bool ready = usesLanes() ? binReal.size() >= static_cast<std::size_t>(numBins) * static_cast<std::size_t>(newStride)
+                                   : forwardTransforms[static_cast<std::size_t>(log2)].isPrepared();
+    if (! ready)
     {
         // Longer chunks than the engine's: planned once, on first use.
         bool prepared = false;
@@ -258,8 +268,6 @@ void QRTPhaseModulator::setBlockLength(int n) noexcept
     stride = newStride;
 
     const auto cells = static_cast<std::size_t>(numBins) * static_cast<std::size_t>(stride);
-    magnitudes.assign(cells, 1.0f);
-    divisors.assign(cells, Platform::Complex(1.0f, 0.0f));
     phasors.assign(cells, Platform::Complex(1.0f, 0.0f));
     phases.assign(cells, 0.0f);
 
@@ -286,10 +294,18 @@ void QRTPhaseModulator::setBlockLength(int n) noexcept
 void QRTPhaseModulator::renormalisePhasors() noexcept
 {
     const int cells = numBins * stride;
-    Platform::magnitude(phasors.data(), magnitudes.data(), cells);
+    // Each phasor scaled by the inverse of its magnitude: a pass the
+    // compiler vectorises, where a magnitude and a complex division per cell
+    // made this chunk cost as much as a whole block.
+    auto* v = reinterpret_cast<float*>(phasors.data());
     for (int i = 0; i < cells; ++i)
-        divisors[static_cast<std::size_t>(i)] = Platform::Complex(magnitudes[static_cast<std::size_t>(i)], 0.0f);
-    Platform::divideComplex(phasors.data(), divisors.data(), phasors.data(), cells);
+    {
+        const float re = v[2 * i], im = v[2 * i + 1];
+        const float norm = std::sqrt(re * re + im * im);
+        const float inverse = norm > 0.0f ? 1.0f / norm : 1.0f;
+        v[2 * i] = re * inverse;
+        v[2 * i + 1] = im * inverse;
+    }
 }
 
 void QRTPhaseModulator::process(const float* in, float* out, int n) noexcept
@@ -326,6 +342,61 @@ void QRTPhaseModulator::process(const float* in, float* out, int n) noexcept
         }
     }
 
+    if (usesLanes())
+        turnAcrossLanes(in, out, n);
+    else
+        turnSampleBySample(in, out, n);
+
+    // The rows move on to the next chunk; the per-bin state keeps the first
+    // sample of that chunk, so that a change of chunk length continues the
+    // modulation where it is.
+    for (int k = 1; k < k0; ++k)
+    {
+        const auto kk = static_cast<std::size_t>(k);
+        if (law == 1)
+        {
+            Platform::Complex* phasorRow = phasors.data() + kk * stride;
+            Platform::scaleComplexStrided(blockStep[kk], phasorRow, n, 1);
+            binPhasor[kk] = phasorRow[0];
+        }
+        else
+        {
+            float* phaseRow = phases.data() + kk * stride;
+            for (int t = 0; t < n; ++t)
+                phaseRow[t] += blockPhaseStep[kk];
+            binPhase[kk] = wrapPhase(phaseRow[0]);
+        }
+    }
+}
+
+void QRTPhaseModulator::turnAcrossLanes(const float* in, float* out, int n) noexcept
+{
+    // Transform t takes the D line values of sample t, straight from the
+    // line-major chunk (line l of sample t at l * n + t).
+    const auto rowStride = static_cast<std::size_t>(stride);
+    float* re = binReal.data();
+    float* im = binImag.data();
+    laneTransform.forward(in, n, re, im, stride, n);
+    // Each bin turned in place by its phasor (the products multiplyComplex forms).
+    const Platform::Complex* phasorRows = phasors.data();
+    for (int k = 0; k < numBins; ++k)
+    {
+        float* zr = re + static_cast<std::size_t>(k) * rowStride;
+        float* zi = im + static_cast<std::size_t>(k) * rowStride;
+        const float* y = reinterpret_cast<const float*>(phasorRows + static_cast<std::size_t>(k) * rowStride);
+        for (int t = 0; t < n; ++t)
+        {
+            const float xr = zr[t], xi = zi[t];
+            const float yr = y[2 * t], yi = y[2 * t + 1];
+            zr[t] = xr * yr - xi * yi;
+            zi[t] = xr * yi + xi * yr;
+        }
+    }
+    laneTransform.backward(re, im, stride, out, n, n, 1.0f / static_cast<float>(numLines));
+}
+
+void QRTPhaseModulator::turnSampleBySample(const float* in, float* out, int n) noexcept
+{
     // Transform t takes the D line values of sample t.
     const int lines = numLines, bins = numBins;
     float* f = frame.data();
@@ -353,25 +424,4 @@ void QRTPhaseModulator::process(const float* in, float* out, int n) noexcept
     }
     backwardTransforms[log2].backward(bySample, f);
     transpose(f, n, lines, out);
-
-    // The rows move on to the next chunk; the per-bin state keeps the first
-    // sample of that chunk, so that a change of chunk length continues the
-    // modulation where it is.
-    for (int k = 1; k < k0; ++k)
-    {
-        const auto kk = static_cast<std::size_t>(k);
-        if (law == 1)
-        {
-            Platform::Complex* phasorRow = phasors.data() + kk * stride;
-            Platform::scaleComplexStrided(blockStep[kk], phasorRow, n, 1);
-            binPhasor[kk] = phasorRow[0];
-        }
-        else
-        {
-            float* phaseRow = phases.data() + kk * stride;
-            for (int t = 0; t < n; ++t)
-                phaseRow[t] += blockPhaseStep[kk];
-            binPhase[kk] = wrapPhase(phaseRow[0]);
-        }
-    }
 }

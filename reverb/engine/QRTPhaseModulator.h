@@ -3,6 +3,7 @@
 #include "platform/AlignedMemory.h"
 #include "platform/ComplexMath.h"
 #include "platform/Fft.h"
+#include "platform/LaneRealDft.h"
 
 #include <array>
 #include <vector>
@@ -59,16 +60,23 @@ private:
     // Work buffers and the transforms for chunks of up to `stride` samples.
     bool prepareStride(int stride);
     void renormalisePhasors() noexcept;
+    void turnAcrossLanes(const float* in, float* out, int n) noexcept;
+    void turnSampleBySample(const float* in, float* out, int n) noexcept;
 
     static constexpr int maxStrideLog2 = 24;
 
     // Tables are bin-major with row stride `stride` (the chunk length rounded
     // up to a power of two): bin k of sample t at k * stride + t.
-    Platform::AlignedVector<float> magnitudes;
-    Platform::AlignedVector<Platform::Complex> divisors;
     Platform::AlignedVector<Platform::Complex> phasors;
     Platform::AlignedVector<float> phases;
-    // The transforms run on contiguous vectors, sample after sample (FFTW is
+    // A power-of-two D (the engine's line counts) is transformed across
+    // lanes, straight from the line-major chunk into bin-major rows of real
+    // and imaginary parts (bin k of sample t at k * stride + t), as the
+    // tables are laid out.
+    bool usesLanes() const noexcept { return laneTransform.isPrepared() && laneTransform.getSize() == numLines; }
+    Platform::LaneRealDft laneTransform;
+    Platform::AlignedVector<float> binReal, binImag;
+    // Any other D runs on contiguous vectors, sample after sample (FFTW is
     // about twice as fast on those as on vectors strided across the lines):
     // line l of sample t at t * D + l, bin k of sample t at t * B + k.
     Platform::AlignedVector<float> frame;

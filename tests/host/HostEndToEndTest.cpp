@@ -789,6 +789,33 @@ TEST(HostEndToEnd, AStateRestoredBeforeAnOfflineRenderIsInItsFirstBlock)
     }
 }
 
+// The bundle bench's scenes: each saved state restores through the bundle
+// and sounds, and the command reports its figures.
+TEST(HostEndToEnd, BenchCommandTimesEachSavedScene)
+{
+    const FactoryProgramFolder program;
+    const std::pair<const char*, const char*> scenes[] = {
+        { "default", "2:2" },
+        { "16-sources-binaural-7.1.4", "16:2" },
+        { "16-sources-7.1.4", "16:12" },
+        { "16-sources-of-16-objects-9.1.6", "16:16" },
+    };
+    for (const auto& [name, channels] : scenes)
+    {
+        const auto state = juce::File(TESSARIL_HOST_FIXTURES).getChildFile("bench").getChildFile(juce::String(name) + ".state");
+        ASSERT_TRUE(state.existsAsFile()) << state.getFullPathName();
+        const auto result = runHost({ "bench", corvalloBundle().getFullPathName(), "--state-in", state.getFullPathName(),
+                                      "--channels", channels, "--seconds", "0.2", "--warm-up", "0.5" });
+        ASSERT_EQ(result.exitCode, 0) << name << ": " << result.output;
+        EXPECT_TRUE(result.output.contains("% of a core")) << result.output;
+        const auto peak = result.output.fromLastOccurrenceOf("output peak ", false, false).getFloatValue();
+        EXPECT_GT(peak, 1.0e-3f) << name << ": " << result.output;
+    }
+    const auto silentWarmUp = runHost({ "bench", corvalloBundle().getFullPathName(), "--seconds", "0" });
+    EXPECT_NE(silentWarmUp.exitCode, 0);
+    EXPECT_TRUE(silentWarmUp.output.contains("must be positive")) << silentWarmUp.output;
+}
+
 // What the user hears first: the host's left channel comes out of the left
 // speaker and the right one out of the right, through `tessaril-host render`,
 // with the factory stereo layout installed and with the built-in one.

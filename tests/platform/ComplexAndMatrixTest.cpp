@@ -55,6 +55,20 @@ TEST(ComplexMath, KernelsMatchTheLibraryArithmetic)
         const auto expected = scaled ? a[static_cast<std::size_t>(i)] * Platform::Complex(0.0f, 1.0f) : a[static_cast<std::size_t>(i)];
         EXPECT_LT(std::abs(strided[static_cast<std::size_t>(i)] - expected), 1e-6f) << i;
     }
+
+    // Stride 1 (the vector path) gives the plain formula's bits.
+    const Platform::Complex factor(0.6f, -0.8f);
+    auto dense = a;
+    Platform::scaleComplexStrided(factor, dense.data(), n - 1, 1);
+    for (int i = 0; i < n; ++i)
+    {
+        const float re = a[static_cast<std::size_t>(i)].real(), im = a[static_cast<std::size_t>(i)].imag();
+        const bool scaled = i < n - 1;
+        const float expectedRe = scaled ? re * factor.real() - im * factor.imag() : re;
+        const float expectedIm = scaled ? re * factor.imag() + im * factor.real() : im;
+        EXPECT_EQ(dense[static_cast<std::size_t>(i)].real(), expectedRe) << i;
+        EXPECT_EQ(dense[static_cast<std::size_t>(i)].imag(), expectedIm) << i;
+    }
 }
 
 TEST(VectorMath, CopyFillScaleAndScaledAccumulation)

@@ -40,6 +40,86 @@ inline bool saveArtifact(const juce::Image& image, const juce::String& name)
 }
 #endif
 
+// The mouse as the windowing system delivers it: every event goes to the
+// window's peer at a point given in `space`'s coordinates, so the toolkit's
+// own hit testing (transforms, stacking, click flags, hitTest overrides)
+// picks the component that receives it. Keys held come from the keyboard
+// state, as the peer's events take them. The display's pointer stays put.
+class PeerMouse
+{
+public:
+    explicit PeerMouse(juce::Component& coordinateSpace) : space(coordinateSpace) {}
+
+    ~PeerMouse() { juce::ModifierKeys::currentModifiers = {}; }
+
+    // The component that the toolkit's hit testing finds at that point.
+    juce::Component* componentAt(juce::Point<float> at) const
+    {
+        auto* peer = space.getPeer();
+        return peer != nullptr ? peer->getComponent().getComponentAt(peer->globalToLocal(space.localPointToGlobal(at)))
+                               : nullptr;
+    }
+
+    void move(juce::Point<float> at, juce::ModifierKeys keys = {}) { send(at, keys, false); }
+    void press(juce::Point<float> at, juce::ModifierKeys keys = {}) { send(at, keys, true); }
+    void dragTo(juce::Point<float> at, juce::ModifierKeys keys = {}) { send(at, keys, true); }
+    void release(juce::Point<float> at, juce::ModifierKeys keys = {}) { send(at, keys, false); }
+
+    void click(juce::Point<float> at, juce::ModifierKeys keys = {})
+    {
+        move(at, keys);
+        press(at, keys);
+        release(at, keys);
+        // Later clicks are single clicks, wherever they land.
+        clock += 1000;
+    }
+
+    // Press at `from`, move to `to` in `steps` equal steps, release there.
+    void drag(juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys keys = {}, int steps = 8)
+    {
+        move(from, keys);
+        press(from, keys);
+        for (int k = 1; k <= steps; ++k)
+            dragTo(from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps)), keys);
+        release(to, keys);
+        clock += 1000;
+    }
+
+    // One notch of a wheel (positive: away from the user).
+    void wheel(juce::Point<float> at, float deltaY)
+    {
+        move(at);
+        auto* peer = space.getPeer();
+        if (peer == nullptr)
+            return;
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+        clock += 50;
+        peer->handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, local(*peer, at), clock, details);
+    }
+
+private:
+    juce::Point<float> local(juce::ComponentPeer& peer, juce::Point<float> at) const
+    {
+        return peer.globalToLocal(space.localPointToGlobal(at));
+    }
+
+    void send(juce::Point<float> at, juce::ModifierKeys keys, bool down)
+    {
+        auto* peer = space.getPeer();
+        if (peer == nullptr)
+            return;
+        juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons();
+        clock += 20;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local(*peer, at),
+                               down ? keys.withFlags(juce::ModifierKeys::leftButtonModifier) : keys.withoutMouseButtons(),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, clock);
+    }
+
+    juce::Component& space;
+    juce::int64 clock = juce::Time::currentTimeMillis();
+};
+
 // Shows a component (an editor) in a window without title bar at the screen's
 // top left corner, as a host's plug-in window holds it; lets go of it on destruction.
 class BorderlessWindow : public juce::DocumentWindow

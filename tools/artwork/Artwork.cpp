@@ -50,14 +50,17 @@ void paintPanel(juce::Graphics& g, juce::Rectangle<float> area, float radius)
     g.drawLine(area.getX() + radius, area.getY() + 2.0f, area.getRight() - radius, area.getY() + 2.0f, 2.0f);
 }
 
-// The main frame: a framed ground with a thin accent rule under the title band.
+// The main frame: a panel on the ground with a thin accent rule along its
+// top. The panel's top edge and the rule lie in the frame's top slice, which
+// keeps its height, so a taller window stretches only plain panel and they
+// stay above the title band at every size.
 void paintFrame(juce::Graphics& g, juce::Rectangle<float> area)
 {
     paintGround(g, area);
-    const auto inner = area.reduced(24.0f);
-    paintPanel(g, inner.withTrimmedTop(120.0f), 24.0f);
+    const auto body = area.reduced(24.0f).withTrimmedTop(24.0f);
+    paintPanel(g, body, 24.0f);
     g.setColour(accent.withAlpha(0.7f));
-    g.fillRect(inner.getX() + 24.0f, inner.getY() + 96.0f, inner.getWidth() - 48.0f, 3.0f);
+    g.fillRect(body.getX() + 24.0f, body.getY() + 10.0f, body.getWidth() - 48.0f, 3.0f);
 }
 
 // A knob frame: a dark cap, a ring and a pointer at `angle` (radians, clockwise from up).

@@ -4,14 +4,14 @@
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "tools/artwork/Palette.h"
 
+#include <algorithm>
+#include <cmath>
 
 namespace HelpPages
 {
 namespace
 {
 using namespace Palette;
-// The dark layer over the editor.
-const juce::Colour shade { 0xe6080a0c };
 
 juce::Font fontOf(const juce::Typeface::Ptr& typeface, float height)
 {
@@ -22,8 +22,6 @@ struct Page
 {
     const char* title;
     std::vector<const char*> lines;
-    // The explained part, in editor pixels of the 1115 x 807 window; empty: none.
-    juce::Rectangle<int> window;
 };
 
 const Page& pageText(int page)
@@ -33,109 +31,83 @@ const Page& pageText(int page)
           { "An immersive reverb and spatial renderer.",
             "Place your sources as objects in a room around the listener,",
             "shape the room, and render to any speaker layout or to headphones.",
-            "Use the arrows below to take the tour; close it at any time." },
-          {} },
+            "Use the arrows below to take the tour; close it at any time." } },
         { "Handling",
           { "Rest the pointer on a control for two seconds to see what it does.",
             "Hold Shift or Ctrl while dragging for fine adjustments.",
-            "Double-click a control to reset it to its default." },
-          {} },
+            "Double-click a control to reset it to its default." } },
         { "Pages and presets",
           { "Switch between the Sources and the Reverb page at the top.",
             "The display shows the current preset; the arrows step through the folder,",
-            "the display opens the preset list and the dots save, load or open the folder." },
-          { 230, 40, 655, 60 } },
+            "the display opens the preset list and the dots save, load or open the folder." } },
         { "Sources and objects",
           { "Each source groups one or more objects fed by the plug-in's inputs.",
-            "Add, remove and set up sources in the list; select the listener here too." },
-          { 36, 100, 330, 671 } },
+            "Add, remove and set up sources in the list; select the listener here too." } },
         { "Positions",
           { "The knobs place the selected objects: X, Y, Z or azimuth, elevation, distance.",
-            "A source is positioned in the room or relative to the listener." },
-          { 366, 100, 190, 671 } },
+            "A source is positioned in the room or relative to the listener." } },
         { "The panner",
           { "Four views of the room: 3D, top, side and map.",
-            "Drag the objects to move them; the selection follows your clicks." },
-          { 556, 100, 523, 671 } },
+            "Drag the objects to move them; the selection follows your clicks." } },
         { "The reverb",
           { "The main reverb parameters: pre-delay, reverb length in nine bands,",
-            "room size and the directional equaliser." },
-          { 36, 100, 1043, 330 } },
+            "room size and the directional equaliser." } },
         { "Reverb details and output",
           { "The tabs of the lower section: expert settings, source rendering,",
             "routing, snapshots and automation. Choose Object or Classic mode,",
-            "binaural rendering for headphones, and the instance name." },
-          { 36, 430, 1043, 341 } },
+            "binaural rendering for headphones, and the instance name." } },
     };
     return pages[juce::jlimit(1, HelpOverlayLayout::numPages, page) - 1];
+}
+
+// The box's lines, wrapped to its width.
+juce::TextLayout bodyLayout(const Page& text, const juce::Typeface::Ptr& typeface, float width)
+{
+    juce::StringArray lines;
+    for (const auto* l : text.lines)
+        lines.add(l);
+    juce::AttributedString body;
+    body.setJustification(juce::Justification::topLeft);
+    body.setLineSpacing(6.0f);
+    body.append(lines.joinIntoString("\n"), fontOf(typeface, 40.0f), juce::Colours::white.withAlpha(0.85f));
+    juce::TextLayout layout;
+    layout.createLayout(body, width);
+    return layout;
 }
 } // namespace
 
 juce::Image paintTutorialPage(int page, juce::Typeface::Ptr typeface)
 {
     using namespace HelpOverlayLayout;
-    juce::Image picture(juce::Image::ARGB, pageWidth, pageHeight, true);
-    juce::Graphics g(picture);
     const auto& text = pageText(page);
-    const float scale = 2.0f; // the pictures carry two pixels per editor pixel
-    const auto window = text.window.toFloat() * scale;
+    // Two pixels per editor pixel, as every picture of the editor.
+    const float width = 2.0f * static_cast<float>(textBoxWidth(page));
+    const float padX = 56.0f, padY = 48.0f;
+    const auto body = bodyLayout(text, typeface, width - 2.0f * padX);
+    const juce::Font title = fontOf(typeface, 64.0f);
+    // The title wraps too in a narrow box.
+    juce::GlyphArrangement titleLines;
+    titleLines.addJustifiedText(title, text.title, 0.0f, 0.0f, width - 2.0f * padX, juce::Justification::left);
+    const float titleHeight = std::max(96.0f, titleLines.getBoundingBox(0, -1, true).getHeight() + 32.0f);
+    const float height = std::ceil(2.0f * padY + 40.0f + titleHeight + body.getHeight() + 8.0f);
 
-    juce::Path layer;
-    layer.addRectangle(0.0f, 0.0f, static_cast<float>(pageWidth), static_cast<float>(pageHeight));
-    if (! window.isEmpty())
-    {
-        layer.addRoundedRectangle(window, 16.0f);
-        layer.setUsingNonZeroWinding(false);
-    }
-    g.setColour(shade);
-    g.fillPath(layer);
-    if (! window.isEmpty())
-    {
-        g.setColour(accent.withAlpha(0.9f));
-        g.drawRoundedRectangle(window, 16.0f, 4.0f);
-    }
-
-    // The text box sits where the window leaves room: below, above or beside it.
-    const juce::Rectangle<float> whole(0.0f, 0.0f, static_cast<float>(pageWidth), static_cast<float>(pageHeight));
-    // Tall enough for the title and the lines, no taller.
-    const float boxHeight = 270.0f + 50.0f * static_cast<float>(text.lines.size());
-    auto box = juce::Rectangle<float>(1500.0f, boxHeight).withCentre(whole.getCentre());
-    if (! window.isEmpty())
-    {
-        const float below = whole.getBottom() - window.getBottom(), above = window.getY();
-        const float right = whole.getRight() - window.getRight(), left = window.getX();
-        const float best = std::max({ below, above, right, left });
-        if (best == below && below >= boxHeight + 40.0f)
-            box = juce::Rectangle<float>(std::min(1500.0f, whole.getWidth() - 120.0f), boxHeight)
-                      .withCentre({ whole.getCentreX(), window.getBottom() + below / 2.0f });
-        else if (best == above && above >= boxHeight + 40.0f)
-            box = juce::Rectangle<float>(std::min(1500.0f, whole.getWidth() - 120.0f), boxHeight)
-                      .withCentre({ whole.getCentreX(), above / 2.0f });
-        else if (best == right)
-            box = juce::Rectangle<float>(right - 120.0f, boxHeight + 200.0f).withCentre({ window.getRight() + right / 2.0f, whole.getCentreY() });
-        else
-            box = juce::Rectangle<float>(left - 120.0f, boxHeight + 200.0f).withCentre({ left / 2.0f, whole.getCentreY() });
-    }
-    g.setGradientFill(juce::ColourGradient(raised, box.getX(), box.getY(), panel, box.getX(), box.getBottom(), false));
+    juce::Image picture(juce::Image::ARGB, static_cast<int>(width), static_cast<int>(height), true);
+    juce::Graphics g(picture);
+    const juce::Rectangle<float> box(0.0f, 0.0f, width, height);
+    g.setGradientFill(juce::ColourGradient(raised, 0.0f, 0.0f, panel, 0.0f, height, false));
     g.fillRoundedRectangle(box, 24.0f);
     g.setColour(line);
     g.drawRoundedRectangle(box.reduced(1.5f), 24.0f, 3.0f);
 
-    auto inner = box.reduced(56.0f, 48.0f);
+    auto inner = box.reduced(padX, padY);
     g.setColour(accent);
     g.setFont(fontOf(typeface, 30.0f));
     g.drawText(juce::String(page) + " / " + juce::String(numPages), inner.removeFromTop(40.0f),
                juce::Justification::centredLeft);
     g.setColour(pale);
-    g.setFont(fontOf(typeface, 64.0f));
-    g.drawFittedText(text.title, inner.removeFromTop(96.0f).toNearestInt(), juce::Justification::centredLeft, 1);
-    g.setColour(juce::Colours::white.withAlpha(0.85f));
-    g.setFont(fontOf(typeface, 40.0f));
-    juce::StringArray lines;
-    for (const auto* l : text.lines)
-        lines.add(l);
-    g.drawFittedText(lines.joinIntoString("\n"), inner.toNearestInt(), juce::Justification::topLeft,
-                     static_cast<int>(lines.size()) * 3, 0.9f);
+    g.setFont(title);
+    g.drawFittedText(text.title, inner.removeFromTop(titleHeight).toNearestInt(), juce::Justification::centredLeft, 3);
+    body.draw(g, inner.withTrimmedTop(8.0f));
     return picture;
 }
 

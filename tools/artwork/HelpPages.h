@@ -9,8 +9,8 @@
 // navigation buttons in the "auth" sheet) and the other widgets' pieces.
 namespace HelpPages
 {
-// One page, 1 to 8: a dark layer with the page's explanation and, from page 3
-// on, a clear window over the part of the editor it explains.
+// One page, 1 to 8: its text box at two pixels per editor pixel, as wide as
+// the page's box is and as tall as its text needs.
 juce::Image paintTutorialPage(int page, juce::Typeface::Ptr typeface);
 // Every page under its picture name ("tutorial1" ... "tutorial8").
 std::vector<std::pair<juce::String, juce::Image>> paintTutorialPages(juce::Typeface::Ptr typeface);

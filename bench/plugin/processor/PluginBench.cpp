@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -134,6 +135,120 @@ void BM_WholePlugin(benchmark::State& state)
     reportCore(state);
 }
 BENCHMARK(BM_WholePlugin)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+
+// The scenes of the bundle bench (tessaril-host bench), from the same saved
+// states and with the bus layouts that host asks for, so that the two figures
+// compare: what the plug-in format and the host road add is the difference.
+struct StateScene
+{
+    const char* file;
+    int inputs, outputs;
+};
+
+const StateScene stateScenes[] = {
+    { "default.state", 2, 2 },
+    { "16-sources-binaural-7.1.4.state", 16, 2 },
+    { "16-sources-7.1.4.state", 16, 12 },
+    { "16-sources-of-16-objects-9.1.6.state", 16, 16 },
+};
+
+// As the test host names a bus of that many channels.
+juce::AudioChannelSet hostLayoutFor(int channels)
+{
+    switch (channels)
+    {
+        case 12: return juce::AudioChannelSet::create7point1point4();
+        case 16: return juce::AudioChannelSet::create9point1point6();
+        default: return juce::AudioChannelSet::canonicalChannelSet(channels);
+    }
+}
+
+// The factory layouts and presets in a program folder of the run's own, as
+// the saved states name their speaker layout by file.
+struct FactoryProgramFolder
+{
+    FactoryProgramFolder()
+    {
+        const auto common = folder.getFile().getChildFile("Common Files/Morvane Audio");
+        const std::pair<juce::File, const char*> copies[] = {
+            { juce::File(TESSARIL_SPEAKER_SETUPS_DIR), "Common/Speaker Setups" },
+            { juce::File(TESSARIL_REVERB_PRESETS_DIR).getChildFile(ReverbManager::factoryFolder),
+              "Tessaril/Presets/Factory Presets" },
+        };
+        for (const auto& [from, to] : copies)
+        {
+            const auto target = common.getChildFile(to);
+            target.createDirectory();
+            for (const auto& file : from.findChildFiles(juce::File::findFiles, false, "*.xml"))
+                file.copyFileTo(target.getChildFile(file.getFileName()));
+        }
+        ::setenv("TESSARIL_PROGRAM_FOLDER", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+    ~FactoryProgramFolder() { folder.getFile().deleteRecursively(); }
+
+    juce::TemporaryFile folder;
+};
+
+// The plug-in's own block inside a host's saved state.
+juce::MemoryBlock componentStateOf(const juce::File& file)
+{
+    juce::MemoryBlock host, inner;
+    file.loadFileAsData(host);
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary(host.getData(), static_cast<int>(host.getSize())))
+        if (auto* component = xml->getChildByName("IComponent"))
+            inner.fromBase64Encoding(component->getAllSubText());
+    return inner;
+}
+
+void BM_WholePluginFromState(benchmark::State& state)
+{
+    const auto& scene = stateScenes[state.range(0)];
+    juce::ScopedJuceInitialiser_GUI juce;
+    const FactoryProgramFolder program;
+    PluginProcessor p;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(hostLayoutFor(scene.inputs));
+    layout.outputBuses.add(hostLayoutFor(scene.outputs));
+    if (! p.setBusesLayout(layout))
+    {
+        state.SkipWithError("layout refused");
+        return;
+    }
+    const auto saved = componentStateOf(juce::File(TESSARIL_BENCH_STATES_DIR).getChildFile(scene.file));
+    p.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    p.prepareToPlay(sampleRate, blockSamples);
+    const int channels = std::max(scene.inputs, scene.outputs);
+    juce::AudioBuffer<float> buffer(channels, blockSamples);
+    juce::Random random(3);
+    juce::MidiBuffer midi;
+    const auto fill = [&] {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < blockSamples; ++i)
+                buffer.setSample(ch, i, ch < scene.inputs ? 0.25f * (2.0f * random.nextFloat() - 1.0f) : 0.0f);
+    };
+    // As the bundle bench: two seconds before the timing starts.
+    for (int b = 0; b < static_cast<int>(2.0 * sampleRate / blockSamples); ++b)
+    {
+        fill();
+        p.processBlock(buffer, midi);
+    }
+    float peak = 0.0f;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fill();
+        state.ResumeTiming();
+        p.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        state.PauseTiming();
+        for (int ch = 0; ch < scene.outputs; ++ch)
+            peak = std::max(peak, buffer.getMagnitude(ch, 0, blockSamples));
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::string(scene.file) + ", output peak " + std::to_string(peak));
+    reportCore(state);
+}
+BENCHMARK(BM_WholePluginFromState)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Silent input after a burst, once the tail has died away (30 s of audio):
 // what an instance on a quiet track costs.

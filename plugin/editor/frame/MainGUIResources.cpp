@@ -106,6 +106,7 @@ void build(KZ::GUIDescription& description, KZ::PluginEditorCommons& editor, boo
     auto sizes = std::make_unique<KZ::EditorSizeDescription>();
     sizes->fixedSize = false;
     sizes->useOpenGL = true;
+    sizes->scaleWithWindow = true;
     const juce::Rectangle<int> smallest { 0, 0, defaultWidth, defaultHeight };
     sizes->sizes = { smallest, fixedSize ? smallest : juce::Rectangle<int> { 0, 0, maximumWidth, maximumHeight } };
     description.sizeSettings = std::move(sizes);

@@ -10,6 +10,7 @@
 
 #include "framework/core/PresetHandler.h"
 #include "framework/gui/GUIListBox.h"
+#include "framework/gui/GUIViewport.h"
 
 MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 {
@@ -69,6 +70,10 @@ void PluginEditor::wireElements()
                                "group_specFaders", "group_snapshots" })
         if (auto* element = findElement(group))
             element->ignoreParentVisibility = true;
+    // The markers' viewport lies over the panner to clip what it draws: its
+    // canvas lets the panner and its markers below take the mouse.
+    if (auto* markers = dynamic_cast<KZ::GUIViewport*>(findElement("viewport_pannerClipping")))
+        markers->getCanvas().setInterceptsMouseClicks(false, true);
     if (auto* reverbPage = findElement("viewport_reverbParameters"))
     {
         reverbPage->setInteractive(false);
@@ -114,6 +119,7 @@ void PluginEditor::onFrame(double, double, double)
 {
     followAudio();
     snapshotList.followSelection();
+    helpOverlays.followLayout();
     if (sourcesList != nullptr)
         sourcesList->followModels();
 }

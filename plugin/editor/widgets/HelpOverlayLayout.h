@@ -2,13 +2,51 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// What the help overlays show and the artwork generator paints: the tutorial
-// pages' size and the navigation buttons' state strips in the "auth" sheet.
+#include <vector>
+
+// What the help overlays show and the artwork generator paints: the pages'
+// text boxes, the parts of the editor each page frames, and the navigation
+// buttons' state strips in the "auth" sheet. A page's picture is its text
+// box at two pixels per editor pixel; the overlay lays a dark layer over the
+// editor with a window round the explained part, wherever the layout puts
+// it, and sets the box beside the window, unstretched.
 namespace HelpOverlayLayout
 {
 inline constexpr int numPages = 8;
-inline constexpr int pageWidth = 2230;
-inline constexpr int pageHeight = 1614;
+
+// The elements a page explains: its window frames their union. None on the
+// first two pages, which explain the whole.
+inline std::vector<const char*> explainedElements(int page)
+{
+    switch (page)
+    {
+        case 3: return { "group_main_buttons" };
+        case 4: return { "image_SrcList_tlc", "image_SrcList_brc" };
+        case 5: return { "viewport_sourcesMetal", "image_backgroundSourcesPanningb" };
+        case 6: return { "image_pan_tlc", "image_pan_brc" };
+        case 7: return { "group_reverb_main" };
+        case 8: return { "group_reverb_display" };
+        default: return {};
+    }
+}
+
+// Editor pixels between the explained elements and the window's edge, and the window's corner radius.
+inline constexpr int windowMargin = 6;
+inline constexpr float windowRadius = 8.0f;
+// The dark layer over the rest of the editor.
+inline const juce::Colour shade { 0xe6080a0c };
+
+// The text box's width in editor pixels: it fits beside the page's window at
+// the default size, where there is least room.
+inline int textBoxWidth(int page)
+{
+    switch (page)
+    {
+        case 5: return 680;
+        case 6: return 330;
+        default: return 750;
+    }
+}
 
 struct NavigationButton
 {

@@ -11,6 +11,8 @@
 #include "plugin/editor/widgets/HelpOverlayLayout.h"
 #include "plugin/processor/PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr const char* viewportId = "viewport_srcOver";
@@ -27,6 +29,34 @@ juce::Image embeddedPage(int page)
 {
     const auto data = MainPictures::get(HelpOverlayLayout::pictureName(page));
     return KZ::PictureCache::decode(data.data, data.size);
+}
+
+// Where the text box goes: in the free band beside the window (below, above,
+// right or left of it) with the most room that holds the box, else in the
+// largest; centred there and kept inside the editor.
+juce::Rectangle<int> placeTextBox(juce::Rectangle<int> area, juce::Rectangle<int> window, juce::Point<int> size)
+{
+    const auto box = juce::Rectangle<int>(size.x, size.y);
+    if (window.isEmpty())
+        return box.withCentre(area.getCentre());
+    const juce::Rectangle<int> bands[] = {
+        area.withTop(window.getBottom()), area.withBottom(window.getY()), area.withLeft(window.getRight()),
+        area.withRight(window.getX()),
+    };
+    constexpr int gap = 20;
+    const juce::Rectangle<int>* best = nullptr;
+    const juce::Rectangle<int>* largest = &bands[0];
+    const auto room = [](const juce::Rectangle<int>& r) { return static_cast<juce::int64>(r.getWidth()) * r.getHeight(); };
+    for (const auto& band : bands)
+    {
+        if (room(band) > room(*largest))
+            largest = &band;
+        if (band.getWidth() >= size.x + 2 * gap && band.getHeight() >= size.y + 2 * gap
+            && (best == nullptr || room(band) > room(*best)))
+            best = &band;
+    }
+    const auto placed = box.withCentre((best != nullptr ? *best : *largest).getCentre());
+    return placed.constrainedWithin(area);
 }
 } // namespace
 
@@ -169,8 +199,64 @@ void HelpOverlays::showPage()
             button->setInteractive(arrow.usable);
         }
 
+    boxPicture = picture;
+    showPicture();
+}
+
+juce::Rectangle<int> HelpOverlays::explainedArea() const
+{
+    juce::Rectangle<int> explained;
+    for (const char* id : HelpOverlayLayout::explainedElements(page))
+        if (auto* element = editor.findElement(id))
+        {
+            const auto bounds = element->getBoundsInEditor();
+            explained = explained.isEmpty() ? bounds : explained.getUnion(bounds);
+        }
+    return explained;
+}
+
+void HelpOverlays::showPicture()
+{
+    if (dynamic_cast<KZ::GUIImage*>(editor.findElement(pictureId)) != nullptr)
+        editor.removeElement(pictureId, false);
     if (editor.findElement(viewportId) == nullptr)
         return;
+
+    // Two pixels per editor pixel, as the box was painted, or fewer where the
+    // editor is larger than a texture may be.
+    const auto area = editor.getLayoutArea();
+    composedArea = area;
+    composedFor = explainedArea();
+    window = composedFor.isEmpty()
+                 ? juce::Rectangle<int>()
+                 : composedFor.expanded(HelpOverlayLayout::windowMargin).getIntersection(area);
+    textBox = placeTextBox(area, window, { boxPicture.getWidth() / 2, boxPicture.getHeight() / 2 });
+    const float k = std::min({ 2.0f, 4096.0f / static_cast<float>(std::max(1, area.getWidth())),
+                               4096.0f / static_cast<float>(std::max(1, area.getHeight())) });
+    juce::Image picture(juce::Image::ARGB, std::max(1, juce::roundToInt(area.getWidth() * k)),
+                        std::max(1, juce::roundToInt(area.getHeight() * k)), true);
+    {
+        juce::Graphics g(picture);
+        g.addTransform(juce::AffineTransform::scale(k));
+        juce::Path layer;
+        layer.addRectangle(area.toFloat());
+        if (! window.isEmpty())
+        {
+            layer.addRoundedRectangle(window.toFloat(), HelpOverlayLayout::windowRadius);
+            layer.setUsingNonZeroWinding(false);
+        }
+        g.setColour(HelpOverlayLayout::shade);
+        g.fillPath(layer);
+        if (! window.isEmpty())
+        {
+            g.setColour(juce::Colour(0xe666ccff));
+            g.drawRoundedRectangle(window.toFloat().reduced(1.0f), HelpOverlayLayout::windowRadius, 2.0f);
+        }
+        // The box unstretched: its pixels land one to one at two pixels per editor pixel.
+        g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+        g.drawImage(boxPicture, textBox.toFloat());
+    }
+
     KZ::ImageDescription image;
     image.id = pictureId;
     image.parent = viewportId;
@@ -180,6 +266,15 @@ void HelpOverlays::showPage()
     image.layout = [](int, const Anchors& anchors) { return anchorBounds(anchors).withZeroOrigin(); };
     image.setup = [picture](KZ::GUIImage& element) { element.setImage(picture, "hlabels"); };
     editor.createElementAndLayout<KZ::GUIImage>(image);
+}
+
+void HelpOverlays::followLayout()
+{
+    // A resized editor or a moved part gets its picture again.
+    if (editor.findElement(viewportId) == nullptr)
+        return;
+    if (editor.getLayoutArea() != composedArea || explainedArea() != composedFor)
+        showPicture();
 }
 
 void HelpOverlays::close()

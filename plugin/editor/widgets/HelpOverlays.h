@@ -33,7 +33,14 @@ public:
     void back();
     void forward();
 
+    // Draws the page again when the editor's size or the explained part moved; every frame.
+    void followLayout();
+
     int getPage() const noexcept { return page; }
+    // Where the shown page's window and text box lie, in editor coordinates
+    // (the window is empty on the pages that explain the whole).
+    juce::Rectangle<int> getWindow() const noexcept { return window; }
+    juce::Rectangle<int> getTextBox() const noexcept { return textBox; }
     juce::PropertiesFile& getSettings();
 
     // $XDG_CONFIG_HOME (else ~/.config)/Morvane Audio/Tessaril Corvallo.globalsettings
@@ -45,9 +52,15 @@ public:
 
 private:
     void switchEditorPage(const char* buttonId);
+    // The union of the elements the page explains, in editor coordinates.
+    juce::Rectangle<int> explainedArea() const;
+    // Paints the overlay for the editor's layout of now and shows it.
+    void showPicture();
 
     KZ::PluginEditorCommons& editor;
     PluginProcessor& processor;
     std::unique_ptr<juce::PropertiesFile> settings;
     int page = 1;
+    juce::Image boxPicture;
+    juce::Rectangle<int> composedArea, composedFor, window, textBox;
 };

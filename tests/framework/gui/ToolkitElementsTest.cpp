@@ -204,7 +204,7 @@ TEST(GroupElement, ReportsPressesOnItsFreeAreaAndPassesInteractivityOn)
     EXPECT_EQ(presses, 2);
 }
 
-TEST(ResizeCorner, TakesTheMouseBelowItsDiagonalOnly)
+TEST(ResizeCorner, TakesTheMouseOnItsWholeSquare)
 {
     juce::Component editor;
     KZ::ResizeCorner corner(editor, nullptr);
@@ -213,7 +213,8 @@ TEST(ResizeCorner, TakesTheMouseBelowItsDiagonalOnly)
     {
         int x, y;
         bool inside;
-    } points[] = { { 0, 11, false }, { 0, 12, true }, { 15, 0, true }, { 8, 3, false }, { 8, 4, true }, { 15, 15, true } };
+    } points[] = { { 0, 0, true }, { 0, 11, true }, { 15, 0, true }, { 8, 3, true }, { 15, 15, true }, { 16, 8, false },
+                   { 8, 16, false }, { -1, 8, false } };
     for (const auto& p : points)
         EXPECT_EQ(corner.hitTest(p.x, p.y), p.inside) << p.x << ", " << p.y;
     corner.setSize(0, 16);

@@ -11,6 +11,30 @@
 
 #include <gtest/gtest.h>
 
+// The windows the layout rules are checked at: the default, the widest and
+// the tallest. At these the content zoom is 1 and the elements are laid out
+// in the window's own size. A rule's bounds there take x and width from its
+// bounds in a 3800 x 2055 area when wide, else from the default's, and y and
+// height likewise when tall: the rules are separable by axis.
+struct LayoutSize
+{
+    const char* name;
+    int width, height;
+    bool wide, tall;
+
+    juce::Rectangle<int> expected(juce::Rectangle<int> atDefault, juce::Rectangle<int> atLargest) const
+    {
+        return { wide ? atLargest.getX() : atDefault.getX(), tall ? atLargest.getY() : atDefault.getY(),
+                 wide ? atLargest.getWidth() : atDefault.getWidth(), tall ? atLargest.getHeight() : atDefault.getHeight() };
+    }
+};
+
+inline constexpr LayoutSize layoutSizes[] = {
+    { "at the default", MainGUIDescription::defaultWidth, MainGUIDescription::defaultHeight, false, false },
+    { "at the widest", MainGUIDescription::maximumWidth, MainGUIDescription::defaultHeight, true, false },
+    { "at the tallest", MainGUIDescription::defaultWidth, MainGUIDescription::maximumHeight, false, true },
+};
+
 class MainEditorOnDisplay : public ::testing::Test
 {
 protected:
@@ -44,6 +68,16 @@ protected:
     {
         return dynamic_cast<T*>(ours->findElement(id));
     }
+
+    // Resizes the window and lets it lay out.
+    void resizeTo(const LayoutSize& size)
+    {
+        editor->setSize(size.width, size.height);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    }
+
+    // An area of the elements' coordinates (the surface's) in the window's.
+    juce::Rectangle<int> inWindow(juce::Rectangle<int> area) const { return editor->getLocalArea(view, area); }
 
     // In editor coordinates.
     juce::Rectangle<int> boundsOf(const char* id) const

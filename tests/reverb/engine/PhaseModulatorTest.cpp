@@ -109,3 +109,19 @@ TEST(PhaseModulator, AlternatingChunkLengthsGiveTheSameOutputAsConstantOnes)
             ASSERT_NEAR(output[i], expected[i], 2e-4) << "law " << law << " at " << i;
     }
 }
+
+TEST(PhaseModulator, LawOneKeepsTheEnergyAcrossItsRenormalisation)
+{
+    // Law 1 renormalises its phasors every thousand chunks: the samples
+    // around that chunk keep their energy like every other.
+    constexpr int lines = 8, chunk = 4, chunks = 1100, total = chunk * chunks;
+    QRTPhaseModulator modulator;
+    modulator.setup(lines, 0.003f, 0.5f, 1);
+    const auto input = TestSignals::noise(static_cast<std::size_t>(lines * total), 4);
+    const auto output = runChunks(modulator, input, lines, { chunk });
+    for (int t = 990 * chunk; t < 1010 * chunk; ++t)
+    {
+        const double before = energyAt(input, lines, total, t), after = energyAt(output, lines, total, t);
+        ASSERT_NEAR(after, before, 1e-4 * before + 1e-6) << t;
+    }
+}

@@ -208,6 +208,145 @@ TEST_F(PannerOnDisplay, SelectionByClickShiftClickAndLassoAndTheCameraIn3D)
     EXPECT_NE(a->getDirectionImage(), nullptr);
 }
 
+// Through the window, as a host delivers the mouse: the toolkit's own hit
+// testing finds each marker's receiver above the marker viewport, a click
+// selects one object alone, Shift-click adds and removes, a click on empty
+// ground clears, a lasso takes what it encloses and a drag moves the
+// selection; in the side and map views a click selects too.
+TEST_F(PannerOnDisplay, TheMouseSelectsAndMovesObjectsThroughTheWindow)
+{
+    const int first = sources().addSource();
+    const int second = sources().addSource();
+    sources().setObjectPositionXY(first, 0, 0.25f, 0.3f);
+    sources().setObjectPositionXY(second, 0, 0.75f, 0.7f);
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    auto* a = panner().findMarker(first, 0);
+    auto* b = panner().findMarker(second, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    DisplayTesting::PeerMouse mouse(*editor);
+    const auto centreOf = [&](PannerObject& marker) {
+        auto& receiver = marker.getMouseReceiver();
+        return editor->getLocalPoint(&receiver, receiver.getLocalBounds().getCentre().toFloat());
+    };
+    ASSERT_EQ(mouse.componentAt(centreOf(*a)), &a->getMouseReceiver());
+    ASSERT_EQ(mouse.componentAt(centreOf(*b)), &b->getMouseReceiver());
+
+    mouse.click(centreOf(*a));
+    EXPECT_EQ(model().getSelection().size(), 1u);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    mouse.click(centreOf(*b), juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    mouse.click(centreOf(*a), juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    mouse.click(centreOf(*a));
+    EXPECT_EQ(model().getSelection().size(), 1u);
+    EXPECT_TRUE(model().isSelected(first, 0));
+
+    // Empty ground, halfway between the two markers and off their line.
+    auto& ground = panner().getBackground();
+    const auto empty = editor->getLocalPoint(&ground, ground.computeViewArea().toFloat().getRelativePoint(0.8f, 0.15f));
+    ASSERT_EQ(mouse.componentAt(empty), &ground);
+    mouse.click(empty);
+    EXPECT_TRUE(model().getSelection().empty());
+
+    // A lasso from empty ground around the second marker only.
+    const auto around = b->getBounds().expanded(12).toFloat();
+    mouse.drag(editor->getLocalPoint(&ground, around.getTopLeft()), editor->getLocalPoint(&ground, around.getBottomRight()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(model().isSelected(first, 0));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    EXPECT_EQ(model().getSelection().size(), 1u);
+
+    // Dragging the selected marker 120 pixels to the left moves its source.
+    const float x0 = sources().getObjectPositionValue1(second, 0, false, true);
+    const float y0 = sources().getObjectPositionValue2(second, 0, false, true);
+    const auto from = centreOf(*b);
+    mouse.drag(from, from + juce::Point<float>(-120.0f, 0.0f));
+    EXPECT_TRUE(model().isSelected(second, 0));
+    const float x1 = sources().getObjectPositionValue1(second, 0, false, true);
+    EXPECT_NEAR(x1, x0 - 120.0f / static_cast<float>(ground.computeViewArea().getWidth()), 0.01f);
+    EXPECT_NEAR(sources().getObjectPositionValue2(second, 0, false, true), y0, 1.0e-4f);
+    EXPECT_EQ(sources().getObjectPositionValue1(first, 0, false, true), 0.25f);
+    // The marker follows: the room's inner width spans the value range.
+    settle();
+    const auto width = static_cast<float>(ground.computeViewArea().getWidth());
+    EXPECT_NEAR(centreOf(*b).x, from.x - 120.0f * (width - 38.0f) / width, 2.0f);
+    shot("panner-top-mouse.png");
+
+    for (const auto view : { PannerManager::viewSide, PannerManager::viewMap })
+    {
+        SCOPED_TRACE(static_cast<int>(view));
+        model().setPannerView(view);
+        settle();
+        model().clearSelection(true);
+        ASSERT_EQ(mouse.componentAt(centreOf(*a)), &a->getMouseReceiver());
+        mouse.click(centreOf(*a));
+        EXPECT_EQ(model().getSelection().size(), 1u);
+        EXPECT_TRUE(model().isSelected(first, 0));
+    }
+
+    // The editor drawn larger: the same in window pixels, a drag's distance
+    // counted in the layout's.
+    model().setPannerView(PannerManager::viewTop);
+    editor->setSize(2000, 1000);
+    settle();
+    const float zoom = ours->getContentZoom();
+    ASSERT_GT(zoom, 1.2f);
+    model().clearSelection(true);
+    ASSERT_EQ(mouse.componentAt(centreOf(*b)), &b->getMouseReceiver());
+    mouse.click(centreOf(*b), juce::ModifierKeys::shiftModifier);
+    mouse.click(centreOf(*a), juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ(model().getSelection().size(), 2u);
+    const float ax = sources().getObjectPositionValue1(first, 0, false, true);
+    const auto start = centreOf(*a);
+    mouse.drag(start, start + juce::Point<float>(0.0f, 60.0f * zoom));
+    EXPECT_NEAR(sources().getObjectPositionValue1(first, 0, false, true), ax, 1.0e-4f);
+    EXPECT_NEAR(sources().getObjectPositionValue2(first, 0, false, true),
+                0.3f - 60.0f / static_cast<float>(ground.computeViewArea().getHeight()), 0.01f);
+    shot("panner-top-mouse-larger.png");
+}
+
+// In the 3D view the window's mouse turns the camera round the room, Shift
+// pans it, the wheel zooms, Alt resets; the picture follows.
+TEST_F(PannerOnDisplay, InThe3DViewTheMouseTurnsPansAndZoomsTheCameraThroughTheWindow)
+{
+    model().setPannerView(PannerManager::view3D);
+    settle();
+    auto& ground = panner().getBackground();
+    DisplayTesting::PeerMouse mouse(*editor);
+    const auto mid = editor->getLocalPoint(&ground, ground.getLocalBounds().getCentre().toFloat());
+    ASSERT_EQ(mouse.componentAt(mid), &ground);
+    const auto before = shot("panner-3d-mouse-before.png");
+    const auto camera = ground.getCamera();
+
+    mouse.drag(mid, mid + juce::Point<float>(60.0f, 20.0f));
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, camera.yaw + 30.0f);
+    EXPECT_FLOAT_EQ(ground.getCamera().pitch, camera.pitch + 10.0f);
+    const auto turned = shot("panner-3d-mouse-turned.png");
+    const auto area = editor->getLocalArea(&ground, ground.getLocalBounds());
+    int changed = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 4)
+        for (int x = area.getX(); x < area.getRight(); x += 4)
+            changed += before.getPixelAt(x, y) != turned.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(changed, 50);
+
+    mouse.drag(mid, mid + juce::Point<float>(30.0f, 0.0f), juce::ModifierKeys::shiftModifier);
+    EXPECT_FLOAT_EQ(ground.getCamera().panX, 30.0f / camera.zoom);
+    mouse.wheel(mid, 0.5f);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, camera.zoom * 1.1f);
+    mouse.wheel(mid, -0.5f);
+    mouse.wheel(mid, -0.5f);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, camera.zoom * 1.1f * 0.9f * 0.9f);
+    mouse.drag(mid, mid + juce::Point<float>(5.0f, 5.0f), juce::ModifierKeys::altModifier, 1);
+    EXPECT_FLOAT_EQ(ground.getCamera().yaw, camera.yaw);
+    EXPECT_FLOAT_EQ(ground.getCamera().zoom, camera.zoom);
+    EXPECT_FLOAT_EQ(ground.getCamera().panX, 0.0f);
+}
+
 // Markers follow source and object changes: lists appended, resized in place
 // and renumbered; ids are never reused.
 TEST_F(PannerOnDisplay, MarkersFollowTheSourcesModel)

@@ -8,8 +8,9 @@
 
 using SourcesPageOnDisplay = SourcesPageEditor;
 
-// In editor coordinates at the default size (page height 707) and the largest
-// (1955): the strip, its foot, both frames' centres and bottom corners, the
+// In editor coordinates at the default size (page height 707), and in a
+// 3800 x 2055 area (page height 1955) by axis at the widest and the tallest
+// window: the strip, its foot, both frames' centres and bottom corners, the
 // list and the button under it, the panner with its ground, its marker
 // viewport and the view buttons under it, and a knob with its value field.
 TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
@@ -40,16 +41,16 @@ TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
         // A knob's face (its value field is part 1).
         { "slider_sourceVolume", { 293, 649, 51, 51 }, { 293, 649, 51, 51 } },
     };
-    for (const bool large : { false, true })
+    for (const auto& size : layoutSizes)
     {
-        if (large)
-            editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        SCOPED_TRACE(size.name);
+        resizeTo(size);
+        ASSERT_EQ(ours->getContentZoom(), 1.0f);
         for (const auto& e : expected)
-            EXPECT_EQ(boundsOf(e.id), large ? e.large : e.small) << e.id << (large ? " at the largest" : " at the default");
+            EXPECT_EQ(boundsOf(e.id), size.expected(e.small, e.large)) << e.id;
         // The list box has no component of its own: its bounds are the page's.
-        EXPECT_EQ(ours->findElement("listBox_sources")->getBounds(), large ? R(35, 57, 210, 1834) : R(35, 57, 210, 586));
-        if (! large)
+        EXPECT_EQ(ours->findElement("listBox_sources")->getBounds(), size.expected(R(35, 57, 210, 586), R(35, 57, 210, 1834)));
+        if (! size.wide && ! size.tall)
             shot("sources-page.png");
     }
     // The page's 78 elements, every one created.

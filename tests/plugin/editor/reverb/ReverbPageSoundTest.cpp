@@ -131,7 +131,7 @@ TEST_F(ReverbPageOnDisplay, ThePageDrawsAtTheDefaultAndTheLargestSize)
         const auto page = inEditor("group_reverb_main").getUnion(inEditor("group_reverb_display")).expanded(12);
         const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
         if (! screen.contains(editor->getScreenBounds()))
-            window->setTopLeftPosition(-page.getX(), -page.getY());
+            window->setTopLeftPosition(-inWindow(page).getX(), -inWindow(page).getY());
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
         const int before = view->framesRendered.load();
         ASSERT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 4; }, 20000));
@@ -141,7 +141,7 @@ TEST_F(ReverbPageOnDisplay, ThePageDrawsAtTheDefaultAndTheLargestSize)
         ASSERT_TRUE(shot.isValid());
         EXPECT_TRUE(DisplayTesting::saveArtifact(shot, large ? "reverb-page-largest.png" : "reverb-page-default.png"));
         const auto at = [&](juce::Point<int> inEditorPoint) {
-            const auto p = editor->localPointToGlobal(inEditorPoint) - shown.getPosition();
+            const auto p = view->localPointToGlobal(inEditorPoint) - shown.getPosition();
             return shot.getPixelAt(p.x, p.y);
         };
 

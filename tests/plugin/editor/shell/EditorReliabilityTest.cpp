@@ -269,13 +269,22 @@ TEST_F(MainEditorUnderLoad, ResizesAcrossTheWholeRangeWhileItDraws)
         settle(step % 10 == 0 ? 60 : 5);
         ASSERT_EQ(editor->getWidth(), w);
         ASSERT_EQ(editor->getHeight(), h);
+        // The layout area, drawn larger by the zoom, covers the window to within a pixel.
+        const auto area = ours->getLayoutArea();
+        const float zoom = ours->getContentZoom();
+        EXPECT_FLOAT_EQ(zoom, std::max(1.0f, std::min(w / 1115.0f, h / 807.0f)));
+        EXPECT_GE(area.getWidth() * zoom, w - 0.01f);
+        EXPECT_LT(area.getWidth() * zoom, w + zoom);
+        EXPECT_GE(area.getHeight() * zoom, h - 0.01f);
+        EXPECT_LT(area.getHeight() * zoom, h + zoom);
+        const int lw = area.getWidth(), lh = area.getHeight();
         using R = juce::Rectangle<int>;
-        EXPECT_EQ(boundsOf("group_main"), R(0, 0, w, h));
+        EXPECT_EQ(boundsOf("group_main"), R(0, 0, lw, lh));
         EXPECT_EQ(boundsOf("image_cornerTopLeft"), R(0, 0, 36, 36));
-        EXPECT_EQ(boundsOf("image_cornerBottomRight"), R(w - 36, h - 36, 36, 36));
-        EXPECT_EQ(boundsOf("image_resize"), R(w - 18, h - 18, 12, 12));
-        EXPECT_EQ(boundsOf("image_backTexture"), R(36, 36, w - 72, h - 72));
-        EXPECT_EQ(boundsOf("viewport_sourcesPanning"), R(0, 100, w, h - 100));
+        EXPECT_EQ(boundsOf("image_cornerBottomRight"), R(lw - 36, lh - 36, 36, 36));
+        EXPECT_EQ(boundsOf("image_resize"), R(lw - 18, lh - 18, 12, 12));
+        EXPECT_EQ(boundsOf("image_backTexture"), R(36, 36, lw - 72, lh - 72));
+        EXPECT_EQ(boundsOf("viewport_sourcesPanning"), R(0, 100, lw, lh - 100));
         ASSERT_EQ(view->glErrors.load(), 0);
     }
     ASSERT_TRUE(drawn());
@@ -391,7 +400,7 @@ TEST_F(MainEditorUnderLoad, EveryPageTabAndDialogDrawsAtBothSizes)
         // At the largest size the page's panels are brought onto the screen.
         const auto page = boundsOf("group_reverb_main").getUnion(boundsOf("group_reverb_display")).expanded(12);
         if (! screen.contains(editor->getScreenBounds()))
-            window->setTopLeftPosition(-page.getX(), -page.getY());
+            window->setTopLeftPosition(-inWindow(page).getX(), -inWindow(page).getY());
         for (const char* tab : tabs)
         {
             SCOPED_TRACE(tab);

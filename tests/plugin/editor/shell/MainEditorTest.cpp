@@ -4,12 +4,19 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/opengl/OpenGLComponentTarget.h"
+#include "framework/opengl/OpenGLMultiImage.h"
+#include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/widgets/HelpOverlayLayout.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
 
 using DisplayTesting::hasDisplay;
 using DisplayTesting::pumpUntil;
@@ -77,8 +84,9 @@ void clickButton(KZ::GUIButton& button)
 
 } // namespace
 
-// The main frame at the smallest and the largest window: the nine slices of
-// the framed background keep their corners, the page bar stays centred.
+// The main frame at the default window, and by axis in a 3800 x 2055 area
+// at the widest and the tallest: the nine slices of the framed background
+// keep their corners, the page bar stays centred.
 TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
 {
 
@@ -98,18 +106,18 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
         { "viewport_sourcesPanning", { 0, 100, 1115, 707 }, { 0, 100, 3800, 1955 } },
         { "viewport_reverbParameters", { 36, 100, 1043, 707 }, { 1378, 100, 1043, 1955 } },
     };
-    for (const bool large : { false, true })
+    for (const auto& size : layoutSizes)
     {
-        if (large)
-            editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        SCOPED_TRACE(size.name);
+        resizeTo(size);
+        ASSERT_EQ(ours->getContentZoom(), 1.0f);
         for (const auto& e : expected)
-            EXPECT_EQ(boundsOf(e.id), large ? e.large : e.small) << e.id << (large ? " at 3800" : " at 1115");
+            EXPECT_EQ(boundsOf(e.id), size.expected(e.small, e.large)) << e.id;
         const int before = view->framesRendered.load();
         ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
         ASSERT_TRUE(shot.isValid());
-        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, large ? "main-editor-largest.png" : "main-editor-smallest.png"));
+        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, juce::String("main-editor-") + juce::String(size.name).fromLastOccurrenceOf(" ", false, false) + ".png"));
         // The frame is drawn: the corner slice is not the empty ground.
         EXPECT_NE(shot.getPixelAt(shot.getWidth() / 2, 12), shot.getPixelAt(0, 0).withAlpha(0.0f));
     }
@@ -117,6 +125,232 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
     editor->setSize(1116, 807);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     EXPECT_EQ(boundsOf("group_main_buttons").getX(), 266);
+}
+
+// Every pixel of the resize grip that is drawn takes the mouse as the
+// window delivers it, and a drag from the grip's centre resizes the editor,
+// at the default size and with the editor drawn larger.
+TEST_F(MainEditorOnDisplay, TheWholeResizeGripTakesADrag)
+{
+    ours->getHelpOverlays().close();
+    auto* corner = ours->getResizeCorner();
+    ASSERT_NE(corner, nullptr);
+    for (const auto size : { juce::Point<int>(1115, 807), juce::Point<int>(2000, 1000) })
+    {
+        SCOPED_TRACE(size.toString());
+        editor->setSize(size.x, size.y);
+        const int before = view->framesRendered.load();
+        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+        ASSERT_TRUE(shot.isValid());
+        EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-resize-grip-" + juce::String(size.x) + ".png"));
+
+        // The grip's strokes: pixels of the picture's area much brighter than the frame's ground.
+        const auto grip = inWindow(boundsOf("image_resize"));
+        const auto ground = shot.getPixelAt(grip.getX() - 4, grip.getY() - 4).getBrightness();
+        DisplayTesting::PeerMouse mouse(*editor);
+        juce::Point<float> sum;
+        int strokes = 0;
+        for (int y = grip.getY(); y < grip.getBottom(); ++y)
+            for (int x = grip.getX(); x < grip.getRight(); ++x)
+                if (shot.getPixelAt(x, y).getBrightness() > ground + 0.2f)
+                {
+                    ++strokes;
+                    sum += juce::Point<float>(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+                    EXPECT_EQ(mouse.componentAt({ x + 0.5f, y + 0.5f }), corner) << x << ", " << y;
+                }
+        ASSERT_GT(strokes, 20);
+        const auto centre = sum / static_cast<float>(strokes);
+        ASSERT_EQ(mouse.componentAt(centre), corner);
+
+        mouse.drag(centre, centre + juce::Point<float>(40.0f, 30.0f));
+        EXPECT_EQ(editor->getWidth(), size.x + 40);
+        EXPECT_EQ(editor->getHeight(), size.y + 30);
+    }
+}
+
+// A window larger than the default shows the editor larger: the content is
+// drawn at the factor by which the tighter side grew, laid out as in a window
+// of the default height (or width) and the other side's share, with pictures
+// and texts prepared at that scale. The header's rule never crosses the
+// wordmark. Both pages are shot at each size.
+TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
+{
+    ours->getHelpOverlays().close();
+    const char* ids[] = { "group_main_buttons", "button_aboutWindow", "viewport_sourcesMetal", "panner",
+                          "slider_sourceVolume", "button_pannerView_top", "viewport_reverbParameters", "image_resize" };
+    const auto page = [&](const char* button) {
+        clickButton(*dynamic_cast<KZ::GUIButton*>(ours->findElement(button)));
+        ours->frameTick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    };
+    for (const auto size : { juce::Point<int>(1115, 807), juce::Point<int>(2000, 1000), juce::Point<int>(3800, 2055) })
+    {
+        SCOPED_TRACE(size.toString());
+        const float zoom = std::min(static_cast<float>(size.x) / 1115.0f, static_cast<float>(size.y) / 807.0f);
+        const auto area = juce::Rectangle<int>(static_cast<int>(std::ceil(size.x / zoom - 1.0e-3f)),
+                                               static_cast<int>(std::ceil(size.y / zoom - 1.0e-3f)));
+        // The layout the larger window shows, at a zoom of 1.
+        editor->setSize(area.getWidth(), area.getHeight());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        ASSERT_EQ(ours->getContentZoom(), 1.0f);
+        std::map<juce::String, juce::Rectangle<int>> plain;
+        for (const char* id : ids)
+            plain[id] = boundsOf(id);
+
+        editor->setSize(size.x, size.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        EXPECT_FLOAT_EQ(ours->getContentZoom(), zoom);
+        EXPECT_EQ(ours->getLayoutArea(), area);
+        // Pictures at the zoom rounded up to a quarter, frames at the zoom itself.
+        EXPECT_FLOAT_EQ(ours->getRenderScale(), std::ceil(zoom * 4.0f - 1.0e-3f) / 4.0f);
+        EXPECT_FLOAT_EQ(view->getRenderScale(), ours->getRenderScale());
+        EXPECT_FLOAT_EQ(view->getDrawScale(), zoom);
+        // It covers the window, with at most a fraction of a layout pixel beyond.
+        EXPECT_GE(inWindow(area).getRight(), size.x);
+        EXPECT_LE(inWindow(area).getRight(), size.x + 3);
+        EXPECT_GE(inWindow(area).getBottom(), size.y);
+        EXPECT_LE(inWindow(area).getBottom(), size.y + 3);
+        for (const char* id : ids)
+        {
+            EXPECT_EQ(boundsOf(id), plain[id]) << id;
+            const auto shown = inWindow(boundsOf(id)).toFloat();
+            // Rounded out to whole window pixels.
+            EXPECT_NEAR(shown.getWidth(), plain[id].getWidth() * zoom, 2.0f) << id;
+            EXPECT_NEAR(shown.getX(), plain[id].getX() * zoom, 1.0f) << id;
+        }
+        // The resize corner grows with the grip it holds.
+        EXPECT_TRUE(ours->getResizeCorner()->getBounds().contains(inWindow(boundsOf("image_resize"))));
+
+        for (const bool reverb : { false, true })
+        {
+            page(reverb ? "button_reverbParamWindow" : "button_sourceHandlingWindow");
+            const int before = view->framesRendered.load();
+            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 30000));
+            const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+            ASSERT_TRUE(shot.isValid());
+            ASSERT_EQ(shot.getWidth(), size.x);
+            EXPECT_TRUE(DisplayTesting::saveArtifact(shot, juce::String("main-editor-") + (reverb ? "reverb-" : "sources-")
+                                                               + juce::String(size.x) + "x" + juce::String(size.y) + ".png"));
+            // No row of the wordmark's box is an accent rule from side to side.
+            const auto mark = inWindow(boundsOf("button_aboutWindow"));
+            for (int y = mark.getY(); y < mark.getBottom(); ++y)
+            {
+                int lit = 0;
+                for (int x = mark.getX(); x < mark.getRight(); ++x)
+                    lit += shot.getPixelAt(x, y).getFloatBlue() > 0.6f ? 1 : 0;
+                EXPECT_LT(lit, mark.getWidth() * 3 / 4) << "row " << y - mark.getY();
+            }
+        }
+        page("button_sourceHandlingWindow");
+
+        // Pictures from their full-size copies and texts packed for this scale once it is above 1.
+        const KZ::ScopedRenderLock lock(view->getRenderLock());
+        auto* gui = dynamic_cast<KZ::OpenGLMultiImage*>(view->findElement("gui"));
+        auto* labels = dynamic_cast<KZ::OpenGLComponentTarget*>(view->findElement("blabels"));
+        ASSERT_NE(gui, nullptr);
+        ASSERT_NE(labels, nullptr);
+        if (gui->getAtlas().uploaded)
+            EXPECT_EQ(gui->getAtlas().texture.getWidth(), zoom > 1.0f ? 3380 : 1690);
+        EXPECT_GE(labels->getSnapshotScale(), std::min(zoom, labels->getPackScale()));
+        EXPECT_GE(labels->getPackScale(), zoom);
+    }
+}
+
+// The tour's windows frame the parts they name at every size: each page's
+// window holds the explained elements, the rest lies under the dark layer,
+// the text box sits beside the window at its own size, and the page is drawn
+// again when the window is resized. The pages are turned with the mouse.
+TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
+{
+    const auto brightness = [](const juce::Image& shot, juce::Rectangle<int> area, juce::Rectangle<int> except) {
+        double sum = 0.0;
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); y += 7)
+            for (int x = area.getX(); x < area.getRight(); x += 7)
+                if (! except.contains(x, y))
+                {
+                    sum += shot.getPixelAt(x, y).getBrightness();
+                    ++n;
+                }
+        return n > 0 ? sum / n : 0.0;
+    };
+    auto& tour = ours->getHelpOverlays();
+    DisplayTesting::PeerMouse mouse(*editor);
+    for (const auto size : { juce::Point<int>(1115, 807), juce::Point<int>(2000, 1000), juce::Point<int>(3800, 2055),
+                             juce::Point<int>(1115, 2055), juce::Point<int>(3800, 807) })
+    {
+        SCOPED_TRACE(size.toString());
+        tour.close();
+        editor->setSize(size.x, size.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        // A tour shown again goes on at its page: back to the first.
+        tour.show(true);
+        while (tour.getPage() > 1)
+        {
+            const int at = tour.getPage();
+            mouse.click(inWindow(boundsOf("button_overBack")).getCentre().toFloat());
+            ASSERT_EQ(tour.getPage(), at - 1);
+        }
+        const auto area = ours->getLayoutArea();
+        for (int page = 1; page <= HelpOverlayLayout::numPages; ++page)
+        {
+            SCOPED_TRACE(page);
+            if (page > 1)
+                mouse.click(inWindow(boundsOf("button_overFwd")).getCentre().toFloat());
+            ASSERT_EQ(tour.getPage(), page);
+            ours->frameTick();
+            const auto window = tour.getWindow();
+            const auto box = tour.getTextBox();
+            const auto picture = MainPictures::get(HelpOverlayLayout::pictureName(page));
+            const auto boxPicture = juce::ImageFileFormat::loadFrom(picture.data, picture.size);
+            ASSERT_TRUE(boxPicture.isValid());
+            // The box at its own size, inside the editor and clear of the window.
+            EXPECT_EQ(box.getWidth(), boxPicture.getWidth() / 2);
+            EXPECT_EQ(box.getHeight(), boxPicture.getHeight() / 2);
+            EXPECT_TRUE(area.contains(box)) << box.toString();
+            EXPECT_FALSE(box.intersects(window)) << box.toString() << " over " << window.toString();
+            const auto named = HelpOverlayLayout::explainedElements(page);
+            EXPECT_EQ(window.isEmpty(), named.empty());
+            juce::Rectangle<int> parts;
+            for (const char* id : named)
+            {
+                EXPECT_TRUE(window.contains(boundsOf(id))) << id << " " << boundsOf(id).toString() << " outside "
+                                                           << window.toString();
+                parts = parts.isEmpty() ? boundsOf(id) : parts.getUnion(boundsOf(id));
+            }
+            if (! named.empty())
+                EXPECT_EQ(window, parts.expanded(HelpOverlayLayout::windowMargin).getIntersection(area));
+
+            // The pixels at the sizes a person looks at; the largest windows draw slowly here.
+            if (size.x * size.y > 2000 * 1000 && page != 6)
+                continue;
+            const int before = view->framesRendered.load();
+            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 30000));
+            const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
+            ASSERT_TRUE(shot.isValid());
+            EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-tour-" + juce::String(size.x) + "x" + juce::String(size.y)
+                                                               + "-" + juce::String(page) + ".png"));
+            // Dark around the window and the box, the editor's own light inside the window.
+            const auto buttons = inWindow(boundsOf("button_overBack").getUnion(boundsOf("button_overClose"))).expanded(4);
+            const auto shaded = brightness(shot, inWindow(area.withTrimmedTop(area.getHeight() / 2)),
+                                           inWindow(window.expanded(14)).getUnion(inWindow(box.expanded(4))).getUnion(buttons));
+            EXPECT_LT(shaded, 0.1);
+            if (! window.isEmpty())
+            {
+                EXPECT_GT(brightness(shot, inWindow(window.reduced(12)), {}), shaded * 2.0 + 0.02);
+                const auto edge = inWindow(window).getCentre().withY(inWindow(window).getY() + 1);
+                const auto outline = shot.getPixelAt(edge.x, edge.y);
+                EXPECT_GT(outline.getBlue(), outline.getRed() + 60) << outline.toDisplayString(true);
+            }
+        }
+        // A larger window draws the page again for its own layout.
+        editor->setSize(size.x + 100 <= 3800 ? size.x + 100 : size.x - 100, size.y);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        ours->frameTick();
+        EXPECT_TRUE(tour.getWindow().contains(boundsOf("group_reverb_display")));
+        EXPECT_TRUE(ours->getLayoutArea().contains(tour.getTextBox()));
+    }
 }
 
 // The page buttons show their page and follow it; clicking the shown page's

@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <cmath>
 
 namespace
@@ -614,4 +617,141 @@ TEST_F(SourcesSetupOnDisplay, TheEditorClosesWithTheDialogsOpen)
     ours = dynamic_cast<PluginEditor*>(editor.get());
     ASSERT_NE(ours, nullptr);
     EXPECT_EQ(ours->findElement(SourcesSetup::dialogId), nullptr);
+}
+
+namespace
+{
+// The X server's view of the windows, on a connection of the test's own.
+class XServer
+{
+public:
+    XServer() : display(XOpenDisplay(nullptr)) {}
+    ~XServer()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    static ::Window windowOf(juce::Component* c)
+    {
+        auto* peer = c != nullptr ? c->getPeer() : nullptr;
+        return peer != nullptr ? static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()))
+                               : ::Window {};
+    }
+
+    bool viewable(juce::Component* c) const
+    {
+        XWindowAttributes attributes {};
+        const auto w = windowOf(c);
+        return w != 0 && XGetWindowAttributes(display, w, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    ::Window transientFor(juce::Component* c) const
+    {
+        ::Window owner = 0;
+        const auto w = windowOf(c);
+        return w != 0 && XGetTransientForHint(display, w, &owner) != 0 ? owner : ::Window {};
+    }
+
+    // Whether `upper` lies above `lower` among the root's children.
+    bool above(::Window upper, ::Window lower) const
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+            return false;
+        int u = -1, l = -1;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            if (children[i] == upper)
+                u = static_cast<int>(i);
+            if (children[i] == lower)
+                l = static_cast<int>(i);
+        }
+        if (children != nullptr)
+            XFree(children);
+        return u > l && l >= 0;
+    }
+
+    Display* const display;
+};
+} // namespace
+
+// Both dialogs follow the editor's window as a host shows it: the window
+// manager is asked to keep them above the window that holds the editor and
+// no other, they are stacked above it, they leave the screen while the host
+// hides that window (its own, or the one it embeds the editor in) and come
+// back with it, still open, and they close with the editor.
+TEST_F(SourcesSetupOnDisplay, TheDialogsFollowTheEditorsWindow)
+{
+    XServer x;
+    ASSERT_NE(x.display, nullptr);
+    makeSources({ 2, 2 });
+    openSetup();
+    click(*inRow<KZ::GUIButton>(1, "button_sourceSetup_assign"));
+    std::vector<juce::Component::SafePointer<juce::DialogWindow>> dialogs;
+    for (const char* id : { SourcesSetup::dialogId, SourcesSetup::assignmentId })
+    {
+        auto* dialog = find<KZ::GUIDialogWindow>(id);
+        ASSERT_NE(dialog, nullptr) << id;
+        ASSERT_NE(dialog->getWindow(), nullptr) << id;
+        dialogs.emplace_back(dialog->getWindow());
+    }
+    const auto allOnScreen = [&](bool shown) {
+        return pumpUntil([&] {
+            for (auto& d : dialogs)
+                if (d == nullptr || x.viewable(d.getComponent()) != shown)
+                    return false;
+            return true;
+        }, 3000);
+    };
+    ASSERT_TRUE(allOnScreen(true));
+    const auto host = XServer::windowOf(window.get());
+    for (auto& d : dialogs)
+    {
+        EXPECT_EQ(x.transientFor(d.getComponent()), host);
+        EXPECT_FALSE(d->isAlwaysOnTop());
+    }
+    // The host raises its window: the dialogs go back above it.
+    window->toFront(false);
+    ours->frameTick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    for (auto& d : dialogs)
+        EXPECT_TRUE(x.above(XServer::windowOf(d.getComponent()), host));
+
+    // The host hides its window and shows it again.
+    window->setVisible(false);
+    EXPECT_TRUE(allOnScreen(false));
+    EXPECT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::dialogId), nullptr) << "hidden, not closed";
+    window->setVisible(true);
+    EXPECT_TRUE(allOnScreen(true));
+
+    // A host that embeds the editor in a window of its own and unmaps that.
+    window.reset();
+    EXPECT_TRUE(allOnScreen(false));
+    const auto embedding = XCreateSimpleWindow(x.display, DefaultRootWindow(x.display), 0, 0, 1200, 900, 0, 0, 0);
+    XMapWindow(x.display, embedding);
+    XSync(x.display, False);
+    editor->addToDesktop(0, reinterpret_cast<void*>(static_cast<juce::pointer_sized_uint>(embedding)));
+    editor->setVisible(true);
+    EXPECT_TRUE(allOnScreen(true));
+    for (auto& d : dialogs)
+        EXPECT_EQ(x.transientFor(d.getComponent()), embedding);
+    XUnmapWindow(x.display, embedding);
+    XSync(x.display, False);
+    EXPECT_TRUE(allOnScreen(false));
+    XMapWindow(x.display, embedding);
+    XSync(x.display, False);
+    EXPECT_TRUE(allOnScreen(true));
+
+    // Closed with the editor.
+    editor.reset();
+    ours = nullptr;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    for (auto& d : dialogs)
+        EXPECT_EQ(d.getComponent(), nullptr);
+    XDestroyWindow(x.display, embedding);
+    XSync(x.display, False);
 }
