@@ -1,5 +1,6 @@
 // tessaril-host: a command-line VST3 host for testing and demos.
 #include "host/HostedPlugin.h"
+#include "host/LinkSession.h"
 #include "host/ScreenCapture.h"
 
 #include <juce_events/juce_events.h>
@@ -23,8 +24,15 @@ const char* const usage =
     "                [--rate HZ] [--block SAMPLES] [--channels IN:OUT] [--bypass-at SECONDS]\n"
     "                [--state-in FILE] [--state-out FILE] [--state-at FILE@SECONDS] [--tail SECONDS]\n"
     "                [--set INDEX=VALUE] [--set-at INDEX=VALUE@SECONDS] [--sweep INDEX]\n"
+    "  tessaril-host sends BUNDLE --pellis BUNDLE --out WAV [--sends N] [--renderers N] [--periods N]\n"
+    "                [--block SAMPLES] [--rate HZ] [--seed N] [--order random|sends-first|renderers-first]\n"
+    "                [--stop-at PERIOD] [--silence-at PERIOD] [--impulse-at SAMPLE] [--dry]\n"
+    "                [--rendezvous FOLDER --peers N]\n"
     "  INDEX counts the plug-in's own parameters from 0; VALUE is normalised (0..1).\n"
-    "  render goes on past the input for the plug-in's reported tail, or for --tail SECONDS.\n";
+    "  render goes on past the input for the plug-in's reported tail, or for --tail SECONDS.\n"
+    "  sends plays N send instances (BUNDLE of --pellis) into N renderers (BUNDLE) on audio threads of\n"
+    "  their own, started in a new order every period; the WAV holds the renderers' outputs, two\n"
+    "  channels each.\n";
 
 // A longer tail (or an infinite one) is cut here, so a render always ends.
 constexpr double maxTailSeconds = 600.0;
@@ -77,6 +85,7 @@ struct Options
     };
     std::vector<TimedState> states;
     std::vector<int> swept;
+    TestHost::LinkSessionSettings session;
 };
 
 // INDEX=VALUE or INDEX=VALUE@SECONDS
@@ -116,6 +125,11 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
         if (flag == "--editor")
         {
             options.stressEditor = true;
+            continue;
+        }
+        if (flag == "--dry")
+        {
+            options.session.dryOnly = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -215,6 +229,27 @@ bool parse(const juce::StringArray& args, Options& options, juce::String& error)
             }
             options.swept.push_back(value.getIntValue());
         }
+        else if (flag == "--pellis") options.session.send = file;
+        else if (flag == "--rendezvous") options.session.rendezvous = file;
+        else if (flag == "--peers") { if (! needNumber(1.0)) return false; options.session.peers = static_cast<int>(number); }
+        else if (flag == "--sends") { if (! needNumber(1.0)) return false; options.session.sends = static_cast<int>(number); }
+        else if (flag == "--renderers") { if (! needNumber(1.0)) return false; options.session.renderers = static_cast<int>(number); }
+        else if (flag == "--periods") { if (! needNumber(1.0)) return false; options.session.periods = static_cast<int>(number); }
+        else if (flag == "--stop-at") { if (! needNumber(0.0)) return false; options.session.stopSendsAt = static_cast<int>(number); }
+        else if (flag == "--silence-at") { if (! needNumber(0.0)) return false; options.session.silenceSendsAt = static_cast<int>(number); }
+        else if (flag == "--impulse-at") { if (! needNumber(0.0)) return false; options.session.impulseAt = static_cast<juce::int64>(number); }
+        else if (flag == "--order")
+        {
+            using Order = TestHost::LinkSessionSettings::Order;
+            if (value == "random") options.session.order = Order::random;
+            else if (value == "sends-first") options.session.order = Order::sendsFirst;
+            else if (value == "renderers-first") options.session.order = Order::renderersFirst;
+            else
+            {
+                error = "bad value for --order (random, sends-first or renderers-first): " + value;
+                return false;
+            }
+        }
         else if (flag == "--channels")
         {
             const auto in = value.upToFirstOccurrenceOf(":", false, false);
@@ -307,6 +342,39 @@ int runBench(const Options& options)
               << " s per audio s (" << 100.0 * perAudioSecond << " % of a core), worst block "
               << 1000.0 * report.worstBlockSeconds << " ms (" << 100.0 * report.worstBlockSeconds / report.blockBudgetSeconds
               << " % of its budget), output peak " << report.outputPeak << std::endl;
+    return 0;
+}
+
+int runSends(const Options& options)
+{
+    if (options.output == juce::File())
+        return fail("sends needs --out");
+    if (options.session.send == juce::File())
+        return fail("sends needs --pellis");
+    auto settings = options.session;
+    settings.renderer = options.bundle;
+    settings.blockSize = options.blockSize;
+    settings.sampleRate = options.sampleRate > 0.0 ? options.sampleRate : 48000.0;
+    settings.seed = options.seed;
+    constexpr juce::int64 maxSamples = 1 << 28;
+    if (static_cast<juce::int64>(settings.periods) * settings.blockSize > maxSamples || settings.renderers > 64
+        || settings.sends > 256)
+        return fail("the session is too large");
+
+    juce::String error;
+    TestHost::LinkSessionReport report;
+    if (! TestHost::runLinkSession(settings, report, error))
+        return fail(error);
+    juce::AudioBuffer<float> output(2 * settings.renderers, settings.periods * settings.blockSize);
+    for (int r = 0; r < settings.renderers; ++r)
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom(2 * r + ch, 0, report.outputs[static_cast<size_t>(r)], ch, 0, output.getNumSamples());
+    if (! TestHost::writeAudioFile(options.output, output, settings.sampleRate, error))
+        return fail(error);
+    std::cout << "sends: " << settings.sends << " sends into " << settings.renderers << " renderers, "
+              << settings.periods << " periods of " << settings.blockSize << " samples, "
+              << report.renderersAheadPeriods << " with a renderer ahead of a send, " << report.overlappingPeriods
+              << " with instances overlapping" << std::endl;
     return 0;
 }
 
@@ -443,5 +511,7 @@ int main(int argc, char* argv[])
         return runStress(options);
     if (options.command == "bench")
         return runBench(options);
+    if (options.command == "sends")
+        return runSends(options);
     return fail("unknown command " + options.command + "\n" + usage);
 }

@@ -4,6 +4,8 @@
 #include "platform/LocalSocket.h"
 #include "platform/SharedMemory.h"
 
+#include <unistd.h>
+
 namespace NSDK
 {
 namespace Msg = Link::Messages;
@@ -70,11 +72,23 @@ Implementation::Implementation(MessageReceiver* messageReceiver, const ClientInf
         connection->connectionMadeSignal.connect(this, [this](Connection* c) { onConnectionMade(c); });
         connection->connectionLostSignal.connect(this, [this](Connection* c) { onConnectionLost(c); });
     }
+    // The pipe a lobby names must belong to the server of this very process.
+    pipeConnection->setSameProcessOnly(channel.ownProcessOnly);
 
     // A server that already runs is met at once, without waiting for the first tick.
-    if (lobbyConnection->connectToSocket("localhost", channel.port, firstConnectTimeoutMs))
+    const int port = lobbyPort();
+    if (port > 0 && lobbyConnection->connectToSocket("localhost", port, firstConnectTimeoutMs))
         lobbyUpSinceMs = nowMs();
     startTimer(reconnectTickMs);
+}
+
+int Implementation::lobbyPort() const
+{
+    if (! channel.ownProcessOnly)
+        return channel.port;
+    // Our own process's server, wherever it found a port; no other program's.
+    const auto port = Platform::PresenceMarker::valueOf(Link::processMarkerName(channel.magic, ::getpid()).toStdString());
+    return port > 0 && port <= 65535 ? port : 0;
 }
 
 Implementation::~Implementation()
@@ -107,9 +121,11 @@ void Implementation::timerCallback()
     if (lobbyUp || pipeUp)
         return;
 
-    if (! Platform::PresenceMarker::exists(Link::presenceMarkerName(channel.magic).toStdString()))
+    if (! channel.ownProcessOnly
+        && ! Platform::PresenceMarker::exists(Link::presenceMarkerName(channel.magic).toStdString()))
         return;
-    if (lobbyConnection->connectToSocket("localhost", channel.port, reconnectTimeoutMs))
+    const int port = lobbyPort();
+    if (port > 0 && lobbyConnection->connectToSocket("localhost", port, reconnectTimeoutMs))
         lobbyUpSinceMs = nowMs();
 }
 

@@ -63,6 +63,8 @@ private:
     void sendUidRequest(std::int64_t wanted);
     void forgetPipeState();
     void applyConfig(const InstanceConfig& config);
+    // Where the lobby is: 0 while no server of ours is there.
+    int lobbyPort() const;
 
     std::int64_t uid = 0;
     MessageReceiver* receiver;

@@ -65,8 +65,10 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
     if (! serverValid)
         return;
 
-    // Every handler makes the rings of the changed list first, without the
-    // mutex, swaps them in under it and frees the old ones after it.
+    // Every handler makes what it adds first, without the mutex (only this
+    // thread changes `clients` and `instances`, so it reads them unlocked),
+    // swaps it in under the mutex and frees what it replaced after it. Map
+    // entries move in and out as node handles, which neither allocate nor free.
     server->clientRegistered.connect(this, [this](std::int64_t clientId, const SNSDK::ClientData& data) {
         SendClient client;
         client.uid = data.uid;
@@ -74,25 +76,37 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
         refreshSegment(client);
         auto changed = clients;
         changed.push_back(client);
-        auto prepared = prepareRings(changed);
+        std::vector<RingMap::node_type> entries;
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            RingMap one;
+            one.emplace(client.uid, makeRingSet(client));
+            entries.push_back(one.extract(client.uid));
+        }
         const std::lock_guard<std::mutex> guard(mutex);
-        clients.push_back(client);
-        swapInRings(prepared);
+        std::swap(clients, changed);
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            auto result = instances[i]->rings.insert(std::move(entries[i]));
+            if (! result.inserted)
+                entries[i] = std::move(result.node);
+        }
         clientListChanged();
     });
     server->clientShutdown.connect(this, [this](std::int64_t clientId) {
-        if (clientById(clientId) == nullptr)
+        const auto* leaving = clientById(clientId);
+        if (leaving == nullptr)
             return;
+        const auto uid = leaving->uid;
         auto changed = clients;
-        changed.erase(std::find_if(changed.begin(), changed.end(),
-                                   [clientId](const SendClient& c) { return c.clientId == clientId; }));
-        auto prepared = prepareRings(changed);
+        changed.erase(changed.begin() + (leaving - clients.data()));
+        std::vector<RingMap::node_type> gone;
+        gone.reserve(instances.size());
         const std::lock_guard<std::mutex> guard(mutex);
-        const auto it = std::find_if(clients.begin(), clients.end(),
-                                     [clientId](const SendClient& c) { return c.clientId == clientId; });
-        const auto uid = it->uid;
-        clients.erase(it);
-        swapInRings(prepared);
+        std::swap(clients, changed);
+        for (auto& record : instances)
+            if (auto entry = record->rings.extract(uid))
+                gone.push_back(std::move(entry));
         clientListChanged();
         clientRemoved(uid);
     });
@@ -100,8 +114,9 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
         auto* client = clientById(clientId);
         if (client == nullptr)
             return;
+        const auto utf8 = juce::String::fromUTF8(name.c_str());
         const std::lock_guard<std::mutex> guard(mutex);
-        client->instanceName = juce::String::fromUTF8(name.c_str());
+        client->instanceName = utf8;
         refreshSegment(*client);
         instanceNameChanged(client->uid, client->instanceName);
     });
@@ -109,35 +124,74 @@ ConnectionManager::ConnectionManager(std::unique_ptr<SNSDK::Server> linkServer) 
         auto* client = clientById(clientId);
         if (client == nullptr)
             return;
-        // The rings are found by uid.
-        auto changed = clients;
-        changed[static_cast<size_t>(client - clients.data())].uid = uid;
-        auto prepared = prepareRings(changed);
+        // The rings are found by uid: they move to the new one.
+        std::vector<RingMap::node_type> gone;
+        gone.reserve(instances.size());
         const std::lock_guard<std::mutex> guard(mutex);
+        const auto previous = client->uid;
         client->uid = uid;
         refreshSegment(*client);
-        swapInRings(prepared);
+        if (previous == uid)
+            return;
+        for (auto& record : instances)
+            if (auto entry = record->rings.extract(previous))
+            {
+                entry.key() = uid;
+                auto result = record->rings.insert(std::move(entry));
+                if (! result.inserted)
+                    gone.push_back(std::move(result.node));
+            }
     });
     server->configReady.connect(this, [this](std::int64_t clientId, const Link::InstanceConfig& config) {
         auto* client = clientById(clientId);
         if (client == nullptr)
             return;
-        auto changed = clients;
-        changed[static_cast<size_t>(client - clients.data())].groups = config.groups;
-        auto prepared = prepareRings(changed);
+        // Only this send's rings change, and only by the objects it gained or
+        // lost: the rings of the objects it keeps go on with what they hold.
+        SendClient changed = *client;
+        changed.groups = config.groups;
+        const auto wanted = static_cast<size_t>(objectsOf(changed));
+        struct Replacement
+        {
+            std::vector<std::unique_ptr<AlignedRingBuffer>> rings;
+            size_t kept = 0;
+        };
+        std::vector<Replacement> replacements(instances.size());
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            const auto found = instances[i]->rings.find(client->uid);
+            const size_t held = found == instances[i]->rings.end() ? 0 : found->second.rings.size();
+            auto& replacement = replacements[i];
+            replacement.kept = std::min(held, wanted);
+            replacement.rings.reserve(wanted);
+            replacement.rings.resize(replacement.kept);
+            for (size_t j = replacement.kept; j < wanted; ++j)
+                replacement.rings.push_back(std::make_unique<AlignedRingBuffer>(ringSamples, 0.0f));
+        }
+        auto groups = config.groups;
         int position = 0;
         {
             const std::lock_guard<std::mutex> guard(mutex);
-            client->groups = config.groups;
+            std::swap(client->groups, groups);
             refreshSegment(*client);
-            swapInRings(prepared);
+            for (size_t i = 0; i < instances.size(); ++i)
+            {
+                const auto found = instances[i]->rings.find(client->uid);
+                if (found == instances[i]->rings.end())
+                    continue;
+                auto& replacement = replacements[i];
+                for (size_t j = 0; j < replacement.kept; ++j)
+                    replacement.rings[j] = std::move(found->second.rings[j]);
+                std::swap(found->second.rings, replacement.rings);
+            }
             position = indexOfClient(client->uid);
         }
-        prepared.clear();
+        replacements.clear();
         configurationChanged(position);
     });
-    server->configChangeBegin.connect(this, [this] { sendsReady(false); });
-    server->configChangeEnd.connect(this, [this] { sendsReady(true); });
+    // A configuration change swaps the send's segment in one locked step
+    // (configReady), and the server keeps the old mapping until then: no
+    // instance, and no other send, pauses for it.
 }
 
 ConnectionManager::~ConnectionManager()
@@ -157,7 +211,8 @@ int ConnectionManager::registerInstance(InstanceHost* host)
 {
     auto record = std::make_unique<InstanceRecord>();
     record->host = host;
-    record->rings = makeRings(clients);
+    for (const auto& client : clients)
+        record->rings.emplace(client.uid, makeRingSet(client));
     const std::lock_guard<std::mutex> guard(mutex);
     record->index = nextInstanceIndex++;
     instances.push_back(std::move(record));
@@ -222,38 +277,20 @@ void ConnectionManager::refreshSegment(SendClient& client)
     }
 }
 
-ConnectionManager::RingMap ConnectionManager::makeRings(const std::vector<SendClient>& list)
+int ConnectionManager::objectsOf(const SendClient& client)
 {
-    // The 2 MiB rings are made and zeroed here, never with the mutex held.
-    RingMap rings;
-    int objectsLeft = maxIntakeObjects;
-    for (const auto& client : list)
-    {
-        auto& set = rings[client.uid];
-        const int objects = client.groups.empty() ? 0 : static_cast<int>(client.groups.front().objects.size());
-        const int made = std::clamp(objects, 0, objectsLeft);
-        objectsLeft -= made;
-        for (int j = 0; j < made; ++j)
-            set.rings.push_back(std::make_unique<AlignedRingBuffer>(ringSamples, 0.0f));
-        set.resyncCounter = 1;
-    }
-    return rings;
+    const auto objects = client.groups.empty() ? size_t(0) : client.groups.front().objects.size();
+    return static_cast<int>(std::min<size_t>(objects, maxIntakeObjects));
 }
 
-ConnectionManager::PreparedRings ConnectionManager::prepareRings(const std::vector<SendClient>& list) const
+ConnectionManager::SendRingSet ConnectionManager::makeRingSet(const SendClient& client)
 {
-    // Only the message thread changes `instances`, so it is read here unlocked.
-    PreparedRings prepared;
-    for (const auto& record : instances)
-        prepared.emplace_back(record->index, makeRings(list));
-    return prepared;
-}
-
-void ConnectionManager::swapInRings(PreparedRings& prepared)
-{
-    for (auto& [index, rings] : prepared)
-        if (auto* record = instanceWith(index))
-            std::swap(record->rings, rings);
+    SendRingSet set;
+    const int objects = objectsOf(client);
+    set.rings.reserve(static_cast<size_t>(objects));
+    for (int j = 0; j < objects; ++j)
+        set.rings.push_back(std::make_unique<AlignedRingBuffer>(ringSamples, 0.0f));
+    return set;
 }
 
 ConnectionManager::InstanceRecord* ConnectionManager::instanceWith(int index)
@@ -288,28 +325,180 @@ void ConnectionManager::setSourceAutomationMode(int mode)
     sourceAutomationModeChanged(mode == automatedBySends ? automatedBySends : automatedByMain);
 }
 
-void ConnectionManager::collectSendAudio(std::int64_t position, int instanceIndex)
+void ConnectionManager::setInstanceLatency(int instanceIndex, int samples)
 {
-    if (clients.empty())
+    const std::lock_guard<std::mutex> guard(mutex);
+    if (auto* record = instanceWith(instanceIndex))
+    {
+        const int latency = std::clamp(samples, 0, maxLatency);
+        // A new block size breaks the instance's timeline: its next chunk starts afresh.
+        record->latencyChanged = record->latencyChanged || (record->hasRun && latency != record->latency);
+        record->latency = latency;
+    }
+}
+
+int ConnectionManager::getInstanceLatency(int instanceIndex)
+{
+    const std::lock_guard<std::mutex> guard(mutex);
+    const auto* record = instanceWith(instanceIndex);
+    return record != nullptr ? record->latency : 0;
+}
+
+namespace
+{
+// Ring slots of the stream time t: the rings' size is a power of two, so the
+// mask also maps negative times.
+constexpr std::int64_t slotMask = ConnectionManager::ringSamples - 1;
+static_assert((ConnectionManager::ringSamples & slotMask) == 0, "the rings' size must be a power of two");
+
+// What a writer may place ahead of the earliest time an instance still reads:
+// the slots of the chunk it reads last may not be cleared yet.
+constexpr std::int64_t placeableSamples = ConnectionManager::ringSamples - Link::Segment::blockSamples;
+
+void clearSpan(float* ring, std::int64_t from, std::int64_t count) noexcept
+{
+    const auto start = static_cast<int>(from & slotMask);
+    const auto first = static_cast<int>(std::min<std::int64_t>(count, ConnectionManager::ringSamples - start));
+    std::memset(ring + start, 0, sizeof(float) * static_cast<size_t>(first));
+    if (count > first)
+        std::memset(ring, 0, sizeof(float) * static_cast<size_t>(count - first));
+}
+
+// Copies count samples of a send's block to stream time t, the part inside
+// [windowStart, windowStart + placeableSamples) only.
+void writeSpan(float* ring, std::int64_t t, const float* samples, int count, std::int64_t windowStart) noexcept
+{
+    const std::int64_t skip = std::max<std::int64_t>(0, windowStart - t);
+    const std::int64_t end = std::min<std::int64_t>(t + count, windowStart + placeableSamples);
+    if (skip >= count || end <= t + skip)
         return;
+    const std::int64_t from = t + skip;
+    const auto total = static_cast<int>(end - from);
+    const auto start = static_cast<int>(from & slotMask);
+    const int first = std::min(total, ConnectionManager::ringSamples - start);
+    Link::Segment::takeSamples(samples + skip, ring + start, first);
+    if (total > first)
+        Link::Segment::takeSamples(samples + skip + first, ring, total - first);
+}
+} // namespace
+
+bool ConnectionManager::isRolling(const InstanceRecord& record)
+{
+    if (record.historyCount < 2)
+        return false;
+    const auto& newest = record.history[static_cast<size_t>(record.historyNewest)];
+    const auto& before = record.history[static_cast<size_t>((record.historyNewest + historyChunks - 1) % historyChunks)];
+    return static_cast<__int128>(before.position) + before.length == newest.position;
+}
+
+bool ConnectionManager::findOnTimeline(const InstanceRecord& record, std::int64_t headerPosition,
+                                       std::int64_t& streamTime)
+{
+    if (record.historyCount == 0)
+        return false;
+    // The batch's first sample is placed where that play position was (or,
+    // for an instance the host has not run yet in this period, will be)
+    // rendered. A play head that stood still names several places: then the
+    // position tells nothing.
+    bool found = false, ambiguous = false;
+    std::int64_t first = 0;
+    const auto consider = [&](__int128 position, std::int64_t length, std::int64_t start) {
+        const __int128 offset = static_cast<__int128>(headerPosition) - position;
+        if (offset < 0 || offset >= length)
+            return;
+        const std::int64_t t = start + static_cast<std::int64_t>(offset);
+        if (! found)
+            first = t;
+        else if (t != first)
+            ambiguous = true;
+        found = true;
+    };
+    for (int k = 0; k < record.historyCount; ++k)
+    {
+        const auto& chunk = record.history[static_cast<size_t>((record.historyNewest + historyChunks - k) % historyChunks)];
+        consider(chunk.position, chunk.length, chunk.streamTime);
+    }
+    const auto& newest = record.history[static_cast<size_t>(record.historyNewest)];
+    consider(static_cast<__int128>(newest.position) + newest.length, Link::Segment::blockSamples,
+             newest.streamTime + newest.length);
+    if (! found || ambiguous)
+        return false;
+    streamTime = first;
+    return true;
+}
+
+void ConnectionManager::beginChunk(InstanceRecord& self, std::int64_t position, int numSamples)
+{
+    const std::int64_t start = self.chunkStart + self.chunkLength;
+    self.chunkStart = start;
+    self.chunkLength = numSamples;
+    self.historyNewest = (self.historyNewest + 1) % historyChunks;
+    self.history[static_cast<size_t>(self.historyNewest)] = { position, numSamples, start };
+    self.historyCount = std::min(self.historyCount + 1, historyChunks);
+
+    // What passed unread (objects no source reads) is cleared, so a ring never
+    // holds a sample of an earlier turn round it. Another latency moves the
+    // reads: everything goes, and the batches that follow start afresh.
+    const std::int64_t readFrom = start - self.latency;
+    for (auto& [uid, set] : self.rings)
+    {
+        for (auto& ring : set.rings)
+        {
+            if (self.latencyChanged)
+                std::memset(ring->data(), 0, sizeof(float) * static_cast<size_t>(ringSamples));
+            else if (self.hasRun && readFrom > self.clearedUntil)
+                clearSpan(ring->data(), self.clearedUntil,
+                          std::min<std::int64_t>(readFrom - self.clearedUntil, ringSamples));
+        }
+        if (self.latencyChanged)
+            set.arrivalValid = false;
+    }
+    self.latencyChanged = false;
+    self.hasRun = true;
+    self.clearedUntil = readFrom;
+}
+
+void ConnectionManager::placeBatch(InstanceRecord& record, SendRingSet& set, bool taking,
+                                   std::int64_t headerPosition, std::int64_t delay)
+{
+    // The first chunk of this instance that will still hear the batch: the
+    // taking instance's current one, any other's next.
+    const std::int64_t chunk = record.chunkStart + (taking ? 0 : record.chunkLength);
+    const std::int64_t windowStart = chunk - record.latency;
+    record.batchPlaced = false;
+
+    std::int64_t t = 0;
+    if (findOnTimeline(record, headerPosition, t))
+    {
+        t += delay;
+        set.batchesSinceOnTimeline = 0;
+    }
+    else
+    {
+        const bool followsThisPlayHead = set.batchesSinceOnTimeline < batchesBeforeFreeRunning;
+        if (followsThisPlayHead)
+            ++set.batchesSinceOnTimeline;
+        // A send that follows this play head but whose batch fits nowhere on
+        // it began before the play head last broke off: it is dropped.
+        if (followsThisPlayHead && isRolling(record))
+            return;
+        // Otherwise batches follow each other as they come, from the chunk that hears them first.
+        t = set.arrivalValid && set.arrivalEnd >= windowStart ? set.arrivalEnd : chunk + delay;
+    }
+    if (t >= windowStart + placeableSamples)
+        return;
+    record.batchStart = t;
+    record.batchPlaced = true;
+}
+
+void ConnectionManager::collectSendAudio(std::int64_t position, int numSamples, int instanceIndex)
+{
     auto* self = instanceWith(instanceIndex);
     if (self == nullptr)
         return;
-
-    // A standing play head clears the rings once per stop.
-    if (self->lastPosition == position)
-    {
-        if (! self->cleared)
-        {
-            self->cleared = true;
-            for (auto& [uid, set] : self->rings)
-                for (auto& ring : set.rings)
-                    std::memset(ring->data(), 0, sizeof(float) * static_cast<size_t>(ring->getSize()));
-        }
-    }
-    else
-        self->cleared = false;
-    self->lastPosition = position;
+    beginChunk(*self, position, std::clamp(numSamples, 0, Link::Segment::blockSamples));
+    if (clients.empty())
+        return;
 
     const bool aax = self->host != nullptr && self->host->runsAsAax();
     std::int64_t maxDelay = 0;
@@ -335,11 +524,13 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
         const std::int64_t d =
             aax ? maxDelay - static_cast<std::int32_t>(Link::Segment::loadInt64(client.segment, Link::Segment::delayOffset))
                 : 0;
-        // A delay past the ring would wrap onto samples still unread. Another process
-        // wrote the header: any position must clamp, never overflow on the way there.
-        const auto wanted = static_cast<__int128>(headerPosition) - position + d;
-        client.delay = static_cast<std::int64_t>(
-            std::clamp<__int128>(wanted, 0, ringSamples - 2 * Link::Segment::blockSamples));
+        for (auto& record : instances)
+        {
+            record->batchPlaced = false;
+            const auto found = record->rings.find(client.uid);
+            if (found != record->rings.end() && ! found->second.rings.empty())
+                placeBatch(*record, found->second, record.get() == self, headerPosition, d);
+        }
 
         // Takes exactly what the fill announced and empties the fill only if
         // the send appended nothing meanwhile; what it appended is taken too.
@@ -350,16 +541,16 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
         {
             for (auto& record : instances)
             {
-                auto found = record->rings.find(client.uid);
-                if (found == record->rings.end())
+                if (! record->batchPlaced)
                     continue;
-                auto& set = found->second;
-                // The rings were made on the message thread with the configuration.
+                auto& set = record->rings.find(client.uid)->second;
+                const std::int64_t windowStart =
+                    record->chunkStart + (record.get() == self ? 0 : record->chunkLength) - record->latency;
                 const size_t rings = std::min(set.rings.size(), objects.size());
                 for (size_t j = 0; j < rings; ++j)
                     if (objects[j].audio != nullptr)
-                        set.rings[j]->write(objects[j].audio + taken, count - taken);
-                set.resyncCounter = 0;
+                        writeSpan(set.rings[j]->data(), record->batchStart + taken, objects[j].audio + taken,
+                                  count - taken, windowStart);
             }
             for (const auto& object : objects)
                 if (object.audio != nullptr)
@@ -377,17 +568,22 @@ void ConnectionManager::collectSendAudio(std::int64_t position, int instanceInde
             count = grown;
         }
 
-        auto own = self->rings.find(client.uid);
-        if (own != self->rings.end())
-        {
-            auto& set = own->second;
-            if (set.resyncCounter == 0)
-                for (auto& ring : set.rings)
-                    ring->setReadPosition(static_cast<int>(
-                        (ring->getWritePosition() - client.delay - taken) % ringSamples));
-            ++set.resyncCounter;
-        }
+        for (auto& record : instances)
+            if (record->batchPlaced)
+            {
+                auto& set = record->rings.find(client.uid)->second;
+                set.arrivalEnd = record->batchStart + taken;
+                set.arrivalValid = true;
+            }
+        if (self->batchPlaced)
+            client.delay = std::clamp<std::int64_t>(self->batchStart - self->chunkStart, 0, ringSamples);
     }
+}
+
+void ConnectionManager::skipSendAudio(std::int64_t position, int numSamples, int instanceIndex)
+{
+    if (auto* self = instanceWith(instanceIndex))
+        beginChunk(*self, position, std::clamp(numSamples, 0, Link::Segment::blockSamples));
 }
 
 void ConnectionManager::readInstanceAudio(int instanceIndex, std::int64_t uid, int objectIndex, float* destination,
@@ -402,7 +598,16 @@ void ConnectionManager::readInstanceAudio(int instanceIndex, std::int64_t uid, i
         if (found != record->rings.end() && objectIndex >= 0
             && objectIndex < static_cast<int>(found->second.rings.size()))
         {
-            found->second.rings[static_cast<size_t>(objectIndex)]->read(destination, count, true);
+            // Read once: the samples are cleared behind the read.
+            float* ring = found->second.rings[static_cast<size_t>(objectIndex)]->data();
+            const int length = static_cast<int>(std::min<std::int64_t>(count, placeableSamples));
+            const std::int64_t from = record->chunkStart - record->latency;
+            const auto start = static_cast<int>(from & slotMask);
+            const int first = std::min(length, ringSamples - start);
+            std::memcpy(destination, ring + start, sizeof(float) * static_cast<size_t>(first));
+            std::memcpy(destination + first, ring, sizeof(float) * static_cast<size_t>(length - first));
+            clearSpan(ring, from, length);
+            std::fill(destination + length, destination + count, 0.0f);
             return;
         }
     }

@@ -42,7 +42,8 @@ public:
     KZ::Sender<std::int64_t> clientShutdown;
     KZ::Sender<std::int64_t, const std::string&> instanceNameConfirmed;
     KZ::Sender<std::int64_t, std::int64_t> uidGranted;
-    // The record stays valid until the client's next configChangeBegin or its clientShutdown.
+    // The record and its segment stay valid until the configReady of the client's
+    // next configuration returns, or until its clientShutdown.
     KZ::Sender<std::int64_t, const InstanceConfig&> configReady;
     KZ::Sender<std::int64_t, const std::string&, const std::string&> clientMessage;
     KZ::Sender<std::int64_t, const std::string&, const std::string&> clientAck;

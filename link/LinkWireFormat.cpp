@@ -72,6 +72,11 @@ juce::String presenceMarkerName(std::uint32_t magic)
     return "NSDKSERVER" + magicToDecimal(magic);
 }
 
+juce::String processMarkerName(std::uint32_t magic, std::int64_t processId)
+{
+    return presenceMarkerName(magic) + "P" + juce::String(static_cast<juce::int64>(processId));
+}
+
 namespace
 {
 int privateLinkPort()
@@ -87,7 +92,9 @@ int privateLinkPort()
 ChannelConfig sendChannelOfProcess()
 {
     const int port = privateLinkPort();
-    return port == 0 ? sendChannel : ChannelConfig { 0xFEED0000u | static_cast<std::uint32_t>(port), port };
+    auto channel = port == 0 ? sendChannel : ChannelConfig { 0xFEED0000u | static_cast<std::uint32_t>(port), port };
+    channel.ownProcessOnly = juce::SystemStats::getEnvironmentVariable("TESSARIL_LINK_ANY_PROCESS", {}).trim() != "1";
+    return channel;
 }
 
 ChannelConfig mpeghChannelOfProcess()
@@ -99,6 +106,12 @@ ChannelConfig mpeghChannelOfProcess()
 juce::String pipeName(std::uint32_t magic, std::uint32_t pipeCounter)
 {
     return magicToDecimal(magic) + juce::String(static_cast<juce::uint64>(pipeCounter));
+}
+
+juce::String pipeName(std::uint32_t magic, std::int64_t processId, std::uint32_t pipeCounter)
+{
+    return magicToDecimal(magic) + juce::String(static_cast<juce::uint64>(pipeCounter)) + "-"
+           + juce::String(static_cast<juce::int64>(processId));
 }
 
 juce::String segmentName(const juce::String& name)

@@ -12,6 +12,11 @@ struct ChannelConfig
 {
     std::uint32_t magic;
     int port;
+    // A link of this host process alone: its server listens on the port when it
+    // is free and elsewhere when another program holds it, and names its place
+    // in a marker of this process; clients find it there and talk only to a
+    // peer of their own process. Without it, any peer of this user on the port.
+    bool ownProcessOnly = false;
 };
 
 constexpr ChannelConfig sendChannel { 0xFEEDFEEDu, 16109 };
@@ -22,6 +27,8 @@ constexpr ChannelConfig mpeghChannel { 0x3EEC3EECu, 16108 };
 // there and the MPEG-H channel looks one above, both with magics of their own, so
 // the names derived from them (marker, pipes, segments) never meet those of the
 // fixed channels: test runs and fuzzers use it beside a DAW on the same machine.
+// The send channel is a link of its own process unless TESSARIL_LINK_ANY_PROCESS
+// is 1: then sends reach a main plug-in in another program of this user too.
 ChannelConfig sendChannelOfProcess();
 ChannelConfig mpeghChannelOfProcess();
 
@@ -42,6 +49,10 @@ void setHostPath(const juce::String& path);
 // Named objects are derived from the magic written as an unsigned decimal number.
 juce::String magicToDecimal(std::uint32_t magic);
 juce::String presenceMarkerName(std::uint32_t magic);                 // "NSDKSERVER4277010157"
+// The marker of the server of one process; its length is the server's port.
+juce::String processMarkerName(std::uint32_t magic, std::int64_t processId); // "NSDKSERVER4277010157P1234"
+// A pipe of one process's server: another process's names never meet it.
+juce::String pipeName(std::uint32_t magic, std::int64_t processId, std::uint32_t pipeCounter); // "42770101570-1234"
 juce::String pipeName(std::uint32_t magic, std::uint32_t pipeCounter); // "42770101570"
 juce::String segmentName(const juce::String& pipeName);              // "NSDKSHAREDMEM42770101570"
 

@@ -3,6 +3,8 @@
 #include "link/LinkMessages.h"
 #include "link/LinkWireFormat.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -40,13 +42,18 @@ ConnectionHandler::ConnectionHandler(Server& serverOwner, const Options& handler
         runningServerMagics.push_back(options.magic);
     }
 
-    const bool listening = beginWaitingForSocket(options.port);
+    // A second program of this user (another DAW) may hold the port: a server
+    // of its own process then listens elsewhere, where its clients find it.
+    const bool onConfiguredPort = beginWaitingForSocket(options.port);
+    const bool listening = onConfiguredPort || (options.ownProcessOnly && beginWaitingForSocket(0));
     owner.serverStarted(listening);
 
-    // Only a server that really listens may claim the marker: creating it removes
-    // whatever marker is there, which may be another process's live one.
-    if (listening)
+    // Only a server that really listens on the port may claim the marker: creating
+    // it removes whatever marker is there, which may be another process's live one.
+    if (onConfiguredPort)
         presenceMarker.create(Link::presenceMarkerName(options.magic).toStdString());
+    if (listening)
+        processMarker.create(Link::processMarkerName(options.magic, ::getpid()).toStdString(), getPort());
 
     startTimer(20);
 }
@@ -69,6 +76,11 @@ ConnectionHandler::~ConnectionHandler()
         {
             Platform::SharedMemorySegment::remove(Link::presenceMarkerName(options.magic).toStdString());
             presenceMarker.release();
+        }
+        if (processMarker.isCreated())
+        {
+            Platform::SharedMemorySegment::remove(Link::processMarkerName(options.magic, ::getpid()).toStdString());
+            processMarker.release();
         }
         for (auto& [connection, entry] : clients)
         {
@@ -197,8 +209,9 @@ void ConnectionHandler::onConnectionMade(Connection* connection)
     if (lobby.find(connection) == lobby.end())
         return;
 
-    const auto name = Link::pipeName(options.magic, pipeCounter++);
+    const auto name = Link::pipeName(options.magic, ::getpid(), pipeCounter++);
     auto pipe = std::make_unique<Connection>(this, options.magic);
+    pipe->setSameProcessOnly(options.ownProcessOnly);
     if (! pipe->createPipe(name, options.pipeOpenTimeoutMs))
     {
         // No pipe (or no thread for it), no entry: closing the lobby lets the client try again.
@@ -362,6 +375,9 @@ void ConnectionHandler::handleConfigChange(ClientEntry& entry, const juce::XmlEl
         return;
     }
 
+    // The old mapping goes only after the users have taken the new one: an
+    // audio thread may read it until then.
+    const auto previous = std::move(entry.sharedMemory);
     entry.sharedMemory = std::move(block);
     owner.configReady(clientId, entry.sharedMemory->getConfig());
     owner.configText(clientId, Link::toText(request).toStdString());

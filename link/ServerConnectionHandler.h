@@ -44,6 +44,9 @@ public:
         // opens the pipe and closes the lobby at once) gives its place to a
         // newcomer when the lobby is full, so idle lobbies cannot lock clients out.
         int idleLobbyMs = 200;
+        // Serves the clients of this process only (see Link::ChannelConfig), on
+        // another port when the configured one is taken.
+        bool ownProcessOnly = false;
     };
 
     ConnectionHandler(Server& owner, const Options& options);
@@ -114,6 +117,7 @@ private:
     Server& owner;
     const Options options;
     Platform::PresenceMarker presenceMarker;
+    Platform::PresenceMarker processMarker;
 
     // Sockets accepted on the listener thread, taken over on the message thread,
     // which alone makes, starts, owns and destroys the lobby connections.

@@ -4,8 +4,18 @@
 
 namespace SNSDK
 {
-SImplementation::SImplementation()
-    : SImplementation(ConnectionHandler::Options { Link::sendChannelOfProcess().magic, Link::sendChannelOfProcess().port })
+namespace
+{
+ConnectionHandler::Options sendChannelOptions()
+{
+    const auto channel = Link::sendChannelOfProcess();
+    ConnectionHandler::Options options { channel.magic, channel.port };
+    options.ownProcessOnly = channel.ownProcessOnly;
+    return options;
+}
+} // namespace
+
+SImplementation::SImplementation() : SImplementation(sendChannelOptions())
 {
 }
 

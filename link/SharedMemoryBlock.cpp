@@ -53,6 +53,11 @@ SharedMemoryBlock::SharedMemoryBlock(const std::string& pipeName, const Instance
 
 SharedMemoryBlock::~SharedMemoryBlock() = default;
 
+bool SharedMemoryBlock::wasShrunk() const noexcept
+{
+    return segment != nullptr && segment->wasShrunk();
+}
+
 bool SharedMemoryBlock::removeSegment(const std::string& segmentName) noexcept
 {
     return Platform::SharedMemorySegment::remove(segmentName);

@@ -35,6 +35,8 @@ public:
     const InstanceConfig& getConfig() const noexcept { return config; }
     const std::string& getName() const noexcept { return name; }
     const std::string& getError() const noexcept { return error; }
+    // Another process shrank the object: the mapping holds private zeros since.
+    bool wasShrunk() const noexcept;
 
     static bool removeSegment(const std::string& segmentName) noexcept;
 

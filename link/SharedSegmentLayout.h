@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 // Layout of a client's shared audio segment and the only hand-over in it: the
 // header's fill. Writer and reader may sit in two processes, each on its audio
@@ -87,6 +89,23 @@ int appendBatch(void* base, int n, BeginBatch&& beginBatch, Write&& write) noexc
             return count;
     }
     return 0;
+}
+
+// The largest magnitude a reader takes from an audio block (2^24, +144 dBFS,
+// where floats still hold every integer): far above any signal a send writes,
+// far below where the renderer's sums of all objects at full gain would overflow.
+constexpr float maxSampleMagnitude = 16777216.0f;
+
+// Copies n samples out of a block another process wrote: NaN and infinities
+// become silence, finite values are held within maxSampleMagnitude.
+inline void takeSamples(const float* from, float* to, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = from[i];
+        const bool finite = std::fabs(v) <= std::numeric_limits<float>::max();
+        to[i] = finite ? std::clamp(v, -maxSampleMagnitude, maxSampleMagnitude) : 0.0f;
+    }
 }
 
 inline std::int64_t loadInt64(const void* base, std::size_t offset) noexcept

@@ -59,6 +59,9 @@ bool FramedConnection::peerAllowed(const StreamSocket& candidate)
     uid_t uid = 0;
     if (! candidate.getPeerUid(uid))
         return false;
+    pid_t pid = 0;
+    if (sameProcessOnly.load() && (! candidate.getPeerProcess(pid) || pid != ::getpid()))
+        return false;
     PeerCheck check;
     {
         const std::lock_guard<std::mutex> guard(stateLock);

@@ -77,6 +77,8 @@ public:
 
     // Replaces the user-id test of private sockets (the default accepts this user only).
     void setPeerCheck(PeerCheck check);
+    // Private sockets then also accept only a peer in this very process.
+    void setSameProcessOnly(bool only) noexcept { sameProcessOnly.store(only); }
 
 protected:
     virtual void connectionMade() = 0;
@@ -106,6 +108,7 @@ private:
     std::atomic<std::uint32_t> frameLimit { maxFrameBytes };
     std::atomic<bool> streamUp { false };
     std::atomic<bool> lossReported { false };
+    std::atomic<bool> sameProcessOnly { false };
 
     StreamSocket socket;
     StreamListener pipeListener;

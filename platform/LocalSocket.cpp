@@ -303,6 +303,24 @@ bool StreamSocket::getPeerUid(uid_t& uid) const noexcept
     return true;
 }
 
+bool StreamSocket::getPeerProcess(pid_t& pid) const noexcept
+{
+    const int descriptor = fd.load();
+    if (descriptor < 0)
+        return false;
+    sockaddr_storage address {};
+    socklen_t addressLength = sizeof(address);
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0
+        || address.ss_family != AF_UNIX)
+        return false;
+    ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    pid = credentials.pid;
+    return true;
+}
+
 bool StreamSocket::isPeerAnotherUser() const noexcept
 {
     uid_t peer = 0;

@@ -55,6 +55,8 @@ public:
     // The user id at the other end: of the peer process (Unix-domain), or of
     // the peer socket's owner (loopback TCP). False when the machine cannot tell.
     bool getPeerUid(uid_t& uid) const noexcept;
+    // The id of that process (Unix-domain only).
+    bool getPeerProcess(pid_t& pid) const noexcept;
     // True only when the peer is known to belong to another user.
     bool isPeerAnotherUser() const noexcept;
 

@@ -3,10 +3,16 @@
 #include <boost/interprocess/mapped_region.hpp>
 #include <boost/interprocess/shared_memory_object.hpp>
 
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace Platform
@@ -33,10 +39,110 @@ bool isUsableName(const std::string& name)
 }
 } // namespace
 
+namespace
+{
+// Another process of this user (or one that crashed half-way) may shrink an
+// object we have mapped; the next touch of a page past its new end raises
+// SIGBUS, on whichever thread, audio threads included. The handler lays fresh
+// private pages over the whole of such a mapping: the access goes on, and from
+// then on the mapping reads zeros and writes nowhere shared. Faults anywhere
+// else go to the handler that was there before.
+namespace BusErrorGuard
+{
+struct Range
+{
+    std::atomic<std::uintptr_t> start { 0 };
+    std::atomic<std::size_t> length { 0 };
+    std::atomic<bool> replaced { false };
+};
+
+constexpr int maxRanges = 1024;
+Range ranges[maxRanges];
+struct sigaction previous {};
+std::once_flag installed;
+
+void handle(int signal, siginfo_t* info, void* context)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(info != nullptr ? info->si_addr : nullptr);
+    for (auto& range : ranges)
+    {
+        const auto start = range.start.load(std::memory_order_acquire);
+        const auto length = range.length.load(std::memory_order_acquire);
+        if (start == 0 || address < start || address - start >= length)
+            continue;
+        // The raw call: async-signal-safe, and no tool's wrapper in between.
+        const auto result = ::syscall(SYS_mmap, start, length, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (result != -1)
+        {
+            range.replaced.store(true, std::memory_order_release);
+            return;
+        }
+        break;
+    }
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr)
+        return previous.sa_sigaction(signal, info, context);
+    if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
+        return previous.sa_handler(signal);
+    // The default action: the access faults again and ends the process, as it would have.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGBUS, &fallback, nullptr);
+}
+
+void install()
+{
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = handle;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+        ::sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previous);
+    });
+}
+
+// Message thread (or wherever segments are made). -1 when every slot is taken:
+// that mapping then goes unguarded.
+int add(void* start, std::size_t length)
+{
+    install();
+    for (int i = 0; i < maxRanges; ++i)
+    {
+        std::uintptr_t expected = 0;
+        auto& range = ranges[i];
+        // The start claims the slot; until the length follows, no fault matches it.
+        if (! range.start.compare_exchange_strong(expected, reinterpret_cast<std::uintptr_t>(start)))
+            continue;
+        range.replaced.store(false, std::memory_order_release);
+        range.length.store(length, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void remove(int slot)
+{
+    if (slot < 0)
+        return;
+    ranges[slot].length.store(0, std::memory_order_release);
+    ranges[slot].start.store(0, std::memory_order_release);
+}
+
+bool wasReplaced(int slot)
+{
+    return slot >= 0 && ranges[slot].replaced.load(std::memory_order_acquire);
+}
+} // namespace BusErrorGuard
+} // namespace
+
 struct SharedMemorySegment::Impl
 {
     bip::shared_memory_object object;
     bip::mapped_region region;
+    int guardSlot = -1;
+
+    ~Impl() { BusErrorGuard::remove(guardSlot); }
 };
 
 SharedMemorySegment::SharedMemorySegment(const std::string& name, std::uint64_t requestedBytes)
@@ -66,6 +172,14 @@ SharedMemorySegment::SharedMemorySegment(const std::string& name, std::uint64_t 
 
         opened->region = bip::mapped_region(opened->object, bip::read_write, 0,
                                             static_cast<std::size_t>(requestedBytes));
+        opened->guardSlot = BusErrorGuard::add(opened->region.get_address(), opened->region.get_size());
+        // Grown above, but another process may have shrunk it again meanwhile.
+        opened->object.get_size(currentBytes);
+        if (static_cast<std::uint64_t>(currentBytes) < requestedBytes)
+        {
+            error = "segment " + name + " was shrunk while it was mapped";
+            return;
+        }
         base = opened->region.get_address();
         sizeBytes = static_cast<std::size_t>(requestedBytes);
         impl = std::move(opened);
@@ -85,6 +199,11 @@ SharedMemorySegment::SharedMemorySegment(const std::string& name, std::uint64_t 
 }
 
 SharedMemorySegment::~SharedMemorySegment() = default;
+
+bool SharedMemorySegment::wasShrunk() const noexcept
+{
+    return impl != nullptr && BusErrorGuard::wasReplaced(impl->guardSlot);
+}
 
 bool SharedMemorySegment::remove(const std::string& name) noexcept
 {
@@ -125,10 +244,10 @@ struct PresenceMarker::Impl
 PresenceMarker::PresenceMarker() = default;
 PresenceMarker::~PresenceMarker() = default;
 
-bool PresenceMarker::create(const std::string& name) noexcept
+bool PresenceMarker::create(const std::string& name, std::int32_t value) noexcept
 {
     release();
-    if (! isUsableName(name))
+    if (! isUsableName(name) || value < 0)
         return false;
     try
     {
@@ -136,6 +255,8 @@ bool PresenceMarker::create(const std::string& name) noexcept
         auto created = std::make_unique<Impl>();
         created->object = bip::shared_memory_object(bip::create_only, name.c_str(), bip::read_write,
                                                     bip::permissions(ownerOnly));
+        if (value > 0)
+            created->object.truncate(value);
         created->name = name;
         impl = std::move(created);
         return true;
@@ -156,6 +277,25 @@ bool PresenceMarker::create(const std::string& name) noexcept
 void PresenceMarker::release() noexcept
 {
     impl.reset();
+}
+
+std::int32_t PresenceMarker::valueOf(const std::string& name) noexcept
+{
+    if (! isUsableName(name))
+        return -1;
+    try
+    {
+        bip::shared_memory_object probe(bip::open_only, name.c_str(), bip::read_only);
+        bip::offset_t bytes = 0;
+        if (! isOwnedByUsAlone(probe) || ! probe.get_size(bytes) || bytes < 0
+            || bytes > std::numeric_limits<std::int32_t>::max())
+            return -1;
+        return static_cast<std::int32_t>(bytes);
+    }
+    catch (...)
+    {
+        return -1;
+    }
 }
 
 bool PresenceMarker::exists(const std::string& name) noexcept

@@ -26,6 +26,10 @@ public:
     void* data() const noexcept { return base; }
     std::size_t size() const noexcept { return sizeBytes; }
     const std::string& getError() const noexcept { return error; }
+    // True once another process shrank the object under the mapping: the
+    // mapping then holds private zeros (a touch past the end would otherwise
+    // have ended the process with SIGBUS).
+    bool wasShrunk() const noexcept;
 
     // Removes the name; mappings that exist stay valid until they are released.
     static bool remove(const std::string& name) noexcept;
@@ -50,13 +54,16 @@ public:
     PresenceMarker(const PresenceMarker&) = delete;
     PresenceMarker& operator=(const PresenceMarker&) = delete;
 
-    // Removes any marker of that name, then creates it anew (owner-only).
-    bool create(const std::string& name) noexcept;
+    // Removes any marker of that name, then creates it anew (owner-only). A
+    // value (0 to 2^31 - 1) is kept as the marker's length: it takes no memory.
+    bool create(const std::string& name, std::int32_t value = 0) noexcept;
     bool isCreated() const noexcept { return impl != nullptr; }
     void release() noexcept;
 
     // True when a marker of that name exists and this user may open it.
     static bool exists(const std::string& name) noexcept;
+    // The value of such a marker, or -1.
+    static std::int32_t valueOf(const std::string& name) noexcept;
 
 private:
     struct Impl;

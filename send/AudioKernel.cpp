@@ -88,6 +88,8 @@ void AudioKernel::process(int numSamples, bool bypassed, juce::MidiBuffer&)
 
     const std::lock_guard<std::mutex> guard(lock);
     const int n = std::clamp(numSamples, 0, maxChunkSamples);
+    if (n == 0)
+        return;
     const int channels = std::min(static_cast<int>(channelBuffers.size()), maxChannels);
 
     // A new meter starts unread at 0.
@@ -126,8 +128,21 @@ void AudioKernel::process(int numSamples, bool bypassed, juce::MidiBuffer&)
     }
     float* values = scratch.data();
     passThroughRamp.fill(values, n);
+    // Only a track that is passed through whole is passed as it is: NaN and
+    // infinities times a fading or closed ramp are not silence, so they go.
+    const bool whole = on && values[0] == 1.0f && values[n - 1] == 1.0f;
     for (int c = 0; c < channels; ++c)
-        Platform::multiplyInPlace(values, channelBuffers[static_cast<size_t>(c)].data(), n);
+    {
+        float* data = channelBuffers[static_cast<size_t>(c)].data();
+        if (! on && values[0] == 0.0f && values[n - 1] == 0.0f)
+            Platform::fill(0.0f, data, n);
+        else if (! whole)
+        {
+            Platform::multiplyInPlace(values, data, n);
+            for (int i = 0; i < n; ++i)
+                data[i] = std::fabs(data[i]) <= std::numeric_limits<float>::max() ? data[i] : 0.0f;
+        }
+    }
 
     // Off, the track hears a floor that alternates in sign from sample to
     // sample, so it never builds up an offset, and keeps later stages out of denormals.
@@ -139,6 +154,11 @@ void AudioKernel::process(int numSamples, bool bypassed, juce::MidiBuffer&)
         for (int c = 0; c < channels; ++c)
             Platform::addInPlace(values, channelBuffers[static_cast<size_t>(c)].data(), n);
     }
+}
+
+void AudioKernel::skipHeldChunk(int)
+{
+    owner.getConnection().blockHeld();
 }
 
 AudioKernel::MeterLevel AudioKernel::getMeterLevel(int channel) noexcept

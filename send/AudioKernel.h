@@ -41,6 +41,7 @@ public:
     void setSampleRate(int rate) override;
     std::mutex& getLock() override { return lock; }
     void process(int numSamples, bool bypassed, juce::MidiBuffer& midi) override;
+    void skipHeldChunk(int numSamples) override;
     void applySettings() override;
 
     // Editor frame timer, no lock: the highest post-gain peak since the last

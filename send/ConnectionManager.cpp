@@ -51,6 +51,10 @@ ConnectionManager::ConnectionManager(PluginProcessor& processor, Link::ChannelCo
                                                     channel);
     gainParameter = owner.findParameter("gain");
     instanceName = owner.getTrackName();
+    // The host changes the layout on a thread of its own; the announcement
+    // (on the message thread) reads this copy of it.
+    inputChannels = owner.getTotalNumInputChannels();
+    owner.channelsChanged.connect(this, [this] { inputChannels = owner.getTotalNumInputChannels(); });
     owner.trackPropertiesChanged.connect(this, [this] { setInstanceName(owner.getTrackName()); });
     startTimer(layoutPollMs);
 }
@@ -58,9 +62,32 @@ ConnectionManager::ConnectionManager(PluginProcessor& processor, Link::ChannelCo
 ConnectionManager::~ConnectionManager()
 {
     stopTimer();
+    releaseLinkHold();
     dropSegment();
     // Its destruction tells the main plug-in that this send is gone.
     client.reset();
+}
+
+void ConnectionManager::holdForLink() noexcept
+{
+    if (! owner.isNonRealtime() || offlineHold.exchange(true))
+        return;
+    holdSinceMs = std::max<juce::uint32>(1, juce::Time::getMillisecondCounter());
+    owner.getKernel().holdAudio();
+}
+
+void ConnectionManager::releaseLinkHold() noexcept
+{
+    if (offlineHold.exchange(false))
+        owner.getKernel().releaseAudio();
+}
+
+void ConnectionManager::blockHeld() noexcept
+{
+    // A host that renders offline on the message thread cannot wait for the
+    // link: nothing would answer until the block is done.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        releaseLinkHold();
 }
 
 void ConnectionManager::dropSegment()
@@ -102,9 +129,12 @@ bool ConnectionManager::announceChannelLayout(bool takeLock)
         guard.lock();
     if (client == nullptr || ! client->isRegistered())
         return false;
-    const int inputs = owner.getTotalNumInputChannels();
+    const int inputs = inputChannels.load();
     if (inputs < 1 || inputs > maxObjects)
         return false;
+    // Offline, blocks the send cannot hand over would be missing from the
+    // bounce: the audio waits for the new segment, as it waits for a state.
+    holdForLink();
     client->setConfig(makeLayout(inputs));
     announcedObjects = inputs;
     return true;
@@ -113,25 +143,36 @@ bool ConnectionManager::announceChannelLayout(bool takeLock)
 void ConnectionManager::channelLayoutChanged(int numInputs) noexcept
 {
     if (numInputs != streamingObjects.load())
+    {
         audioEnabled = false;
+        // The blocks after this one wait (offline) until the new layout is mapped.
+        if (registered.load())
+            holdForLink();
+    }
     layoutChangePending = true;
 }
 
 void ConnectionManager::timerCallback()
 {
+    // A main plug-in that never answers must not stall a bounce block after block.
+    if (offlineHold.load() && juce::Time::getMillisecondCounter() - holdSinceMs.load() > maxLinkHoldMs)
+        releaseLinkHold();
     if (! layoutChangePending.exchange(false))
         return;
     bool announced = false;
     {
         const std::lock_guard<std::mutex> guard(lock);
         // The first block always reports its layout: the one announced at registration needs no new segment.
-        if (announcedObjects != owner.getTotalNumInputChannels())
+        if (announcedObjects != inputChannels.load())
             announced = announceChannelLayout(false);
     }
     // Nothing went out, so no configuration will open the gate again; the
     // object count check still keeps a mismatched layout from being written.
     if (! announced)
+    {
         audioEnabled = true;
+        releaseLinkHold();
+    }
 }
 
 bool ConnectionManager::pushAudioBlock(const std::vector<AlignedRingBuffer>& channels, int numInputs,
@@ -164,17 +205,23 @@ bool ConnectionManager::pushAudioBlock(const std::vector<AlignedRingBuffer>& cha
         if (owner.wrapperType != juce::AudioProcessor::wrapperType_AAX)
             if (auto* playHead = owner.getPlayHead())
                 if (const auto position = playHead->getPosition())
-                    blockStart = position->getTimeInSamples().orFallback(0);
+                    if (const auto samples = position->getTimeInSamples())
+                        // The host's position is its block's: a chunk further in starts later.
+                        blockStart = *samples + owner.getKernel().getOffsetInHostBlock();
         Segment::storeInt64(segmentBase, Segment::positionOffset, blockStart);
         Segment::storeInt64(segmentBase, Segment::delayOffset, owner.getKernel().getSampleDelay());
         for (int c = 0; c < numObjects; ++c)
             std::memset(objectAudio[static_cast<size_t>(c)], 0, Segment::blockBytes);
     };
     // Samples beyond the end of a block are dropped until the reader takes the block.
+    // What the track carries beyond any signal (NaN, infinities, absurd levels) stays out of the renderer.
     const auto write = [&](int offset, int count) {
         for (int c = 0; c < numObjects; ++c)
-            Platform::multiply(channels[static_cast<size_t>(c)].data(), ramp,
-                               objectAudio[static_cast<size_t>(c)] + offset, count);
+        {
+            float* block = objectAudio[static_cast<size_t>(c)] + offset;
+            Platform::multiply(channels[static_cast<size_t>(c)].data(), ramp, block, count);
+            Segment::takeSamples(block, block, count);
+        }
     };
     Segment::appendBatch(segmentBase, n, beginBatch, write);
     return true;
@@ -197,6 +244,7 @@ void ConnectionManager::onDisconnected()
 {
     // The mapping stays as it is; the client reconnects by itself.
     registered = false;
+    releaseLinkHold();
 }
 
 void ConnectionManager::onUidGranted(std::int64_t grantedUid)
@@ -262,6 +310,7 @@ void ConnectionManager::onConfigChangeStarted()
 void ConnectionManager::onConfigChangeFinished()
 {
     audioEnabled = true;
+    releaseLinkHold();
 }
 
 void ConnectionManager::onMessage(const std::string& tag, const std::string& xml)

@@ -42,6 +42,8 @@ public:
     static constexpr float sendGlideSeconds = 0.03f;
     // How often the message thread looks for a layout change the audio thread raised.
     static constexpr int layoutPollMs = 20;
+    // The longest an offline render waits for a layout to be mapped.
+    static constexpr juce::uint32 maxLinkHoldMs = 2000;
 
     ConnectionManager(PluginProcessor& processor, Link::ChannelConfig channel);
     ~ConnectionManager() override;
@@ -60,6 +62,9 @@ public:
     // Audio thread, no wait: writes the first numInputs channel buffers, times
     // the send ramp, behind the segment's fill. False when nothing was written.
     bool pushAudioBlock(const std::vector<AlignedRingBuffer>& channels, int numInputs, int numSamples) noexcept;
+
+    // Audio thread: a block went out silent while the audio was held.
+    void blockHeld() noexcept;
 
     bool isRegistered() const noexcept { return registered.load(); }
     bool isStreaming() const noexcept { return audioEnabled.load() && streamingObjects.load() > 0; }
@@ -86,6 +91,10 @@ private:
     void timerCallback() override;
 
     void dropSegment();
+    // Offline only: keeps the send's audio out of the kernel while a layout is
+    // being announced and mapped. Any thread; taken and released once.
+    void holdForLink() noexcept;
+    void releaseLinkHold() noexcept;
 
     PluginProcessor& owner;
 
@@ -101,6 +110,9 @@ private:
     std::atomic<bool> audioEnabled { true };
     std::atomic<bool> layoutChangePending { false };
     std::atomic<int> streamingObjects { 0 };
+    std::atomic<bool> offlineHold { false };
+    std::atomic<int> inputChannels { 0 };
+    std::atomic<juce::uint32> holdSinceMs { 0 };
 
     // The audio thread's view of the mapping. The writer only try-locks it and
     // skips a block when it is taken; the message thread holds it while the

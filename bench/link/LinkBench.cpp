@@ -14,9 +14,11 @@
 
 #include <juce_events/juce_events.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -90,9 +92,9 @@ void BM_ConfigChangeEncodeDecode(benchmark::State& state)
 }
 BENCHMARK(BM_ConfigChangeEncodeDecode)->Arg(2)->Arg(64);
 
-bool pumpUntil(const std::function<bool()>& condition)
+bool pumpUntil(const std::function<bool()>& condition, int seconds = 10)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (! condition())
     {
         if (std::chrono::steady_clock::now() >= deadline)
@@ -168,7 +170,7 @@ void BM_AudioWaitWhileSendsComeAndGo(benchmark::State& state)
     const int index = manager->registerInstance(&host);
     {
         std::int64_t position = 0;
-        AudioThread audio(manager->getMutex(), [&] { manager->collectSendAudio(position += 512, index); });
+        AudioThread audio(manager->getMutex(), [&] { manager->collectSendAudio(position += 512, 512, index); });
         for (auto _ : state)
         {
             struct Receiver : NSDK::MessageReceiver
@@ -204,6 +206,149 @@ void BM_AudioWaitWhileSendsComeAndGo(benchmark::State& state)
     manager->unregisterInstance(index);
 }
 BENCHMARK(BM_AudioWaitWhileSendsComeAndGo)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct QuietReceiver : NSDK::MessageReceiver
+{
+    void onRegistered(std::int64_t) override {}
+    void onDisconnected() override {}
+    void onUidGranted(std::int64_t) override {}
+    void onInstanceNameConfirmed() override {}
+    void onInstanceNameAssigned(const std::string&) override {}
+    void onConfigMapped(const NSDK::InstanceConfig&) override {}
+    void onConfigChangeStarted() override {}
+    void onConfigChangeFinished() override { ++finished; }
+    void onMessage(const std::string&, const std::string&) override {}
+    void onAck(const std::string&, const std::string&) override {}
+    void onRequest(const std::string&, const std::string&, std::string&) override {}
+    void onConfigChangeText(std::string&) override {}
+    int finished = 0;
+    bool announced = false;
+};
+
+// This process's resident memory, MiB.
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The highest resident memory this process has had, MiB.
+double peakMiB()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// range(0) sends of one object each register and announce their layout with a
+// main plug-in of range(1) instances: from the first registration to the last
+// configuration applied.
+void BM_SendsRegisterAndConfigure(benchmark::State& state)
+{
+    static const juce::ScopedJuceInitialiser_GUI juce;
+    const int numSends = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto magic = 0x51000000u | (static_cast<std::uint32_t>(::getpid()) & 0xfffffu);
+        int port = 0;
+        auto manager = ConnectionManager::getOrCreate([&] {
+            auto server = std::make_unique<SNSDK::SImplementation>(SNSDK::ConnectionHandler::Options { magic, 0, 3000 });
+            port = server->getPort();
+            return server;
+        });
+        std::vector<std::unique_ptr<ManagerHost>> hosts;
+        std::vector<int> indices;
+        for (int i = 0; i < state.range(1); ++i)
+        {
+            hosts.push_back(std::make_unique<ManagerHost>());
+            indices.push_back(manager->registerInstance(hosts.back().get()));
+        }
+        std::vector<std::unique_ptr<QuietReceiver>> receivers;
+        std::vector<std::unique_ptr<NSDK::Implementation>> clients;
+        state.ResumeTiming();
+
+        for (int k = 0; k < numSends; ++k)
+        {
+            receivers.push_back(std::make_unique<QuietReceiver>());
+            clients.push_back(std::make_unique<NSDK::Implementation>(receivers.back().get(),
+                                                                     NSDK::ClientInfo { "bench send", "bench" },
+                                                                     Link::ChannelConfig { magic, port }));
+        }
+        const bool registered = pumpUntil([&] {
+            for (size_t k = 0; k < clients.size(); ++k)
+                if (clients[k]->isRegistered() && ! receivers[k]->announced)
+                {
+                    clients[k]->setConfig(objects(1));
+                    receivers[k]->announced = true;
+                }
+            return std::all_of(receivers.begin(), receivers.end(), [](const auto& r) { return r->finished == 1; });
+        }, 120);
+        if (! registered)
+        {
+            state.SkipWithError("the sends did not all register and configure");
+            break;
+        }
+
+        state.PauseTiming();
+        clients.clear();
+        pumpUntil([&] { return manager->getClients().empty(); });
+        for (const int index : indices)
+            manager->unregisterInstance(index);
+        manager = nullptr;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SendsRegisterAndConfigure)->Args({ 200, 1 })->Args({ 50, 2 })->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One send announces range(0) objects to a main plug-in of one instance, then
+// one object fewer: the process's resident memory grows by the intake's rings
+// and the two ends' segments. Run it alone: its peak counter is the process's.
+void BM_MemoryOfOneSend(benchmark::State& state)
+{
+    static const juce::ScopedJuceInitialiser_GUI juce;
+    const auto magic = 0x52000000u | (static_cast<std::uint32_t>(::getpid()) & 0xfffffu);
+    int port = 0;
+    auto manager = ConnectionManager::getOrCreate([&] {
+        auto server = std::make_unique<SNSDK::SImplementation>(SNSDK::ConnectionHandler::Options { magic, 0, 3000 });
+        port = server->getPort();
+        return server;
+    });
+    ManagerHost host;
+    const int index = manager->registerInstance(&host);
+    const double residentBefore = residentMiB(), peakBefore = peakMiB();
+    double grown = 0.0, peak = 0.0, configureMs = 0.0;
+    for (auto _ : state)
+    {
+        QuietReceiver receiver;
+        NSDK::Implementation client(&receiver, { "bench send", "bench" }, { magic, port });
+        if (! pumpUntil([&] { return client.isRegistered(); }))
+        {
+            state.SkipWithError("the send did not register");
+            break;
+        }
+        client.setConfig(objects(static_cast<int>(state.range(0))));
+        pumpUntil([&] { return receiver.finished == 1; });
+        grown = residentMiB() - residentBefore;
+        // And changes it by one object: the change is what a layout change costs.
+        const auto start = std::chrono::steady_clock::now();
+        client.setConfig(objects(static_cast<int>(state.range(0)) - 1));
+        pumpUntil([&] { return receiver.finished == 2; });
+        configureMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        peak = peakMiB() - peakBefore;
+    }
+    state.counters["resident_MiB"] = grown;
+    state.counters["peak_MiB"] = peak;
+    state.counters["change_ms"] = configureMs;
+    manager->unregisterInstance(index);
+}
+BENCHMARK(BM_MemoryOfOneSend)->Arg(256)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // For comparison: the same audio thread while the rings of range(0) objects are
 // made and freed with the mutex held, as a manager that rebuilds under its lock would.

@@ -124,6 +124,11 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         for (int i = 0; i < numOutputChannels; ++i)
             if (float* destination = outputChannels[static_cast<size_t>(i)])
                 std::fill(destination, destination + numSamples, 0.0f);
+        for (int offset = 0; offset < numSamples; offset += maxChunkSamples)
+        {
+            chunkOffset = offset;
+            skipHeldChunk(std::min(numSamples - offset, maxChunkSamples));
+        }
         return;
     }
 
@@ -148,6 +153,7 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         for (int i = 0; i < numOutputChannels; ++i)
             outputRows[static_cast<size_t>(i)] = channelBuffers[static_cast<size_t>(i)].data();
 
+        chunkOffset = offset;
         process(length, bypassed, midi);
 
         // A ramp at rest costs two steps per chunk instead of one per sample.

@@ -37,6 +37,9 @@ public:
     virtual void setSampleRate(int rate);
     virtual std::mutex& getLock() = 0;
     virtual void process(int numSamples, bool bypassed, juce::MidiBuffer& midi) = 0;
+    // Audio thread, no lock: a chunk of the host's block that went out silent
+    // while the audio was held (getOffsetInHostBlock tells where).
+    virtual void skipHeldChunk(int numSamples) { juce::ignoreUnused(numSamples); }
     virtual void applySettings() = 0;
 
     // Audio thread.
@@ -63,6 +66,13 @@ public:
     // True when a block was rendered within the last `ms` milliseconds.
     bool renderedWithin(juce::uint32 ms) const noexcept;
     bool isNonRealtime() const noexcept;
+
+    // Audio thread: where the piece about to be rendered starts in the host's
+    // block (the processor cuts long blocks into pieces).
+    void setPieceOffset(int offset) noexcept { pieceOffset = offset; }
+    // Audio thread, inside process: where the chunk starts in the host's block,
+    // so that a play position read from the host's block can be moved to it.
+    int getOffsetInHostBlock() const noexcept { return pieceOffset + chunkOffset; }
 
     void setInputChannel(int index, const float* data) noexcept;
     void setOutputChannel(int index, float* data) noexcept;
@@ -95,6 +105,8 @@ private:
     std::unique_ptr<GainRamp> outputGain;
     AlignedRingBuffer gainBuffer { maxChunkSamples, 0.0f };
     std::atomic<int> holds { 0 };
+    int pieceOffset = 0;
+    int chunkOffset = 0;
     std::atomic<juce::uint32> lastRenderMs { 0 }; // 0: never rendered
 };
 } // namespace KZ

@@ -132,6 +132,7 @@ void PluginProcessorCommons::processWholeBlock(juce::AudioBuffer<float>& buffer,
         const int length = std::min(pieceLimit, numSamples - offset);
         for (int i = 0; i < numChannels; ++i)
             pieceChannels[static_cast<size_t>(i)] = channels[i] + offset;
+        kernel->setPieceOffset(offset);
         processPiece(pieceChannels.data(), numChannels, length, latency, midi, bypassPath);
     }
 }

@@ -272,6 +272,12 @@ void PluginStateHandler::readFromXml(const juce::XmlElement& root)
     publishSlots();
     // The audio waits for the whole state, not for each of its parts.
     const AudioPause pause(*this);
+    struct Restoring
+    {
+        explicit Restoring(int& c) : count(c) { ++count; }
+        ~Restoring() { --count; }
+        int& count;
+    } const restoringNow(restoring);
     restoreState(true);
     restoreState(false);
     afterRestore();

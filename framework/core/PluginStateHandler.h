@@ -66,6 +66,11 @@ public:
     // The lock that serialises saving against slot operations and restores.
     std::recursive_mutex& getLock() noexcept { return lock; }
 
+    // Message thread: true while readFromXml restores, up to and with
+    // afterRestore. The audio is held meanwhile, so an editor leaves its
+    // rebuilds for after it.
+    bool isRestoring() const noexcept { return restoring > 0; }
+
     Sender<> beforeRestore;
     Sender<> afterRestore;
 
@@ -90,6 +95,7 @@ private:
     std::vector<std::unique_ptr<ParameterSet>> slots;
     std::unique_ptr<ParameterSet> sharedState;
     std::atomic<int> currentSlot { 0 };
+    int restoring = 0;
     std::vector<PluginStateDataSource*> sources;
     mutable std::recursive_mutex lock;
     // What the readers see of the slots; the names' lock is taken last and alone.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/core/LockChecks.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -120,8 +122,18 @@ public:
         receiver->addSender(this);
     }
 
+    // For a sender whose receivers do editor work: emitting it while this
+    // thread holds `lock` is a fault the lock checks report, with `what`.
+    void forbidEmissionUnder(std::mutex& lock, const char* what) noexcept
+    {
+        forbiddenLock = &lock;
+        forbiddenWhat = what;
+    }
+
     void operator()(Args... args)
     {
+        if (forbiddenLock != nullptr)
+            LockChecks::expectNotHeld(*forbiddenLock, forbiddenWhat);
         bool destroyed = false;
         EmitScope scope(*this, destroyed);
 
@@ -272,5 +284,7 @@ private:
     std::vector<Entry> entries;
     std::vector<Entry> pending;
     std::atomic<int> emitDepth { 0 }; // running emissions on all threads
+    std::mutex* forbiddenLock = nullptr;
+    const char* forbiddenWhat = nullptr;
 };
 } // namespace KZ

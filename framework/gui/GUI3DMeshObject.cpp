@@ -43,8 +43,8 @@ void GUI3DMeshObject::initialise()
 void GUI3DMeshObject::layout()
 {
     bounds = computeBounds(0);
-    if (instanceId >= 0 && parentElement != nullptr && meshGroup->getDescriptor().useClipWindow)
-        meshGroup->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+    if (instanceId >= 0 && meshGroup->getDescriptor().useClipWindow)
+        meshGroup->setInstanceClipWindow(getInstanceClipRect().toDouble(), instanceId);
     updateInstances(false);
     laidOut = true;
 }
@@ -64,8 +64,8 @@ void GUI3DMeshObject::updateInstances(bool force)
         meshGroup->setInstanceFrame(inEditor.toDouble(), 0.0f, instanceId, 0, false, true, false);
         if (meshGroup->getDescriptor().useScreenPosition)
             meshGroup->setInstanceScreenPosition(inEditor.getX(), inEditor.getY(), instanceId);
-        if (parentElement != nullptr && meshGroup->getDescriptor().useClipWindow)
-            meshGroup->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+        if (meshGroup->getDescriptor().useClipWindow)
+            meshGroup->setInstanceClipWindow(getInstanceClipRect().toDouble(), instanceId);
         needsInstanceUpdate = false;
     }
     GUIElement::updateInstances(force);

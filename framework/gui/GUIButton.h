@@ -97,6 +97,11 @@ public:
     Sender<> mouseExited;
     Sender<const juce::MouseEvent&> mousePressed;
     Sender<> mouseReleased;
+    // Names the pages give the button, kept with it: the painter that styles
+    // it ("buttonpainter" for the reverb page's tabs) and the key of its image.
+    // The button draws from its atlas pictures either way.
+    juce::String painterName;
+    juce::String textureKey;
 
 private:
     friend class MyButton;

@@ -65,8 +65,8 @@ void GUIColourOverlay::layout()
     colourComp.setBounds(computeBounds(0));
     if (drawnByOpenGL && glElement != nullptr && ! colourComp.instanceIds.empty())
     {
-        if (parentElement != nullptr && glElement->getDescriptor().useClipWindow)
-            glElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), colourComp.instanceIds.front());
+        if (glElement->getDescriptor().useClipWindow)
+            glElement->setInstanceClipWindow(getInstanceClipRect().toDouble(), colourComp.instanceIds.front());
         needsInstanceUpdate = true;
         updateInstances(false);
     }

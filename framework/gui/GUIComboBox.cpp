@@ -209,8 +209,8 @@ void GUIComboBox::layout()
         if (d.useVisibility)
             snapshot.target->fadeInstance(comboBox.isVisible(), snapshot.id, 0.0f);
         snapshot.target->setInstanceState(0, snapshot.id);
-        if (parentElement != nullptr && d.useClipWindow)
-            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
+        if (d.useClipWindow)
+            snapshot.target->setInstanceClipWindow(getInstanceClipRect().toDouble(), snapshot.id);
         needsInstanceUpdate = true;
         updateInstances(false);
         renderToTexture(false);
@@ -228,9 +228,8 @@ void GUIComboBox::updateInstances(bool force)
         const bool moved = ! snapshot.placedAt(placed) || needsInstanceUpdate || force;
         if (snapshot.place(*editor, placed, renderScale, needsInstanceUpdate, force))
             renderToTexture(true);
-        if (moved && parentElement != nullptr && snapshot.target != nullptr
-            && snapshot.target->getDescriptor().useClipWindow)
-            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
+        if (moved && snapshot.target != nullptr && snapshot.target->getDescriptor().useClipWindow)
+            snapshot.target->setInstanceClipWindow(getInstanceClipRect().toDouble(), snapshot.id);
     }
     GUIElement::updateInstances(force);
 }

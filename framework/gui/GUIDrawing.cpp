@@ -51,8 +51,8 @@ void GUIDrawing::layout()
     if (hasInstance())
     {
         const auto& d = glElement->getDescriptor();
-        if (parentElement != nullptr && d.useClipWindow)
-            glElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), instanceId);
+        if (d.useClipWindow)
+            glElement->setInstanceClipWindow(getInstanceClipRect().toDouble(), instanceId);
         const auto inEditor = getBoundsInEditor();
         if (d.useScreenPosition)
             glElement->setInstanceScreenPosition(inEditor.getX(), inEditor.getY(), instanceId);

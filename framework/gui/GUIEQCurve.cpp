@@ -111,9 +111,10 @@ void GUIEQCurve::openGLReady(bool ready)
             };
         }
         const int frames = handleIsAtlas ? subMeshes : 1;
+        const std::any payload = handleIsAtlas ? std::any(mesh) : std::any(OpenGLSVGMeshDescriptor {});
         for (int* id : { &handleInstance, &handleHoverInstance })
         {
-            *id = handleElement->addInstance(frames, description->depth, juce::Colours::transparentBlack, mesh, true);
+            *id = handleElement->addInstance(frames, description->depth, juce::Colours::transparentBlack, payload, true);
             if (*id < 0)
                 continue;
             for (int i = 0; i < frames; ++i)
@@ -159,15 +160,12 @@ void GUIEQCurve::layout()
     }
     if (drawnByOpenGL)
     {
-        if (parentElement != nullptr)
-        {
-            const auto clip = parentElement->getClipRect().toDouble();
-            if (curveElement != nullptr && curveInstance >= 0 && curveElement->getDescriptor().useClipWindow)
-                curveElement->setInstanceClipWindow(clip, curveInstance);
-            if (handleElement != nullptr && handleElement->getDescriptor().useClipWindow)
-                for (const int id : { handleInstance, handleHoverInstance })
-                    handleElement->setInstanceClipWindow(clip, id);
-        }
+        const auto clip = getInstanceClipRect().toDouble();
+        if (curveElement != nullptr && curveInstance >= 0 && curveElement->getDescriptor().useClipWindow)
+            curveElement->setInstanceClipWindow(clip, curveInstance);
+        if (handleElement != nullptr && handleElement->getDescriptor().useClipWindow)
+            for (const int id : { handleInstance, handleHoverInstance })
+                handleElement->setInstanceClipWindow(clip, id);
         needsInstanceUpdate = true;
         updateInstances(false);
     }
@@ -227,7 +225,8 @@ void GUIEQCurve::updateInstances(bool force)
 
 int GUIEQCurve::currentColumns() const
 {
-    return static_cast<int>(static_cast<float>(handle.plotArea.getWidth()) * editor->getRenderScale()) + 1;
+    // A plot narrower than its handle has no columns at all.
+    return std::max(0, static_cast<int>(static_cast<float>(handle.plotArea.getWidth()) * editor->getRenderScale()) + 1);
 }
 
 void GUIEQCurve::refreshBandCaches(int count)
@@ -343,10 +342,11 @@ void GUIEQCurve::computeCurve()
     const double plotWidth = handle.plotArea.getWidth();
     const double scale = editor->getEffectiveScaleFactor();
     cachedCurveScale = static_cast<float>(scale);
-    long perColumn = plotWidth > 0.0 && scale > 0.0 ? std::lround(10.0 / scale * 1000.0 / plotWidth) : 0;
+    long perColumn = plotWidth > 0.0 && scale > 0.0 && columns > 0 ? std::lround(10.0 / scale * 1000.0 / plotWidth) : 0;
     // The workspaces hold four complex and two real values per frequency.
     const long maxSamples = std::min<long>(scratchComplexValues / 4, workspaceDoubles / 2);
-    perColumn = std::min<long>(perColumn, maxSamples / columns);
+    if (columns > 0)
+        perColumn = std::min<long>(perColumn, maxSamples / columns);
     samplesPerColumn = static_cast<int>(perColumn);
     const int n = static_cast<int>(perColumn * columns);
 

@@ -158,6 +158,12 @@ juce::Rectangle<int> GUIElement::getClipRect()
     return { left, top, right - left, bottom - top };
 }
 
+juce::Rectangle<int> GUIElement::getInstanceClipRect()
+{
+    return parentElement != nullptr ? parentElement->getClipRect()
+                                    : juce::Rectangle<int>(0, 0, editor->getWidth(), editor->getHeight());
+}
+
 juce::Rectangle<int> GUIElement::getBoundsInEditor() const
 {
     if (components.empty() || components.front() == nullptr)

@@ -56,6 +56,9 @@ public:
 
     void bindElementResources();
     juce::Rectangle<int> getClipRect();
+    // The window the element's own OpenGL instances are clipped to: the
+    // parent's clip rectangle, or the editor's area at the top level.
+    juce::Rectangle<int> getInstanceClipRect();
     // The element's bounds in editor coordinates.
     juce::Rectangle<int> getBoundsInEditor() const;
 

@@ -99,8 +99,8 @@ void GUIFrequencyAnalyser::layout()
     if (drawnByOpenGL)
     {
         for (auto [element, id] : { std::pair { backgroundElement, backgroundInstanceId }, { curveElement, curveInstanceId } })
-            if (element != nullptr && id >= 0 && parentElement != nullptr && element->getDescriptor().useClipWindow)
-                element->setInstanceClipWindow(parentElement->getClipRect().toDouble(), id);
+            if (element != nullptr && id >= 0 && element->getDescriptor().useClipWindow)
+                element->setInstanceClipWindow(getInstanceClipRect().toDouble(), id);
         needsInstanceUpdate = true;
         updateInstances(false);
     }

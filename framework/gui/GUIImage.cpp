@@ -17,8 +17,8 @@ GUIImage::~GUIImage()
 {
     mainComponent.removeComponentListener(this);
     disconnectAll();
-    if (glElement != nullptr && mainInstance >= 0 && editor->getMainView() != nullptr)
-        glElement->removeInstance(mainInstance, true);
+    if (glElement != nullptr && editor->getMainView() != nullptr)
+        forEachInstance([this](int id) { glElement->removeInstance(id, true); });
 }
 
 int GUIImage::subImageCount() const
@@ -80,6 +80,9 @@ void GUIImage::openGLReady(bool)
     if (glElement == nullptr || mainInstance >= 0)
         return;
     const auto& textures = description->textures;
+    const auto& features = glElement->getDescriptor();
+    // A copy that could not be hidden would draw the previous state over the picture.
+    const bool withCopy = features.useVisibility && features.useFadeAlpha;
     if (kind == Kind::atlas)
     {
         OpenGLMultiImageMeshDescriptor mesh;
@@ -94,11 +97,17 @@ void GUIImage::openGLReady(bool)
         };
         mainInstance = glElement->addInstance(subImageCount(), description->depth, juce::Colours::transparentBlack, mesh,
                                               true);
+        if (withCopy && mainInstance >= 0)
+            secondInstance = glElement->addInstance(subImageCount(), description->depth, juce::Colours::transparentBlack,
+                                                    mesh, true);
     }
     else if (kind == Kind::svg)
     {
         mainInstance = glElement->addInstance(1, description->depth, juce::Colours::transparentBlack,
-                                              OpenGLMultiImageMeshDescriptor {}, true);
+                                              OpenGLSVGMeshDescriptor {}, true);
+        if (withCopy && mainInstance >= 0)
+            secondInstance = glElement->addInstance(1, description->depth, juce::Colours::transparentBlack,
+                                                    OpenGLSVGMeshDescriptor {}, true);
     }
     else if (kind == Kind::target)
     {
@@ -114,12 +123,21 @@ void GUIImage::openGLReady(bool)
         return;
     const auto bounds = mainComponent.getBounds().toDouble();
     const int frames = kind == Kind::atlas ? subImageCount() : 1;
-    for (int i = 0; i < frames; ++i)
-        glElement->setInstanceFrame(bounds, 0.0f, mainInstance, i, true, true, true);
-    if (glElement->getDescriptor().useVisibility)
+    forEachInstance([&](int id) {
+        for (int i = 0; i < frames; ++i)
+            glElement->setInstanceFrame(bounds, instanceRotation, id, i, true, true, true);
+    });
+    if (features.useVisibility)
         glElement->fadeInstance(true, mainInstance, 0.0f);
+    hideCopy();
     if (kind == Kind::atlas)
-        glElement->setInstanceState(0, mainInstance);
+        forEachInstance([this](int id) { glElement->setInstanceState(0, id); });
+}
+
+void GUIImage::hideCopy()
+{
+    if (glElement != nullptr && secondInstance >= 0)
+        glElement->fadeInstance(false, secondInstance, 0.0f);
 }
 
 void GUIImage::refreshTargetImage()
@@ -157,9 +175,8 @@ void GUIImage::layout()
     }
     if (drawnByOpenGL)
     {
-        if (glElement != nullptr && mainInstance >= 0 && parentElement != nullptr
-            && glElement->getDescriptor().useClipWindow)
-            glElement->setInstanceClipWindow(parentElement->getClipRect().toDouble(), mainInstance);
+        if (glElement != nullptr && glElement->getDescriptor().useClipWindow)
+            forEachInstance([this](int id) { glElement->setInstanceClipWindow(getInstanceClipRect().toDouble(), id); });
         needsInstanceUpdate = true;
         updateInstances(false);
     }
@@ -185,10 +202,12 @@ void GUIImage::updateInstances(bool force)
         const int frames = kind == Kind::atlas ? subImageCount() : 1;
         // An SVG raster reaches the texture at the next link.
         const bool relink = scaleChanged || (kind == Kind::svg && resized);
-        for (int i = 0; i < frames; ++i)
-            glElement->setInstanceFrame(a.toDouble(), 0.0f, mainInstance, i, true, true, relink);
-        if (glElement->getDescriptor().useScreenPosition)
-            glElement->setInstanceScreenPosition(a.getX(), a.getY(), mainInstance);
+        forEachInstance([&](int id) {
+            for (int i = 0; i < frames; ++i)
+                glElement->setInstanceFrame(a.toDouble(), instanceRotation, id, i, true, true, relink);
+            if (glElement->getDescriptor().useScreenPosition)
+                glElement->setInstanceScreenPosition(a.getX(), a.getY(), id);
+        });
         if (kind == Kind::target)
         {
             // Areas sized for a smaller scale would show a blurred snapshot: pack again.
@@ -206,12 +225,14 @@ void GUIImage::fade(bool visible, int fadeMs)
 {
     if (glElement != nullptr && mainInstance >= 0)
         glElement->fadeInstance(visible, mainInstance, static_cast<float>(fadeMs));
+    hideCopy();
 }
 
 void GUIImage::componentVisibilityChanged(juce::Component& component)
 {
     if (drawnByOpenGL && glElement != nullptr && mainInstance >= 0 && glElement->getDescriptor().useVisibility)
         glElement->fadeInstance(component.isVisible(), mainInstance, 0.0f);
+    hideCopy();
     GUIElement::componentVisibilityChanged(component);
 }
 
@@ -219,8 +240,8 @@ void GUIImage::setAlpha(float alpha)
 {
     if (drawnByOpenGL)
     {
-        if (glElement != nullptr && mainInstance >= 0)
-            glElement->setInstanceAlpha(alpha, mainInstance);
+        if (glElement != nullptr)
+            forEachInstance([&](int id) { glElement->setInstanceAlpha(alpha, id); });
     }
     else if (imageComponent != nullptr)
     {
@@ -231,19 +252,35 @@ void GUIImage::setAlpha(float alpha)
 void GUIImage::setInstanceState(int state)
 {
     if (glElement != nullptr && mainInstance >= 0)
+    {
         glElement->setInstanceState(state, mainInstance);
+        if (secondInstance >= 0)
+            glElement->setInstanceState(previousState, secondInstance);
+    }
     previousState = state;
 }
 
 void GUIImage::setInstanceFlags(unsigned int flags)
 {
-    if (glElement != nullptr && mainInstance >= 0)
-        glElement->setInstanceLayer(static_cast<int>(flags), mainInstance);
+    if (glElement != nullptr)
+        forEachInstance([&](int id) { glElement->setInstanceLayer(static_cast<int>(flags), id); });
+}
+
+void GUIImage::setInstanceValue(float rotation, bool apply)
+{
+    instanceRotation = rotation;
+    if (! apply || glElement == nullptr)
+        return;
+    const int frames = kind == Kind::atlas ? subImageCount() : 1;
+    forEachInstance([&](int id) {
+        for (int i = 0; i < frames; ++i)
+            glElement->setInstanceFrameAngle(rotation, id, i);
+    });
 }
 
 void GUIImage::setReplacementColour(const juce::Colour& colour)
 {
-    if (glElement != nullptr && mainInstance >= 0)
-        glElement->setInstanceReplacementColour(colour, mainInstance);
+    if (glElement != nullptr)
+        forEachInstance([&](int id) { glElement->setInstanceReplacementColour(colour, id); });
 }
 } // namespace KZ

@@ -22,6 +22,9 @@ public:
     void setAlpha(float alpha);
     void setInstanceState(int state);
     void setInstanceFlags(unsigned int flags);
+    // The rotation (degrees) every placement of the instances keeps; with
+    // apply, the instances turn now, else at their next placement.
+    void setInstanceValue(float rotation, bool apply);
     void setReplacementColour(const juce::Colour& colour);
 
     juce::Rectangle<int> getBounds() const override { return layoutBounds; }
@@ -34,12 +37,23 @@ public:
     void componentVisibilityChanged(juce::Component& component) override;
 
     int getMainInstance() const noexcept { return mainInstance; }
+    int getSecondInstance() const noexcept { return secondInstance; }
+    float getInstanceRotation() const noexcept { return instanceRotation; }
     OpenGLElement* getGLElement() const noexcept { return glElement; }
     juce::ImageComponent* getImageComponent() const noexcept { return imageComponent.get(); }
 
 private:
     void refreshTargetImage();
+    void hideCopy();
     int subImageCount() const;
+    // Calls f with the main instance and, when there is one, the copy.
+    template <typename Function>
+    void forEachInstance(Function&& f) const
+    {
+        for (const int id : { mainInstance, secondInstance })
+            if (id >= 0)
+                f(id);
+    }
 
     juce::Component mainComponent;
     std::unique_ptr<juce::ImageComponent> imageComponent;
@@ -47,6 +61,9 @@ private:
     int cachedImageWidth = 0, cachedImageHeight = 0;
     float cachedImageScale = 10000.0f;
     int mainInstance = -1;
+    // The same picture in the previous state, made where the element fades
+    // and blends states. It stays hidden: the image runs no cross-fade of its own.
+    int secondInstance = -1;
     juce::Rectangle<int> editorBounds { -1, -1, -1, -1 };
     juce::Rectangle<int> layoutBounds { -1, -1, -1, -1 };
     OpenGLElement* glElement = nullptr;
@@ -54,6 +71,7 @@ private:
     juce::Image heldImage;
     juce::String targetName;
     std::function<void(GUIImage&)> setup;
+    float instanceRotation = 0.0f;
     int previousState = 0;
 };
 } // namespace KZ

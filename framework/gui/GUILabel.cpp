@@ -186,9 +186,8 @@ void GUILabel::updateInstances(bool force)
         const juce::Rectangle<int> placed { PluginEditorCommons::getXRelativeTo(editor, &labelComponent),
                                             PluginEditorCommons::getYRelativeTo(editor, &labelComponent),
                                             r.getWidth(), r.getHeight() };
-        const bool clip = parentElement != nullptr && snapshot.target->getDescriptor().useClipWindow;
-        if (clip)
-            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
+        if (snapshot.target->getDescriptor().useClipWindow)
+            snapshot.target->setInstanceClipWindow(getInstanceClipRect().toDouble(), snapshot.id);
         if (! snapshot.placedAt(placed) || needsInstanceUpdate || force)
         {
             labelComponent.setBounds(r);

@@ -41,6 +41,10 @@ public:
     void setTextColour(const juce::Colour& colour);
     // Used by the next drawing of the lines.
     void setJustification(int flags) { justification = flags; }
+    // From the set-up: the named area of the label atlas the text is kept in,
+    // so a label made again reuses it.
+    void setTextureKey(const juce::String& key) { textureName = key; }
+    const juce::String& getTextureKey() const noexcept { return textureName; }
     void setHint(const juce::Rectangle<int>& area, const juce::String& hintTextureName,
                  const std::vector<juce::String>& lines, const juce::String& alternativeParent);
 

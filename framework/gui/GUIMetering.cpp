@@ -113,9 +113,9 @@ void GUIMetering::layout()
     drawing.setBounds(computeBounds(0));
     if (hasInstances())
     {
-        if (parentElement != nullptr && barElement->getDescriptor().useClipWindow)
+        if (barElement->getDescriptor().useClipWindow)
         {
-            const auto clip = parentElement->getClipRect().toDouble();
+            const auto clip = getInstanceClipRect().toDouble();
             for (size_t i = 0; i < barInstances.size(); ++i)
             {
                 barElement->setInstanceClipWindow(clip, barInstances[i]);

@@ -189,9 +189,11 @@ void GUIPiano::openGLReady(bool)
     const auto& textures = description->textures;
     const int subImages = std::max(1, static_cast<int>(textures.size()));
     // The picture of each key kind: the whole drawing, or its region of the atlas.
-    auto meshFor = [&](OpenGLElement* element, size_t resource) {
+    auto meshFor = [&](OpenGLElement* element, size_t resource) -> std::any {
+        if (dynamic_cast<OpenGLSVG*>(element) != nullptr)
+            return OpenGLSVGMeshDescriptor {};
         OpenGLMultiImageMeshDescriptor mesh;
-        if (dynamic_cast<OpenGLSVG*>(element) == nullptr && resource < textures.size())
+        if (resource < textures.size())
         {
             const auto area = textures[resource].region;
             mesh.area = area.toFloat();
@@ -249,17 +251,14 @@ void GUIPiano::layout()
     if (end > 0.0f)
         keyboard.setKeyWidth(10.0f / end * static_cast<float>(layoutBounds.getWidth()));
     const bool anyInstance = ! whiteKeyIds.empty() || ! blackKeyIds.empty();
-    if (parentElement != nullptr)
-    {
-        const auto clip = parentElement->getClipRect().toDouble();
-        if (whiteKeyElement != nullptr && whiteKeyElement->getDescriptor().useClipWindow)
-            for (const int id : whiteKeyIds)
-                whiteKeyElement->setInstanceClipWindow(clip, id);
-        if (blackKeyElement != nullptr && blackKeyElement->getDescriptor().useClipWindow)
-            for (const auto* ids : { &blackKeyIds, &blackOverlayIds })
-                for (const int id : *ids)
-                    blackKeyElement->setInstanceClipWindow(clip, id);
-    }
+    const auto clip = getInstanceClipRect().toDouble();
+    if (whiteKeyElement != nullptr && whiteKeyElement->getDescriptor().useClipWindow)
+        for (const int id : whiteKeyIds)
+            whiteKeyElement->setInstanceClipWindow(clip, id);
+    if (blackKeyElement != nullptr && blackKeyElement->getDescriptor().useClipWindow)
+        for (const auto* ids : { &blackKeyIds, &blackOverlayIds })
+            for (const int id : *ids)
+                blackKeyElement->setInstanceClipWindow(clip, id);
     if (anyInstance)
         needsInstanceUpdate = true;
     updateInstances(false);

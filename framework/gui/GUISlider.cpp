@@ -378,6 +378,21 @@ juce::String GUISlider::formatValueText(float value, int decimals)
     return juce::String(result);
 }
 
+juce::String GUISlider::padDecimals(const juce::String& text, int decimals)
+{
+    if (decimals <= 0 || ! text.containsOnly("-0123456789."))
+        return text;
+    const int dot = text.indexOfChar('.');
+    const int present = dot < 0 ? 0 : text.length() - dot - 1;
+    return text + (dot < 0 ? "." : "") + juce::String::repeatedString("0", std::max(0, decimals - present));
+}
+
+juce::String GUISlider::shownNumber() const
+{
+    const auto text = formatValueText(getValue(), decimals);
+    return fixedDecimals ? padDecimals(text, decimals) : text;
+}
+
 bool GUISlider::isValidNumberText(const juce::String& text)
 {
     if (text.isEmpty())
@@ -389,7 +404,7 @@ bool GUISlider::isValidNumberText(const juce::String& text)
 
 juce::String GUISlider::getValueText() const
 {
-    auto text = formatValueText(getValue(), decimals);
+    auto text = shownNumber();
     if (unit.isNotEmpty())
         text << " " << unit;
     return text;
@@ -427,7 +442,7 @@ void GUISlider::commitTypedText()
     t = t.removeCharacters(" ").replace(",", ".");
     // The shown digits given back unchanged (escape, or a visit without typing)
     // would round the value to them: nothing is edited.
-    auto shown = formatValueText(getValue(), decimals);
+    const auto shown = shownNumber();
     if (t == shown || ! isValidNumberText(t))
     {
         showValueText();
@@ -513,9 +528,7 @@ void GUISlider::fadeGroups(bool shown)
 
 void GUISlider::applyClipWindows()
 {
-    if (parentElement == nullptr)
-        return;
-    const auto clip = parentElement->getClipRect().toDouble();
+    const auto clip = getInstanceClipRect().toDouble();
     for (size_t g = 0; g < glElements.size(); ++g)
         if (glElements[g] != nullptr && instanceIds[g] >= 0 && glElements[g]->getDescriptor().useClipWindow)
             glElements[g]->setInstanceClipWindow(clip, instanceIds[g]);

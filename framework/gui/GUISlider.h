@@ -95,6 +95,13 @@ public:
         std::vector<juce::Image*>* halfSizeImages;
         // The second click's gesture stays open for the double-click that follows it.
         bool doubleClickPending = false;
+        // What the press opened, closed by the release even when the slider
+        // was disabled or detached in between: the host's parameter gesture,
+        // or the page's (the mouse-down signal without a parameter).
+        AudioParameter* pressedParameter = nullptr;
+        int pressedIndex = -1;
+        // Ends the press's gesture; false when it had none.
+        bool endPressGesture();
     };
 
     GUISlider(const SliderDescription& description, PluginEditorCommons* editor);
@@ -130,6 +137,8 @@ public:
     // `value` truncated toward minus infinity to `decimals` places on its
     // six-significant-digit decimal text, without trailing zeros.
     static juce::String formatValueText(float value, int decimals);
+    // The same text with zeros added up to `decimals` places.
+    static juce::String padDecimals(const juce::String& text, int decimals);
     static bool isValidNumberText(const juce::String& text);
 
     juce::Rectangle<int> getBounds() const override;
@@ -152,6 +161,8 @@ public:
     Sender<int, float> userValueChanged; // (hit index, value), user edits only
     Sender<int, float> valueChanged;     // (index, value), every setValue
     int decimals = 0;
+    // Always `decimals` places (2.50 s, 0.0 m), so that values next to each other line up.
+    bool fixedDecimals = false;
     juce::String unit;
     std::function<float(int)> defaultValueFunction = [](int) { return 0.0f; };
     Sender<int, float> dragEnded; // (hit index, proportion at gesture start), without a parameter
@@ -162,6 +173,8 @@ public:
     std::unique_ptr<Hint> hint;
 
 private:
+    // The value as the field shows it, without the unit.
+    juce::String shownNumber() const;
     void updateThumbInstances(float p);
     // Shows the always group when shown, the enabled or disabled group by state.
     void fadeGroups(bool shown);

@@ -4,6 +4,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 
 #include <cmath>
+#include <utility>
 
 namespace KZ
 {
@@ -79,17 +80,41 @@ void GUISlider::GSlider::mouseDown(const juce::MouseEvent& e)
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
         focused->giveAwayKeyboardFocus();
     doubleClickPending = false;
+    // A press while an earlier one is open (its release lost) keeps that
+    // gesture going; only one on something else ends first.
+    if ((pressedParameter != nullptr && pressedParameter != owner.parameter)
+        || (pressedIndex >= 0 && owner.parameter != nullptr))
+        endPressGesture();
     if (auto* parameter = owner.parameter)
     {
         owner.gestureStartProportion = owner.proportions[0];
         parameter->beginGesture();
+        pressedParameter = parameter;
     }
     else if (hitIndex >= 0)
     {
         owner.gestureStartProportion = owner.getProportion(hitIndex);
+        pressedIndex = hitIndex;
         owner.mouseDownSignal(hitIndex, e);
     }
     lastDragPixels = 0.0f;
+}
+
+bool GUISlider::GSlider::endPressGesture()
+{
+    if (auto* parameter = std::exchange(pressedParameter, nullptr))
+    {
+        if (parameter == owner.parameter)
+            owner.recordParameterUndo();
+        parameter->endGesture();
+        return true;
+    }
+    if (const int index = std::exchange(pressedIndex, -1); index >= 0)
+    {
+        owner.dragEnded(index, owner.gestureStartProportion);
+        return true;
+    }
+    return false;
 }
 
 void GUISlider::GSlider::mouseDrag(const juce::MouseEvent& e)
@@ -113,17 +138,20 @@ void GUISlider::GSlider::mouseDrag(const juce::MouseEvent& e)
 
 void GUISlider::GSlider::mouseUp(const juce::MouseEvent& e)
 {
-    if (! enabled)
+    // The toolkit calls the double-click after this; it ends the gesture
+    // and records the step from before the second click.
+    if (enabled && pressedParameter != nullptr && pressedParameter == owner.parameter && e.getNumberOfClicks() >= 2)
+    {
+        doubleClickPending = true;
         return;
+    }
+    // A slider disabled or detached since the press still closes what the
+    // press opened: the host would keep the parameter touched.
+    if (endPressGesture() || ! enabled)
+        return;
+    // A release without a press of its own ends what is open, as always.
     if (auto* parameter = owner.parameter)
     {
-        // The toolkit calls the double-click after this; it ends the gesture
-        // and records the step from before the second click.
-        if (e.getNumberOfClicks() >= 2)
-        {
-            doubleClickPending = true;
-            return;
-        }
         owner.recordParameterUndo();
         parameter->endGesture();
     }
@@ -136,12 +164,18 @@ void GUISlider::GSlider::mouseUp(const juce::MouseEvent& e)
 void GUISlider::GSlider::mouseDoubleClick(const juce::MouseEvent&)
 {
     if (! enabled)
+    {
+        // Disabled between the release and this call: the gesture left open for it ends.
+        if (std::exchange(doubleClickPending, false))
+            endPressGesture();
         return;
+    }
     dismissHint();
     if (auto* parameter = owner.parameter)
     {
         const bool pending = doubleClickPending && parameter->isInGesture();
         doubleClickPending = false;
+        pressedParameter = nullptr;
         if (! pending)
         {
             parameter->beginGesture();

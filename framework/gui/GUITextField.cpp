@@ -89,7 +89,30 @@ void GUITextField::textEditorTextChanged(juce::TextEditor& te)
         onTextChanged(te);
     if (maxLength > 0 && textEditor.getText().length() > maxLength)
         textEditor.setText(textEditor.getText().substring(0, maxLength), true);
+    fitTextToWidth();
     renderToTexture(false);
+}
+
+void GUITextField::fitTextToWidth()
+{
+    const auto base = textEditor.getFont();
+    float scale = 1.0f;
+    if (! isEditing() && textEditor.getWidth() > 0)
+    {
+        const float room = static_cast<float>(textEditor.getWidth() - textEditor.getBorder().getLeftAndRight()
+                                              - textEditor.getLeftIndent() - 2);
+        const float needed = base.getStringWidthFloat(textEditor.getText());
+        if (needed > room && room > 0.0f)
+            scale = std::max(0.5f, room / needed);
+    }
+    // A new text comes in the field's own font: a fitted one is applied again.
+    if (scale == 1.0f && fittedScale == 1.0f)
+        return;
+    fittedScale = scale;
+    // The current font stays the field's own: typed text gets it.
+    textEditor.applyFontToAllText(base.withHorizontalScale(base.getHorizontalScale() * scale), false);
+    if (! isEditing())
+        textEditor.setCaretPosition(0);
 }
 
 void GUITextField::textEditorReturnKeyPressed(juce::TextEditor& te)
@@ -122,16 +145,18 @@ void GUITextField::textEditorFocusLost(juce::TextEditor& te)
     }
     lastCommittedText = textEditor.getText();
     textCommitted(lastCommittedText);
+    fitTextToWidth();
     renderToTexture(false);
     editingEnded();
 }
 
 void GUITextField::setText(const juce::String& text)
 {
-    if (! isEditing() && textEditor.isEnabled())
+    if (! isEditing() && ! blanked)
     {
         textEditor.setText(text, true);
         lastCommittedText = textEditor.getText();
+        fitTextToWidth();
     }
     renderToTexture(false);
 }
@@ -140,6 +165,7 @@ void GUITextField::setEnabled(bool enabled, bool keepText, float disabledAlpha)
 {
     textEditor.setEnabled(enabled);
     textEditor.setAlpha(enabled ? 1.0f : disabledAlpha);
+    blanked = ! enabled && ! keepText;
     if (! keepText)
     {
         textEditor.setText({}, true);
@@ -164,13 +190,14 @@ void GUITextField::layout()
     const auto text = textEditor.getText();
     textEditor.setText({}, false);
     textEditor.setText(text, false);
+    fitTextToWidth();
     laidOut = true;
     if (drawnByOpenGL && snapshot.target != nullptr)
     {
         if (snapshot.target->getDescriptor().useVisibility)
             snapshot.target->fadeInstance(container.isVisible(), snapshot.id, 0.0f);
-        if (parentElement != nullptr && snapshot.target->getDescriptor().useClipWindow)
-            snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
+        if (snapshot.target->getDescriptor().useClipWindow)
+            snapshot.target->setInstanceClipWindow(getInstanceClipRect().toDouble(), snapshot.id);
         needsInstanceUpdate = true;
         updateInstances(false);
         renderToTexture(false);
@@ -190,8 +217,8 @@ void GUITextField::updateInstances(bool force)
             container.setBounds(r);
             if (snapshot.place(*editor, placed, renderScale, needsInstanceUpdate, force))
                 renderToTexture(true);
-            if (parentElement != nullptr && snapshot.target->getDescriptor().useClipWindow)
-                snapshot.target->setInstanceClipWindow(parentElement->getClipRect().toDouble(), snapshot.id);
+            if (snapshot.target->getDescriptor().useClipWindow)
+                snapshot.target->setInstanceClipWindow(getInstanceClipRect().toDouble(), snapshot.id);
         }
     }
     GUIElement::updateInstances(force);

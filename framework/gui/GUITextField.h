@@ -32,7 +32,8 @@ public:
     GUITextField(const TextFieldDescription& description, PluginEditorCommons* editor);
     ~GUITextField() override;
 
-    // A text set by the program; never replaces what the user is typing.
+    // A text set by the program; never replaces what the user is typing, nor
+    // refills a field disabled without its text.
     void setText(const juce::String& text);
     void setEnabled(bool enabled, bool keepText, float disabledAlpha);
     void setAlpha(float alpha) { textEditor.setAlpha(alpha); }
@@ -70,10 +71,17 @@ public:
 
 private:
     bool isEditing() const;
+    // Outside an edit, a text wider than the field is drawn narrower until it
+    // fits (a field would otherwise scroll to its end and cut off the start,
+    // the sign of a number); while editing the field's own font comes back.
+    void fitTextToWidth();
     juce::Rectangle<int> positionInEditor() const;
 
     juce::Component container;
     juce::String lastCommittedText;
+    // Disabled and emptied: program texts wait until it is enabled again.
+    bool blanked = false;
+    float fittedScale = 1.0f;
     SnapshotInstance snapshot;
     juce::String textureName;
     std::function<void(GUITextField&)> setup;

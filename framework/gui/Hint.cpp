@@ -33,12 +33,33 @@ void Hint::show()
     startTimer(std::max(1, delayMs));
 }
 
+GUIElement* Hint::getPopup() const
+{
+    return editor->findElement(ownerDescription->id + "hint");
+}
+
 void Hint::hide()
 {
-    if (popup != nullptr)
+    if (auto* popup = getPopup())
         popup->setVisible(false, 250);
     showRequested = false;
     startTimer(3);
+}
+
+juce::Point<int> Hint::panelSize() const
+{
+    auto* lookAndFeel = editor->getGUIDescription() != nullptr
+                            ? dynamic_cast<LookAndFeelCommons*>(editor->getGUIDescription()->lookAndFeel.get())
+                            : nullptr;
+    const auto font = lookAndFeel != nullptr ? lookAndFeel->hintFont : editor->font;
+    // As the label sets its lines: one font height and two pixels each.
+    float widest = 0.0f;
+    for (const auto& line : lines)
+        widest = std::max(widest, font.getStringWidthFloat(line));
+    constexpr int margin = 10;
+    const int textWidth = static_cast<int>(std::ceil(widest)) + 2 * margin;
+    const int textHeight = static_cast<int>(lines.size()) * (static_cast<int>(font.getHeightInPoints()) + 2) + margin;
+    return { std::max(area.getWidth(), textWidth), std::max(area.getHeight(), textHeight) };
 }
 
 void Hint::timerCallback()
@@ -52,6 +73,7 @@ void Hint::timerCallback()
 
 void Hint::removePanel()
 {
+    auto* popup = getPopup();
     if (popup == nullptr)
         return;
     auto* view = popup->isDrawnByOpenGL() ? editor->getMainView() : nullptr;
@@ -61,7 +83,6 @@ void Hint::removePanel()
         view->renderingSuspended.store(true);
     }
     editor->removeElement(ownerDescription->id + "hint", false);
-    popup = nullptr;
     if (view != nullptr)
         view->renderingSuspended.store(false);
 }
@@ -74,6 +95,8 @@ void Hint::buildPanel()
         return;
     const auto r = ownerDescription->layout(0, *ownerReferences);
     juce::String parent = ownerDescription->parent;
+    const auto size = paintFunction ? juce::Point<int>(area.getWidth(), area.getHeight()) : panelSize();
+    const int w = size.x, h = size.y;
     int dx = area.getX(), dy = area.getY();
     if (alternativeParent.isNotEmpty())
     {
@@ -92,7 +115,8 @@ void Hint::buildPanel()
 
     // Keep the panel inside the editor: where it would leave it near an edge,
     // it goes to the other side of the owner, and never past the editor's bounds.
-    juce::Rectangle<int> panel(r.getX() + dx, r.getY() + dy, area.getWidth(), area.getHeight());
+    // A box grown for its text grows about the requested box's centre.
+    juce::Rectangle<int> panel(r.getX() + dx - (w - area.getWidth()) / 2, r.getY() + dy - (h - area.getHeight()) / 2, w, h);
     auto* parentElement = editor->findElement(parent);
     auto* content = parentElement != nullptr ? parentElement->getContentComponent() : editor->getTopLevelContainer();
     if (content != nullptr)
@@ -117,7 +141,7 @@ void Hint::buildPanel()
     box.parent = parent;
     box.depth = layer;
     box.layout = [panel](int, const std::vector<const AlignerReference*>&) { return panel; };
-    popup = editor->createElementAndLayout<GUIViewport>(box);
+    auto* popup = editor->createElementAndLayout<GUIViewport>(box);
     if (popup == nullptr)
         return;
     popup->ignoreParentVisibility = true;
@@ -129,7 +153,6 @@ void Hint::buildPanel()
         paintFunction();
     else
     {
-        const int w = area.getWidth(), h = area.getHeight();
         const auto whole = [w, h](int, const std::vector<const AlignerReference*>&) {
             return juce::Rectangle<int>(0, 0, w, h);
         };

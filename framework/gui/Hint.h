@@ -26,8 +26,12 @@ public:
     void hide();
     void timerCallback() override;
 
-    GUIElement* getPopup() const noexcept { return popup; }
+    // The panel while it exists; looked up by its id, as its parent may have
+    // taken it along (an alternative parent closing).
+    GUIElement* getPopup() const;
     int getDelay() const noexcept { return delayMs; }
+    // The panel's size: the area's, grown to hold the lines in the hint font.
+    juce::Point<int> panelSize() const;
 
     // When set, called instead of building the background and text.
     std::function<void()> paintFunction;
@@ -36,7 +40,6 @@ private:
     void removePanel();
     void buildPanel();
 
-    GUIElement* popup = nullptr;
     PluginEditorCommons* editor;
     const ElementDescription* ownerDescription;
     const std::vector<const AlignerReference*>* ownerReferences;

@@ -305,6 +305,10 @@ GUIElement* PluginEditorCommons::findElement(const juce::String& id) const
 void PluginEditorCommons::removeElement(const juce::String& id, bool childrenOnly)
 {
     GUIElement* target = id.isEmpty() ? nullptr : findElement(id);
+    // An id no element has: the elements that name it as their parent live on
+    // the editor and are not its children.
+    if (id.isNotEmpty() && target == nullptr)
+        return;
     if (! childrenOnly && target != nullptr)
     {
         // Already on its way out further up: parent ids that form a cycle end here.

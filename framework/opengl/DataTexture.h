@@ -1,10 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 namespace KZ
 {
 class OpenGLHost;
+
+// In the first `count` values, sorted ascending: how many are less than or
+// equal to x, the index of the first greater one.
+inline int upperBoundIndex(const int* values, int x, int count)
+{
+    return count <= 0 ? 0 : static_cast<int>(std::upper_bound(values, values + count, x) - values);
+}
+
+inline int upperBoundIndex(const double* values, double x, int count)
+{
+    return count <= 0 ? 0 : static_cast<int>(std::upper_bound(values, values + count, x) - values);
+}
 
 // A free-form float array the shaders read by index ("getDValue").
 class DataTexture

@@ -48,10 +48,10 @@ public:
 
         int state = 0;
         std::vector<InstanceFrame> frames;
-        // Left, top, right, bottom in window pixels with y upwards. Until an
-        // element sets one, nothing is clipped: read y-up, a top of 0 would
-        // clip the whole picture away.
-        std::array<float, 4> clipWindow { 0.0f, 100000.0f, 100000.0f, 0.0f };
+        // Left, top, right, bottom in window pixels with y upwards. Read y-up,
+        // the top of 0 clips every fragment away: an element whose descriptor
+        // clips sets each instance's window, else it shows nothing.
+        std::array<float, 4> clipWindow { 0.0f, 0.0f, 100000.0f, 100000.0f };
         std::atomic<int> layer { 0 };
         int id = -1;
         std::atomic<float> fadeValue { 1.0f };

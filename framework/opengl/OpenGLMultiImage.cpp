@@ -1,8 +1,10 @@
 #include "framework/opengl/OpenGLMultiImage.h"
 
+#include "framework/opengl/OpenGLSVG.h"
 #include "framework/opengl/ShaderGeneration.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace KZ
 {
@@ -18,9 +20,21 @@ OpenGLMultiImageMeshDescriptor* payloadOf(OpenGLElement::Instance& instance)
     return std::any_cast<OpenGLMultiImageMeshDescriptor>(&instance.payload);
 }
 
-const OpenGLMultiImageMeshDescriptor* payloadOf(const OpenGLElement::Instance& instance)
+// What the quads and the draw read of either payload: an atlas region's or an
+// SVG raster's (which has no state offsets).
+struct DrawnPayload
 {
-    return std::any_cast<OpenGLMultiImageMeshDescriptor>(&instance.payload);
+    int regionIndex = -1;
+    float scaleX = 1.0f, scaleY = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
+};
+
+std::optional<DrawnPayload> drawnPayloadOf(const OpenGLElement::Instance& instance)
+{
+    if (const auto* p = std::any_cast<OpenGLMultiImageMeshDescriptor>(&instance.payload))
+        return DrawnPayload { p->regionIndex, p->scaleX, p->scaleY, p->textureOffsetX, p->textureOffsetY };
+    if (const auto* p = std::any_cast<OpenGLSVGMeshDescriptor>(&instance.payload))
+        return DrawnPayload { p->regionIndex, p->scaleX, p->scaleY, 0.0f, 0.0f };
+    return std::nullopt;
 }
 } // namespace
 
@@ -195,7 +209,7 @@ MeshGeometry OpenGLMultiImage::buildInstanceQuads(const OpenGLElement& element, 
         const float bottom = centred ? fh / 300.0f : (fy + fh - h / 2.0f) / pixelsPerUnit;
         std::pair<juce::Point<float>, juce::Point<float>> tex;
         if (atlas != nullptr)
-            if (const auto* p = payloadOf(instance))
+            if (const auto p = drawnPayloadOf(instance))
                 tex = atlas->regionTexCoords(p->regionIndex);
         const auto first = static_cast<std::uint32_t>(geometry.vertices.size());
         const std::array<std::array<float, 4>, 4> corners { { { left, top, tex.first.x, tex.first.y },
@@ -311,10 +325,10 @@ void OpenGLMultiImage::draw(float screenScale)
     textureOffsets.assign(2 * n, 0.0f);
     scalings.assign(2 * n, 1.0f);
     for (size_t i = 0; i < n; ++i)
-        if (const auto* p = payloadOf(instances[i]))
+        if (const auto p = drawnPayloadOf(instances[i]))
         {
-            textureOffsets[2 * i] = p->textureOffsetX;
-            textureOffsets[2 * i + 1] = p->textureOffsetY;
+            textureOffsets[2 * i] = p->offsetX;
+            textureOffsets[2 * i + 1] = p->offsetY;
             scalings[2 * i] = std::min(p->scaleX, 1.0f);
             scalings[2 * i + 1] = std::min(p->scaleY, 1.0f);
         }

@@ -19,8 +19,8 @@ void OpenGLSVG::shaderLinked()
 void OpenGLSVG::instanceAdded(int id)
 {
     if (auto* instance = findInstance(id))
-        if (std::any_cast<OpenGLMultiImageMeshDescriptor>(&instance->payload) == nullptr)
-            instance->payload = OpenGLMultiImageMeshDescriptor {};
+        if (std::any_cast<OpenGLSVGMeshDescriptor>(&instance->payload) == nullptr)
+            instance->payload = OpenGLSVGMeshDescriptor {};
 }
 
 void OpenGLSVG::instanceFrameChanged(const juce::Rectangle<double>& rect, int id, int)
@@ -42,7 +42,7 @@ void OpenGLSVG::instanceFrameChanged(const juce::Rectangle<double>& rect, int id
     geometryDirty.exchange(true);
     const int region = atlas.addRegion(image.getBounds().toFloat(), 0);
     if (auto* instance = findInstance(id))
-        if (auto* p = std::any_cast<OpenGLMultiImageMeshDescriptor>(&instance->payload))
+        if (auto* p = std::any_cast<OpenGLSVGMeshDescriptor>(&instance->payload))
             p->regionIndex = region, p->scaleX = p->scaleY = 1.0f;
 }
 } // namespace KZ

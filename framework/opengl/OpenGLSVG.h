@@ -4,6 +4,13 @@
 
 namespace KZ
 {
+// The payload of every SVG instance; each rasterisation sets it.
+struct OpenGLSVGMeshDescriptor
+{
+    float scaleX = 1.0f, scaleY = 1.0f;
+    int regionIndex = -1; // the raster's region; -1 before the first
+};
+
 // A vector drawing rasterised at its frame size (and twice that, up to 2048
 // pixels a side) and drawn as one textured quad per instance. All instances
 // share the one raster; the last frame set decides its size.

@@ -5,6 +5,7 @@
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/StateText.h"
 
+#include <algorithm>
 #include <cmath>
 
 AutomatableParameter::AutomatableParameter(AutomationManager* automationManager,
@@ -30,8 +31,59 @@ AutomatableParameter::AutomatableParameter(AutomationManager* automationManager,
 
 AutomatableParameter::~AutomatableParameter()
 {
+    if (laneOutputWaiting)
+        if (auto* deferred = DeferredLaneOutput::outermost())
+        {
+            auto& waiting = deferred->waiting;
+            waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+        }
     if (manager != nullptr)
         manager->unregisterParameter(this);
+}
+
+AutomatableParameter::DeferredLaneOutput*& AutomatableParameter::DeferredLaneOutput::outermost() noexcept
+{
+    static thread_local DeferredLaneOutput* current = nullptr;
+    return current;
+}
+
+AutomatableParameter::DeferredLaneOutput::DeferredLaneOutput() noexcept
+{
+    if (outermost() == nullptr)
+    {
+        outermost() = this;
+        owner = true;
+    }
+}
+
+AutomatableParameter::DeferredLaneOutput::~DeferredLaneOutput()
+{
+    if (! owner)
+        return;
+    // Values set by the receivers go out at once; a parameter they destroy leaves the list.
+    flushing = true;
+    while (! waiting.empty())
+    {
+        auto* p = waiting.front();
+        waiting.erase(waiting.begin());
+        p->laneOutputWaiting = false;
+        p->laneOutput(clamp01(p->value));
+    }
+    outermost() = nullptr;
+}
+
+void AutomatableParameter::sendToLane()
+{
+    if (auto* deferred = DeferredLaneOutput::outermost(); deferred != nullptr && ! deferred->flushing)
+    {
+        if (! laneOutputWaiting)
+        {
+            laneOutputWaiting = true;
+            deferred->waiting.push_back(this);
+        }
+        return;
+    }
+    laneOutput(clamp01(value));
 }
 
 void AutomatableParameter::setValue(float v, bool notifyLane, bool emitChanged, bool mapInput)
@@ -44,7 +96,7 @@ void AutomatableParameter::setValue(float v, bool notifyLane, bool emitChanged, 
     if (emitChanged)
         parameterChanged(this);
     if (notifyLane)
-        laneOutput(clamp01(value));
+        sendToLane();
 }
 
 void AutomatableParameter::setChannelValue(int channel, float v, bool mapInput, bool notify)

@@ -35,6 +35,27 @@ public:
     AutomatableParameter(const AutomatableParameter&) = delete;
     AutomatableParameter& operator=(const AutomatableParameter&) = delete;
 
+    // While one lives on a thread, the lane values that thread's parameters
+    // send wait in it and go out when the outermost one ends, once per
+    // parameter with its value then. Writers open one before they take the
+    // kernel lock, so the host hears of a value only after the lock is
+    // released: a host may answer at once, and its answer takes the lock.
+    class DeferredLaneOutput
+    {
+    public:
+        DeferredLaneOutput() noexcept;
+        ~DeferredLaneOutput();
+        DeferredLaneOutput(const DeferredLaneOutput&) = delete;
+        DeferredLaneOutput& operator=(const DeferredLaneOutput&) = delete;
+
+    private:
+        friend class AutomatableParameter;
+        static DeferredLaneOutput*& outermost() noexcept;
+        std::vector<AutomatableParameter*> waiting;
+        bool owner = false; // the outermost of this thread
+        bool flushing = false;
+    };
+
     void setValue(float v, bool notifyLane, bool emitChanged, bool mapInput);
     void setChannelValue(int channel, float v, bool mapInput, bool notify);
     float getValue(bool mapOutput, bool clamp) const;
@@ -93,6 +114,7 @@ public:
 private:
     friend class AutomationManager;
     static float clamp01(float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
+    void sendToLane();
 
     AutomationManager* manager = nullptr;
     int groupIndex = 0;
@@ -112,4 +134,5 @@ private:
     KZ::AudioParameter* hostParameter = nullptr;
     juce::String id;
     std::vector<float> deltas;
+    bool laneOutputWaiting = false; // in this thread's DeferredLaneOutput
 };

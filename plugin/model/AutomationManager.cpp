@@ -26,6 +26,9 @@ AutomationManager::AutomationManager(KZ::PluginProcessorCommons& processor)
                 onHostParameterChanged(index, v, host->isInGesture());
             });
     lanesChanged.connect(this, [this] { updateHostParameterNames(); });
+    // Tells the host of new names, and the editor's lane pages follow it.
+    if (auto* kernel = processor.getAudioKernel())
+        lanesChanged.forbidEmissionUnder(kernel->getLock(), "AutomationManager::lanesChanged under the kernel lock");
 }
 
 AutomationManager::~AutomationManager()

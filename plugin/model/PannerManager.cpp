@@ -1,6 +1,7 @@
 #include "plugin/model/PannerManager.h"
 
 #include "framework/core/PluginStateHandler.h"
+#include "plugin/model/KernelEdit.h"
 #include "plugin/model/SourcesManager.h"
 
 #include <algorithm>
@@ -24,6 +25,12 @@ float ratio(float a, float b) { return b > 0.0f ? a / b : 0.0f; }
 PannerManager::PannerManager(SourcesManager& sourcesManager, KZ::PluginStateHandler* stateHandler)
     : sources(sourcesManager)
 {
+    // The panner and the page's controls follow these.
+    auto& lock = sources.getKernelLock();
+    multiSelectionChanged.forbidEmissionUnder(lock, "PannerManager::multiSelectionChanged under the kernel lock");
+    pannerViewChanged.forbidEmissionUnder(lock, "PannerManager::pannerViewChanged under the kernel lock");
+    selectionChanged.forbidEmissionUnder(lock, "PannerManager::selectionChanged under the kernel lock");
+    displayChanged.forbidEmissionUnder(lock, "PannerManager::displayChanged under the kernel lock");
     sources.objectsChanged.connect(this, [this](bool, int) { pruneSelection(); });
     sources.sourceAdded.connect(this, [this](int, int, bool) { resizeVisibility(); });
     if (stateHandler != nullptr)
@@ -151,6 +158,33 @@ void PannerManager::selectSource(int source)
     selectionChanged();
 }
 
+void PannerManager::setSelection(const std::vector<SelectedObject>& entries)
+{
+    // Duplicates dropped through one sorted copy, whatever the number of entries.
+    const auto less = [](const SelectedObject& a, const SelectedObject& b) {
+        return a.source != b.source ? a.source < b.source : a.object < b.object;
+    };
+    std::vector<SelectedObject> sorted(entries);
+    std::sort(sorted.begin(), sorted.end(), less);
+    std::vector<bool> taken(sorted.size(), false);
+    std::vector<SelectedObject> chosen;
+    chosen.reserve(entries.size());
+    for (const auto& e : entries)
+    {
+        const auto place = static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), e, less) - sorted.begin());
+        if (! taken[place])
+        {
+            taken[place] = true;
+            chosen.push_back(e);
+        }
+    }
+    if (chosen == selection)
+        return;
+    selection = std::move(chosen);
+    updateSelectionValues();
+    selectionChanged();
+}
+
 void PannerManager::clearSelection(bool notify)
 {
     selection.clear();
@@ -187,7 +221,12 @@ bool PannerManager::isSourceFullySelected(int source) const
         return isSelected(-1, 0);
     if (source < 0 || source >= sources.getNumSources())
         return false;
+    // A source without objects has nothing selected: counting it as selected
+    // would have every command on the selection take it along, and the list
+    // would try forever to deselect it where it cannot be selected.
     const int count = sources.getNumObjects(source);
+    if (count == 0)
+        return false;
     for (int o = 0; o < count; ++o)
         if (! isSelected(source, o))
             return false;
@@ -431,7 +470,7 @@ void PannerManager::moveSelection(float dx, float dy, float dz)
 
     {
         // One lock for the whole group: the audio thread holds it for a block.
-        const std::lock_guard<std::mutex> guard(sources.getKernelLock());
+        const KernelEdit edit(sources.getKernelLock());
         for (const auto& e : selection)
             for (int k = 0; k < 3; ++k)
                 if (delta[k] != 0.0f)
@@ -452,7 +491,7 @@ void PannerManager::rotateSelection(float dAzimuth, float dElevation)
     if (selection.empty() || ! std::isfinite(dAzimuth) || ! std::isfinite(dElevation))
         return;
     {
-        const std::lock_guard<std::mutex> guard(sources.getKernelLock());
+        const KernelEdit edit(sources.getKernelLock());
         for (const auto& e : selection)
         {
             if (e.source < 0)
@@ -472,7 +511,7 @@ void PannerManager::moveComponentOfSelection(int component, float delta)
     if (selection.empty() || ! std::isfinite(delta))
         return;
     {
-        const std::lock_guard<std::mutex> guard(sources.getKernelLock());
+        const KernelEdit edit(sources.getKernelLock());
         // The listener has no spherical position: its entry is passed over.
         for (const auto& e : selection)
             if (e.source >= 0)
@@ -504,27 +543,22 @@ void PannerManager::setDistanceOfSelection(float metres)
     distance = p;
 }
 
-void PannerManager::setLevelOfSelection(void (SourcesManager::*set)(int, float), float value, float& cache)
+void PannerManager::setLevelOfSelection(int level, float value, float& cache)
 {
-    // The listener has no levels: its entry is passed over, every source still takes the value.
+    // The listener has no levels: its entry is passed over, every source still
+    // takes the value, once, however many of its objects are selected.
+    std::vector<int> chosen;
     for (const auto& e : selection)
-        if (e.source >= 0)
-            (sources.*set)(e.source, value);
+        if (e.source >= 0 && std::find(chosen.begin(), chosen.end(), e.source) == chosen.end())
+            chosen.push_back(e.source);
+    sources.setSourcesLevel(chosen, level, value);
     cache = value;
     markStateChanged();
 }
 
-void PannerManager::setVolumeOfSelection(float dB) { setLevelOfSelection(&SourcesManager::setSourceVolume, dB, volume); }
-
-void PannerManager::setSpreadOfSelection(float degrees)
-{
-    setLevelOfSelection(&SourcesManager::setSourceSpread, degrees, spread);
-}
-
-void PannerManager::setDryWetOfSelection(float percent)
-{
-    setLevelOfSelection(&SourcesManager::setSourceDryWet, percent, dryWet);
-}
+void PannerManager::setVolumeOfSelection(float dB) { setLevelOfSelection(0, dB, volume); }
+void PannerManager::setSpreadOfSelection(float degrees) { setLevelOfSelection(1, degrees, spread); }
+void PannerManager::setDryWetOfSelection(float percent) { setLevelOfSelection(2, percent, dryWet); }
 
 // Refreshing the caches after an edit ---------------------------------------------------
 

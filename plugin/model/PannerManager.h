@@ -68,6 +68,9 @@ public:
     void deselectSource(int source, bool notify);
     void selectSource(int source);
     void addSourceToSelection(int source);
+    // Replaces the selection (duplicates dropped, order kept) with one
+    // selectionChanged, and none when it stays the same: a lasso's update.
+    void setSelection(const std::vector<SelectedObject>& entries);
     void clearSelection(bool notify);
     void setListenerSelected(bool selected);
     bool isSelected(int source, int object) const;
@@ -155,7 +158,8 @@ private:
     void moveComponentOfSelection(int component, float delta);
     // 0 azimuth, 1 elevation, 2 distance.
     void refreshComponent(int component);
-    void setLevelOfSelection(void (SourcesManager::*set)(int, float), float value, float& cache);
+    // level: 0 volume, 1 spread, 2 dry/wet (SourcesManager::setSourcesLevel).
+    void setLevelOfSelection(int level, float value, float& cache);
     void resizeVisibility();
     void markStateChanged();
 

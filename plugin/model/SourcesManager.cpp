@@ -1,6 +1,7 @@
 #include "plugin/model/SourcesManager.h"
 
 #include "plugin/model/AutomationManager.h"
+#include "plugin/model/KernelEdit.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 #include <algorithm>
@@ -21,13 +22,17 @@ SourcesManager::SourcesManager(AutomationManager& automationManager, QRT3DReverb
     dryWetChanged.connect(this, [this](int s) { pushDryWet(s); });
     spreadChanged.connect(this, [this](int s) { pushSpread(s); });
     objectParameterChanged.connect(this, [this](int s, int o) { pushObjectPosition(s, o); });
-    // Global object indices move with every structural change.
-    sourceAdded.connect(this, [this](int, int, bool lockFlag) {
-        if (! restoringState)
-            updateEngineSourceLayout(lockFlag);
-    });
-    sourceRemoved.connect(this, [this](int) { updateEngineSourceLayout(false); });
-    objectsChanged.connect(this, [this](bool lockFlag, int) { updateEngineSourceLayout(lockFlag); });
+    // The editor follows these: they go out after the kernel lock is released.
+    // (Global object indices move with every structural change; the engine's
+    // layout follows inside the change's own lock.)
+    sourceAdded.forbidEmissionUnder(kernelLock, "SourcesManager::sourceAdded under the kernel lock");
+    sourceRemoved.forbidEmissionUnder(kernelLock, "SourcesManager::sourceRemoved under the kernel lock");
+    objectsChanged.forbidEmissionUnder(kernelLock, "SourcesManager::objectsChanged under the kernel lock");
+    sourcesChanged.forbidEmissionUnder(kernelLock, "SourcesManager::sourcesChanged under the kernel lock");
+    sourceConnectionChanged.forbidEmissionUnder(kernelLock,
+                                                "SourcesManager::sourceConnectionChanged under the kernel lock");
+    listenerOrientationChanged.forbidEmissionUnder(kernelLock,
+                                                   "SourcesManager::listenerOrientationChanged under the kernel lock");
     if (reverb != nullptr)
         reverb->getRoomChangedSignal().connect(this, [this] {
             for (int i = 0; i < getNumSources(); ++i)
@@ -42,9 +47,9 @@ SourcesManager::~SourcesManager() = default;
 
 void SourcesManager::setUpListenerParameters()
 {
+    // Not announced from the parameters' own signal: host automation changes
+    // them under the kernel lock, on any thread. The panner reads them each frame.
     model.createListenerParameters();
-    for (auto* p : { model.listenerYaw.get(), model.listenerPitch.get(), model.listenerRoll.get() })
-        p->parameterChanged.connect(this, [this](AutomatableParameter*) { listenerOrientationChanged(); });
 }
 
 void SourcesManager::notifyStateChanged()
@@ -90,12 +95,12 @@ int SourcesManager::addSource()
     made->setNumObjects(1);
     int index = -1;
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         model.appendSource(std::move(made));
         index = getNumSources() - 1;
+        updateEngineSourceLayout(false);
     }
     sourceAdded(index, 1, true);
-    refreshSourceRendering();
     notifyStateChanged();
     resendLayout();
     return index;
@@ -103,18 +108,21 @@ int SourcesManager::addSource()
 
 bool SourcesManager::removeSource(int source)
 {
+    // Only the message thread changes the list, so it can be read here unlocked.
+    if (getSource(source) == nullptr)
+        return false;
+    // Off the lanes while the lanes' rows still find the source at its place;
+    // the manager takes the lock for that itself and tells the host after it.
+    automation.removeSourceFromLanes(source);
     std::unique_ptr<SourceData> removed;
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
-        if (getSource(source) == nullptr)
-            return false;
-        automation.removeSourceFromLanes(source, true);
+        const KernelEdit edit(kernelLock);
         removed = model.takeSource(source);
-        sourceRemoved(source);
-        refreshSourceRendering();
+        updateEngineSourceLayout(false);
     }
     // Destroyed unlocked: its parameters take the kernel lock themselves to leave their lanes.
     removed.reset();
+    sourceRemoved(source);
     notifyStateChanged();
     resendLayout();
     return true;
@@ -122,13 +130,15 @@ bool SourcesManager::removeSource(int source)
 
 bool SourcesManager::setNumObjects(int source, int count)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
-    auto* s = getSource(source);
-    if (s == nullptr || count < 0 || count > maxObjects - countObjectsExcept(source))
-        return false;
-    s->setNumObjects(count);
-    objectsChanged(false, source);
-    refreshSourceRendering();
+    {
+        const KernelEdit edit(kernelLock);
+        auto* s = getSource(source);
+        if (s == nullptr || count < 0 || count > maxObjects - countObjectsExcept(source))
+            return false;
+        s->setNumObjects(count);
+        updateEngineSourceLayout(false);
+    }
+    objectsChanged(true, source);
     resendLayout();
     return true;
 }
@@ -190,7 +200,7 @@ void SourcesManager::setSwitch(AutomatableParameter& parameter, bool on)
 void SourcesManager::resetSourceSwitchA()
 {
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         for (auto& s : model.sources)
             setSwitch(*s->soloParameter, false);
     }
@@ -200,7 +210,7 @@ void SourcesManager::resetSourceSwitchA()
 void SourcesManager::resetSourceSwitchB()
 {
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         for (auto& s : model.sources)
             setSwitch(*s->muteParameter, false);
     }
@@ -210,7 +220,7 @@ void SourcesManager::resetSourceSwitchB()
 void SourcesManager::setSourceSolo(int source, bool on)
 {
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         auto* s = getSource(source);
         if (s == nullptr)
             return;
@@ -222,7 +232,7 @@ void SourcesManager::setSourceSolo(int source, bool on)
 void SourcesManager::setSourceMute(int source, bool on)
 {
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         auto* s = getSource(source);
         if (s == nullptr)
             return;
@@ -308,22 +318,20 @@ bool SourcesManager::isSourceParameter(int source, const AutomatableParameter* p
     return s != nullptr && s->ownsParameter(parameter);
 }
 
-void SourcesManager::setSourceVolume(int source, float gainDb)
-{
-    if (auto* s = getSource(source))
-        s->volumeParameter->setChannelValue(0, gainDb, true, true);
-}
+void SourcesManager::setSourceVolume(int source, float gainDb) { setSourcesLevel({ source }, 0, gainDb); }
+void SourcesManager::setSourceSpread(int source, float degrees) { setSourcesLevel({ source }, 1, degrees); }
+void SourcesManager::setSourceDryWet(int source, float percent) { setSourcesLevel({ source }, 2, percent); }
 
-void SourcesManager::setSourceSpread(int source, float degrees)
+void SourcesManager::setSourcesLevel(const std::vector<int>& indices, int level, float value)
 {
-    if (auto* s = getSource(source))
-        s->spreadParameter->setChannelValue(0, degrees, true, true);
-}
-
-void SourcesManager::setSourceDryWet(int source, float percent)
-{
-    if (auto* s = getSource(source))
-        s->dryWetParameter->setChannelValue(0, percent, true, true);
+    // The object stage reads the levels on the audio thread: written under the lock like positions.
+    const KernelEdit edit(kernelLock);
+    for (const int source : indices)
+        if (auto* s = getSource(source))
+        {
+            auto& p = level == 0 ? *s->volumeParameter : level == 1 ? *s->spreadParameter : *s->dryWetParameter;
+            p.setChannelValue(0, value, true, true);
+        }
 }
 
 std::vector<juce::String> SourcesManager::getObjectNames(int source) const
@@ -379,7 +387,11 @@ void SourcesManager::setPosition(int source, int object, int axis, float value)
         return;
     auto* s = getSource(source);
     positionParameter(source, axis)->setChannelValue(object, value, false, true);
-    s->updateObjects(true);
+    // Only this object's spherical values follow: a whole-source update here
+    // would make a group edit quadratic in the source's objects.
+    float lx, ly, lz;
+    model.getListenerPosition(lx, ly, lz);
+    s->updateObjectSpherical(object, true, lx, ly, lz);
     objectParameterChanged(source, object);
 }
 
@@ -391,25 +403,25 @@ void SourcesManager::setObjectPositionLocked(int source, int object, int axis, f
 
 void SourcesManager::setObjectPositionX(int source, int object, float value)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
+    const KernelEdit edit(kernelLock);
     setPosition(source, object, 0, value);
 }
 
 void SourcesManager::setObjectPositionY(int source, int object, float value)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
+    const KernelEdit edit(kernelLock);
     setPosition(source, object, 1, value);
 }
 
 void SourcesManager::setObjectParameter(int source, int object, float z)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
+    const KernelEdit edit(kernelLock);
     setPosition(source, object, 2, z);
 }
 
 void SourcesManager::setObjectPositionXY(int source, int object, float x, float y)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
+    const KernelEdit edit(kernelLock);
     setPosition(source, object, 0, x);
     setPosition(source, object, 1, y);
 }
@@ -523,19 +535,19 @@ void SourcesManager::moveObjectComponentLocked(int source, int object, int compo
 
 void SourcesManager::setObjectPositionComponent(int source, int object, float delta)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
+    const KernelEdit edit(kernelLock);
     moveObjectComponentLocked(source, object, 1, delta);
 }
 
 void SourcesManager::moveObjectPositionComponent(int source, int object, float delta)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
+    const KernelEdit edit(kernelLock);
     moveObjectComponentLocked(source, object, 0, delta);
 }
 
 void SourcesManager::moveObjectDistance(int source, int object, float delta)
 {
-    std::lock_guard<std::mutex> guard(kernelLock);
+    const KernelEdit edit(kernelLock);
     moveObjectComponentLocked(source, object, 2, delta);
 }
 
@@ -573,23 +585,21 @@ float SourcesManager::getListenerValue3() const
     return model.listenerRoll ? model.listenerRoll->getValue(true, true) : 0.0f;
 }
 
-void SourcesManager::setListenerValue1(float degrees)
+void SourcesManager::setListenerOrientation(AutomatableParameter* p, float degrees)
 {
-    if (model.listenerYaw && std::isfinite(degrees))
-        model.listenerYaw->setValue(degrees, true, true, true);
+    if (p == nullptr || ! std::isfinite(degrees))
+        return;
+    {
+        // The turn moves the listener-relative sources' objects, which the audio thread reads.
+        const KernelEdit edit(kernelLock);
+        p->setValue(degrees, true, true, true);
+    }
+    listenerOrientationChanged();
 }
 
-void SourcesManager::setListenerValue2(float degrees)
-{
-    if (model.listenerPitch && std::isfinite(degrees))
-        model.listenerPitch->setValue(degrees, true, true, true);
-}
-
-void SourcesManager::setListenerValue3(float degrees)
-{
-    if (model.listenerRoll && std::isfinite(degrees))
-        model.listenerRoll->setValue(degrees, true, true, true);
-}
+void SourcesManager::setListenerValue1(float degrees) { setListenerOrientation(model.listenerYaw.get(), degrees); }
+void SourcesManager::setListenerValue2(float degrees) { setListenerOrientation(model.listenerPitch.get(), degrees); }
+void SourcesManager::setListenerValue3(float degrees) { setListenerOrientation(model.listenerRoll.get(), degrees); }
 
 void SourcesManager::toSphericalRelativeToListener(float x, float y, float z, float& azimuth, float& elevation,
                                                    float& distance, bool negate, bool raw, float lx, float ly,

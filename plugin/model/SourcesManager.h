@@ -71,6 +71,8 @@ public:
     bool setObjectInputChannel(int source, int object, int channel);
     void autoAssignInputChannels(int source);
     void reassignAllInputChannels();
+    // An object whose channel lies beyond the inputs counts as unrouted and loses
+    // that channel, under the kernel lock, when the lock is free at once.
     juce::BigInteger getFreeInputChannels(int source);
     std::vector<int> getObjectChannelList(int source) const;
     // In Classic mode the first source takes the output layout's channels
@@ -139,6 +141,9 @@ public:
     void setListenerValue1(float degrees);
     void setListenerValue2(float degrees);
     void setListenerValue3(float degrees);
+    // Volume (0, dB), spread (1, degrees) or dry/wet (2, percent) of several
+    // sources under one kernel lock, as a selection's edit sets them.
+    void setSourcesLevel(const std::vector<int>& sources, int level, float value);
 
     // From the listener's position (metres) to azimuth, elevation (degrees)
     // and distance (metres), or normalised for display unless raw.
@@ -220,8 +225,10 @@ public:
     SourceData* getSource(int source) const { return model.getSource(source); }
 
     KZ::Sender<int> sourceConnectionChanged;
+    // The structural signals go out with the kernel lock free: their lock flag
+    // (receivers may take the lock) is always true.
     KZ::Sender<int, int, bool> sourceAdded;   // (new index, object count, lock flag)
-    KZ::Sender<bool, int> objectsChanged;     // (lock flag, source)
+    KZ::Sender<bool, int> objectsChanged;     // (lock flag, source; -1 all)
     KZ::Sender<int> sourceRemoved;
     KZ::Sender<> sourcesChanged;
     KZ::Sender<int, int> objectParameterChanged;
@@ -238,7 +245,10 @@ private:
     void setPosition(int source, int object, int axis, float value);
     float positionValue(int source, int object, int axis, bool mapped, bool clamp) const;
     void setSwitch(AutomatableParameter& parameter, bool on);
+    void setListenerOrientation(AutomatableParameter* parameter, float degrees);
     void autoAssignLocked(int source);
+    // With dropStale the caller holds the kernel lock and stale channels become -1.
+    juce::BigInteger freeInputChannels(int source, bool dropStale);
     int inputCount() const;
     bool isSeparated(SourceData& source);
     static void updatePeak(SourceObject& object, float measured) noexcept;
@@ -257,7 +267,6 @@ private:
     std::mutex& kernelLock;
     SourcesModel model;
     bool reloadingLayout = false;
-    bool restoringState = false; // message thread: a restore updates the engine's layout once, at its end
     static constexpr size_t chunkLength = KZ::AudioKernelCommons::maxChunkSamples;
     // 64-byte aligned: the engine reads it with aligned vector loads.
     Platform::AlignedVector<float> objectBlocks =

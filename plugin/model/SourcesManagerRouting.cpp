@@ -4,6 +4,7 @@
 
 #include "link/ConnectionManager.h"
 #include "plugin/model/AutomationManager.h"
+#include "plugin/model/KernelEdit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,7 @@ int SourcesManager::inputCount() const
 bool SourcesManager::setObjectInputChannel(int source, int object, int channel)
 {
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         if (! isValidObject(source, object) || channel < -1 || channel >= inputCount())
             return false;
         getSource(source)->getObject(object).inputChannel = channel;
@@ -27,7 +28,7 @@ bool SourcesManager::setObjectInputChannel(int source, int object, int channel)
     return true;
 }
 
-juce::BigInteger SourcesManager::getFreeInputChannels(int source)
+juce::BigInteger SourcesManager::freeInputChannels(int source, bool dropStale)
 {
     const int count = inputCount();
     juce::BigInteger free;
@@ -40,12 +41,25 @@ juce::BigInteger SourcesManager::getFreeInputChannels(int source)
         {
             int& c = s->getObject(j).inputChannel;
             if (c >= count)
-                c = -1; // left over from a larger input layout
+            {
+                if (dropStale)
+                    c = -1; // left over from a larger input layout
+            }
             else if (c >= 0 && i != source)
                 free.clearBit(c);
         }
     }
     return free;
+}
+
+juce::BigInteger SourcesManager::getFreeInputChannels(int source)
+{
+    // The audio thread reads the channels, so a stale one is dropped under the
+    // kernel lock. Never waited for: the grids ask while the link's mutex may be
+    // held, which the audio thread takes after the kernel lock. A lock that is
+    // busy leaves the drop to a later call; the flags are the same either way.
+    std::unique_lock<std::mutex> guard(kernelLock, std::try_to_lock);
+    return freeInputChannels(source, guard.owns_lock());
 }
 
 void SourcesManager::autoAssignLocked(int source)
@@ -56,7 +70,7 @@ void SourcesManager::autoAssignLocked(int source)
     int start = s->getObject(0).inputChannel;
     for (int j = 0; j < s->getNumObjects(); ++j)
         s->getObject(j).inputChannel = -1;
-    const auto free = getFreeInputChannels(source);
+    const auto free = freeInputChannels(source, true);
     if (start < 0)
     {
         start = free.findNextSetBit(0);
@@ -77,7 +91,7 @@ void SourcesManager::autoAssignLocked(int source)
 void SourcesManager::autoAssignInputChannels(int source)
 {
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         if (getSource(source) == nullptr)
             return;
         autoAssignLocked(source);
@@ -89,7 +103,7 @@ void SourcesManager::autoAssignInputChannels(int source)
 void SourcesManager::reassignAllInputChannels()
 {
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         for (int i = 0; i < getNumSources(); ++i)
             for (int j = 0; j < getSource(i)->getNumObjects(); ++j)
                 getSource(i)->getObject(j).inputChannel = -1;
@@ -133,9 +147,7 @@ void SourcesManager::loadSourcesLayout(const juce::XmlElement* layout, bool lock
     auto made = makeSource(0);
     std::vector<std::unique_ptr<SourceData>> previous;
     {
-        std::unique_lock<std::mutex> guard(kernelLock, std::defer_lock);
-        if (lock)
-            guard.lock();
+        const KernelEdit edit(kernelLock, lock);
         previous.swap(model.sources);
         auto* s = model.appendSource(std::move(made));
         for (auto* p : { model.listenerX.get(), model.listenerY.get(), model.listenerZ.get() })
@@ -162,10 +174,10 @@ void SourcesManager::loadSourcesLayout(const juce::XmlElement* layout, bool lock
             object.name = child != nullptr ? child->getStringAttribute("name") : juce::String();
         }
         s->updateAllObjects();
+        updateEngineSourceLayout(false);
     }
     previous.clear();
-    objectsChanged(false, -1);
-    refreshSourceRendering();
+    objectsChanged(true, -1);
     resendLayout();
 }
 
@@ -221,7 +233,7 @@ bool SourcesManager::setSourceSendConnection(int source, int sendIndex)
             if (send.id > 0)
             {
                 {
-                    std::lock_guard<std::mutex> guard(kernelLock);
+                    const KernelEdit edit(kernelLock);
                     for (int j = 0; j < s->getNumObjects(); ++j)
                         s->getObject(j).inputChannel = -1;
                 }

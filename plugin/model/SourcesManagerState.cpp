@@ -2,6 +2,7 @@
 
 #include "framework/core/PluginStateHandler.h"
 #include "plugin/model/AutomationManager.h"
+#include "plugin/model/KernelEdit.h"
 #include "plugin/model/StateText.h"
 
 #include <algorithm>
@@ -187,23 +188,21 @@ void SourcesManager::restoreState(KZ::PluginStateHandler& handler, bool forSlot)
 
     const juce::Identifier listener { "Listener" };
     {
-        std::lock_guard<std::mutex> guard(kernelLock);
+        const KernelEdit edit(kernelLock);
         for (auto& s : built)
             model.appendSource(std::move(s));
         for (int i = 0; i < count; ++i)
             getSource(i)->setName(names[static_cast<size_t>(i)]);
-        restoringState = true;
-        for (int i = 0; i < count; ++i)
-            sourceAdded(i, getSource(i)->getNumObjects(), false);
-        restoringState = false;
         restoreParameter(model.listenerX.get(), { listener, "xID" }, 1, handler);
         restoreParameter(model.listenerY.get(), { listener, "yID" }, 1, handler);
         restoreParameter(model.listenerZ.get(), { listener, "zID" }, 1, handler);
+        // The orientation turns the listener-relative sources' objects, which the audio thread reads.
+        restoreParameter(model.listenerYaw.get(), { listener, "AziID" }, 1, handler);
+        restoreParameter(model.listenerPitch.get(), { listener, "EleID" }, 1, handler);
+        restoreParameter(model.listenerRoll.get(), { listener, "RollID" }, 1, handler);
+        updateEngineSourceLayout(false);
+        objectParameterChanged(-1, 0);
     }
-    refreshSourceRendering();
-    restoreParameter(model.listenerYaw.get(), { listener, "AziID" }, 1, handler);
-    restoreParameter(model.listenerPitch.get(), { listener, "EleID" }, 1, handler);
-    restoreParameter(model.listenerRoll.get(), { listener, "RollID" }, 1, handler);
-    updateEngineSourceLayout(true);
-    objectParameterChanged(-1, 0);
+    for (int i = 0; i < count; ++i)
+        sourceAdded(i, getSource(i)->getNumObjects(), true);
 }

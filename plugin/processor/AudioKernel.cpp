@@ -55,6 +55,20 @@ std::int64_t AudioKernel::readHostPosition()
     return lastPosition;
 }
 
+std::int64_t AudioKernel::chunkPosition()
+{
+    // The host's position is its block's: a chunk further in starts later.
+    return owner.runsAsAax() ? 0 : readHostPosition() + getOffsetInHostBlock();
+}
+
+void AudioKernel::skipHeldChunk(int numSamples)
+{
+    // The sends' timeline goes on while a state is applied; the road itself is off limits.
+    auto& link = owner.getConnectionManager();
+    const std::lock_guard<std::mutex> intake(link.getMutex());
+    link.skipSendAudio(chunkPosition(), numSamples, owner.getInstanceId());
+}
+
 void AudioKernel::silence(int n) noexcept
 {
     for (auto& buffer : channelBuffers)
@@ -84,8 +98,14 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
         return silence(n);
     auto& road = *stages;
     const std::lock_guard<std::mutex> handOverLock(road.handOver.getMutex());
-    if (! isReady() || n == 0)
+    if (n == 0)
+        return;
+    if (! isReady())
+    {
+        const std::lock_guard<std::mutex> intake(road.intake.getMutex());
+        road.intake.skipSendAudio(chunkPosition(), n, owner.getInstanceId());
         return silence(n);
+    }
 
     // Host input the road cannot carry is mended first: ordinary input passes
     // bit for bit. The engine treats the offset below as silence; while it
@@ -129,7 +149,8 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
         inputPointers[static_cast<size_t>(c)] = channelBuffers[static_cast<size_t>(c)].data();
     {
         const std::lock_guard<std::mutex> intake(road.intake.getMutex());
-        road.intake.collectSendAudio(chunk.hostTimeSamples, owner.getInstanceId());
+        road.intake.collectSendAudio(owner.runsAsAax() ? 0 : chunk.hostTimeSamples + getOffsetInHostBlock(), n,
+                                     owner.getInstanceId());
         road.objects.processObjects(inputPointers.data(), numInputs, chunk);
     }
 

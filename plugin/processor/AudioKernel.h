@@ -18,7 +18,7 @@ class SourcesManager;
 
 // The product's audio road for one chunk: send intake and object stage, the
 // reverb engine, the output stage, the MPEG-H hand-over, and the hand-back of
-// the rendered channels. Three readiness flags pause the whole road (silence)
+// the rendered channels. Two readiness flags pause the whole road (silence)
 // while other parts rebuild what it reads; the audio thread reads them every chunk.
 class AudioKernel : public KZ::AudioKernelCommons, public KZ::Receiver
 {
@@ -45,10 +45,8 @@ public:
     std::atomic<bool> engineReady { true };
     // Cleared around a configuration change of the MPEG-H hand-over.
     std::atomic<bool> mpeghReady { true };
-    // Follows the connection manager: false while a send's configuration is applied.
-    std::atomic<bool> linkReady { true };
 
-    bool isReady() const noexcept { return engineReady.load() && mpeghReady.load() && linkReady.load(); }
+    bool isReady() const noexcept { return engineReady.load() && mpeghReady.load(); }
 
     // Keeps denormals out of the feedback paths: +d on even samples, -d on odd ones.
     static constexpr float antiDenormal = 1.0e-7f;
@@ -63,10 +61,13 @@ public:
     void setSampleRate(int rate) override;
     std::mutex& getLock() override { return lock; }
     void process(int numSamples, bool bypassed, juce::MidiBuffer& midi) override;
+    void skipHeldChunk(int numSamples) override;
     void applySettings() override;
 
 private:
     std::int64_t readHostPosition();
+    // The host's play position of the chunk being rendered, as the send intake takes it.
+    std::int64_t chunkPosition();
     void silence(int n) noexcept;
     // A chunk of one input channel whose peak is NaN (something not finite)
     // or beyond maxInputMagnitude; returns the mended peak.

@@ -9,6 +9,7 @@
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/ReverbManager.h"
 
+#include <algorithm>
 #include <mutex>
 
 PluginProcessor::PluginProcessor()
@@ -16,15 +17,11 @@ PluginProcessor::PluginProcessor()
 {
     connectionManager = ConnectionManager::getOrCreate();
     instanceId = connectionManager->registerInstance(this);
-    // While a send's configuration is applied every instance of the process is silent.
-    auto& kernel = getKernel();
-    connectionManager->sendsReady.connect(&kernel, [&kernel](bool ready) {
-        const std::lock_guard<std::mutex> guard(kernel.getLock());
-        kernel.linkReady = ready;
-    });
 
     createManagers();
     createDefaultScene();
+    // The editor rebuilds its pages on it.
+    stateHandler->afterRestore.forbidEmissionUnder(getKernel().getLock(), "afterRestore under the kernel lock");
 
     // After a whole state is restored the flag is announced once more, so late
     // receivers see the final value.
@@ -85,6 +82,15 @@ void PluginProcessor::createManagers()
     connectSourcesManager();
     kernel.connectStages({ *connectionManager, *sourcesManager, *reverbManager, *outputChannelLayoutManager,
                            *mpeghManager });
+}
+
+void PluginProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    PluginProcessorBase::prepareToPlay(sampleRate, maximumExpectedSamplesPerBlock);
+    // The host may run a send before or after this instance in a period: a
+    // block's worth of delay lets both orders deliver at the same time.
+    connectionManager->setInstanceLatency(
+        instanceId, std::clamp(maximumExpectedSamplesPerBlock, 0, ConnectionManager::maxLatency));
 }
 
 void PluginProcessor::connectSourcesManager()

@@ -37,6 +37,7 @@ public:
     ~PluginProcessor() override;
 
     bool numberParameterNames() const override { return true; }
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     // The reverb's current tail (reverb time and pre-delay), for any thread.
     double getTailLengthSeconds() const override;
     // Offline renders build the engine's room on the audio path, so they

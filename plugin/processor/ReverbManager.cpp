@@ -270,6 +270,12 @@ ReverbManager::ReverbManager(std::unique_ptr<QRT3DReverb> reverbEngine, KZ::Plug
       processor(owner)
 {
     idleEngine = dynamic_cast<QRT3DReverbImpl*>(engine.get());
+    // The preset widget follows these.
+    if (auto* kernel = processor != nullptr ? processor->getAudioKernel() : nullptr)
+    {
+        presetNameChanged.forbidEmissionUnder(kernel->getLock(), "ReverbManager::presetNameChanged under the kernel lock");
+        presetLoadFailed.forbidEmissionUnder(kernel->getLock(), "ReverbManager::presetLoadFailed under the kernel lock");
+    }
 }
 
 void ReverbManager::processReverb(const float* objectBlocks, int n) noexcept
@@ -560,6 +566,8 @@ void ReverbManager::setParameterValue(int k, float plain)
         setComplexity(plain);
         return;
     }
+    // Lane values reach the host after the lock is released.
+    const AutomatableParameter::DeferredLaneOutput lanes;
     const auto guard = lockKernel();
     if (auto* member = memberFor(k))
         setPlainValue(**member, plain);
@@ -572,17 +580,19 @@ void ReverbManager::setParameterValue(int k, float plain)
 
 void ReverbManager::setComplexity(float plain)
 {
+    // The gesture and the lane value reach the host outside the kernel lock.
+    complexityParameter->beginChangeGesture();
     {
+        const AutomatableParameter::DeferredLaneOutput lanes;
         const auto guard = lockKernel();
         // Under the lock: no chunk is inside the engine when the silence starts.
         if (setEngineReady)
             setEngineReady(false);
-        complexityParameter->beginChangeGesture();
         complexityParameter->setValue(plain, true, true, true);
-        complexityParameter->endChangeGesture();
         if (! complexityParameter->isAttached())
             markStateChanged();
     }
+    complexityParameter->endChangeGesture();
     // Silent input, so the flush leaves nothing in the network; two separate
     // output regions of the engine's largest channel count.
     constexpr size_t region = static_cast<size_t>(flushSamples) * 256;
@@ -610,6 +620,8 @@ void ReverbManager::setReverbTimeValue(int band, float seconds)
 {
     if (band < 0 || band > numBands || reverbTimeParameters.size() != static_cast<size_t>(numBands))
         return;
+    // Lane values reach the host after the lock is released.
+    const AutomatableParameter::DeferredLaneOutput lanes;
     const auto guard = lockKernel();
     if (band < numBands)
     {
@@ -657,6 +669,8 @@ void ReverbManager::setSpatialEQValue(int direction, int band, float dB)
     auto& grid = spatialEQParameters;
     if (direction < numDirections && static_cast<size_t>(direction) >= grid.size())
         return;
+    // Lane values reach the host after the lock is released.
+    const AutomatableParameter::DeferredLaneOutput lanes;
     const auto guard = lockKernel();
     if (direction < numDirections && band < numBands)
     {
@@ -728,6 +742,7 @@ void ReverbManager::restoreState(KZ::PluginStateHandler& handler, bool forSlot)
         return;
     const auto previousName = presetName;
     {
+        const AutomatableParameter::DeferredLaneOutput lanes;
         const auto lock = lockKernel();
         forEachStoredParameter([&](AutomatableParameter& p, std::vector<juce::Identifier> path) {
             p.restoreState({ stateKey(), std::move(path), {} }, handler, true);
@@ -769,6 +784,7 @@ bool ReverbManager::restoreFromPreset(juce::XmlElement& preset)
         for (size_t d = 0; d < spatialEQParameters.size(); ++d)
             directions.push_back(childIgnoringCase(preset, "Spc_Direction" + juce::String(static_cast<int>(d))));
 
+        const AutomatableParameter::DeferredLaneOutput lanes;
         const auto lock = lockKernel();
         for (size_t b = 0; b < reverbTimeParameters.size(); ++b)
         {

@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The intake runs over whatever configuration the input announced.
     {
         const std::lock_guard<std::mutex> guard(manager->getMutex());
-        manager->collectSendAudio(1024, instanceIndex);
+        manager->collectSendAudio(1024, 64, instanceIndex);
         float out[64];
         for (const auto& client : manager->getClients())
             manager->readInstanceAudio(instanceIndex, client.uid, 0, out, 64);

@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int which = in.take<std::uint8_t>() & 1;
         const int count = in.take<std::uint16_t>() % (2 * Segment::blockSamples + 1);
         const std::lock_guard<std::mutex> guard(manager->getMutex());
-        manager->collectSendAudio(position, instanceIndices[which]);
+        manager->collectSendAudio(position, count, instanceIndices[which]);
         for (int object = -1; object <= numObjects; ++object)
             manager->readInstanceAudio(instanceIndices[which], client.uid, object, destination.data(), count);
     }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -73,10 +76,16 @@ int freePort()
 
 void removeLeftovers(std::uint32_t magic)
 {
-    // A killed server leaves its marker and segments behind.
-    Platform::SharedMemorySegment::remove(Link::presenceMarkerName(magic).toStdString());
-    for (std::uint32_t i = 0; i < 8; ++i)
-        Platform::SharedMemorySegment::remove(Link::segmentName(Link::pipeName(magic, i)).toStdString());
+    // A killed server leaves its markers and segments behind.
+    const auto decimal = Link::magicToDecimal(magic).toStdString();
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
+    {
+        const auto name = entry.path().filename().string();
+        if (name.rfind(Link::presenceMarkerName(magic).toStdString(), 0) == 0
+            || name.rfind(Link::segmentName(decimal).toStdString(), 0) == 0)
+            Platform::SharedMemorySegment::remove(name);
+    }
 }
 } // namespace
 
@@ -138,6 +147,32 @@ TEST(LinkClient, RegistersConfiguresAndStreamsThroughTheSegmentInOneProcess)
     EXPECT_EQ(receiver.mapped, 2);
     EXPECT_EQ(client.getSharedMemoryBase(), previous);
     EXPECT_EQ(serverConfig.getNumObjects(), 4u);
+}
+
+// A second program of this user holds the link's port: the server of this
+// process listens elsewhere, says where in a marker of its process, and a
+// client of its own process finds it there.
+TEST(LinkClient, AServerOfItsOwnProcessIsFoundWhereverItCouldListen)
+{
+    const auto magic = uniqueMagic();
+    Platform::StreamListener otherProgram;
+    ASSERT_TRUE(otherProgram.listenLoopback(0));
+    SNSDK::ConnectionHandler::Options options { magic, otherProgram.getPort(), 3000 };
+    options.ownProcessOnly = true;
+    SNSDK::SImplementation server(options);
+    ASSERT_TRUE(server.isValid());
+    EXPECT_NE(server.getPort(), otherProgram.getPort());
+    // The machine-wide marker belongs to whoever holds the port.
+    EXPECT_FALSE(Platform::PresenceMarker::exists(Link::presenceMarkerName(magic).toStdString()));
+    const auto marker = Link::processMarkerName(magic, ::getpid()).toStdString();
+    EXPECT_EQ(Platform::PresenceMarker::valueOf(marker), server.getPort());
+
+    Receiver receiver;
+    NSDK::Implementation client(&receiver, sendInfo(), { magic, otherProgram.getPort(), true });
+    ASSERT_TRUE(pumpUntil([&] { return receiver.registered == 1; }));
+    client.setConfig(channels(1));
+    ASSERT_TRUE(pumpUntil([&] { return receiver.finished == 1 && receiver.mapped == 1; }));
+    EXPECT_EQ(server.getHandler().getNumClients(), 1u);
 }
 
 TEST(LinkClient, RefusedUidIsRetriedAFewTimesThenKept)

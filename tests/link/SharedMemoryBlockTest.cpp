@@ -165,3 +165,29 @@ TEST(SharedSegment, WriterDropsWhatDoesNotFitAndReaderClampsTheFill)
     EXPECT_EQ(Segment::loadInt64(block.getBase(), Segment::positionOffset), 123456789012LL);
     EXPECT_EQ(Segment::loadInt64(block.getBase(), Segment::delayOffset), -64);
 }
+
+// Another process (or one that crashed half-way) shrinks the object under a
+// mapping: the next touch past the new end must not end this process.
+TEST(SharedMemoryBlock, AnObjectShrunkUnderItsMappingReadsZerosInsteadOfEndingTheProcess)
+{
+    SegmentName name(uniqueName("seg"));
+    SharedMemoryBlock block(name.pipeName, groupsOf({ 2 }));
+    ASSERT_TRUE(block.isValid()) << block.getError();
+    auto* audio = block.getConfig().groups[0].objects[1].audio;
+    audio[10] = 0.5f;
+    Segment::storeFill(block.getBase(), 64);
+    EXPECT_FALSE(block.wasShrunk());
+
+    const int fd = ::shm_open(("/" + name.full()).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    ::close(fd);
+
+    // Header and blocks alike: reads give zeros, writes stay in this process.
+    EXPECT_EQ(Segment::loadFill(block.getBase()), 0);
+    EXPECT_EQ(audio[10], 0.0f);
+    EXPECT_TRUE(block.wasShrunk());
+    audio[10] = 0.25f;
+    EXPECT_EQ(audio[10], 0.25f);
+    EXPECT_EQ(Platform::SharedMemorySegment::sizeOf(name.full()), 0);
+}

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -299,4 +303,60 @@ TEST(SendConnection, WithoutAServerNothingIsWrittenUntilOneStarts)
     SNSDK::SImplementation server(SNSDK::ConnectionHandler::Options { magic, port, 3000 });
     ASSERT_TRUE(server.isValid());
     ASSERT_TRUE(pumpUntil([&] { return send->getConnection().isStreaming(); }, 5000));
+}
+
+// The main plug-in's process (or anyone of this user) truncates the segment
+// under the send: its audio thread must not die of SIGBUS on the next block.
+TEST(SendConnection, ASegmentTruncatedUnderTheWriterEndsNothing)
+{
+    Peer peer;
+    auto send = makeSend(peer.channel());
+    ASSERT_TRUE(pumpUntil([&] { return streaming(peer, *send, 2); }));
+    const auto name = "/" + Link::segmentName(peer.server.getHandler().connectionOf(peer.clientId).getPipeName()).toStdString();
+    const int fd = ::shm_open(name.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    ::close(fd);
+    for (int b = 0; b < 4; ++b)
+    {
+        auto buffer = noise(2, block);
+        process(*send, buffer);
+    }
+    EXPECT_EQ(Segment::loadFill(peer.segment()), 0);
+}
+
+// Offline, a block the send cannot hand over would be missing from the bounce:
+// while its new layout is announced and mapped the audio waits, as for a state.
+TEST(SendConnection, OfflineALayoutChangeWaitsForItsSegmentInsteadOfDroppingBlocks)
+{
+    Peer peer;
+    auto send = makeSend(peer.channel());
+    send->setNonRealtime(true);
+    ASSERT_TRUE(pumpUntil([&] { return streaming(peer, *send, 2); }));
+
+    send->releaseResources();
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add(juce::AudioChannelSet::mono());
+    mono.outputBuses.add(juce::AudioChannelSet::stereo());
+    ASSERT_TRUE(send->setBusesLayout(mono));
+    send->prepareToPlay(48000.0, block);
+
+    // The host's offline render thread; this one is the message thread.
+    std::atomic<int> rendered { 0 };
+    std::thread render([&] {
+        for (int b = 0; b < 3; ++b)
+        {
+            juce::AudioBuffer<float> buffer(2, block);
+            buffer.clear();
+            for (int i = 0; i < block; ++i)
+                buffer.setSample(0, i, 0.5f);
+            process(*send, buffer);
+            ++rendered;
+        }
+    });
+    ASSERT_TRUE(pumpUntil([&] { return rendered.load() == 3; }, 10000));
+    render.join();
+    ASSERT_TRUE(streaming(peer, *send, 1));
+    // The first block found the old layout; the two after it waited and were handed over.
+    EXPECT_EQ(Segment::loadFill(peer.segment()), 2 * block);
 }

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -68,4 +70,53 @@ TEST(SendIntoMain, ASendsSineReachesTheMainOutputsThroughABoundSource)
     const int start = blocks * block - 24000;
     EXPECT_GT(levelAt1kHz(output, 0, start, 24000) + levelAt1kHz(output, 1, start, 24000), 0.05f);
 
+}
+
+// A send that announces its layout again and again, bound to no source: the
+// main plug-in's own sources, rendering offline on an audio thread meanwhile,
+// never fall silent for it.
+TEST(SendIntoMain, ASendsConfigurationChangesMuteNoInstanceThatDoesNotListenToIt)
+{
+    const Link::ChannelConfig channel { LinkTest::uniqueMagic(), 0 };
+    auto link = ConnectionManager::getOrCreate([&channel] {
+        return std::make_unique<SNSDK::SImplementation>(SNSDK::ConnectionHandler::Options { channel.magic, 0, 3000 });
+    });
+    auto* server = dynamic_cast<SNSDK::SImplementation*>(link->getServer());
+    ASSERT_NE(server, nullptr);
+    PluginProcessor main;
+    main.setNonRealtime(true);
+    main.prepareToPlay(rate, block);
+    auto send = SendTest::makeSend({ channel.magic, server->getPort() }, 8, 8, rate, block);
+    ASSERT_TRUE(LinkTest::pumpUntil([&] {
+        return link->getClients().size() == 1 && ! link->getClients().front().groups.empty()
+               && send->getConnection().isStreaming();
+    }));
+
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 }, silent { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, block);
+        juce::MidiBuffer midi;
+        juce::Random random(3);
+        while (running.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample(ch, i, 0.25f * (random.nextFloat() - 0.5f));
+            main.processBlock(buffer, midi);
+            // Past the first blocks the reverb always sounds.
+            if (blocks.fetch_add(1) > 100 && buffer.getMagnitude(0, 0, block) == 0.0f)
+                ++silent;
+        }
+    });
+    const auto clientId = link->getClients().front().clientId;
+    for (int round = 0; round < 20; ++round)
+    {
+        server->requestClientUpdate(clientId);
+        LinkTest::pumpFor(30);
+    }
+    ASSERT_TRUE(LinkTest::pumpUntil([&] { return blocks.load() > 200; }, 10000));
+    running = false;
+    audio.join();
+    EXPECT_EQ(silent.load(), 0) << "of " << blocks.load() << " blocks";
 }

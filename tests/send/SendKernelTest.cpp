@@ -1,12 +1,16 @@
 #include "SendTestSupport.h"
 
 #include "framework/core/AudioParameter.h"
+#include "link/SharedSegmentLayout.h"
+#include "tests/link/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace SendTest;
+namespace Segment = Link::Segment;
 
 namespace
 {
@@ -172,4 +176,57 @@ TEST(SendKernel, AMonoTrackPassesThroughOnEveryOutput)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 480; ++i)
             ASSERT_EQ(buffer.getSample(c, i), input.getSample(0, i)) << c << " " << i;
+}
+
+// NaN times a closed or closing pass-through is NaN, not silence: the track
+// hears only what the ramp lets through, and the link gets nothing non-finite.
+TEST(SendKernel, NaNAndInfinitiesOfTheTrackNeverPassAClosedOrClosingPassThrough)
+{
+    Peer peer;
+    auto send = makeSend(peer.channel());
+    ASSERT_TRUE(LinkTest::pumpUntil([&] { return peer.configs > 0 && send->getConnection().isStreaming(); }));
+    auto& kernel = send->getKernel();
+    const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity() };
+
+    const auto hostile = [&] {
+        auto buffer = noise(2, 480);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 480; i += 7)
+                buffer.setSample(c, i, specials[(i / 7) % 3]);
+        return buffer;
+    };
+    const auto finite = [](const juce::AudioBuffer<float>& b) {
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                if (! std::isfinite(b.getSample(c, i)))
+                    return false;
+        return true;
+    };
+
+    // Off from the start, then switched on and off again (a closing ramp).
+    for (int b = 0; b < 30; ++b)
+    {
+        if (b == 10)
+            kernel.passThrough = true;
+        if (b == 20)
+            kernel.passThrough = false;
+        auto buffer = hostile();
+        process(*send, buffer);
+        if (b < 10)
+        {
+            for (int i = 0; i < 480; ++i)
+                ASSERT_EQ(buffer.getSample(0, i), floorAt(i)) << b << " " << i;
+        }
+        else if (b >= 20)
+        {
+            ASSERT_TRUE(finite(buffer)) << b;
+        }
+        // What the send hands over is finite too, whatever an old renderer does with it.
+        auto* base = peer.segment();
+        const int fill = Segment::loadFill(base);
+        for (int i = 0; i < fill; ++i)
+            ASSERT_TRUE(std::isfinite(peer.audioBlock(1)[i])) << b << " " << i;
+        Segment::storeFill(base, 0);
+    }
 }

@@ -27,6 +27,28 @@ bool pumpUntil(Condition done, int timeoutMs = 20000)
     return true;
 }
 
+// Moves the display's own pointer to the far corner of the screen, clear of
+// the windows tests open at the top left: a pointer resting over a window
+// would hover its controls between the events a test sends.
+inline void parkPointer()
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        juce::Desktop::setMousePosition(display->totalArea.getBottomRight() - juce::Point<int>(1, 1));
+}
+
+// Puts the display's pointer back where it was, however the scope ends.
+class PointerRestorer
+{
+public:
+    PointerRestorer() : position(juce::Desktop::getMousePosition()) {}
+    ~PointerRestorer() { juce::Desktop::setMousePosition(position); }
+    PointerRestorer(const PointerRestorer&) = delete;
+    PointerRestorer& operator=(const PointerRestorer&) = delete;
+
+private:
+    juce::Point<int> position;
+};
+
 #ifdef TESSARIL_TEST_ARTIFACTS
 // Saves the picture as a PNG named `name`; false when it could not be written.
 inline bool saveArtifact(const juce::Image& image, const juce::String& name)

@@ -56,7 +56,8 @@ void cleanUp()
         for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored))
         {
             const auto name = entry.path().filename().string();
-            if (name == "NSDKSERVER" + decimal || name.rfind("NSDKSHAREDMEM" + decimal, 0) == 0)
+            if (name == "NSDKSERVER" + decimal || name.rfind("NSDKSERVER" + decimal + "P", 0) == 0
+                || name.rfind("NSDKSHAREDMEM" + decimal, 0) == 0)
                 std::filesystem::remove(entry.path(), ignored);
         }
     }

@@ -175,7 +175,7 @@ int AutomationMenu::laneShownBy(const juce::String& rowElementId) const
     return found != shownRows.end() ? found->second : -1;
 }
 
-void AutomationMenu::createRowContent(int, const KZ::ElementDescription& rowDescription, int o)
+void AutomationMenu::createRowContent(int row, const KZ::ElementDescription& rowDescription, int o)
 {
     auto& editor = pages.editor;
     const auto rowId = rowDescription.id;
@@ -193,7 +193,7 @@ void AutomationMenu::createRowContent(int, const KZ::ElementDescription& rowDesc
     image(WidgetPictures::rowEdge.name, WidgetPictures::rowEdge.region, 1, rowId, o,
           [](auto r) { return juce::Rectangle<int>(r.getWidth() - 16, 0, 5, 40); });
 
-    const auto label = [&](const char* suffix, juce::Rectangle<int> bounds, bool rightJustified) {
+    const auto label = [&](const char* suffix, juce::Rectangle<int> bounds, bool rightJustified, const juce::String& key) {
         KZ::LabelDescription record;
         record.id = rowId + suffix;
         record.parent = rowId;
@@ -201,11 +201,14 @@ void AutomationMenu::createRowContent(int, const KZ::ElementDescription& rowDesc
         record.layout = fixed(bounds);
         record.lines = { "" };
         record.textColour = juce::Colour(0xff66ccff);
-        if (rightJustified)
-            record.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::right); };
+        record.setup = [rightJustified, key](KZ::GUILabel& l) {
+            if (rightJustified)
+                l.setJustification(juce::Justification::right);
+            l.setTextureKey(key);
+        };
         editor.createElementAndLayout<KZ::GUILabel>(record);
     };
-    label("num", { 10, 10, 35, 20 }, true);
+    label("num", { 10, 10, 35, 20 }, true, "rowNum" + juce::String(row));
 
     KZ::TextFieldDescription name;
     name.id = rowId + "name";
@@ -213,6 +216,8 @@ void AutomationMenu::createRowContent(int, const KZ::ElementDescription& rowDesc
     name.depth = o + 5;
     name.layout = fixed({ 60, 9, 120, 20 });
     name.textures = { { "blabels", { 0, 0, 240, 40 }, 0 } };
+    // A row made again (every lane change) finds its field's atlas area kept.
+    name.textureKey = "automationlane" + juce::String(row);
     name.maxLength = maxNameLength;
     name.setup = [this, rowId](KZ::GUITextField& field) {
         WidgetDialogs::showOnlyText(field.textEditor, juce::Colour(0xff66ccff));
@@ -237,8 +242,8 @@ void AutomationMenu::createRowContent(int, const KZ::ElementDescription& rowDesc
     image(WidgetPictures::nameRight.name, WidgetPictures::nameRight.region, 0, nameId, o + 1,
           [](auto r) { return juce::Rectangle<int>(r.getRight() - 5, 10, 5, r.getHeight()); });
 
-    label("grp", { 200, 10, 150, 20 }, false);
-    label("ch", { 370, 10, 50, 20 }, false);
+    label("grp", { 200, 10, 150, 20 }, false, {});
+    label("ch", { 370, 10, 50, 20 }, false, {});
 
     KZ::ButtonDescription setup;
     setup.id = rowId + "setup";
@@ -248,6 +253,7 @@ void AutomationMenu::createRowContent(int, const KZ::ElementDescription& rowDesc
     setup.textures = { { "gui", AutomationPictures::laneSetup.region, 1 } };
     setup.frameCount = 1;
     setup.setup = [this, rowId](KZ::GUIButton& button) {
+        button.textureKey = "snapshotcopy";
         button.clicked.connect(this, [this, rowId](const juce::MouseEvent&) {
             const int lane = laneShownBy(rowId);
             if (lane >= 0)

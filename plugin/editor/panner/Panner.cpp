@@ -1,5 +1,6 @@
 #include "plugin/editor/panner/Panner.h"
 
+#include "framework/core/PluginStateHandler.h"
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/PluginEditorCommons.h"
@@ -43,9 +44,19 @@ void Panner::connectElements()
     // The automation write mode selects and hides sources through the view.
     if (pages.sourcesView != nullptr)
         pages.sourcesView->pannerRefreshRequested.connect(this, [this] { refreshMarkers(); });
-    sources.sourceAdded.connect(this, [this](int source, int count, bool) { updateSourceMarkers(source, count, false); });
-    sources.sourceRemoved.connect(this, [this](int source) { updateSourceMarkers(source, 0, true); });
-    sources.objectsChanged.connect(this, [this, &sources](bool, int source) {
+    // A restore's changes wait for the editor's one rebuild after it: the audio is held meanwhile.
+    auto& state = pages.processor.getStateHandler();
+    sources.sourceAdded.connect(this, [this, &state](int source, int count, bool) {
+        if (! state.isRestoring())
+            updateSourceMarkers(source, count, false);
+    });
+    sources.sourceRemoved.connect(this, [this, &state](int source) {
+        if (! state.isRestoring())
+            updateSourceMarkers(source, 0, true);
+    });
+    sources.objectsChanged.connect(this, [this, &sources, &state](bool, int source) {
+        if (state.isRestoring())
+            return;
         if (source >= 0)
         {
             updateSourceMarkers(source, sources.getNumObjects(source), false);
@@ -189,6 +200,9 @@ void Panner::update()
     if (auto* surface = pages.editor.getMainView(); surface != nullptr && view != 0)
         renderLock = std::unique_lock<KZ::RenderLock>(surface->getRenderLock());
     bool moved = false;
+    // Mute and solo reach the model from the list, the host and snapshots alike: followed here.
+    const bool anySolo = sources.anySourceToggleOn();
+    bool faded = false;
     for (size_t list = 0; list < markers.size(); ++list)
     {
         if (list == 0)
@@ -201,9 +215,18 @@ void Panner::update()
         // A listener move turns the other markers' directions; the sources that
         // move with the listener change their own values anyway.
         const bool followsListener = data != nullptr && data->isSphericalPositioning() && data->isRelativePositioning();
+        const int source = static_cast<int>(list) - 1;
+        const bool audible = ! sources.isSourceMuted(source) && (! anySolo || sources.isSourceSoloed(source));
         for (const auto& marker : markers[list])
+        {
             marker->update(roomChanged || (moved && ! followsListener), visible);
+            faded = marker->setAudible(audible) || faded;
+        }
     }
+    if (renderLock.owns_lock())
+        renderLock.unlock();
+    if (faded)
+        rebuildNumberInstances();
 }
 
 void Panner::refreshPannerElement()

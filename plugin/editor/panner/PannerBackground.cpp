@@ -425,9 +425,11 @@ void PannerBackground::findLassoItemsInArea(juce::Array<PannerObject*>& items, c
 
 void PannerBackground::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    auto& panner = pages.processor.getPannerManager();
-    panner.clearSelection(true);
+    // One selection change per lasso update, however many markers it caught:
+    // each change redraws every marker and the list.
+    std::vector<PannerManager::SelectedObject> caught;
+    caught.reserve(static_cast<size_t>(lassoSelection.getNumSelected()));
     for (auto* marker : lassoSelection)
-        if (! panner.isSelected(marker->getSource(), marker->getObject()))
-            panner.select(marker->getSource(), marker->getObject(), true, true);
+        caught.push_back({ marker->getSource(), marker->getObject() });
+    pages.processor.getPannerManager().setSelection(caught);
 }

@@ -3,7 +3,6 @@
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/PluginEditorCommons.h"
-#include "framework/opengl/OpenGLElement.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
@@ -55,6 +54,18 @@ void relativeAngles(const SourcesManager& sources, float x, float y, float z, fl
     elevation = 0.5f;
     sources.toSphericalRelativeToListener(rx, dy, rz, azimuth, elevation, distance, false, false, 0.0f, 0.0f, 0.0f);
 }
+// The 3D view fits the room's diagonal to the panner, so meshes scaled with
+// the diagonal keep their size on screen whatever the room: an object's drop
+// about two thirds as wide as the listener's head, both large enough to tell
+// apart and pick out. (The object mesh is mirrored, hence its sign.)
+float meshScale(bool listener, float w, float l, float h)
+{
+    const float diagonal = std::sqrt(w * w + l * l + h * h);
+    return listener ? 0.75f * diagonal : -0.7f * diagonal;
+}
+
+// A muted source (or one another source's solo silences) stays in view, faded.
+constexpr float silentAlpha = 0.35f;
 } // namespace
 
 PannerObject::PannerObject(MainPageContext& owner, PannerBackground& ground, int id)
@@ -125,11 +136,9 @@ PannerObject* PannerObject::listenerMarker() const
 
 void PannerObject::setRotation(float degrees)
 {
-    if (directionImage == nullptr)
-        return;
-    if (auto* gl = directionImage->getGLElement())
-        for (int frame = 0; frame < 2; ++frame)
-            gl->setInstanceFrameAngle(degrees, directionImage->getMainInstance(), frame);
+    // Kept by the image, so the next relayout turns the arrow the same way.
+    if (directionImage != nullptr)
+        directionImage->setInstanceValue(degrees, true);
 }
 
 void PannerObject::assign(int newSource, int newObject)
@@ -225,8 +234,7 @@ void PannerObject::updatePosition(int forSource, int forObject)
             mesh->setPosition((x * 48.0f - 24.0f) * w, -((z * 48.0f - 24.0f) * h), -((y * 48.0f - 24.0f) * l));
             mesh->updateInstances(true);
             updateDirection();
-            const float smallest = std::min({ w, l, h });
-            const float scale = source < 0 ? smallest + 7.0f : -(smallest / 2.5f + 2.0f);
+            const float scale = meshScale(source < 0, w, l, h);
             mesh->setScale(scale, scale, scale);
         }
     }
@@ -303,6 +311,10 @@ bool PannerObject::update(bool force, bool visible)
         cachedRoll = roll;
         turned = true;
     }
+    // The orientation is followed here: host automation turns the listener
+    // under the kernel lock, where no signal may reach the editor.
+    if (turned && source == -1)
+        updateListenerOrientation();
     if (x == cachedX && y == cachedY && z == cachedZ && ! force && ! turned)
         return false;
     cachedX = x;
@@ -342,8 +354,8 @@ void PannerObject::updateAppearance()
     setVisible(shown);
 
     const bool disabled = ! isEnabled() || (getParentComponent() != nullptr && ! getParentComponent()->isEnabled());
-    alphaFactor = (selected ? 1.0f : 0.375f) * (disabled ? 0.25f : 1.0f);
-    const float meshFactor = hidden ? 0.1f : 1.0f;
+    alphaFactor = (selected ? 1.0f : 0.375f) * (disabled ? 0.25f : 1.0f) * (audible ? 1.0f : silentAlpha);
+    const float meshFactor = hidden ? 0.1f : audible ? 1.0f : silentAlpha;
     const juce::Colour colour = data != nullptr ? data->colour : juce::Colour(0xffffffff);
     if (mesh != nullptr)
     {
@@ -353,7 +365,10 @@ void PannerObject::updateAppearance()
     for (auto* image : { directionImage, numberImage })
         if (image != nullptr)
         {
-            image->setReplacementColour(colour);
+            // The disc is a faint wash of the source colour over the dark
+            // ground whatever the colour; white digits on their dark edge
+            // read on it, where digits in the source colour would not.
+            image->setReplacementColour(image == numberImage ? juce::Colours::white : colour);
             image->setAlpha(shown ? alphaFactor : 0.0f);
         }
     if (selected)
@@ -366,6 +381,15 @@ void PannerObject::updateAppearance()
         directionImage->setInstanceState(selected ? 1 : 0);
     }
     updateDirection();
+}
+
+bool PannerObject::setAudible(bool nowAudible)
+{
+    if (nowAudible == audible)
+        return false;
+    audible = nowAudible;
+    updateAppearance();
+    return true;
 }
 
 void PannerObject::updateDirection()

@@ -27,6 +27,9 @@ public:
     // Recomputes when the values moved or when forced; true when it did.
     bool update(bool force, bool visible);
     void updateAppearance();
+    // Whether the source sounds (not muted, and not silenced by another's
+    // solo); a silent source's marker fades. True when it changed.
+    bool setAudible(bool audible);
     void updateDirection();
     void updateListenerOrientation();
 
@@ -83,4 +86,5 @@ private:
     const int markerId;
     bool dragging = false;
     float alphaFactor = 1.0f;
+    bool audible = true;
 };

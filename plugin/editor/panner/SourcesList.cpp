@@ -1,6 +1,7 @@
 #include "plugin/editor/panner/SourcesList.h"
 
 #include "framework/core/AudioParameter.h"
+#include "framework/core/PluginStateHandler.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIColourOverlay.h"
 #include "framework/gui/GUIImage.h"
@@ -15,6 +16,7 @@
 #include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -81,8 +83,20 @@ KZ::GUIListBox* SourcesList::findList() const { return find<KZ::GUIListBox>(page
 
 void SourcesList::refreshList()
 {
+    // A restore's changes wait for the editor's one rebuild after it: the audio is held meanwhile.
+    if (pages.processor.getStateHandler().isRestoring())
+        return;
     if (auto* list = findList(); list != nullptr && list->getModel() == this)
         list->updateContent();
+}
+
+void SourcesList::refreshSourceObjects(int source)
+{
+    // The dialog's own refresh brings the rows along.
+    if (auto* dialog = pages.sourceSetupDialog; dialog != nullptr && dialog->isOpen())
+        dialog->refreshObjectCount(source);
+    else
+        refreshList();
 }
 
 int SourcesList::rowShownBy(const juce::String& rowElementId) const
@@ -298,10 +312,7 @@ void SourcesList::refreshNameAndColour(int row, const juce::String& rowId)
     if (row < 0 || row >= sources.getNumSources())
         return;
     auto& shown = shownContent[rowId];
-    // A source nobody named yet shows its number.
-    auto name = sources.getSourceName(row);
-    if (name.isEmpty())
-        name = "Source " + juce::String(row + 1);
+    const auto name = SourceDefaults::shownName(sources, row);
     if (name != shown.name)
         if (auto* label = find<KZ::GUILabel>(pages.editor, rowId + "sourcename"))
         {

@@ -28,6 +28,10 @@ public:
 
     // Rebuilds the rows from the models.
     void refreshList();
+    // After the source's objects changed (a layout loaded into it): an open
+    // setup dialog's count follows without notification, then the rows and
+    // that dialog come up to date.
+    void refreshSourceObjects(int source);
     // Per editor frame: names (a send may rename its source) and colours.
     void followModels();
 

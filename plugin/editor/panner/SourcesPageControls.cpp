@@ -15,6 +15,7 @@
 #include "plugin/editor/sources/SourceDeleteDialog.h"
 #include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/model/PannerManager.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -167,6 +168,7 @@ void setUpKnob(KZ::GUISlider& s, const Knob& knob, MainPageContext& pages)
         text.applyColourToAllText(juce::Colour(valueText));
     }
     s.decimals = knob.decimals;
+    s.fixedDecimals = true;
     s.unit = knob.unit;
     auto& panner = pages.processor.getPannerManager();
     if (knob.reset)
@@ -266,7 +268,7 @@ void attachListButtons(KZ::GUIDescription& d, MainPageContext& pages)
                         pages.sourcesSetup->showMaxObjectsDialog();
                     return;
                 }
-                sources.addSource();
+                SourceDefaults::addSource(sources);
                 if (pages.sourcesList != nullptr)
                     pages.sourcesList->refreshList();
             });

@@ -316,7 +316,8 @@ void SourcesView::updateSliders(bool enabled)
     for (const int k : { sliderX, sliderY, sliderZ, sliderAzimuth, sliderElevation, sliderDistance, sliderDryWet,
                          sliderVolume, sliderSpread })
         if (auto* s = slider(sliderIds[k]))
-            s->setEnabledState(enabled, enabled, 1.0f);
+            // Disabled knobs keep showing their value: 0 with nothing selected.
+            s->setEnabledState(enabled, true, 1.0f);
 }
 
 void SourcesView::updateAutomationControls()

@@ -34,6 +34,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
     if (auto* tab = OutputRecords::findRecord(description.buttons, "button_reverb_character_expert"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::expert, "group_revExpert");
+            button.painterName = "buttonpainter";
         };
 
     if (auto* density = OutputRecords::findRecord(description.sliders, "slider_density"))

@@ -27,6 +27,7 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
             slider.userValueChanged.connect(&pages.editor, [&reverb, b](int, float v) { reverb.setReverbTimeValue(b, v); });
             slider.setNumberOfSteps(QRT3DReverb::getParameterNumSteps(QRT3DReverb::getSpectralBandParameterIndex(0, b, true)));
             slider.decimals = 2;
+            slider.fixedDecimals = true;
             slider.unit = "s";
             slider.defaultValueFunction = [](int) { return 3.5f; };
             ReverbControlBinding::setValueTextColours(slider);

@@ -57,7 +57,8 @@ void PluginEditor::connectReactions()
     auto& panner = processor.getPannerManager();
     auto& mpegh = processor.getMpeghManager();
 
-    processor.getStateHandler().afterRestore.connect(this, [this] { onStateRestored(); });
+    // At the next frame: the restore holds the audio until its last receiver returns.
+    processor.getStateHandler().afterRestore.connect(this, [this] { stateRestorePending = true; });
     sourcesView->connectElements();
     processor.getAutomationManager().lanesChanged.connect(this, [this] { sourcesView->updateAutomationControls(); });
     panner.selectionChanged.connect(this, [this, &panner] { sourcesView->updateSliders(! panner.getSelection().empty()); });

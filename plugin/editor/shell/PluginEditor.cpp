@@ -117,6 +117,11 @@ void PluginEditor::showAutomationValueDialog()
 
 void PluginEditor::onFrame(double, double, double)
 {
+    if (stateRestorePending)
+    {
+        stateRestorePending = false;
+        onStateRestored();
+    }
     followAudio();
     snapshotList.followSelection();
     helpOverlays.followLayout();

@@ -66,6 +66,7 @@ public:
     void onModeChanged(bool classic);
     // After the reverb page was switched on: its link and mode dependent elements.
     void onReverbPageShown();
+    // Rebuilds the sources page after a restore, at the first frame after it.
     void onStateRestored();
     void onPannerSelectionChanged();
     void onLinkStateChanged(bool linked);
@@ -108,4 +109,5 @@ private:
     ClassicModeDialog classicModeDialog;
     std::unique_ptr<AboutWindow> aboutWindow;
     int framesWithoutAudio = 0;
+    bool stateRestorePending = false;
 };

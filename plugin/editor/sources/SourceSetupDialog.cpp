@@ -20,6 +20,7 @@
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/SourceData.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -29,6 +30,7 @@ using WidgetDialogs::fixed;
 
 constexpr const char* countSliderId = "slider_sourceSetup_channelcount";
 constexpr const char* gridId = "sourceSetup_channelselector";
+constexpr const char* sendNoticeId = "label_sourceSetup_send";
 constexpr const char* inputBoxId = "comboBox_sourceSetup_input";
 constexpr const char* nameFieldId = "textField_sourceSetup_name";
 constexpr const char* listenerDirectionId = "comboBox_sourceSetup_ldir";
@@ -238,7 +240,7 @@ void SourceSetupDialog::buildNameRow()
         field->textEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
         field->textEditor.setColour(juce::TextEditor::textColourId, textColour);
         field->textEditor.applyColourToAllText(textColour);
-        field->setText(identity->getName());
+        field->setText(SourceDefaults::shownName(processor.getSourcesManager(), source));
     }
 }
 
@@ -407,6 +409,17 @@ void SourceSetupDialog::buildGrid()
             }
         });
     }
+
+    // In the grid's place while a send feeds the source: which send it is.
+    KZ::LabelDescription notice;
+    notice.id = sendNoticeId;
+    notice.parent = dialogId;
+    notice.depth = 6;
+    notice.layout = fixed({ 30, 170, 460, 60 });
+    notice.lines = { {}, {} };
+    notice.textColour = textColour;
+    notice.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
+    editor.createElementAndLayout<KZ::GUILabel>(notice);
 }
 
 void SourceSetupDialog::buildPositioningRow()
@@ -506,7 +519,7 @@ void SourceSetupDialog::connectModel()
                 return;
             rebuildInputChoices();
             if (auto* field = find<KZ::GUITextField>(editor, nameFieldId))
-                field->setText(identity->getName());
+                field->setText(SourceDefaults::shownName(processor.getSourcesManager(), source));
         });
     };
     link.clientListChanged.connect(dialog, later);
@@ -516,9 +529,11 @@ void SourceSetupDialog::connectModel()
 
 void SourceSetupDialog::applyName(const juce::String& name)
 {
-    if (resolve(source) == nullptr)
+    auto& sources = processor.getSourcesManager();
+    // Committing the number an unnamed source shows leaves it unnamed.
+    if (resolve(source) == nullptr || name.substring(0, 18) == SourceDefaults::shownName(sources, source))
         return;
-    processor.getSourcesManager().setSourceName(source, name.substring(0, 18));
+    sources.setSourceName(source, name.substring(0, 18));
     refreshSourcesList(source);
 }
 
@@ -554,7 +569,7 @@ void SourceSetupDialog::chooseInput(int item)
         box->setSelectedItemIndex(sources.getSourceSendIndex(source), false);
     refreshSourcesList(source);
     if (auto* field = find<KZ::GUITextField>(editor, nameFieldId))
-        field->setText(identity->getName());
+        field->setText(SourceDefaults::shownName(processor.getSourcesManager(), source));
 }
 
 void SourceSetupDialog::updateEnabling()
@@ -582,6 +597,18 @@ void SourceSetupDialog::updateEnabling()
         grid->setInteractive(own);
         grid->setAlpha(own ? 1.0f : 0.0f);
     }
+    if (auto* notice = find<KZ::GUILabel>(editor, sendNoticeId))
+    {
+        auto& sources = processor.getSourcesManager();
+        const int send = sources.getSourceSendIndex(source);
+        const auto sends = sources.getSends ? sources.getSends() : std::vector<SourcesManager::SendInfo>();
+        if (send > 0 && send <= static_cast<int>(sends.size()))
+            notice->setText({ "Send " + juce::String(send) + ": " + sends[static_cast<size_t>(send - 1)].name
+                                  + " feeds this source:",
+                              "its objects play that send's channels." },
+                            true);
+        notice->setVisible(! own, 0);
+    }
 }
 
 void SourceSetupDialog::applyObjectCount(int s)
@@ -595,7 +622,7 @@ void SourceSetupDialog::applyObjectCount(int s)
         const int wanted = sliderCount(*slider);
         const int excess = std::max(0, wanted + sources.countObjectsExcept(s) - maxObjects);
         const int n = std::max(0, wanted - excess);
-        sources.setNumObjects(s, n);
+        SourceDefaults::setNumObjects(sources, s, n);
         slider->setValue(static_cast<float>(n), false, false);
         if (auto* grid = find<KZ::GUIChannelAssignment>(editor, gridId))
             grid->rebuild();

@@ -12,6 +12,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/PresetWidget.h"
@@ -19,6 +20,7 @@
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
@@ -30,6 +32,8 @@ using Rect = juce::Rectangle<int>;
 const juce::Colour labelColour { 0xff66ccff };
 const juce::Colour fieldColour { 0xff232c32 };
 const juce::Colour transparent { 0x00000000 };
+// Inside the editor's default width (1115), with the rows' controls inside its list.
+constexpr int dialogWidth = 1090;
 
 Rect anchorBounds(const Anchors& anchors)
 {
@@ -133,7 +137,7 @@ void SourcesSetup::show()
     // Open already: its elements exist under their ids.
     if (editor.findElement(dialogId) != nullptr)
         return;
-    auto* dialog = WidgetDialogs::open(editor, dialogId, { 1130, 750 }, juce::Colour(0xff090b0d), "Sources Setup");
+    auto* dialog = WidgetDialogs::open(editor, dialogId, { dialogWidth, 750 }, juce::Colour(0xff090b0d), "Sources Setup");
     if (dialog == nullptr)
         return;
     shownRows.clear();
@@ -167,7 +171,7 @@ void SourcesSetup::show()
         const auto r = anchorBounds(anchors);
         return Rect(20, 60, r.getWidth() - 40, r.getHeight() - 90);
     };
-    auto back = roundedBack("drawing_sourcessetup_back", dialogId, 0, { 0, 0, 1090, 660 }, juce::Colour(0x80232c32));
+    auto back = roundedBack("drawing_sourcessetup_back", dialogId, 0, { 0, 0, dialogWidth - 40, 660 }, juce::Colour(0x80232c32));
     back.references = { dialogId };
     back.layout = inside;
     editor.createElementAndLayout<KZ::GUIDrawing>(back);
@@ -221,7 +225,7 @@ void SourcesSetup::addSource()
         showMaxObjectsDialog();
         return;
     }
-    sources().addSource();
+    SourceDefaults::addSource(sources());
     refreshRows();
     rebuildList("listBox_sources");
 }
@@ -247,7 +251,8 @@ void SourcesSetup::removeSelectedSources()
 
 void SourcesSetup::renameSource(int source, const juce::String& name)
 {
-    if (source < 0 || source >= sources().getNumSources() || name == sources().getSourceName(source))
+    // Committing the number an unnamed source shows leaves it unnamed.
+    if (source < 0 || source >= sources().getNumSources() || name == SourceDefaults::shownName(sources(), source))
         return;
     // The model marks the state changed and resends the MPEG-H source layout.
     sources().setSourceName(source, name);
@@ -262,7 +267,8 @@ void SourcesSetup::setObjectCount(int source, int count)
     // A source fed by a send keeps the send's count.
     const int room = SourcesManager::maxObjects - sources().countObjectsExcept(source);
     const int n = juce::jlimit(1, std::max(1, room), count);
-    if (linkedSendOf(source) == 0 && n != sources().getNumObjects(source) && sources().setNumObjects(source, n))
+    if (linkedSendOf(source) == 0 && n != sources().getNumObjects(source)
+        && SourceDefaults::setNumObjects(sources(), source, n))
     {
         data->formatName = "Custom";
         // The host is told: a changed count is part of the project.
@@ -366,7 +372,7 @@ void SourcesSetup::setRowSelected(int row, bool selected)
         list->updateRow(row);
 }
 
-void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescription, int d)
+void SourcesSetup::createRowContent(int row, const KZ::ElementDescription& rowDescription, int d)
 {
     const juce::String rowId = rowDescription.id;
     const auto rowOf = [this, rowId] { return rowShownBy(rowId); };
@@ -434,7 +440,21 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
             });
             b.setHint(hintArea, "hlabels", hint, hintParent);
         };
-        editor.createElementAndLayout<KZ::GUIButton>(record);
+        return editor.createElementAndLayout<KZ::GUIButton>(record);
+    };
+    // A layout loaded into the row's source, by this row or elsewhere, brings
+    // the sources list and the setup dialog along. The button receives, so
+    // the connection ends with the row; the source is found again by identity,
+    // as rows come to show other sources.
+    const auto followLayouts = [this, row](KZ::GUIButton* receiver) {
+        auto* data = sources().getSource(row);
+        if (receiver == nullptr || data == nullptr)
+            return;
+        data->formatHandler.layoutChanged.connect(receiver, [this, data] {
+            for (int s = 0; s < sources().getNumSources(); ++s)
+                if (sources().getSource(s) == data && pages.sourcesList != nullptr)
+                    pages.sourcesList->refreshSourceObjects(s);
+        });
     };
 
     label("label__srcnr", { 5, 20, 30, 20 }, {});
@@ -470,17 +490,17 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
             slider->setValue(juce::jlimit(1.0f, static_cast<float>(SourcesManager::maxObjects), std::trunc(v)), false, true);
         };
     };
-    button(SourcesSetupPictures::objectAdd, { 310, 20, 30, 20 }, stepCount(1), { -10, -10, 180, 20 },
+    button(SourcesSetupPictures::objectAdd, { 305, 20, 30, 20 }, stepCount(1), { -10, -10, 180, 20 },
            { "Add an object to the source." }, {});
-    button(SourcesSetupPictures::objectRemove, { 345, 20, 30, 20 }, stepCount(-1), { -50, -10, 250, 20 },
+    button(SourcesSetupPictures::objectRemove, { 338, 20, 30, 20 }, stepCount(-1), { -50, -10, 250, 20 },
            { "Remove the last object from the source." }, {});
-    field("drawing_tfcnt_back", { 380, 20, 30, 20 }, d + 1);
+    field("drawing_tfcnt_back", { 372, 20, 30, 20 }, d + 1);
 
     KZ::SliderDescription count;
     count.id = rowId + "slider_sourceSetup_channelcount";
     count.parent = rowId;
     count.depth = d + 2;
-    count.layout = [](int part, const Anchors&) { return part == 1 ? Rect(380, 18, 30, 20) : Rect(400, 20, 0, 20); };
+    count.layout = [](int part, const Anchors&) { return part == 1 ? Rect(372, 18, 30, 20) : Rect(392, 20, 0, 20); };
     count.setup = [this, rowOf](KZ::GUISlider& s) {
         s.setValueToProportionFunction([](int, float v) { return (v - 1.0f) / 255.0f; });
         s.setProportionToValueFunction([](int, float p) { return std::trunc(255.0f * p + 1.0f + 1.0e-3f); });
@@ -504,23 +524,24 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     };
     editor.createElementAndLayout<KZ::GUISlider>(count);
 
-    button(SourcesSetupPictures::assign, { 420, 20, 60, 20 }, [this](int row) { showChannelAssignment(row); },
-           { -50, -30, 250, 40 }, { "Open the window for manually assigning", "plugin inputs to this source's objects." },
-           dialogId);
-    button(SourcesSetupPictures::loadLayout, { 490, 20, 65, 20 },
-           [this, rowId](int row) { chooseSourceFormat(row, rowId + SourcesSetupPictures::loadLayout.name); },
-           { -100, -40, 300, 50 },
-           { "Select a speaker layout from one of the", "files on disk and position the objects of this",
-             "source so that each source represents a speaker." },
-           dialogId);
-    button(SourcesSetupPictures::saveLayout, { 560, 20, 65, 20 }, [this](int row) { saveSourceFormat(row); },
+    followLayouts(button(SourcesSetupPictures::assign, { 410, 20, 60, 20 }, [this](int row) { showChannelAssignment(row); },
+                         { -50, -30, 250, 40 },
+                         { "Open the window for manually assigning", "plugin inputs to this source's objects." },
+                         dialogId));
+    followLayouts(button(SourcesSetupPictures::loadLayout, { 476, 20, 65, 20 },
+                         [this, rowId](int row) { chooseSourceFormat(row, rowId + SourcesSetupPictures::loadLayout.name); },
+                         { -100, -40, 300, 50 },
+                         { "Select a speaker layout from one of the", "files on disk and position the objects of this",
+                           "source so that each source represents a speaker." },
+                         dialogId));
+    button(SourcesSetupPictures::saveLayout, { 546, 20, 65, 20 }, [this](int row) { saveSourceFormat(row); },
            { -140, -80, 280, 90 },
            { "Save the current positions of the objects", "of this source as a speaker layout. Important,",
              "the distances of the objects are not saved!", "Only their azimuth and elevation in relation",
              "to the listener are saved." },
            dialogId);
 
-    label("label_sourceSetup_pos", { 605, 20, 100, 20 }, "Positioning:");
+    label("label_sourceSetup_pos", { 600, 20, 100, 20 }, "Positioning:");
 
     // A two-item choice of the row's source: getter and setter take the row it shows now.
     const auto choice = [&](const char* suffix, Rect r, std::vector<juce::String> items, std::function<int(int)> get,
@@ -544,7 +565,7 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     };
     const juce::String ldirId = rowId + "comboBox_sourceSetup_ldir";
     choice(
-        "comboBox_sourceSetup_positioning", { 715, 20, 80, 20 }, { "Room", "Listener" },
+        "comboBox_sourceSetup_positioning", { 705, 20, 80, 20 }, { "Room", "Listener" },
         [this](int row) { return sources().isSourceSphericalPositioning(row) ? 1 : 0; },
         [this, ldirId](int row, int index) {
             setPositioning(row, index == 1);
@@ -555,7 +576,7 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
         { "Objects can be positioned in relation to either", "the room or the listener. If listener is selected",
           "the objects keep their position relative to the", "listener when the listener is moving around." });
     choice(
-        "comboBox_sourceSetup_ldir", { 800, 20, 140, 20 }, { "Position only", "Position & Orientation" },
+        "comboBox_sourceSetup_ldir", { 790, 20, 140, 20 }, { "Position only", "Position & Orientation" },
         [this, ldirId](int row) {
             // Only a source placed around the listener can follow its orientation.
             const bool listener = sources().isSourceSphericalPositioning(row);
@@ -574,7 +595,7 @@ void SourcesSetup::createRowContent(int, const KZ::ElementDescription& rowDescri
     hue.id = rowId + "colourSelector_sourceSetup";
     hue.parent = rowId;
     hue.depth = d + 5;
-    hue.layout = fixed({ 950, 20, 115, 20 });
+    hue.layout = fixed({ 938, 20, 85, 20 });
     if (auto* selector = editor.createElementAndLayout<KZ::GUIColourSelector>(hue))
         selector->colourChanged.connect(this, [this, rowOf](const juce::Colour& colour) {
             if (const int row = rowOf(); row >= 0)
@@ -596,7 +617,7 @@ void SourcesSetup::refreshRow(int row, const KZ::ElementDescription& rowDescript
     if (auto* number = dynamic_cast<KZ::GUILabel*>(editor.findElement(rowId + "label__srcnr")))
         number->setText({ juce::String(row + 1) }, true);
     if (auto* name = dynamic_cast<KZ::GUITextField*>(editor.findElement(rowId + "textField_sourceSetup_name")))
-        name->setText(source->getName());
+        name->setText(SourceDefaults::shownName(sources(), row));
     if (auto* tint = dynamic_cast<KZ::GUIColourOverlay*>(editor.findElement(rowId + "selection")))
         tint->setColour(selected ? labelColour.withAlpha(0.12f) : juce::Colours::transparentBlack);
     if (auto* strip = dynamic_cast<KZ::GUIColourOverlay*>(editor.findElement(rowId + "colour")))

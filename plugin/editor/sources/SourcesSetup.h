@@ -95,6 +95,8 @@ private:
     // The channel assignment's handlers.
     void refreshInputChoices();
     void updateAssignmentControls();
+    // The panel's notices: the send that feeds the source, or that no input is left.
+    void updateAssignmentNotices();
     void setupInputHint(KZ::GUILabel& label, int input);
     void renameObject(int object, const juce::String& name);
     KZ::GUIComboBox* findInputChoice() const;

@@ -13,8 +13,11 @@
 #include "link/ConnectionManager.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -24,6 +27,8 @@ using Rect = juce::Rectangle<int>;
 constexpr const char* nameLabelId = "label_sourceSetup_channelAssignment_name";
 constexpr const char* inputChoiceId = "comboBox_sourceSetup_input";
 constexpr const char* autoAssignId = "button_sourcesetup_autoassign";
+constexpr const char* sendNoticeId = "label_sourceSetup_channelAssignment_send";
+constexpr const char* fullNoticeId = "label_sourceSetup_channelAssignment_full";
 constexpr int pitch = 30;
 
 using WidgetDialogs::fixed;
@@ -61,7 +66,7 @@ void SourcesSetup::showChannelAssignment(int source)
     name.id = nameLabelId;
     name.parent = assignmentId;
     name.layout = fixed({ 30, 20, 400, 20 });
-    name.lines = { "Source: " + sources().getSourceName(source) };
+    name.lines = { "Source: " + SourceDefaults::shownName(sources(), source) };
     name.textColour = juce::Colour(0xff66ccff);
     editor.createElementAndLayout<KZ::GUILabel>(name);
 
@@ -96,7 +101,7 @@ void SourcesSetup::showChannelAssignment(int source)
         if (assignedSource < 0)
             return;
         if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))
-            label->setText({ "Source: " + sources().getSourceName(assignedSource) }, true);
+            label->setText({ "Source: " + SourceDefaults::shownName(sources(), assignedSource) }, true);
         if (auto* list = findList(listId))
             list->updateRow(assignedSource);
     });
@@ -166,14 +171,35 @@ void SourcesSetup::showChannelAssignment(int source)
         element->channelRenamed.connect(this, [this](int object, const juce::String& text) { renameObject(object, text); });
         sources().sourcesChanged.connect(element, [element] { element->requestRefresh(); });
         // A host may change the buses off the message thread: the grid is rebuilt there.
-        processor.channelsChanged.connect(element, [owner = juce::Component::SafePointer<KZ::PluginEditorCommons>(&editor)] {
-            juce::MessageManager::callAsync([owner] {
-                if (owner != nullptr && ! owner->isClosed())
-                    if (auto* grid = dynamic_cast<KZ::GUIChannelAssignment*>(owner->findElement(gridId)))
-                        grid->rebuild();
+        processor.channelsChanged.connect(element, [this, owner = juce::Component::SafePointer<KZ::PluginEditorCommons>(&editor),
+                                                    guard = std::weak_ptr<bool>(alive)] {
+            juce::MessageManager::callAsync([this, owner, guard] {
+                if (owner == nullptr || owner->isClosed())
+                    return;
+                if (auto* grid = dynamic_cast<KZ::GUIChannelAssignment*>(owner->findElement(gridId)))
+                    grid->rebuild();
+                if (const auto flag = guard.lock(); flag != nullptr && *flag)
+                    updateAssignmentNotices();
             });
         });
     }
+
+    // What the panel says where the grid cannot help: a send feeds the
+    // source (the grid is hidden), or no input is left for its objects.
+    const auto notice = [this](const char* id, Rect area, int lines, juce::Colour colour) {
+        KZ::LabelDescription record;
+        record.id = id;
+        record.parent = assignmentId;
+        record.depth = 6;
+        record.layout = fixed(area);
+        record.lines = std::vector<juce::String>(static_cast<size_t>(lines));
+        record.textColour = colour;
+        record.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
+        editor.createElementAndLayout<KZ::GUILabel>(record);
+    };
+    notice(sendNoticeId, { 40, 220, 720, 60 }, 2, juce::Colour(0xff66ccff));
+    notice(fullNoticeId, { 20, 461, 760, 18 }, 1, juce::Colour(0xffffc21a));
+    sources().sourcesChanged.connect(dialog, [this] { updateAssignmentNotices(); });
     updateAssignmentControls();
 }
 
@@ -214,7 +240,7 @@ void SourcesSetup::chooseInput(int itemIndex)
     if (auto* list = findList(listId))
         list->updateRow(source);
     if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))
-        label->setText({ "Source: " + sources().getSourceName(source) }, false);
+        label->setText({ "Source: " + SourceDefaults::shownName(sources(), source) }, false);
     updateAssignmentControls();
 }
 
@@ -234,7 +260,53 @@ void SourcesSetup::updateAssignmentControls()
         grid->setInteractive(own);
         grid->setAlpha(own ? 1.0f : 0.0f);
     }
+    updateAssignmentNotices();
     refreshRows();
+}
+
+void SourcesSetup::updateAssignmentNotices()
+{
+    if (assignedSource < 0 || assignedSource >= sources().getNumSources())
+        return;
+    const auto show = [this](const char* id, std::vector<juce::String> lines) {
+        auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(id));
+        if (label == nullptr)
+            return;
+        const bool shown = ! lines.front().isEmpty();
+        label->setText(lines, true);
+        label->setVisible(shown, 0);
+    };
+
+    const int send = linkedSendOf(assignedSource);
+    const auto sends = sources().getSends ? sources().getSends() : std::vector<SourcesManager::SendInfo>();
+    if (send > 0 && send <= static_cast<int>(sends.size()))
+        show(sendNoticeId, { "Send " + juce::String(send) + ": " + sends[static_cast<size_t>(send - 1)].name
+                                 + " feeds this source: its objects play that send's channels.",
+                             "Choose \"Tessaril\" as the input to give them the plug-in's inputs instead." });
+    else
+        show(sendNoticeId, { {}, {} });
+
+    // Objects still without an input while no input is left that they could take.
+    juce::String full;
+    if (send == 0)
+    {
+        const int inputs = sources().getNumInputChannels ? sources().getNumInputChannels() : 0;
+        const auto channels = sources().getObjectChannelList(assignedSource);
+        const auto free = sources().getFreeInputChannels(assignedSource);
+        const int without = static_cast<int>(std::count_if(channels.begin(), channels.end(),
+                                                           [inputs](int c) { return c < 0 || c >= inputs; }));
+        int open = 0;
+        for (int c = 0; c < inputs; ++c)
+            if (free[c] && std::find(channels.begin(), channels.end(), c) == channels.end())
+                ++open;
+        const auto objects = juce::String(without) + (without == 1 ? " object has" : " objects have");
+        if (without > 0 && inputs == 0)
+            full = "The plug-in has no inputs: " + objects + " no input.";
+        else if (without > 0 && open == 0)
+            full = "All " + juce::String(inputs) + " inputs are taken: " + objects
+                   + " no input. Free inputs in other sources or give the plug-in more.";
+    }
+    show(fullNoticeId, { full });
 }
 
 void SourcesSetup::setupInputHint(KZ::GUILabel& label, int input)

@@ -71,7 +71,7 @@ bool SnapshotListWidget::isRowSelected(int row)
     return row == snapshots.getSelectedSnapshot();
 }
 
-void SnapshotListWidget::createRowContent(int, const KZ::ElementDescription& rowDescription, int d)
+void SnapshotListWidget::createRowContent(int row, const KZ::ElementDescription& rowDescription, int d)
 {
     const auto& rowId = rowDescription.id;
     const auto image = [&](const WidgetPictures::Piece& piece, const juce::String& reference, int frameStrip, int depth,
@@ -98,7 +98,10 @@ void SnapshotListWidget::createRowContent(int, const KZ::ElementDescription& row
     number.layout = [](int, const Anchors&) { return juce::Rectangle<int>(10, 10, 40, 20); };
     number.lines = { "" };
     number.textColour = juce::Colour(0xff66ccff);
-    number.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::right); };
+    number.setup = [row](KZ::GUILabel& l) {
+        l.setJustification(juce::Justification::right);
+        l.setTextureKey("rowNum" + juce::String(row));
+    };
     editor.createElementAndLayout<KZ::GUILabel>(number);
 
     KZ::TextFieldDescription name;
@@ -107,6 +110,8 @@ void SnapshotListWidget::createRowContent(int, const KZ::ElementDescription& row
     name.depth = d + 2;
     name.layout = [](int, const Anchors&) { return juce::Rectangle<int>(135, 10, 150, 20); };
     name.textures = { { "blabels", { 0, 0, 300, 40 }, 0 } };
+    // A row made again (every list refresh) finds its field's atlas area kept.
+    name.textureKey = "snapshotname" + juce::String(row);
     name.maxLength = maxNameLength;
     name.setup = [this, rowId](KZ::GUITextField& field) {
         WidgetDialogs::showOnlyText(field.textEditor, juce::Colour(0xff66ccff));

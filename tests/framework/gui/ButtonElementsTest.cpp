@@ -345,11 +345,18 @@ TEST_P(ButtonElementsOnDisplay, HintShowsAfterItsDelayAndGoesOnExit)
     auto& push = open.button("button_push");
     push.setHint({ 20, 10, 200, 40 }, openGL ? "hlabels" : "", { "Starts it" }, {});
     ASSERT_NE(push.getHint(), nullptr);
-    open.mouse({ 390, 290 }, false);
-    open.mouse({ 40, 30 }, false);
-    ASSERT_TRUE(pumpUntil([&] { return open.ours->findElement("button_pushhintlabel") != nullptr; }, 15000));
-    open.mouse({ 390, 290 }, false);
-    ASSERT_TRUE(pumpUntil([&] { return open.ours->findElement("button_pushhint") == nullptr; }, 5000));
+    // Every hover shows it again, not only the first.
+    for (int hover = 1; hover <= 2; ++hover)
+    {
+        SCOPED_TRACE("hover " + juce::String(hover));
+        open.mouse({ 390, 290 }, false);
+        open.mouse({ 40, 30 }, false);
+        ASSERT_TRUE(pumpUntil([&] { return open.ours->findElement("button_pushhintlabel") != nullptr; }, 15000));
+        if (openGL)
+            open.shot("button-hint-hover" + juce::String(hover) + ".png");
+        open.mouse({ 390, 290 }, false);
+        ASSERT_TRUE(pumpUntil([&] { return open.ours->findElement("button_pushhint") == nullptr; }, 5000));
+    }
 }
 
 // A click may take its own button down (a dialog closing itself, a list

@@ -283,6 +283,32 @@ TEST(EQCurve, AScaleBelowOneNeverSamplesPastTheWorkspaces)
         EXPECT_TRUE(std::isfinite(open.curve->getColumnValues()[c])) << c;
 }
 
+// Plots no wider than their 20-pixel handle (its centre's travel is the width
+// minus 20): no columns or only the one of a zero-wide plot, never a negative
+// count or a division by zero, and a flat curve.
+TEST(EQCurve, APlotNoWiderThanItsHandleDrawsAFlatCurveOfNoOrOneColumn)
+{
+    struct Case
+    {
+        int width;
+        float scale;
+        int columns;
+    };
+    for (const auto c : { Case { 19, 1.0f, 0 }, Case { 19, 2.0f, 0 }, Case { 10, 1.0f, 0 }, Case { 0, 1.0f, 0 },
+                          Case { 20, 1.0f, 1 }, Case { 20, 2.0f, 1 } })
+    {
+        SCOPED_TRACE(juce::String(c.width) + " pixels at scale " + juce::String(c.scale));
+        Open open({ 0, 0, c.width, 100 });
+        ASSERT_NE(open.curve, nullptr);
+        open.editor->setScaleFactor(c.scale);
+        open.editor->frameTick();
+        EXPECT_EQ(open.curve->getColumnCount(), c.columns);
+        EXPECT_EQ(open.curve->getSamplesPerColumn(), 0);
+        for (int column = 0; column < open.curve->getColumnCount(); ++column)
+            EXPECT_EQ(open.curve->getColumnValues()[column], 0.5f) << column;
+    }
+}
+
 TEST(EQCurve, WithoutASourceItDrawsNothingAndDragsNothing)
 {
     Open open;

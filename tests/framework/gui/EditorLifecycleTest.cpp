@@ -89,9 +89,13 @@ TEST(EditorLifecycle, RemovingAGroupRemovesTheSubtreeChildrenFirst)
     };
     const Case cases[] = {
         { "the group with its children and grandchildren", "group", false, { "group_kid_grand", "group_kid", "group" },
-          { "other" }, 0 },
-        { "children only keeps the group", "group", true, { "group_kid_grand", "group_kid" }, { "group", "other" }, 0 },
-        { "an unknown id removes nothing", "nothing", false, {}, { "group", "group_kid", "group_kid_grand", "other" }, 1 },
+          { "other", "stray" }, 0 },
+        { "children only keeps the group", "group", true, { "group_kid_grand", "group_kid" }, { "group", "other", "stray" }, 0 },
+        { "an unknown id removes nothing", "nothing", false, {}, { "group", "group_kid", "group_kid_grand", "other", "stray" }, 1 },
+        // "stray" names a parent that does not exist and lives on the editor.
+        { "an unknown id keeps the elements that name it", "nowhere", false, {},
+          { "group", "group_kid", "group_kid_grand", "other", "stray" }, 1 },
+        { "nor do its children only", "nowhere", true, {}, { "group", "group_kid", "group_kid_grand", "other", "stray" }, 1 },
     };
     for (const auto& c : cases)
     {
@@ -100,7 +104,7 @@ TEST(EditorLifecycle, RemovingAGroupRemovesTheSubtreeChildrenFirst)
         processor.describe = [](KZ::GUIDescription& d) {
             setSizes(d, 300, 200, false);
             d.groups = { makeBox("group"), makeBox("group_kid", "group"), makeBox("group_kid_grand", "group_kid"),
-                         makeBox("other") };
+                         makeBox("other"), makeBox("stray", "nowhere") };
         };
         auto editor = openEditor(processor);
         editor->removeElement(c.id, c.childrenOnly);

@@ -50,7 +50,9 @@ inline KZ::LayoutRule at(int x, int y, int w, int h)
 // An open editor driven by the mouse as the display would drive it.
 struct MouseEditor : OpenEditor
 {
-    using OpenEditor::OpenEditor;
+    // The display's own pointer stays clear of the window: only the test's
+    // events move over it.
+    explicit MouseEditor(TestGuiProcessor& processor) : OpenEditor(processor) { DisplayTesting::parkPointer(); }
 
     // A mouse event at an editor position, through the window's peer as the
     // display would deliver it: hit-testing, enter and exit included. The

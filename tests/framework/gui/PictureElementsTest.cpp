@@ -2,6 +2,8 @@
 // as components.
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIImage.h"
+#include "framework/opengl/OpenGLElement.h"
+#include "framework/opengl/OpenGLMultiImage.h"
 #include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
@@ -173,4 +175,105 @@ TEST(PictureElementsOnDisplay, DrawnAsComponents)
                           { 275, 125, juce::Colours::cyan },
                           { 330, 40, juce::Colours::lime },
                           { 370, 40, juce::Colours::white } });
+}
+
+// The pictures and, on an atlas that turns, fades, blends states and clips,
+// a top-level image whose state 0 is blue over yellow and state 1 white.
+void describeTurning(KZ::GUIDescription& d)
+{
+    describePictures(d, true);
+    auto& turning = d.addDescriptor<KZ::OGLTextureAtlasDescriptor>("turning");
+    turning.imageData = atlasPng().getData();
+    turning.imageDataSize = static_cast<int>(atlasPng().getSize());
+    turning.region = { 0, 0, 200, 200 };
+    turning.useTranslation = turning.useRotation = turning.useVisibility = turning.useFadeAlpha = true;
+    turning.useClipWindow = true;
+    KZ::ImageDescription arrow;
+    arrow.id = "image_arrow";
+    arrow.references = { "" };
+    arrow.textures = { { "turning", { 100, 0, 100, 100 }, 0 }, { "turning", { 0, 100, 100, 100 }, 0 } };
+    arrow.layout = at(200, 180, 80, 80);
+    d.images.push_back(arrow);
+}
+
+// An image keeps the turn it was given through every relayout, and where its
+// element fades and blends states it keeps a hidden copy in the previous state.
+TEST(PictureElementsOnDisplay, ATurnedImageStaysTurnedAndItsPreviousStateCopyStaysHidden)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = describeTurning;
+    OpenEditor open(processor);
+    auto* arrow = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_arrow"));
+    auto* square = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_square"));
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_NE(square, nullptr);
+    EXPECT_EQ(square->getSecondInstance(), -1) << "its element neither fades nor blends states";
+    ASSERT_GE(arrow->getSecondInstance(), 0);
+
+    expectColours(open.shot("picture-turned-before.png"),
+                  { { 240, 190, juce::Colours::blue }, { 240, 250, juce::Colours::yellow } });
+    arrow->setInstanceValue(180.0f, true);
+    expectColours(open.shot("picture-turned-at-once.png"),
+                  { { 240, 190, juce::Colours::yellow }, { 240, 250, juce::Colours::blue } });
+    // The relayouts a move brings (a page scroll, a marker moving) keep the turn.
+    arrow->layout();
+    arrow->updateInstances(true);
+    expectColours(open.shot("picture-turned-after-relayout.png"),
+                  { { 240, 190, juce::Colours::yellow }, { 240, 250, juce::Colours::blue } });
+    // Without apply the turn waits for the next placement.
+    arrow->setInstanceValue(0.0f, false);
+    expectColours(open.shot("picture-turned-pending.png"), { { 240, 190, juce::Colours::yellow } });
+    arrow->layout();
+    expectColours(open.shot("picture-turned-back.png"), { { 240, 190, juce::Colours::blue } });
+
+    // A new state shows alone; the copy holds the one before, out of sight.
+    arrow->setVisible(false, 0);
+    arrow->setVisible(true, 0);
+    arrow->setInstanceState(1);
+    expectColours(open.shot("picture-state-copy.png"),
+                  { { 240, 190, juce::Colours::white }, { 240, 250, juce::Colours::white } });
+    auto* gl = arrow->getGLElement();
+    ASSERT_NE(gl, nullptr);
+    const KZ::ScopedRenderLock lock(gl->getHost().getRenderLock());
+    const auto* main = gl->findInstance(arrow->getMainInstance());
+    const auto* copy = gl->findInstance(arrow->getSecondInstance());
+    ASSERT_TRUE(main != nullptr && copy != nullptr);
+    EXPECT_EQ(main->state, 1);
+    EXPECT_EQ(copy->state, 0);
+    EXPECT_EQ(copy->fadeValue.load(), 0.0f);
+    EXPECT_EQ(open.ours->getMainView()->glErrors.load(), 0);
+}
+
+// On an atlas that clips, an instance is drawn only inside the window it was
+// given: one never given a window shows nothing, and an image on the editor
+// itself, with no parent to clip it, shows whole.
+TEST(PictureElementsOnDisplay, AClippingInstanceShowsOnlyOnceItHasAWindow)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = describeTurning;
+    OpenEditor open(processor);
+    auto* arrow = dynamic_cast<KZ::GUIImage*>(open.ours->findElement("image_arrow"));
+    ASSERT_NE(arrow, nullptr);
+    auto* gl = arrow->getGLElement();
+    ASSERT_NE(gl, nullptr);
+    KZ::OpenGLMultiImageMeshDescriptor white;
+    white.area = { 0.0f, 100.0f, 100.0f, 100.0f };
+    const int bare = gl->addInstance(1, 0, juce::Colours::transparentBlack, white, true);
+    ASSERT_GE(bare, 0);
+    gl->setInstanceFrame({ 20.0, 180.0, 80.0, 80.0 }, 0.0f, bare, 0, true, true, true);
+    gl->fadeInstance(true, bare, 0.0f);
+    expectColours(open.shot("picture-clip-windows.png"),
+                  { { 240, 190, juce::Colours::blue }, { 240, 250, juce::Colours::yellow }, { 60, 220, juce::Colours::black } });
+    gl->setInstanceClipWindow({ 0.0, 0.0, 400.0, 220.0 }, bare);
+    expectColours(open.shot("picture-clip-windows-set.png"),
+                  { { 60, 200, juce::Colours::white }, { 60, 240, juce::Colours::black } });
+    EXPECT_EQ(open.ours->getMainView()->glErrors.load(), 0);
 }

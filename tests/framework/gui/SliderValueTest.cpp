@@ -230,6 +230,34 @@ TEST(SliderValueText, TruncatesTheDecimalTextTowardMinusInfinity)
             << c.value << " with " << c.decimals << " decimals";
 }
 
+// With fixed decimals the same truncated text, zeros added up to the places.
+TEST(SliderValueText, FixedDecimalsKeepEveryPlace)
+{
+    const struct
+    {
+        float value;
+        int decimals;
+        const char* text;
+    } cases[] = { { 3.0f, 1, "3.0" },  { 0.4f, 2, "0.40" }, { -6.0f, 1, "-6.0" }, { 2.5678f, 2, "2.56" },
+                  { -0.04f, 1, "-0.1" }, { -0.0f, 1, "0.0" }, { 2.9f, 0, "2" },   { 12.5f, 3, "12.500" } };
+    for (const auto& c : cases)
+        EXPECT_EQ(KZ::GUISlider::padDecimals(KZ::GUISlider::formatValueText(c.value, c.decimals), c.decimals),
+                  juce::String(c.text))
+            << c.value << " with " << c.decimals << " decimals";
+    EXPECT_EQ(KZ::GUISlider::padDecimals("inf", 2), "inf");
+
+    // A shown value given back unchanged edits nothing: the unshown digits stay.
+    SliderRig rig;
+    rig.delay->fixedDecimals = true;
+    rig.delay->setValue(123.456f, true, false, 0);
+    EXPECT_EQ(rig.delay->getValueText(), "123.4 ms");
+    typeInto(*rig.delay, "123.4");
+    commit(*rig.delay);
+    EXPECT_NEAR(rig.delay->getValue(), 123.456f, 1e-3f);
+    rig.delay->setValue(120.0f, true, false, 0);
+    EXPECT_EQ(rig.delay->getValueText(), "120.0 ms");
+}
+
 TEST(SliderValueText, NumberTextValidity)
 {
     const std::pair<const char*, bool> cases[] = { { "1.5", true },  { "1,5", true },  { "-", true },   { "-0.25", true },
@@ -627,6 +655,62 @@ TEST(SliderInput, EditsThroughTheWindowReachTheHostAndTheUndoHistory)
         EXPECT_NEAR(rig.parameter->getValue(), value, 1e-3f) << "after undoing the " << step;
     }
     EXPECT_FALSE(rig.processor->undoManager.canUndo());
+}
+
+// A slider the page disables while the mouse holds it (a selection change, a
+// mode switch) still closes what the press opened: the host's gesture on its
+// parameter, or the page's own on a slider without one. Through the window,
+// with the toolkit's click counting.
+TEST(SliderInput, ASliderDisabledWhileHeldClosesItsGestureOnRelease)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    SliderRig rig;
+    DisplayTesting::BorderlessWindow window(*rig.editor);
+    DisplayTesting::parkPointer();
+    auto* peer = rig.editor->getPeer();
+    ASSERT_NE(peer, nullptr);
+    int pageGestures = 0;
+    rig.levelSlider->mouseDownSignal.connect(rig.levelSlider, [&](int, const juce::MouseEvent&) { ++pageGestures; });
+    rig.levelSlider->dragEnded.connect(rig.levelSlider, [&](int, float) { --pageGestures; });
+    auto time = juce::Time::currentTimeMillis();
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    struct Case
+    {
+        const char* what;
+        KZ::GUISlider* slider;
+        int clicks; // the slider is disabled after the last click's press
+        bool drag;
+    };
+    for (const auto& c : { Case { "a drag", rig.delay, 1, true }, Case { "a double-click", rig.delay, 2, false },
+                           Case { "a page's drag", rig.levelSlider, 1, true } })
+    {
+        SCOPED_TRACE(c.what);
+        rig.host.clear();
+        c.slider->setEnabledState(true, true, 0.5f);
+        const auto knob = rig.editor->getLocalPoint(c.slider->getSliderComponent(), juce::Point<float>(20.0f, 20.0f));
+        const auto at = peer->globalToLocal(rig.editor->localPointToGlobal(knob));
+        const auto send = [&](juce::Point<float> p, juce::ModifierKeys mods) {
+            time += 40;
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods, 0.0f, 0.0f, time);
+        };
+        time += 1000; // no double-click with the case before
+        send(at, {});
+        for (int click = 1; click <= c.clicks; ++click)
+        {
+            send(at, left);
+            if (c.drag)
+                send(at.translated(0.0f, -20.0f), left);
+            if (click == c.clicks)
+                c.slider->setEnabledState(false, true, 0.5f);
+            send(c.drag ? at.translated(0.0f, -20.0f) : at, {});
+        }
+        send({ 2.0f, 2.0f }, {});
+        EXPECT_FALSE(rig.parameter->isInGesture());
+        EXPECT_EQ(rig.host.count("begin"), rig.host.count("end"));
+        EXPECT_EQ(pageGestures, 0);
+    }
 }
 
 TEST(SliderLifecycle, ASliderMadeAtRunTimeBringsItsValueField)

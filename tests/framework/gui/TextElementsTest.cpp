@@ -195,7 +195,9 @@ void runFieldScenario(bool openGL, bool& interrupted)
     field->onTextChanged = [&](juce::TextEditor&) { ++changes; };
     EXPECT_EQ(field->getLastCommittedText(), "Hall");
     // The window needs the display's focus first, or its loss would end the edit.
-    // Without a window manager the focus follows the pointer: keep it over the editor.
+    // Without a window manager the focus follows the pointer: keep it over the
+    // editor, and off it again afterwards, where it would hover a later test's controls.
+    const DisplayTesting::PointerRestorer pointerBack;
     juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(
         open.editor->getScreenBounds().getCentre().toFloat());
     open.window.toFront(true);
@@ -408,6 +410,118 @@ TEST_P(TextElementsOnDisplay, HintAppearsInsideTheEditorAndGoesOnExit)
     {
         EXPECT_EQ(view->glErrors.load(), 0);
     }
+}
+
+// A value wider than its field, right-justified as the sliders' fields are:
+// the whole text shows, narrowed, its sign included; a text that fits keeps
+// the field's font, and typing gets the field's own font back.
+TEST_P(TextElementsOnDisplay, ATextWiderThanItsFieldShowsFromItsFirstCharacter)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    const bool openGL = GetParam();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [openGL](KZ::GUIDescription& d) {
+        describeTexts(d, openGL);
+        auto& value = d.textFields.front();
+        value.id = "text_value";
+        value.layout = at(20, 90, 50, 16);
+        value.lines = {};
+        if (openGL)
+            value.textures = { { "texts", { 0, 0, 100, 32 }, 0 } };
+        value.setup = [](KZ::GUITextField& f) { f.textEditor.setJustification(juce::Justification::centredRight); };
+    };
+    OpenEditor open(processor);
+    auto* field = dynamic_cast<KZ::GUITextField*>(open.ours->findElement("text_value"));
+    ASSERT_NE(field, nullptr);
+    auto& te = field->textEditor;
+    const juce::Point<int> firstShown(te.getLeftIndent() + te.getBorder().getLeft() + 1, te.getHeight() / 2);
+    const juce::Point<int> lastShown(te.getWidth() - te.getBorder().getRight() - 3, te.getHeight() / 2);
+
+    field->setText("0 dB");
+    const int shortWidth = te.getTextWidth();
+    field->setText("-12.3 dB");
+    EXPECT_EQ(te.getTextIndexAt(firstShown), 0) << "the sign shows";
+    EXPECT_GE(te.getTextIndexAt(lastShown), 7) << "and so does the unit";
+    EXPECT_LE(te.getTextWidth(), te.getWidth());
+    open.shot(openGL ? "text-field-wide-value-opengl.png" : "text-field-wide-value.png");
+
+    field->setText("0 dB");
+    EXPECT_EQ(te.getTextIndexAt(firstShown), 0);
+    EXPECT_EQ(te.getTextWidth(), shortWidth) << "a short text in the field's own font again";
+}
+
+// Pages ask for boxes that turn out narrower than their lines in the hint
+// font: the box grows about the asked-for one until the text fits inside, with
+// a margin of dark panel on either side.
+TEST_P(TextElementsOnDisplay, AHintBoxHoldsItsText)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    const bool openGL = GetParam();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [openGL](KZ::GUIDescription& d) { describeTexts(d, openGL); };
+    OpenEditor open(processor);
+    auto* label = dynamic_cast<KZ::GUILabel*>(open.ours->findElement("label_caption"));
+    ASSERT_NE(label, nullptr);
+    label->setHint({ 40, 100, 90, 40 }, openGL ? "hlabels" : "", { "Reverb length for", "the band 62.5 Hz." }, {});
+    label->hint->show();
+    label->hint->timerCallback();
+    auto* panel = open.ours->findElement("label_captionhint");
+    ASSERT_NE(panel, nullptr);
+    const auto bounds = panel->getBoundsInEditor();
+    EXPECT_GT(bounds.getWidth(), 90);
+    EXPECT_EQ(bounds.getCentreX(), 20 + 40 + 45) << "grown about the asked-for box";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    const auto shot = open.shot(openGL ? "hint-wide-text-opengl.png" : "hint-wide-text.png");
+    // Text inside, none in the margins.
+    EXPECT_GT(countNear(shot, bounds.reduced(8), juce::Colours::white, 90), 30);
+    for (const auto margin : { bounds.withWidth(5), bounds.withTrimmedLeft(bounds.getWidth() - 5) })
+        EXPECT_EQ(countNear(shot, margin.reduced(0, 3), juce::Colours::white, 90), 0) << margin.toString();
+}
+
+// A panel living in an alternative parent goes when that parent goes (a
+// dialog closing): the hint then neither touches it nor keeps it, and shows
+// again on the next hover.
+TEST_P(TextElementsOnDisplay, AHintOutlivesTheAlternativeParentOfItsPanel)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    const bool openGL = GetParam();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [openGL](KZ::GUIDescription& d) {
+        describeTexts(d, openGL);
+        KZ::ViewportDescription box;
+        box.id = "viewport_dialog";
+        box.references = { "" };
+        box.layout = at(200, 20, 180, 120);
+        d.viewports = { box };
+    };
+    OpenEditor open(processor);
+    auto* label = dynamic_cast<KZ::GUILabel*>(open.ours->findElement("label_corner"));
+    ASSERT_NE(label, nullptr);
+    label->setHint({ -100, -40, 120, 24 }, {}, { "Channel 1" }, "viewport_dialog");
+    label->hint->show();
+    label->hint->timerCallback();
+    auto* panel = open.ours->findElement("label_cornerhint");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->getParentElement(), open.ours->findElement("viewport_dialog"));
+    EXPECT_EQ(label->hint->getPopup(), panel);
+
+    open.ours->removeElement("viewport_dialog", false);
+    EXPECT_EQ(open.ours->findElement("label_cornerhint"), nullptr);
+    EXPECT_EQ(label->hint->getPopup(), nullptr);
+    label->hint->hide();
+    label->hint->timerCallback();
+    label->hint->show();
+    label->hint->timerCallback();
+    EXPECT_NE(open.ours->findElement("label_cornerhintlabel"), nullptr) << "built again, in the owner's parent";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, TextElementsOnDisplay, ::testing::Values(true, false),

@@ -1,5 +1,6 @@
 // Shader text, mesh group arithmetic and locking, the uniforms rows and the
 // surface's host-scale rule, without a context.
+#include "framework/opengl/DataTexture.h"
 #include "framework/opengl/OpenGLComponent.h"
 #include "framework/opengl/OpenGLMeshGroup.h"
 #include "framework/opengl/ShaderGeneration.h"
@@ -191,6 +192,21 @@ TEST(MeshGroup, EverySetterWaitsForTheRenderLock)
         SCOPED_TRACE(name);
         expectWaitsForRenderLock(host.lock, setter);
     }
+}
+
+TEST(DataTexture, UpperBoundIndexCountsTheValuesUpToX)
+{
+    const int ints[] = { 10, 20, 30 };
+    const double doubles[] = { 10.0, 20.0, 30.0 };
+    for (const auto& [x, expected] : { std::pair { 5, 0 }, { 10, 1 }, { 20, 2 }, { 25, 2 }, { 35, 3 } })
+    {
+        EXPECT_EQ(KZ::upperBoundIndex(ints, x, 3), expected) << x;
+        EXPECT_EQ(KZ::upperBoundIndex(doubles, static_cast<double>(x), 3), expected) << x;
+    }
+    EXPECT_EQ(KZ::upperBoundIndex(ints, 25, 0), 0);
+    // A repeated value counts every time.
+    const int repeated[] = { 10, 20, 20, 30 };
+    EXPECT_EQ(KZ::upperBoundIndex(repeated, 20, 4), 3);
 }
 
 TEST(UniformsTexture, RowsAreAllocatedOnFirstUseAndGrowPastTheFirstBlock)

@@ -252,8 +252,8 @@ TEST(OpenGLElement, ClipWindowTurnsToWindowPixelsUpwards)
     {
         const KZ::ScopedRenderLock lock(host.lock);
         const auto& fresh = element.findInstance(id)->clipWindow;
-        // A fresh instance clips nothing away.
-        EXPECT_EQ(fresh, (std::array<float, 4> { 0.0f, 100000.0f, 100000.0f, 0.0f }));
+        // A fresh instance is clipped away whole until its window is set.
+        EXPECT_EQ(fresh, (std::array<float, 4> { 0.0f, 0.0f, 100000.0f, 100000.0f }));
     }
     element.setInstanceClipWindow({ 10.0, 20.0, 100.0, 700.0 }, id);
     const KZ::ScopedRenderLock lock(host.lock);

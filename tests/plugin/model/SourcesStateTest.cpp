@@ -330,7 +330,9 @@ TEST(SourcesState, DamagedValuesAreBoundedPerObject)
     processBlock(i);
 }
 
-TEST(SourcesState, NewSourcesAppearUnderTheKernelLock)
+// The new sources are put in place together under the kernel lock, and
+// announced once it is free again (their receivers rebuild the editor).
+TEST(SourcesState, NewSourcesAppearTogetherAndAreAnnouncedWithTheLockFree)
 {
     Instance a;
     buildScene(a.sources);
@@ -340,10 +342,11 @@ TEST(SourcesState, NewSourcesAppearUnderTheKernelLock)
     struct Probe : KZ::Receiver
     {
         std::vector<bool> lockHeld;
+        std::vector<int> sourcesThen;
     } probe;
     // Another thread tries the lock while the restore announces each new source.
     b.sources.sourceAdded.connect(&probe, [&](int, int, bool lockFlag) {
-        EXPECT_FALSE(lockFlag);
+        EXPECT_TRUE(lockFlag);
         bool locked = false;
         std::thread other([&] {
             locked = b.kernelLock.try_lock();
@@ -352,9 +355,11 @@ TEST(SourcesState, NewSourcesAppearUnderTheKernelLock)
         });
         other.join();
         probe.lockHeld.push_back(! locked);
+        probe.sourcesThen.push_back(b.sources.getNumSources());
     });
     b.restore(saved);
-    EXPECT_EQ(probe.lockHeld, (std::vector<bool> { true, true, true }));
+    EXPECT_EQ(probe.lockHeld, (std::vector<bool> { false, false, false }));
+    EXPECT_EQ(probe.sourcesThen, (std::vector<int> { 3, 3, 3 }));
 }
 
 TEST(SourcesState, RestoresWhileTheObjectStageRuns)

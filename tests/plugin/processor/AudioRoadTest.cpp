@@ -188,7 +188,7 @@ TEST_F(AudioRoad, AnyClearedReadinessFlagSilencesTheWholeChunk)
     PluginProcessor p;
     prepareOffline(p, 48000.0, 256);
     auto& kernel = p.getKernel();
-    for (auto* flag : { &kernel.engineReady, &kernel.mpeghReady, &kernel.linkReady })
+    for (auto* flag : { &kernel.engineReady, &kernel.mpeghReady })
     {
         *flag = false;
         const auto silent = renderPeaks(p, 2, 256);
@@ -197,12 +197,6 @@ TEST_F(AudioRoad, AnyClearedReadinessFlagSilencesTheWholeChunk)
         *flag = true;
         EXPECT_GT(renderPeaks(p, 2, 256)[0], 1.0e-3f);
     }
-    // The connection manager's signal drives the link flag.
-    p.getConnectionManager().sendsReady(false);
-    EXPECT_FALSE(kernel.linkReady.load());
-    p.getConnectionManager().sendsReady(true);
-    EXPECT_TRUE(kernel.linkReady.load());
-
     // A complexity change pauses the road only for the engine's flush, then it sounds again
     // with the new network.
     p.getReverbManager().setParameterValue(14, 4.0f);

@@ -9,6 +9,7 @@
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/opengl/OpenGLComponentTarget.h"
 #include "host/ScreenCapture.h"
 #include "plugin/editor/automation/AutomationLaneSetup.h"
 #include "plugin/editor/automation/AutomationMenu.h"
@@ -312,6 +313,70 @@ TEST_F(AutomationOnDisplay, TheSnapshotsGroupStoresInsertsDeletesAndAutomatesThe
     ASSERT_NE(find<KZ::GUIDialogWindow>("dialogWindow_automated"), nullptr);
     ASSERT_EQ(automation().getNumLanes(), 1);
     EXPECT_EQ(automation().getLaneColumns(0).rows.front().front(), &snapshots.getSnapshotParameter());
+}
+
+// The rows of the lane and snapshot lists keep their texts' areas of the
+// label atlas under keys of their own ("automationlane" or "snapshotname" and
+// "rowNum" with the row): a row taken down and made again (a lane or snapshot
+// deleted and another added) finds its area and packs the atlas anew not at all.
+TEST_F(AutomationOnDisplay, ListRowsMadeAgainKeepTheirLabelAtlasAreas)
+{
+    auto& snapshots = processor.getSnapshotManager();
+    while (snapshots.getNumSnapshots() < 3)
+        snapshots.appendSnapshot();
+    while (automation().getNumLanes() < 3)
+        automation().createLane();
+    auto* labels = dynamic_cast<KZ::OpenGLComponentTarget*>(view->findElement("blabels"));
+    ASSERT_NE(labels, nullptr);
+    struct Case
+    {
+        const char* tab;
+        const char* list;
+        const char* fieldKey;
+        std::function<void()> removeOne, addOne;
+    };
+    const Case cases[] = {
+        { "button_reverb_automation", "listBox_automation", "automationlane",
+          [&] { automation().removeLane(automation().getNumLanes() - 1); }, [&] { automation().createLane(); } },
+        { "button_reverb_snapshots", "listBox_snapshots", "snapshotname",
+          [&] { snapshots.deleteSnapshot(snapshots.getNumSnapshots() - 1); }, [&] { snapshots.appendSnapshot(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        openTab(c.tab);
+        auto* list = find<KZ::GUIListBox>(c.list);
+        ASSERT_NE(list, nullptr);
+        list->updateContent();
+        settle();
+        const auto lastRow = list->getRowElementId(2);
+        auto* number = find<KZ::GUILabel>(lastRow + "num");
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(number->getTextureKey(), "rowNum2");
+        if (auto* setup = find<KZ::GUIButton>(lastRow + "setup"))
+        {
+            EXPECT_EQ(setup->textureKey, "snapshotcopy");
+        }
+        {
+            const KZ::ScopedRenderLock lock(labels->getHost().getRenderLock());
+            EXPECT_EQ(labels->getComponentAreas().count(c.fieldKey + juce::String(2)), 1u);
+        }
+
+        int packs = 0;
+        KZ::Receiver counter;
+        labels->atlasChanged.connect(&counter, [&packs] { ++packs; });
+        c.removeOne();
+        list->updateContent();
+        settle();
+        ASSERT_EQ(find<KZ::GUILabel>(lastRow + "num"), nullptr) << "the row was taken down";
+        c.addOne();
+        list->updateContent();
+        settle();
+        ASSERT_NE(find<KZ::GUITextField>(lastRow + "name"), nullptr) << "and made again";
+        EXPECT_EQ(packs, 0);
+        labels->atlasChanged.disconnect(&counter, false);
+    }
+    shoot("automation-lanes-made-again.png");
 }
 
 // The setup dialog offers the host slot ranges that fit, moves tuples between

@@ -269,6 +269,8 @@ protected:
         element.setInstanceFrame(r.toDouble(), 0.0f, id, 0, true, true, true);
         element.setInstanceScreenPosition(r.getX(), r.getY(), id);
         element.setInstanceBounds(r.toFloat(), id);
+        // As the elements do: an instance that clips draws only inside its window.
+        element.setInstanceClipWindow({ 0.0, 0.0, 10000.0, 10000.0 }, id);
         return id;
     }
 

@@ -3,6 +3,8 @@
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIImage.h"
+#include "framework/gui/GUISlider.h"
+#include "framework/opengl/OpenGLElement.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
@@ -55,6 +57,46 @@ protected:
     {
         const auto centre = target.getLocalBounds().getCentre().toFloat();
         drag(target, centre, centre, mods, 0);
+    }
+
+    // A press, a drag in steps and a release through the window, from an
+    // editor position: the toolkit's hit testing picks the target.
+    void dragThroughWindow(juce::Point<int> from, juce::Point<int> to, int steps = 10)
+    {
+        auto* peer = editor->getPeer();
+        ASSERT_NE(peer, nullptr);
+        auto time = juce::Time::currentTimeMillis();
+        const auto send = [&](juce::Point<int> at, bool down) {
+            time += 40;
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                                   peer->globalToLocal(editor->localPointToGlobal(at).toFloat()),
+                                   down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        };
+        send(from, false);
+        send(from, true);
+        for (int k = 1; k <= steps; ++k)
+            send(from + (to - from) * k / steps, true);
+        send(to, false);
+        // Away, so that nothing stays hovered.
+        send({ 2, 2 }, false);
+    }
+
+    // The rotation the renderer draws the marker's arrow with, on each of the
+    // image's pictures and on its copy.
+    std::vector<float> drawnArrowAngles(const PannerObject& marker)
+    {
+        std::vector<float> angles;
+        auto* image = marker.getDirectionImage();
+        auto* gl = image != nullptr ? image->getGLElement() : nullptr;
+        if (gl == nullptr)
+            return angles;
+        const KZ::ScopedRenderLock lock(gl->getHost().getRenderLock());
+        for (const int id : { image->getMainInstance(), image->getSecondInstance() })
+            if (const auto* instance = gl->findInstance(id))
+                for (const auto& frame : instance->frames)
+                    angles.push_back(frame.angleZ);
+        return angles;
     }
 };
 
@@ -128,6 +170,72 @@ TEST_F(PannerOnDisplay, DraggingAMarkerInTheTopViewMovesTheObjectAndTheSoundFoll
     settle();
     EXPECT_LT(marker->getPagePosition().x, panner().getListenerMarker()->getPagePosition().x);
     shot("panner-top-after.png");
+}
+
+// Every way of moving an object turns its arrow away from the listener and
+// keeps it so through the relayouts that follow: a drag of the marker in the
+// top view, and drags of the X and Y knobs. The arrow's 0 degrees points up
+// the screen and the angle grows counter-clockwise (90 points left).
+TEST_F(PannerOnDisplay, ArrowsPointAwayFromTheListenerAfterEveryKindOfMove)
+{
+    model().setPannerView(PannerManager::viewTop);
+    const float lx = sources().getObjectPositionValue1(-1, 0, false, true);
+    const float ly = sources().getObjectPositionValue2(-1, 0, false, true);
+    sources().setObjectPositionXY(0, 0, lx, std::min(1.0f, ly + 0.3f));
+    settle();
+    model().clearSelection(true);
+    model().select(0, 0, true, true);
+    settle();
+    auto* marker = panner().findMarker(0, 0);
+    auto* listener = panner().getListenerMarker();
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(listener, nullptr);
+    ASSERT_NE(marker->getDirectionImage(), nullptr);
+
+    const auto knobCentre = [&](const char* id) {
+        auto* knob = find<KZ::GUISlider>(id);
+        EXPECT_NE(knob, nullptr) << id;
+        return knob != nullptr ? ours->getLocalArea(knob->getSliderComponent(), knob->getSliderComponent()->getLocalBounds()).getCentre()
+                               : juce::Point<int>();
+    };
+    struct Move
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Move> moves {
+        { "a drag of the marker to the left",
+          [&] {
+              auto& receiver = marker->getMouseReceiver();
+              const auto from = receiver.getLocalBounds().getCentre().toFloat();
+              const auto to = receiver.getLocalPoint(&listener->getMouseReceiver(),
+                                                     listener->getMouseReceiver().getLocalBounds().getCentre().toFloat());
+              drag(receiver, from, to + juce::Point<float>(-150.0f, 0.0f));
+          } },
+        { "the X knob turned up", [&] { const auto at = knobCentre("slider_sourceX"); dragThroughWindow(at, at + juce::Point<int>(0, -200)); } },
+        { "the Y knob turned down", [&] { const auto at = knobCentre("slider_sourceY"); dragThroughWindow(at, at + juce::Point<int>(0, 200)); } },
+    };
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.what);
+        const auto before = marker->getPagePosition();
+        move.run();
+        settle(4);
+        const auto away = (marker->getPagePosition() - listener->getPagePosition()).toFloat();
+        ASSERT_NE(marker->getPagePosition(), before) << "the move reached the object";
+        ASSERT_GT(away.getDistanceFromOrigin(), 10.0f);
+        const auto angles = drawnArrowAngles(*marker);
+        ASSERT_FALSE(angles.empty());
+        for (const float degrees : angles)
+        {
+            const float a = degrees * 3.14159265f / 180.0f;
+            const juce::Point<float> pointing(-std::sin(a), -std::cos(a));
+            const float alignment = (pointing.x * away.x + pointing.y * away.y) / away.getDistanceFromOrigin();
+            EXPECT_GT(alignment, 0.99f) << "arrow at " << degrees << " degrees, object " << away.x << ", " << away.y
+                                        << " from the listener";
+        }
+    }
+    shot("panner-top-arrows.png");
 }
 
 // Click, Shift-click and a lasso in the side view; in the 3D view the markers
@@ -596,4 +704,77 @@ TEST_F(PannerOnDisplay, MarkerIdsKeepGrowingAcrossRebuilds)
     EXPECT_EQ(panner().findMarker(0, 1)->getMarkerId(), listener + 5);
     EXPECT_NE(ours->findElement("image_panner_objectb" + juce::String(listener + 5)), nullptr);
     EXPECT_EQ(ours->findElement("image_panner_objectb" + juce::String(listener + 2)), nullptr);
+}
+
+// A lasso over 256 markers on the ground: each of its updates is one
+// selection change, however many markers it has caught, and the last one
+// holds every object. (The ground takes the mouse events straight, as in the
+// tests above: the markers' viewport lies over it in the window.)
+TEST_F(PannerOnDisplay, ALassoOverEveryMarkerChangesTheSelectionOncePerUpdate)
+{
+    ASSERT_EQ(sources().getNumSources(), 1);
+    ASSERT_TRUE(sources().setNumObjects(0, 256));
+    for (int o = 0; o < 256; ++o)
+        sources().setObjectPositionXY(0, o, 0.2f + 0.6f * static_cast<float>(o % 16) / 15.0f,
+                                      0.2f + 0.6f * static_cast<float>(o / 16) / 15.0f);
+    model().setPannerView(PannerManager::viewTop);
+    settle();
+    int changes = 0;
+    KZ::Receiver probe;
+    model().selectionChanged.connect(&probe, [&] { ++changes; });
+
+    auto& ground = panner().getBackground();
+    const auto area = ground.getLocalBounds().reduced(3).toFloat();
+    const auto from = area.getTopLeft();
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto event = [&](juce::Point<float> at) {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(source, at, juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                &ground, &ground, now, from, now, 1, at != from);
+    };
+    constexpr int steps = 8;
+    ground.mouseDown(event(from));
+    for (int k = 1; k <= steps; ++k)
+    {
+        ground.mouseDrag(event(from + (area.getBottomRight() - from) * (static_cast<float>(k) / steps)));
+        // The lasso's selection announces itself by change message.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    }
+    ground.mouseUp(event(area.getBottomRight()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_EQ(model().getSelection().size(), 256u);
+    EXPECT_TRUE(model().isSourceFullySelected(0));
+    // The press clears, then at most one change per drag step.
+    EXPECT_GE(changes, 2);
+    EXPECT_LE(changes, steps + 1);
+    shot("panner-lasso-256.png");
+}
+
+// A restore holds the audio until its last receiver returns: the panner's
+// rebuild waits for the editor's next frame instead of sounding as silence.
+TEST_F(PannerOnDisplay, ARestoreRebuildsTheMarkersAtTheNextFrameAfterTheAudioIsReleased)
+{
+    juce::MemoryBlock saved;
+    processor.getStateInformation(saved);
+    const int restored = [&] { int n = 0; for (int s = 0; s < sources().getNumSources(); ++s) n += sources().getNumObjects(s); return n; }();
+    sources().addSource();
+    ASSERT_TRUE(sources().setNumObjects(sources().getNumSources() - 1, 40));
+    settle();
+    const int shown = panner().getBackground().getNumChildComponents();
+    ASSERT_EQ(shown, 1 + restored + 40);
+
+    KZ::Receiver probe;
+    bool held = false;
+    int markersThen = 0;
+    processor.getStateHandler().afterRestore.connect(&probe, [&] {
+        held = processor.getKernel().isAudioHeld();
+        markersThen = panner().getBackground().getNumChildComponents();
+    });
+    processor.setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(markersThen, shown);
+    EXPECT_FALSE(processor.getKernel().isAudioHeld());
+    settle();
+    EXPECT_EQ(panner().getBackground().getNumChildComponents(), 1 + restored);
+    EXPECT_EQ(panner().getMarkers().size(), static_cast<size_t>(sources().getNumSources() + 1));
 }

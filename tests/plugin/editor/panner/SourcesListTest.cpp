@@ -267,6 +267,62 @@ TEST_F(SourcesListOnDisplay, RowsOfTheOtherModeAndInAutomationModeSelectNothing)
     EXPECT_FALSE(shown("comboBox_pannerAutomationMode"));
 }
 
+// A restore leaves the sources after one of 256 objects without objects (the
+// object limit); one of them listener related, shown on the room-related page:
+// the list shows it unselected, clicks on it select nothing, and the editor
+// goes on drawing (it used to deselect it for ever, until the stack ran out).
+TEST_F(SourcesListOnDisplay, AnEmptyListenerRelatedSourceFromARestoreIsShownAndNeverSelected)
+{
+    ASSERT_TRUE(sources.setNumObjects(0, 128));
+    ASSERT_EQ(sources.addSource(), 1);
+    sources.setSourceSphericalPositioning(1, true);
+    ASSERT_TRUE(sources.setNumObjects(1, 4));
+    frames();
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_NE(xml, nullptr);
+    // The first source claims every object.
+    int edited = 0;
+    for (auto* set : xml->getChildIterator())
+        for (auto* item : set->getChildIterator())
+            if (item->hasTagName("SourcesModel") && item->getStringAttribute("Spc0") == "0"
+                && item->getStringAttribute("Spc1") == "numChannels")
+            {
+                item->setAttribute("value", 256);
+                ++edited;
+            }
+    ASSERT_EQ(edited, 1);
+    juce::AudioProcessor::copyXmlToBinary(*xml, block);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    frames();
+    ASSERT_EQ(sources.getNumSources(), 2);
+    EXPECT_EQ(sources.getNumObjects(0), 256);
+    EXPECT_EQ(sources.getNumObjects(1), 0);
+    ASSERT_TRUE(sources.isSourceSphericalPositioning(1));
+    ASSERT_EQ(list->getNumRowElements(), 2);
+    auto& rows = *ours->sourcesList;
+    EXPECT_FALSE(rows.isRowSelected(1));
+    clickRow(1);
+    EXPECT_TRUE(panner.getSelection().empty());
+
+    // On the listener-related page the row takes clicks and still selects nothing.
+    click("button_sourceType");
+    ASSERT_TRUE(panner.isListenerRelated());
+    EXPECT_TRUE(rows.canSelectRow(1));
+    clickRow(1);
+    EXPECT_TRUE(panner.getSelection().empty());
+    EXPECT_FALSE(rows.isRowSelected(1));
+    click("button_sourceType");
+    clickRow(0);
+    EXPECT_TRUE(panner.isSourceFullySelected(0));
+    EXPECT_FALSE(panner.isSourceFullySelected(1));
+    const int before = view->framesRendered.load();
+    frames();
+    EXPECT_GT(view->framesRendered.load(), before);
+    shot("sources-empty-listener-source.png");
+}
+
 // The listener button swaps the level knobs for the orientation knobs; the
 // mode button swaps the room and the listener related knobs and its caption.
 TEST_F(SourcesListOnDisplay, ListenerAndModeButtonsSwapTheKnobSets)
@@ -321,7 +377,7 @@ TEST_F(SourcesListOnDisplay, KnobsShowAndEditTheSelectionInTheirUnits)
     frames();
     auto& elevation = slider("slider_sourceelevation");
     EXPECT_NEAR(elevation.getValue(), 30.0f, 0.01f);
-    EXPECT_EQ(elevation.getValueText(), juce::String(juce::CharPointer_UTF8("30 \xc2\xb0")));
+    EXPECT_EQ(elevation.getValueText(), juce::String(juce::CharPointer_UTF8("30.0 \xc2\xb0")));
     elevation.setValue(45.0f, false, true);
     EXPECT_NEAR(sources.getObjectElevationValue(0, 0, true), 45.0f, 0.05f);
     frames();
@@ -329,7 +385,7 @@ TEST_F(SourcesListOnDisplay, KnobsShowAndEditTheSelectionInTheirUnits)
 
     auto& volume = slider("slider_sourceVolume");
     EXPECT_NEAR(volume.getValue(), -6.0f, 0.01f);
-    EXPECT_EQ(volume.getValueText(), "-6 dB");
+    EXPECT_EQ(volume.getValueText(), "-6.0 dB");
     processor.forgetStateChanged();
     volume.setValue(-3.0f, false, true);
     EXPECT_NEAR(sources.getSourceDisplayValue(0), -3.0f, 0.01f);

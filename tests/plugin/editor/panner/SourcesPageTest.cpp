@@ -2,7 +2,11 @@
 #include "tests/plugin/editor/panner/SourcesPageEditor.h"
 
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/GUISlider.h"
+#include "framework/gui/GUITextField.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/model/PannerManager.h"
+#include "plugin/model/SourcesManager.h"
 
 #include <set>
 
@@ -59,6 +63,37 @@ TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
                             "button_sourceSetup", "image_SrcList_tlc", "image_pan_trc", "image_comboBox_autom3",
                             "button_sourceAutoParams", "button_pannerView_side" })
         EXPECT_NE(ours->findElement(id), nullptr) << id;
+}
+
+// The knobs show their value with the page's decimals, trailing zeros kept (a
+// column of values lines up), and 0 while nothing is selected, disabled.
+TEST_F(SourcesPageOnDisplay, KnobsShowTheirDecimalsAndZeroWithNothingSelected)
+{
+    auto& sources = processor.getSourcesManager();
+    auto& panner = processor.getPannerManager();
+    const auto& room = sources.getModel();
+    sources.setObjectPositionXY(0, 0, 2.0f / room.getRoomWidth(), 1.5f / room.getRoomLength());
+    panner.clearSelection(true);
+    panner.select(0, 0, true, true);
+    settle();
+    const auto fieldText = [&](const char* id) {
+        auto* knob = find<KZ::GUISlider>(id);
+        EXPECT_NE(knob, nullptr) << id;
+        return knob != nullptr && knob->getTextField() != nullptr ? knob->getTextField()->textEditor.getText() : juce::String();
+    };
+    EXPECT_EQ(fieldText("slider_sourceX"), "2.0 m");
+    EXPECT_EQ(fieldText("slider_sourceY"), "1.5 m");
+    EXPECT_EQ(fieldText("slider_sourceVolume"), "0.0 dB");
+    EXPECT_EQ(fieldText("slider_sourcedrywet"), "0 %");
+
+    panner.clearSelection(true);
+    settle();
+    for (const char* id : { "slider_sourceX", "slider_sourceY", "slider_sourceZ" })
+    {
+        EXPECT_EQ(fieldText(id), "0.0 m") << id;
+        EXPECT_FALSE(find<KZ::GUISlider>(id)->isEnabledState()) << id;
+    }
+    shot("sources-knobs-nothing-selected.png");
 }
 
 // A page too short for the panner's frame centre leaves the panner, its ground

@@ -243,6 +243,7 @@ TEST_F(ReverbGroupsOnDisplay, TabsShowOneGroupAtATimeWhileTheReverbPageIsShown)
     EXPECT_TRUE(expert.isVisible()) << "the editor opens on the expert panel";
     EXPECT_FALSE(rendering.isVisible());
     EXPECT_TRUE(element<KZ::GUIButton>("button_reverb_character_expert").getToggleState());
+    EXPECT_EQ(element<KZ::GUIButton>("button_reverb_character_expert").painterName, "buttonpainter");
 
     click(element<KZ::GUIButton>("button_reverb_rendering"), false);
     EXPECT_EQ(ours->getPages().reverbDisplayTab, 2);
@@ -356,6 +357,11 @@ TEST_F(ReverbGroupsOnDisplay, ReverbTimeFadersSetTheirBandsAndFollowThem)
     for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
         reverb.setReverbTimeValue(b, 0.4f + 0.5f * static_cast<float>(b % 5));
     update();
+    // Every field with its two decimals, so the row of values lines up.
+    for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
+        EXPECT_EQ(element<KZ::GUISlider>("slider_freq" + juce::String(b + 1)).getValueText(),
+                  juce::String(0.4 + 0.5 * (b % 5), 2) + " s")
+            << b;
     // The hover help of the 4 kHz fader, at once instead of after its delay.
     auto* hint = element<KZ::GUISlider>("slider_freq7").hint.get();
     ASSERT_NE(hint, nullptr);

@@ -317,3 +317,26 @@ TEST_F(ReverbPageOnDisplay, APollShowsModelChangesWithoutWritingThemBack)
     EXPECT_NEAR(slider("slider_mfreq3").getValue(), -7.5f, 1e-4f);
     EXPECT_NEAR(r.getSpatialEQValue(7, 2), -11.0f, 1e-4f);
 }
+
+// Cuts down to -20.3 dB: every value field shows its whole text from the sign
+// on, where the narrow field would scroll to the text's end.
+TEST_F(ReverbPageOnDisplay, TailEqFieldsShowTheSignOfACut)
+{
+    ours->getHelpOverlays().close();
+    auto& r = reverb();
+    for (int band = 0; band < 9; ++band)
+        for (int d = 0; d < 8; ++d)
+            r.setSpatialEQValue(d, band, -12.3f - static_cast<float>(band));
+    settle();
+    for (int band = 0; band < 9; ++band)
+    {
+        auto& fader = slider("slider_mfreq" + juce::String(band + 1));
+        ASSERT_NE(fader.getTextField(), nullptr);
+        auto& te = fader.getTextField()->textEditor;
+        EXPECT_EQ(te.getText(), "-" + juce::String(12.3 + band, 1) + " dB") << band;
+        EXPECT_EQ(te.getTextIndexAt({ te.getLeftIndent() + te.getBorder().getLeft() + 1, te.getHeight() / 2 }), 0) << band;
+    }
+    const int before = view->framesRendered.load();
+    DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 4; }, 20000);
+    EXPECT_TRUE(DisplayTesting::saveArtifact(TestHost::captureScreenArea(editor->getScreenBounds()), "reverb-tail-eq-cuts.png"));
+}

@@ -334,3 +334,23 @@ TEST(EditorReactions, OpeningTheEditorAnnouncesTheLinkState)
     EXPECT_EQ(registered, std::vector<bool> { mpegh.isRegistered() });
     EXPECT_EQ(connected, std::vector<bool> { mpegh.isConnected() && mpegh.isRegistered() });
 }
+
+// The lock check is on in the editor tests too: a selection change planted
+// under the kernel lock, which would rebuild the panner and the list there,
+// ends the process instead.
+TEST(EditorReactions, ASignalPlantedUnderTheKernelLockFailsTheLockCheck)
+{
+    if (! DisplayTesting::hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EditorRig rig;
+    ASSERT_NE(rig.ours, nullptr);
+    auto& panner = rig.processor.getPannerManager();
+    auto& lock = rig.processor.getKernel().getLock();
+    const auto plant = [&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        panner.selectionChanged();
+    };
+    EXPECT_DEATH(plant(), "PannerManager::selectionChanged under the kernel lock");
+    panner.selectionChanged(); // with the lock free
+}

@@ -292,6 +292,12 @@ TEST_F(SourceDialogs, ChoosingASendLocksTheObjectControlsAndTessarilRestoresThem
     EXPECT_NEAR(find<KZ::GUIButton>("button_sourceSetup_format_add")->getInnerButton().getAlpha(), 0.5f, 0.01f);
     click(*find<KZ::GUIButton>("button_sourceSetup_format_add"));
     EXPECT_EQ(sources().getNumObjects(1), 4);
+    // In the hidden grid's place: which send feeds the source.
+    auto* notice = find<KZ::GUILabel>("label_sourceSetup_send");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    ASSERT_FALSE(notice->lineLabels.empty());
+    EXPECT_EQ(notice->lineLabels.front()->getText(), "Send 1: Drums feeds this source:");
     saveDialogShot(setupId, "source-setup-dialog-send.png");
 
     // A send that renames itself: its item follows, and the name of the source it feeds.
@@ -305,6 +311,7 @@ TEST_F(SourceDialogs, ChoosingASendLocksTheObjectControlsAndTessarilRestoresThem
 
     input->setSelectedItemIndex(0, true);
     EXPECT_EQ(sources().getSource(1)->inputUID, 0);
+    EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(slider->isEnabledState());
     EXPECT_EQ(find<KZ::GUIButton>("button_sourcelist_autoassign")->getInnerButton().getAlpha(), 1.0f);
     sources().getSends = nullptr;

@@ -15,6 +15,7 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUITickBoxes.h"
+#include "framework/gui/GUIViewport.h"
 #include "link/ConnectionManager.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/panner/SourcesView.h"
@@ -23,6 +24,7 @@
 #include "plugin/model/FormatHandler.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
+#include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/link/LinkTestSupport.h"
@@ -106,6 +108,40 @@ void shoot(PluginEditor& editor, const char* id, const char* name)
     EXPECT_TRUE(DisplayTesting::saveArtifact(window->createComponentSnapshot(window->getLocalBounds()), name));
 }
 
+// A user's click at the middle of an element, with the real pointer through
+// the display; then time enough that the next click is no double-click.
+void clickWithPointer(KZ::GUIElement* element)
+{
+    ASSERT_NE(element, nullptr);
+    ASSERT_FALSE(element->getComponents().empty());
+    auto* target = element->getComponents().front();
+    ASSERT_TRUE(target->isShowing()) << element->getId();
+    ASSERT_TRUE(TestHost::clickScreenAt(target->getScreenBounds().getCentre())) << "no X test extension";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+}
+
+// Opens the box's menu with the pointer and clicks its item `index`.
+void chooseWithPointer(KZ::GUIComboBox* box, int index)
+{
+    ASSERT_NE(box, nullptr);
+    // The menu is the topmost modal window while it is open.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const int windows = modal.getNumModalComponents();
+    clickWithPointer(box);
+    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() > windows; }, 5000)) << "no menu opened";
+    auto* menu = modal.getModalComponent(0);
+    ASSERT_TRUE(pumpUntil([&] { return menu->isShowing() && menu->getNumChildComponents() > index; }, 5000));
+    std::vector<juce::Component*> items;
+    for (int i = 0; i < menu->getNumChildComponents(); ++i)
+        if (menu->getChildComponent(i)->isVisible() && menu->getChildComponent(i)->getHeight() > 0)
+            items.push_back(menu->getChildComponent(i));
+    std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->getY() < b->getY(); });
+    ASSERT_GT(static_cast<int>(items.size()), index);
+    ASSERT_TRUE(TestHost::clickScreenAt(items[static_cast<size_t>(index)]->getScreenBounds().getCentre()));
+    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() == windows; }, 5000)) << "the menu stays open";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+}
+
 // The main editor on the display with a link of the test's own, so that a
 // send plug-in of the test can connect to it.
 class SourcesSetupOnDisplay : public ::testing::Test
@@ -137,6 +173,9 @@ protected:
 
     void TearDown() override
     {
+        // The pointer leaves the editor and its dialogs, so no later test starts hovering them.
+        if (pointerUsed)
+            TestHost::clickScreenAt({ 1900, 1060 });
         PresetWidget::menuRunner() = menuRunner;
         PresetWidget::chooserRunner() = chooserRunner;
         window.reset();
@@ -178,6 +217,36 @@ protected:
         return find<T>(row(r) + suffix);
     }
 
+    // With the pointer: the sources page's "Sources Setup" button, as a user opens it.
+    void openSetupWithPointer()
+    {
+        pointerUsed = true;
+        ours->getHelpOverlays().close();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        clickWithPointer(ours->findElement("button_sourceSetup"));
+        auto* dialog = find<KZ::GUIDialogWindow>(SourcesSetup::dialogId);
+        ASSERT_NE(dialog, nullptr) << "the click opens the dialog";
+        ASSERT_TRUE(pumpUntil([dialog] { return dialog->getWindow() != nullptr && dialog->getWindow()->isShowing(); }));
+        ours->frameTick();
+    }
+
+    // A send plug-in named "Pad" of two objects, connected and streaming.
+    std::unique_ptr<Pellis::PluginProcessor> connectSend()
+    {
+        auto* server = dynamic_cast<SNSDK::SImplementation*>(link->getServer());
+        EXPECT_NE(server, nullptr);
+        if (server == nullptr)
+            return nullptr;
+        auto send = SendTest::makeSend({ channel.magic, server->getPort() }, 2, 2, rate, block);
+        EXPECT_TRUE(LinkTest::pumpUntil([&] {
+            return link->getClients().size() == 1 && ! link->getClients().front().groups.empty()
+                   && link->getClients().front().segment != nullptr && send->getConnection().isStreaming();
+        }, 10000));
+        send->getConnection().setInstanceName("Pad");
+        EXPECT_TRUE(LinkTest::pumpUntil([&] { return link->getClients().front().instanceName == "Pad"; }, 10000));
+        return send;
+    }
+
     void openSetup()
     {
         setup->show();
@@ -205,6 +274,7 @@ protected:
     PluginEditor* ours = nullptr;
     std::unique_ptr<DisplayTesting::BorderlessWindow> window;
     SourcesSetup* setup = nullptr;
+    bool pointerUsed = false;
 };
 } // namespace
 
@@ -388,7 +458,13 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
                          "<C2 name=\"Ls\" active=\"1\" azimuth=\"135\" elevation=\"0\"/>"
                          "<C3 name=\"Rs\" active=\"1\" azimuth=\"-135\" elevation=\"0\"/>"
                          "</morvaneAudioSpeakerConfig>");
+    // Each row's assign and load buttons follow its source's layouts, the
+    // setup dialog of that source included, until the rows go.
+    auto& layoutChanged = sources().getSource(0)->formatHandler.layoutChanged;
+    const auto followers = layoutChanged.getNumConnections();
     openSetup();
+    EXPECT_EQ(layoutChanged.getNumConnections(), followers + 2);
+    ours->sourceSetupDialog->show(0);
 
     juce::StringArray offered;
     juce::Component* shownAt = nullptr;
@@ -406,6 +482,7 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
     EXPECT_EQ(sources().getNumObjects(0), 4);
     EXPECT_EQ(sources().getSource(0)->formatName, "Quad");
     EXPECT_EQ(inRow<KZ::GUISlider>(0, "slider_sourceSetup_channelcount")->getValue(), 4.0f);
+    EXPECT_EQ(find<KZ::GUISlider>("slider_sourceSetup_channelcount")->getValue(), 4.0f) << "the setup dialog's count";
 
     // "Save" writes the source's objects as a layout file of their directions.
     const auto saved = layoutFolder.getChildFile("Mine.xml");
@@ -419,6 +496,9 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), FormatHandler::rootTag);
     EXPECT_EQ(xml->getIntAttribute("numChannels"), 4);
+
+    ours->removeElement(SourcesSetup::dialogId, false);
+    EXPECT_EQ(layoutChanged.getNumConnections(), followers + 1) << "the rows' went with them, the dialog's stays";
 }
 
 // The grid: one row per object and one column per plug-in input, hints with
@@ -443,7 +523,7 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     EXPECT_EQ(grid->getInputCount(), processor->getTotalNumInputChannels());
     auto* name = find<KZ::GUILabel>("label_sourceSetup_channelAssignment_name");
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(linesOf(name), std::vector<juce::String> { "Source: " + sources().getSourceName(0) });
+    EXPECT_EQ(linesOf(name), std::vector<juce::String> { "Source: Source 1" });
     auto* input = find<KZ::GUIComboBox>("comboBox_sourceSetup_input");
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->comboBox.getNumItems(), 1);
@@ -617,6 +697,121 @@ TEST_F(SourcesSetupOnDisplay, TheEditorClosesWithTheDialogsOpen)
     ours = dynamic_cast<PluginEditor*>(editor.get());
     ASSERT_NE(ours, nullptr);
     EXPECT_EQ(ours->findElement(SourcesSetup::dialogId), nullptr);
+}
+
+// Opened with the pointer, the dialog lies inside the editor at its default
+// size with every row's controls inside the list; its rows and the channel
+// assignment name the sources as the sources list does. A row's "+" puts the
+// new object on a place of its own, and the channel assignment says when no
+// input is left for the source's objects.
+TEST_F(SourcesSetupOnDisplay, TheDialogsFitTheEditorAndNameTheSourcesAsTheListDoes)
+{
+    makeSources({ 2, 2 });
+    // The other source takes both inputs; the first source's objects have none.
+    for (int o = 0; o < 2; ++o)
+    {
+        ASSERT_TRUE(sources().setObjectInputChannel(0, o, -1));
+        ASSERT_TRUE(sources().setObjectInputChannel(1, o, o));
+    }
+    ASSERT_EQ(processor->getTotalNumInputChannels(), 2);
+    openSetupWithPointer();
+    if (HasFatalFailure())
+        return;
+    auto* window = find<KZ::GUIDialogWindow>(SourcesSetup::dialogId)->getWindow();
+    EXPECT_TRUE(editor->getScreenBounds().contains(window->getScreenBounds()))
+        << window->getScreenBounds().toString() << " in " << editor->getScreenBounds().toString();
+    for (int r = 0; r < 2; ++r)
+    {
+        SCOPED_TRACE(r);
+        auto* rowElement = find<KZ::GUIGroupComponent>(row(r));
+        ASSERT_NE(rowElement, nullptr);
+        const auto rowArea = rowElement->getGroupComponent().getScreenBounds();
+        EXPECT_TRUE(window->getScreenBounds().contains(rowArea)) << rowArea.toString();
+        auto* hue = inRow<KZ::GUIColourSelector>(r, "colourSelector_sourceSetup");
+        ASSERT_NE(hue, nullptr);
+        // Left of the row's edge picture, which takes the last 16 pixels.
+        EXPECT_LE(hue->getHueSelector().getScreenBounds().getRight(), rowArea.getRight() - 16);
+        EXPECT_EQ(inRow<KZ::GUITextField>(r, "textField_sourceSetup_name")->textEditor.getText(),
+                  "Source " + juce::String(r + 1));
+    }
+    shoot(*ours, SourcesSetup::dialogId, "sources-setup-fits.png");
+
+    // The row's "+": a third object, clear of every other object and the listener.
+    clickWithPointer(inRow<KZ::GUIButton>(0, "button_sourceSetup_format_add"));
+    ASSERT_EQ(sources().getNumObjects(0), 3);
+    const auto& room = sources().getModel();
+    const float need = SourceDefaults::clearance(room.getRoomWidth(), room.getRoomLength());
+    const auto at = [this](int s, int o) {
+        return juce::Point<float>(sources().getObjectPositionValue1(s, o, true, true),
+                                  sources().getObjectPositionValue2(s, o, true, true));
+    };
+    EXPECT_GE(at(0, 2).getDistanceFrom(at(-1, 0)), need);
+    for (const auto& [s, o] : { std::pair<int, int> { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 } })
+        EXPECT_GE(at(0, 2).getDistanceFrom(at(s, o)), need) << s << "/" << o;
+
+    clickWithPointer(inRow<KZ::GUIButton>(0, "button_sourceSetup_assign"));
+    ASSERT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::assignmentId), nullptr);
+    ours->frameTick();
+    EXPECT_EQ(linesOf(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_name")),
+              std::vector<juce::String> { "Source: Source 1" });
+    auto* full = find<KZ::GUILabel>("label_sourceSetup_channelAssignment_full");
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(full->isVisible());
+    EXPECT_EQ(linesOf(full), std::vector<juce::String> {
+                                 "All 2 inputs are taken: 3 objects have no input. Free inputs in other sources or give the plug-in more." });
+    EXPECT_FALSE(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_send")->isVisible());
+    shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment-full.png");
+
+    // An input freed elsewhere can be ticked: the notice goes; taken again, it is back.
+    ASSERT_TRUE(sources().setObjectInputChannel(1, 1, -1));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_FALSE(full->isVisible());
+    ASSERT_TRUE(sources().setObjectInputChannel(1, 1, 1));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_TRUE(full->isVisible());
+    // So it is when the host gives the plug-in more inputs.
+    auto layout = processor->getBusesLayout();
+    layout.inputBuses.getReference(0) = juce::AudioChannelSet::quadraphonic();
+    ASSERT_TRUE(processor->setBusesLayout(layout));
+    EXPECT_TRUE(pumpUntil([&] { return ! full->isVisible(); }, 5000));
+    closeWindowOf(*ours, SourcesSetup::assignmentId);
+    ASSERT_TRUE(pumpUntil([&] { return ours->findElement(SourcesSetup::gridId) == nullptr; }));
+}
+
+// A source bound to a send: instead of an empty panel the channel assignment
+// says which send feeds it; back on the plug-in's inputs the grid returns.
+TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentOfASendFedSourceNamesTheSend)
+{
+    const auto send = connectSend();
+    ASSERT_NE(send, nullptr);
+    makeSources({ 2, 1 });
+    openSetupWithPointer();
+    if (HasFatalFailure())
+        return;
+    clickWithPointer(inRow<KZ::GUIButton>(1, "button_sourceSetup_assign"));
+    ASSERT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::assignmentId), nullptr);
+    ours->frameTick();
+    auto* notice = find<KZ::GUILabel>("label_sourceSetup_channelAssignment_send");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+
+    chooseWithPointer(find<KZ::GUIComboBox>("comboBox_sourceSetup_input"), 1);
+    ASSERT_EQ(sources().getSourceSendIndex(1), 1);
+    EXPECT_TRUE(notice->isVisible());
+    const auto lines = linesOf(notice);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].startsWith("Send 1: Pad feeds this source")) << lines[0];
+    EXPECT_EQ(find<KZ::GUIChannelAssignment>(SourcesSetup::gridId)->getTickArea()->getViewport().getAlpha(), 0.0f);
+    EXPECT_FALSE(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_full")->isVisible());
+    shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment-send-named.png");
+
+    // Once a menu has closed, the pointer's clicks no longer reach this window
+    // here (the dialogs' stacking, not this test's matter): back through the box.
+    choose(*find<KZ::GUIComboBox>("comboBox_sourceSetup_input"), 0);
+    EXPECT_EQ(sources().getSourceSendIndex(1), 0);
+    EXPECT_FALSE(notice->isVisible());
+    closeWindowOf(*ours, SourcesSetup::assignmentId);
+    ASSERT_TRUE(pumpUntil([&] { return ours->findElement(SourcesSetup::gridId) == nullptr; }));
 }
 
 namespace
