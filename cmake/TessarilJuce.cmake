@@ -49,9 +49,17 @@ target_link_libraries(juce_shared
 target_compile_definitions(juce_shared PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_STANDALONE_APPLICATION=1)
 set_target_properties(juce_shared PROPERTIES CXX_VISIBILITY_PRESET default)
 
-# Warnings for our own code only.
+# Warnings for our own code only. CI's plain build (CI=true) makes them errors;
+# the sanitizer and fuzz builds, whose instrumented optimisers warn about
+# things that are not there, only print them.
+set(_tessaril_werror_default OFF)
+if("$ENV{CI}" STREQUAL "true" AND NOT TESSARIL_SANITIZED AND NOT TESSARIL_BUILD_FUZZERS)
+    set(_tessaril_werror_default ON)
+endif()
+option(TESSARIL_WARNINGS_AS_ERRORS "Fail the build on a warning in our own code" ${_tessaril_werror_default})
 add_library(tessaril_warnings INTERFACE)
-target_compile_options(tessaril_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(tessaril_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter
+                       $<$<BOOL:${TESSARIL_WARNINGS_AS_ERRORS}>:-Werror>)
 
 # A plug-in's JUCE modules live in its shared-code archive, which the wrapper's
 # link line names before our libraries; name it once more after them so JUCE

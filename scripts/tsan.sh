@@ -11,14 +11,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-tsan}"
 source "$root/scripts/jobs.sh"
 jobs="$(parallel_jobs 2400)"
-targets=(tessaril_framework_core_tests tessaril_plugin_model_tests tessaril_plugin_processor_tests
-         tessaril_link_tests tessaril_send_tests tessaril_reverb_engine_core_tests tessaril_host_tests
-         tessaril_editor_reliability_tests tessaril_plugin_editor_shell_tests)
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=thread \
     -DTESSARIL_BUILD_BENCH=OFF
-cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+# The test executables marked THREADS in their CMakeLists (CTest label "threads").
+cmake --build "$build" --parallel "$jobs" --target tessaril_thread_tests
 
 # halt_on_error: the first race fails its test, so CTest lists it.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
@@ -26,7 +24,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/
 cd "$build"
 # The editor's fifty open-close rounds take ten minutes here; the reliability
 # tests open and close it under this sanitizer with audio running.
-ctest_args=(--output-on-failure --timeout 900 -j "$jobs"
+ctest_args=(--output-on-failure --timeout 900 -j "$jobs" -L threads
             -E '_NOT_BUILT$|^PlatformKernels\.|^MainEditor\.OpensRendersAndCloses50Times')
 display=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then

@@ -115,6 +115,8 @@ void GUIDialogWindow::followEditor()
     // mended once; every dialog of the editor ends above it.
     if (plugInIndex > dialogIndex)
         window->toFront(false);
+    // A dialog opened from another stays above its opener.
+    NativeWindow::stackModalWindows();
 }
 
 void GUIDialogWindow::componentMovedOrResized(juce::Component& component, bool, bool wasResized)

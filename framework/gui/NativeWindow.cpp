@@ -1,5 +1,8 @@
 #include "framework/gui/NativeWindow.h"
 
+#include <algorithm>
+#include <vector>
+
 #if JUCE_LINUX || JUCE_BSD
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -90,6 +93,47 @@ void keepAbove(juce::Component& dialog, juce::Component& owner)
     XFlush(display);
 }
 
+void stackModalWindows()
+{
+    auto* display = connection();
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    if (display == nullptr || modal.getNumModalComponents() < 2)
+        return;
+    // Newest first, one entry per window.
+    std::vector<::Window> windows;
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* component = modal.getModalComponent(i))
+            if (const auto window = windowOf(*component); window != 0)
+                if (const auto top = topLevelOf(display, window);
+                    top != 0 && std::find(windows.begin(), windows.end(), top) == windows.end())
+                    windows.push_back(top);
+    if (windows.size() < 2)
+        return;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return;
+    // The root's children come bottom to top.
+    const auto level = [children, count](::Window window) {
+        for (unsigned int i = 0; i < count; ++i)
+            if (children[i] == window)
+                return static_cast<int>(i);
+        return -1;
+    };
+    bool inOrder = true;
+    for (size_t i = 0; i + 1 < windows.size() && inOrder; ++i)
+        inOrder = level(windows[i]) > level(windows[i + 1]);
+    if (children != nullptr)
+        XFree(children);
+    if (inOrder)
+        return;
+    // Raised on our own connection, so the toolkit does not restack them again.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        XRaiseWindow(display, *it);
+    XFlush(display);
+}
+
 #else
 bool isShowingOnScreen(juce::Component& component) { return component.isShowing(); }
 
@@ -99,5 +143,6 @@ void setOnScreen(juce::Component& window, bool shown)
         peer->setVisible(shown);
 }
 void keepAbove(juce::Component&, juce::Component&) {}
+void stackModalWindows() {}
 #endif
 } // namespace KZ::NativeWindow

@@ -21,4 +21,10 @@ void setOnScreen(juce::Component& window, bool shown);
 // window that holds the owner (the host's window for an embedded editor),
 // and only above that one: minimised, restored and stacked with it.
 void keepAbove(juce::Component& dialog, juce::Component& owner);
+
+// Stacks the windows of the modal components on the screen in their modal
+// order, the newest on top, when the server has them otherwise. The toolkit's
+// own restack after a modal loop (a menu) ends puts the second window above
+// the first on X11, so a dialog opened from another lay under its opener.
+void stackModalWindows();
 } // namespace KZ::NativeWindow

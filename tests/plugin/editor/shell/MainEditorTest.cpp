@@ -251,7 +251,9 @@ TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
         ASSERT_NE(gui, nullptr);
         ASSERT_NE(labels, nullptr);
         if (gui->getAtlas().uploaded)
+        {
             EXPECT_EQ(gui->getAtlas().texture.getWidth(), zoom > 1.0f ? 3380 : 1690);
+        }
         EXPECT_GE(labels->getSnapshotScale(), std::min(zoom, labels->getPackScale()));
         EXPECT_GE(labels->getPackScale(), zoom);
     }
@@ -320,7 +322,9 @@ TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
                 parts = parts.isEmpty() ? boundsOf(id) : parts.getUnion(boundsOf(id));
             }
             if (! named.empty())
+            {
                 EXPECT_EQ(window, parts.expanded(HelpOverlayLayout::windowMargin).getIntersection(area));
+            }
 
             // The pixels at the sizes a person looks at; the largest windows draw slowly here.
             if (size.x * size.y > 2000 * 1000 && page != 6)

@@ -805,9 +805,9 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentOfASendFedSourceNamesTheSend)
     EXPECT_FALSE(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_full")->isVisible());
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment-send-named.png");
 
-    // Once a menu has closed, the pointer's clicks no longer reach this window
-    // here (the dialogs' stacking, not this test's matter): back through the box.
-    choose(*find<KZ::GUIComboBox>("comboBox_sourceSetup_input"), 0);
+    // Back to the plug-in's inputs with the pointer again: the dialog opened
+    // from the setup window stays above it once a menu has closed.
+    chooseWithPointer(find<KZ::GUIComboBox>("comboBox_sourceSetup_input"), 0);
     EXPECT_EQ(sources().getSourceSendIndex(1), 0);
     EXPECT_FALSE(notice->isVisible());
     closeWindowOf(*ours, SourcesSetup::assignmentId);
