@@ -79,10 +79,7 @@ void ParameterSet::rebuildIndex()
         push(std::move(item));
 }
 
-void ParameterSet::add(const Item& item)
-{
-    push(Item(item));
-}
+void ParameterSet::add(const Item& item) { push(Item(item)); }
 
 void ParameterSet::clear()
 {
@@ -225,7 +222,8 @@ void ParameterSet::readElement(const juce::XmlElement& element, IdentifierBudget
                 {
                     const int position = digits.getIntValue();
                     if (position < pathLength)
-                        withinBudget = budget.get(child->getAttributeValue(a), item.path[static_cast<size_t>(position)]);
+                        withinBudget =
+                            budget.get(child->getAttributeValue(a), item.path[static_cast<size_t>(position)]);
                 }
             }
         }

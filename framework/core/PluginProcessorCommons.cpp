@@ -279,10 +279,7 @@ bool PluginProcessorCommons::isRestorePending() const noexcept
     return posted > appliedRestore.load() && posted > abandonedRestore.load();
 }
 
-void PluginProcessorCommons::abandonPendingRestore() noexcept
-{
-    abandonedRestore.store(postedRestore.load());
-}
+void PluginProcessorCommons::abandonPendingRestore() noexcept { abandonedRestore.store(postedRestore.load()); }
 
 void PluginProcessorCommons::restorePluginState(const juce::XmlElement& state)
 {

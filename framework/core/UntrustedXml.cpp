@@ -176,8 +176,8 @@ bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits
                     quote = 0;
                 continue;
             }
-            const bool separator = c == '"' || c == '\'' || c == '>' || c == '=' || c == '/' || c == ' '
-                                   || c == '\t' || c == '\r' || c == '\n';
+            const bool separator = c == '"' || c == '\'' || c == '>' || c == '=' || c == '/' || c == ' ' || c == '\t'
+                || c == '\r' || c == '\n';
             if (! closing)
             {
                 if (! separator && word == length)

@@ -151,12 +151,12 @@ void restoreBench(benchmark::State& state, const std::function<juce::String()>& 
     for (auto _ : state)
         p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
     p.removeListener(&host);
-    state.counters["announcements"] = benchmark::Counter(static_cast<double>(host.announcements),
-                                                         benchmark::Counter::kAvgIterations);
+    state.counters["announcements"] =
+        benchmark::Counter(static_cast<double>(host.announcements), benchmark::Counter::kAvgIterations);
     const double megabytes = static_cast<double>(block.getSize()) / 1.0e6;
     state.counters["MB"] = megabytes;
-    state.counters["s_per_MB"] = benchmark::Counter(
-        megabytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_MB"] =
+        benchmark::Counter(megabytes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_RestorePlainSession(benchmark::State& state)

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace
 {

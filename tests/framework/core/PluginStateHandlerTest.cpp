@@ -357,7 +357,8 @@ TEST_F(HandlerFixture, AStateOfMoreSlotsThanTheListHoldsKeepsTheFirstOnes)
     }
     handler.readFromXml(root);
     ASSERT_EQ(handler.getNumSlots(), PluginStateHandler::maxSlots);
-    EXPECT_EQ(handler.getSlotName(PluginStateHandler::maxSlots - 1), "S" + juce::String(PluginStateHandler::maxSlots - 1));
+    EXPECT_EQ(handler.getSlotName(PluginStateHandler::maxSlots - 1),
+              "S" + juce::String(PluginStateHandler::maxSlots - 1));
     EXPECT_EQ(source.slotValue, "v0");
     EXPECT_EQ(source.sharedValue, "restored");
     handler.switchToSlot(PluginStateHandler::maxSlots - 1, false);

@@ -165,7 +165,12 @@ TEST(PluginStateHooks, OfflineBlocksWaitForARestorePostedFromAnotherThread)
     nameAndSet(source, "Level", 0.5f);
     const auto block = stateOf(source);
 
-    enum class Audio { offline, realTime, offlineOnTheMessageThread };
+    enum class Audio
+    {
+        offline,
+        realTime,
+        offlineOnTheMessageThread
+    };
     for (const auto audio : { Audio::offline, Audio::realTime, Audio::offlineOnTheMessageThread })
     {
         SCOPED_TRACE(static_cast<int>(audio));
@@ -215,13 +220,14 @@ TEST(PluginStateHooks, StatesOfJunkAreRefusedOrRestoreWithoutIt)
     TestProcessor source;
     nameAndSet(source, "Level", 0.75f);
     const auto saved = stateOf(source);
-    const auto text = juce::String::fromUTF8(static_cast<const char*>(saved.getData()) + 8,
-                                             static_cast<int>(juce::ByteOrder::littleEndianInt(
-                                                 static_cast<const char*>(saved.getData()) + 4)));
+    const auto text = juce::String::fromUTF8(
+        static_cast<const char*>(saved.getData()) + 8,
+        static_cast<int>(juce::ByteOrder::littleEndianInt(static_cast<const char*>(saved.getData()) + 4)));
     const juce::String marker = "<ParameterSet0>";
     ASSERT_TRUE(text.contains(marker));
     auto withJunk = [&](const juce::String& junk) {
-        return (text.upToFirstOccurrenceOf(marker, true, false) + junk + text.fromFirstOccurrenceOf(marker, false, false))
+        return (text.upToFirstOccurrenceOf(marker, true, false) + junk
+                + text.fromFirstOccurrenceOf(marker, false, false))
             .toStdString();
     };
     auto element = [](int attributes, bool distinctNames) {

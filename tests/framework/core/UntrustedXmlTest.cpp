@@ -96,7 +96,8 @@ TEST(UntrustedXml, RefusesTextsOfMoreDifferentNamesThanTheLimit)
     auto elements = [](int n, bool distinctTags) {
         std::string text = "<root>";
         for (int i = 0; i < n; ++i)
-            text += distinctTags ? "<C" + std::to_string(i) + " name=\"x\"/>" : "<C name=\"" + std::to_string(i) + "\"/>";
+            text +=
+                distinctTags ? "<C" + std::to_string(i) + " name=\"x\"/>" : "<C name=\"" + std::to_string(i) + "\"/>";
         return text + "</root>";
     };
     auto attributes = [](int n, bool distinctNames) {

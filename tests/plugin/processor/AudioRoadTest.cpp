@@ -740,7 +740,7 @@ TEST_F(AudioRoad, NonFiniteOrHugeHostInputIsSilenceOrClippedForItsBlock)
     {
         const char* name;
         float bad;
-        float mended;     // what the bad samples sound as; NaN: the channel's whole block is silence
+        float mended; // what the bad samples sound as; NaN: the channel's whole block is silence
     };
     const Case cases[] = {
         { "NaN", nan, nan },
@@ -781,7 +781,8 @@ TEST_F(AudioRoad, NonFiniteOrHugeHostInputIsSilenceOrClippedForItsBlock)
                 for (int i = 0; i < 512; ++i)
                 {
                     ASSERT_TRUE(std::isfinite(a.getSample(ch, i))) << "block " << k;
-                    ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << "block " << k << ", channel " << ch << " at " << i;
+                    ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i))
+                        << "block " << k << ", channel " << ch << " at " << i;
                 }
         }
         EXPECT_GT(a.getMagnitude(0, 0, 512), 1.0e-3f);
