@@ -401,15 +401,22 @@ void AutomationManager::writeSlot(int slot, float value)
         host->setValueNotifying(value, true, false, false);
 }
 
-void AutomationManager::setLaneStart(int lane, int start)
+bool AutomationManager::setLaneStart(int lane, int start)
 {
     if (! isValidLane(lane))
-        return;
+        return false;
     auto& l = lanes[static_cast<size_t>(lane)];
     const int rowCount = static_cast<int>(l.rows.size());
     if (start < -1 || start + std::max(1, rowCount) > numHostSlots)
-        return;
+        return false;
     const int old = l.firstAudioParamIndex;
+    if (start >= 0 && start != old)
+    {
+        // Two lanes on one host slot would both drive it, and the host's changes would reach both.
+        const auto free = freeStarts(std::max(1, rowCount), lane);
+        if (! std::binary_search(free.begin(), free.end(), start))
+            return false;
+    }
     {
         const std::lock_guard<std::mutex> guard(kernelLock());
         l.firstAudioParamIndex = start;
@@ -431,6 +438,7 @@ void AutomationManager::setLaneStart(int lane, int start)
                 disconnectFromSlot(e.parameter);
     wireLane(lane);
     announceLanes();
+    return true;
 }
 
 void AutomationManager::addToLane(const std::vector<AutomatableParameter*>& params, int lane)

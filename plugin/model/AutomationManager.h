@@ -105,7 +105,8 @@ public:
     int createLane();
     void removeLane(int lane);
     void setLaneName(int lane, const juce::String& name);
-    void setLaneStart(int lane, int start);
+    // Refused (false, the lane stays where it was) beyond the host slots or onto another lane's slots.
+    bool setLaneStart(int lane, int start);
     void addToLane(const std::vector<AutomatableParameter*>& params, int lane);
     void removeFromLane(const std::vector<AutomatableParameter*>& params, int lane);
     void removeColumn(int lane, int column);
