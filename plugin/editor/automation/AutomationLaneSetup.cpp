@@ -64,9 +64,12 @@ AutomationLaneSetup::AutomationLaneSetup(MainPageContext& context, int lane)
         box->renderToTexture(false);
         box->requestRefresh(true);
     }
-    // A state restore can rebuild the lanes under the open dialog.
+    // A state restore or another dialog can change the lanes under the open dialog:
+    // its free slots and members follow, and it closes when its lane goes.
     pages.processor.getAutomationManager().lanesChanged.connect(this, [this] {
-        if (! laneExists())
+        if (laneExists())
+            refresh();
+        else
             close();
     });
     refresh();
