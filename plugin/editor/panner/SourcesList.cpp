@@ -14,6 +14,7 @@
 #include "plugin/editor/panner/SourcesListPictures.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
+#include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceDefaults.h"
@@ -69,6 +70,15 @@ SourcesList::SourcesList(MainPageContext& context) : pages(context)
     sources.sourceAdded.connect(this, [this](int, int, bool) { refreshList(); });
     sources.sourceRemoved.connect(this, [this](int) { refreshList(); });
     sources.objectsChanged.connect(this, [this](bool, int) { refreshList(); });
+    if (auto* setup = pages.sourcesSetup)
+    {
+        // The batch dialog ends the automation write mode as it opens.
+        setup->opening.connect(this, [this] {
+            if (pages.sourcesView != nullptr)
+                pages.sourcesView->setAutomationMode(false);
+        });
+        setup->sourceObjectsChanged.connect(this, [this](int source) { refreshSourceObjects(source); });
+    }
     if (auto* list = findList())
         list->setModel(this);
 }

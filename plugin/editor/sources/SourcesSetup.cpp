@@ -12,8 +12,6 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
-#include "plugin/editor/panner/SourcesList.h"
-#include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
@@ -131,8 +129,7 @@ KZ::DrawingDescription SourcesSetup::roundedBack(const juce::String& id, const j
 
 void SourcesSetup::show()
 {
-    if (pages.sourcesView != nullptr)
-        pages.sourcesView->setAutomationMode(false);
+    opening();
     selectedRows.clear();
     // Open already: its elements exist under their ids.
     if (editor.findElement(dialogId) != nullptr)
@@ -442,8 +439,8 @@ void SourcesSetup::createRowContent(int row, const KZ::ElementDescription& rowDe
         };
         return editor.createElementAndLayout<KZ::GUIButton>(record);
     };
-    // A layout loaded into the row's source, by this row or elsewhere, brings
-    // the sources list and the setup dialog along. The button receives, so
+    // A layout loaded into the row's source, by this row or elsewhere, is told
+    // to the sources list and the setup dialog. The button receives, so
     // the connection ends with the row; the source is found again by identity,
     // as rows come to show other sources.
     const auto followLayouts = [this, row](KZ::GUIButton* receiver) {
@@ -452,8 +449,8 @@ void SourcesSetup::createRowContent(int row, const KZ::ElementDescription& rowDe
             return;
         data->formatHandler.layoutChanged.connect(receiver, [this, data] {
             for (int s = 0; s < sources().getNumSources(); ++s)
-                if (sources().getSource(s) == data && pages.sourcesList != nullptr)
-                    pages.sourcesList->refreshSourceObjects(s);
+                if (sources().getSource(s) == data)
+                    sourceObjectsChanged(s);
         });
     };
 
