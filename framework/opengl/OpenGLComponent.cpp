@@ -1,8 +1,14 @@
 #include "framework/opengl/OpenGLComponent.h"
 
+#include "framework/opengl/OGLShaderDescriptor.h"
+
 namespace KZ
 {
 using namespace juce::gl;
+
+static_assert(OGLShaderDescriptor::blendOne == GL_ONE);
+static_assert(OGLShaderDescriptor::blendSourceAlpha == GL_SRC_ALPHA);
+static_assert(OGLShaderDescriptor::blendOneMinusSourceAlpha == GL_ONE_MINUS_SRC_ALPHA);
 
 namespace
 {
