@@ -10,6 +10,7 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "framework/gui/ToolkitShaders.h"
 #include "framework/opengl/OpenGLElement.h"
@@ -26,10 +27,10 @@ namespace
 using namespace KZ::DescriptionBuilding;
 using Refs = References;
 
-constexpr int srcAlpha = 770;         // GL_SRC_ALPHA
-constexpr int oneMinusSrcAlpha = 771; // GL_ONE_MINUS_SRC_ALPHA
-const juce::Colour dark { 0xff232c32 };
-const juce::Colour text { 0xff66ccff };
+constexpr int srcAlpha = KZ::OGLShaderDescriptor::blendSourceAlpha;
+constexpr int oneMinusSrcAlpha = KZ::OGLShaderDescriptor::blendOneMinusSourceAlpha;
+const juce::Colour dark = KZ::Palette::raised;
+const juce::Colour text = KZ::Palette::accent;
 const juce::Colour over { 0xffff0000 };
 constexpr int stretched = juce::RectanglePlacement::stretchToFit;
 // The knob covers -36 to +36 dB linearly.

@@ -8,6 +8,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUIMetering.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -171,7 +172,7 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
     auto name = rowChild<KZ::LabelDescription>(rowId, "sourcename", z + 5, [](int) { return Rect(11, 5, 181, 20); });
     name.textures = { { "blabels", { 0, 0, 362, 40 }, 0 } };
     name.lines = { "" };
-    name.textColour = juce::Colour(0xff66ccff);
+    name.textColour = KZ::Palette::accent;
     name.setup = [](KZ::GUILabel& label) { label.setJustification(juce::Justification::centredLeft); };
     editor.createElementAndLayout<KZ::GUILabel>(name);
 
@@ -285,9 +286,9 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
             {
                 const auto bar = meterPart(n, 2 * c + 1) - origin;
                 const auto& state = self.getMeters()[static_cast<size_t>(c)];
-                g.setColour(juce::Colour(0xff232c32));
+                g.setColour(KZ::Palette::raised);
                 g.fillRect(bar);
-                g.setColour(juce::Colour(0xff66ccff));
+                g.setColour(KZ::Palette::accent);
                 if (self.horizontalBars)
                     g.fillRect(bar.withWidth(juce::roundToInt(static_cast<float>(bar.getWidth()) * state.level)));
                 else
@@ -295,7 +296,7 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
                     const int lit = juce::roundToInt(static_cast<float>(bar.getHeight()) * state.level);
                     g.fillRect(bar.withTop(bar.getBottom() - lit));
                 }
-                g.setColour(juce::Colour(state.over ? 0xffff0000 : 0xff232c32));
+                g.setColour(state.over ? juce::Colours::red : KZ::Palette::raised);
                 g.fillRect(meterPart(n, 2 * c + 2) - origin);
             }
         };

@@ -5,6 +5,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -27,8 +28,8 @@ using Rect = juce::Rectangle<int>;
 using Lines = std::vector<juce::String>;
 
 constexpr const char* page = "viewport_sourcesPanning";
-constexpr juce::uint32 valueText = 0xff66ccff;
-constexpr juce::uint32 valueGround = 0xff232c32;
+const juce::Colour valueText = KZ::Palette::accent;
+const juce::Colour valueGround = KZ::Palette::raised;
 
 template <typename Record>
 Record* findRecord(std::vector<Record>& records, const juce::String& id)
@@ -161,11 +162,11 @@ void setUpKnob(KZ::GUISlider& s, const Knob& knob, MainPageContext& pages)
     {
         auto& text = field->textEditor;
         // On the pages' dark fill: the light metal plates would swallow the light blue text.
-        text.setColour(juce::TextEditor::backgroundColourId, juce::Colour(valueGround));
+        text.setColour(juce::TextEditor::backgroundColourId, valueGround);
         text.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
         text.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0x00000000));
-        text.setColour(juce::TextEditor::textColourId, juce::Colour(valueText));
-        text.applyColourToAllText(juce::Colour(valueText));
+        text.setColour(juce::TextEditor::textColourId, valueText);
+        text.applyColourToAllText(valueText);
     }
     s.decimals = knob.decimals;
     s.fixedDecimals = true;

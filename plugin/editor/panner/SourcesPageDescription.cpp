@@ -1,6 +1,7 @@
 #include "plugin/editor/panner/SourcesPageDescription.h"
 
 #include "framework/gui/DescriptionBuilding.h"
+#include "framework/gui/Palette.h"
 
 #include <algorithm>
 
@@ -96,7 +97,7 @@ void appendControlStrip(KZ::GUIDescription& d)
     addButton(d, "button_sourceType", {}, 5, fixed(269, 31, 99, 58), cut("gui", 2020, 0, 198, 232), false, 0);
     addLabel(d, "label_sourceType", { "button_sourceType" }, 3,
              fromReference([](Rect a) { return Rect(229, a.getBottom() - 17, 180, 14); }),
-             cut("dlabels", 0, 0, 360, 28), "", 0xff66ccff);
+             cut("dlabels", 0, 0, 360, 28), "", KZ::Palette::accent.getARGB());
 
     const auto black = 0xff000000;
     const auto small = cut("blabels", 0, 0, 60, 40);
@@ -193,7 +194,7 @@ void appendSourceList(KZ::GUIDescription& d)
     scrollBar.layout = fromReference([](Rect a) { return Rect(237, a.getY(), 8, a.getHeight()); });
     scrollBar.painter = "painter0";
     // The shader draws it; painted as a component it shows the pages' dark fill.
-    scrollBar.paint = [](juce::Graphics& g) { g.fillAll(juce::Colour(0xff232c32)); };
+    scrollBar.paint = [](juce::Graphics& g) { g.fillAll(KZ::Palette::raised); };
     d.drawings.push_back(std::move(scrollBar));
 
     addButton(d, "button_sourceAdd", {}, 5, fixed(35, 32, 30, 20), cut("gui", 2940, 0, 60, 120), false, 1);

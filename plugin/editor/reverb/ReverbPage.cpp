@@ -3,6 +3,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUISlider.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationGroups.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -301,7 +302,7 @@ void connectReverbPage(MainPageContext& pages)
     for (const char* id :
          { "drawing_linerev1", "drawing_linerev2", "drawing_linerev3", "drawing_linerev3c", "drawing_linerev4" })
         if (auto* line = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(id)))
-            line->setReplacementColour(juce::Colour(0xff232c32));
+            line->setReplacementColour(KZ::Palette::raised);
 }
 
 void buildReverbPage(KZ::GUIDescription& description, MainPageContext& pages)

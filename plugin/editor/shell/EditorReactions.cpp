@@ -6,6 +6,7 @@
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
@@ -87,7 +88,7 @@ void PluginEditor::onModeChanged(bool classic)
             slider->setEnabledState(! classic, ! classic, 1.0f);
     for (const char* id : { "label_directfalloff", "label_tailbalance", "label_distspread", "label_distspreadcurve" })
         if (auto* label = find<KZ::GUILabel>(*this, id))
-            label->setTextColour(juce::Colour(classic ? 0xff232c32 : 0xff66ccff));
+            label->setTextColour(classic ? KZ::Palette::raised : KZ::Palette::accent);
     // Classic mode has no sources page to show; going back to Object mode stays where it is.
     if (classic && isShown(*this, "viewport_sourcesPanning"))
     {

@@ -1,6 +1,7 @@
 #include "plugin/editor/shell/MainFrameActions.h"
 
 #include "framework/gui/GUIButton.h"
+#include "framework/gui/Palette.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -113,7 +114,7 @@ void attach(KZ::GUIDescription& description, PluginEditor& editor)
             button.setFont(editor.font.withHeight(14.0f));
             // The last slot is the text when on; the others share the toolkit's text colour.
             for (int slot = 0; slot < 5; ++slot)
-                button.setColour(slot, slot == 4 ? juce::Colour(0xff66ccff) : juce::Colour(0xff9fb4c0));
+                button.setColour(slot, slot == 4 ? KZ::Palette::accent : juce::Colour(0xff9fb4c0));
             button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) {
                 editor.getPresetWidget().openPresetMenu();
             });

@@ -13,6 +13,7 @@
 #include "framework/gui/GUIPanner.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "link/ConnectionManager.h"
 #include "plugin/editor/sources/SourceDialogPictures.h"
@@ -34,7 +35,7 @@ constexpr const char* sendNoticeId = "label_sourceSetup_send";
 constexpr const char* inputBoxId = "comboBox_sourceSetup_input";
 constexpr const char* nameFieldId = "textField_sourceSetup_name";
 constexpr const char* listenerDirectionId = "comboBox_sourceSetup_ldir";
-const juce::Colour textColour { 0xff66ccff };
+const juce::Colour textColour = KZ::Palette::accent;
 const juce::Colour background { 0xf2090b0d };
 
 template <typename T>
@@ -295,7 +296,7 @@ void SourceSetupDialog::buildObjectRows()
         slider->setValue(static_cast<float>(identity->getNumObjects()), false, false);
 
     editor.createElementAndLayout<KZ::GUIDrawing>(
-        roundedBack("drawing_chancount_back", { 250, 60, 30, 20 }, juce::Colour(0xff232c32)));
+        roundedBack("drawing_chancount_back", { 250, 60, 30, 20 }, KZ::Palette::raised));
 
     const struct
     {

@@ -10,6 +10,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
@@ -27,8 +28,8 @@ namespace
 using Anchors = std::vector<const KZ::AlignerReference*>;
 using Rect = juce::Rectangle<int>;
 
-const juce::Colour labelColour { 0xff66ccff };
-const juce::Colour fieldColour { 0xff232c32 };
+const juce::Colour labelColour = KZ::Palette::accent;
+const juce::Colour fieldColour = KZ::Palette::raised;
 const juce::Colour transparent { 0x00000000 };
 // Inside the editor's default width (1115), with the rows' controls inside its list.
 constexpr int dialogWidth = 1090;

@@ -5,6 +5,7 @@
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIListBox.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
@@ -53,7 +54,7 @@ void ClassicModeDialog::show(bool toClassic)
     label.lines = { "Switching to CLASSIC mode changes the sources to match", "the selected output format.",
                     "Not usable automation lanes will be removed.",
                     "Your output channel format might change due to number of input channels.", "Proceed?" };
-    label.textColour = juce::Colour(0xff66ccff);
+    label.textColour = KZ::Palette::accent;
     label.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
     editor.createElementAndLayout<KZ::GUILabel>(label);
 
