@@ -35,12 +35,6 @@ int rowWidth(const Anchors& anchors)
     return ! anchors.empty() && anchors.front() != nullptr ? anchors.front()->getBounds().getWidth() : 0;
 }
 
-template <typename T>
-T* find(KZ::PluginEditorCommons& editor, const juce::String& id)
-{
-    return dynamic_cast<T*>(editor.findElement(id));
-}
-
 // Every row element is the row's child and reads the row's width alone.
 template <typename Record>
 Record rowChild(const juce::String& rowId, const char* suffix, int depth, std::function<Rect(int width)> place)
@@ -90,7 +84,7 @@ SourcesList::~SourcesList()
         list->setModel(nullptr);
 }
 
-KZ::GUIListBox* SourcesList::findList() const { return find<KZ::GUIListBox>(pages.editor, "listBox_sources"); }
+KZ::GUIListBox* SourcesList::findList() const { return pages.editor.find<KZ::GUIListBox>("listBox_sources"); }
 
 void SourcesList::refreshList()
 {
@@ -259,7 +253,7 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
     auto meter = rowChild<KZ::MeteringDescription>(rowId, "metering", z + 6, nullptr);
     const juce::String meterId = meter.id;
     meter.layout = [&editor, meterId](int part, const Anchors&) {
-        auto* self = find<KZ::GUIMetering>(editor, meterId);
+        auto* self = editor.find<KZ::GUIMetering>(meterId);
         const int n = self != nullptr ? static_cast<int>(self->getMeters().size()) : 0;
         if (self != nullptr)
             self->horizontalBars = meterBarsLieAcross(n);
@@ -311,7 +305,7 @@ void SourcesList::refreshRow(int row, const KZ::ElementDescription& rowDescripti
     const bool selectable = canSelectRow(row);
     const float alpha = ! selectable ? 0.125f : isRowSelected(row) ? 1.0f : 0.5f;
     for (const auto* piece : backgrounds)
-        if (auto* image = find<KZ::GUIImage>(pages.editor, rowId + piece->name))
+        if (auto* image = pages.editor.find<KZ::GUIImage>(rowId + piece->name))
             image->setAlpha(alpha);
     shownContent.erase(rowId);
     refreshNameAndColour(row, rowId);
@@ -325,7 +319,7 @@ void SourcesList::refreshNameAndColour(int row, const juce::String& rowId)
     auto& shown = shownContent[rowId];
     const auto name = SourceDefaults::shownName(sources, row);
     if (name != shown.name)
-        if (auto* label = find<KZ::GUILabel>(pages.editor, rowId + "sourcename"))
+        if (auto* label = pages.editor.find<KZ::GUILabel>(rowId + "sourcename"))
         {
             label->setText({ name }, true);
             shown.name = name;
@@ -333,7 +327,7 @@ void SourcesList::refreshNameAndColour(int row, const juce::String& rowId)
     // Dimmed with its row while the row cannot be selected.
     const auto colour = sources.getSourceColour(row).withAlpha(static_cast<juce::uint8>(canSelectRow(row) ? 255 : 77));
     if (colour.getARGB() != shown.colour)
-        if (auto* overlay = find<KZ::GUIColourOverlay>(pages.editor, rowId + "colour"))
+        if (auto* overlay = pages.editor.find<KZ::GUIColourOverlay>(rowId + "colour"))
         {
             overlay->setColour(colour);
             shown.colour = colour.getARGB();

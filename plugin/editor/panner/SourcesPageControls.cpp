@@ -40,12 +40,6 @@ Record* findRecord(std::vector<Record>& records, const juce::String& id)
     return nullptr;
 }
 
-template <typename T>
-T* find(KZ::PluginEditorCommons& editor, const juce::String& id)
-{
-    return dynamic_cast<T*>(editor.findElement(id));
-}
-
 // Shows or hides at once, and only on a change: state sources call it every frame.
 void show(KZ::GUIElement* element, bool visible)
 {
@@ -223,7 +217,7 @@ void attachSourceType(KZ::GUIDescription& d, MainPageContext& pages)
                                                  "slider_sourcedistance", "image_sourceAziBack" });
         const auto room = findAll(editor, { "label_sourceX", "slider_sourceX", "label_sourceY", "slider_sourceY",
                                             "label_sourceZ", "slider_sourceZ", "image_sourceXBack" });
-        auto* caption = find<KZ::GUILabel>(editor, "label_sourceType");
+        auto* caption = editor.find<KZ::GUILabel>("label_sourceType");
         b.clicked.connect(&b, [&pages, &panner](const juce::MouseEvent&) {
             panner.setListenerRelated(! panner.isListenerRelated());
             if (pages.sourcesView != nullptr)
@@ -370,7 +364,7 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
         record->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ -200, -10, 320, 20 }, "hlabels", { "Shows/hides the currently selected speaker layout." }, {});
             auto& editor = pages.editor;
-            auto* map = find<KZ::GUIButton>(editor, "button_pannerView_map");
+            auto* map = editor.find<KZ::GUIButton>("button_pannerView_map");
             b.toggledByClick.connect(&b, [&pages](bool on, const juce::MouseEvent&) {
                 if (pages.panner == nullptr)
                     return;
