@@ -10,6 +10,18 @@ namespace KZ::DescriptionBuilding
 using Rect = juce::Rectangle<int>;
 using References = std::vector<const AlignerReference*>;
 
+// The record of that id among those of one kind a builder appended. A set-up
+// that names an element its description lacks is a fault: asserted, null.
+template <typename Record>
+Record* findRecord(std::vector<Record>& records, const juce::String& id)
+{
+    for (auto& record : records)
+        if (record.id == id)
+            return &record;
+    jassertfalse;
+    return nullptr;
+}
+
 // The bounds of the rule's first reference (empty without one).
 Rect firstReference(const References& references);
 // A rule over the first reference's bounds.

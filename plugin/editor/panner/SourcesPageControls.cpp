@@ -1,5 +1,6 @@
 #include "plugin/editor/panner/SourcesPageControls.h"
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUILabel.h"
@@ -31,14 +32,7 @@ constexpr const char* page = "viewport_sourcesPanning";
 const juce::Colour valueText = KZ::Palette::accent;
 const juce::Colour valueGround = KZ::Palette::raised;
 
-template <typename Record>
-Record* findRecord(std::vector<Record>& records, const juce::String& id)
-{
-    for (auto& r : records)
-        if (r.id == id)
-            return &r;
-    return nullptr;
-}
+using KZ::DescriptionBuilding::findRecord;
 
 // Shows or hides at once, and only on a change: state sources call it every frame.
 void show(KZ::GUIElement* element, bool visible)

@@ -1,3 +1,4 @@
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -17,7 +18,7 @@ void setUpOnOff(KZ::GUIDescription& description, MainPageContext& pages, const c
 {
     spec.valueWhenClicked = [](bool on) { return on ? 1.0f : 0.0f; };
     spec.isOn = [](float plain) { return plain == 1.0f; };
-    if (auto* record = OutputRecords::findRecord(description.buttons, buttonId))
+    if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, buttonId))
         record->setup = [&pages, spec](KZ::GUIButton& button) { RoomParameterControls::setUpSwitch(button, pages, spec); };
 }
 } // namespace
@@ -31,13 +32,13 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     ReverbPageDescription::appendExpertGroup(description);
 
-    if (auto* tab = OutputRecords::findRecord(description.buttons, "button_reverb_character_expert"))
+    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_character_expert"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::expert, "group_revExpert");
             button.painterName = "buttonpainter";
         };
 
-    if (auto* density = OutputRecords::findRecord(description.sliders, "slider_density"))
+    if (auto* density = KZ::DescriptionBuilding::findRecord(description.sliders, "slider_density"))
         density->setup = [&pages](KZ::GUISlider& slider) {
             RoomParameterControls::Knob knob;
             knob.parameterId = "Density";
@@ -53,7 +54,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
         };
 
     for (int i = 1; i <= 12; ++i)
-        if (auto* record = OutputRecords::findRecord(description.buttons, "button_matSeed" + juce::String(i)))
+        if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, "button_matSeed" + juce::String(i)))
             record->setup = [&pages, i](KZ::GUIButton& button) {
                 Switch seed;
                 seed.parameterId = "Matrix Seed";

@@ -1,3 +1,4 @@
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -56,7 +57,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
 {
     ReverbPageDescription::appendSourceRenderingGroup(description);
 
-    if (auto* tab = OutputRecords::findRecord(description.buttons, "button_reverb_rendering"))
+    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_rendering"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::sourceRendering, "group_sourceRendering");
         };
@@ -65,7 +66,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
     for (const auto& entry : SourceRenderingKnobs::all)
     {
         const juce::String key(entry.key);
-        if (auto* record = OutputRecords::findRecord(description.sliders, "slider_" + key))
+        if (auto* record = KZ::DescriptionBuilding::findRecord(description.sliders, "slider_" + key))
         {
             RoomParameterControls::Knob knob;
             knob.parameterId = entry.parameterId;
@@ -86,7 +87,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
         ++k;
     }
 
-    if (auto* record = OutputRecords::findRecord(description.buttons, "button_directdelay"))
+    if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, "button_directdelay"))
         record->setup = [&pages](KZ::GUIButton& button) {
             RoomParameterControls::Switch delay;
             delay.parameterId = "Direct Delay";
