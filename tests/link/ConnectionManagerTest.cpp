@@ -202,7 +202,8 @@ TEST_F(ManagerFixture, IntakeAlignsEachSendToTheInstanceTimelineAndConsumesWhatI
 }
 
 // Another process writes the segment header: positions at the ends of the range
-// place a batch nowhere outside the rings, and what is placed is read once.
+// place a batch nowhere outside the rings, and what is placed is read once. The
+// instance's own positions stay far enough from the ends for its three blocks.
 TEST_F(ManagerFixture, HostilePositionsInTheSegmentHeaderNeverWrapTheRings)
 {
     Host host;
@@ -222,8 +223,8 @@ TEST_F(ManagerFixture, HostilePositionsInTheSegmentHeaderNeverWrapTheRings)
     const struct
     {
         std::int64_t header, position;
-    } cases[] = { { most, -1000 }, { least, 1000 }, { most, least }, { least, most - 10 }, { most - 10, most - 70 },
-                  { 5000, 1000 } };
+    } cases[] = { { most, -1000 }, { least, 1000 }, { most, least }, { least, most - 1000 },
+                  { most - 10, most - 1070 }, { 5000, 1000 } };
     std::vector<float> out(64);
     for (const auto& c : cases)
     {
