@@ -47,6 +47,20 @@ LabelDescription label(const char* id, const char* parent, Rect at, const juce::
 void addGroup(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent,
               LayoutRule layout);
 
+// One picture of a frame sliced into corners, edges and centre, so that it keeps
+// its corners at every size: placed in the bounds of `reference` (null: the
+// parent), drawn from its cut.
+struct Slice
+{
+    const char* id;
+    const char* reference;
+    std::function<Rect(Rect)> place;
+    StringItem texture;
+    int placement = juce::RectanglePlacement::stretchToFit;
+};
+// The slices' image records inside `parent` at `depth`, in their order.
+void addSlices(GUIDescription& d, const char* parent, int depth, std::initializer_list<Slice> slices);
+
 // The nine images of a framed ground inside `parent`, sliced from the
 // "background" picture: 72-pixel corners and edges (36 editor pixels) around
 // a 2086 x 1470 centre, so the frame keeps its corners at every size.
