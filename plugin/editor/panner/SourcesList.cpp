@@ -12,6 +12,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/SourcesListPictures.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
@@ -84,7 +85,7 @@ SourcesList::~SourcesList()
         list->setModel(nullptr);
 }
 
-KZ::GUIListBox* SourcesList::findList() const { return pages.editor.find<KZ::GUIListBox>("listBox_sources"); }
+KZ::GUIListBox* SourcesList::findList() const { return pages.editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList); }
 
 void SourcesList::refreshList()
 {

@@ -2,6 +2,7 @@
 
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/PageElementIds.h"
 
 #include <algorithm>
 
@@ -172,7 +173,7 @@ void appendSourceList(KZ::GUIDescription& d)
         });
 
     KZ::ListBoxDescription list;
-    list.id = "listBox_sources";
+    list.id = SourcesPageIds::sourcesList;
     list.references = { page };
     list.parent = page;
     list.depth = 5;
@@ -183,7 +184,7 @@ void appendSourceList(KZ::GUIDescription& d)
 
     KZ::DrawingDescription scrollBar;
     scrollBar.id = "drawing_listbox_sources_scrollbar";
-    scrollBar.references = { "listBox_sources" };
+    scrollBar.references = { SourcesPageIds::sourcesList };
     scrollBar.parent = page;
     scrollBar.depth = 5;
     scrollBar.layout = fromReference([](Rect a) { return Rect(237, a.getY(), 8, a.getHeight()); });
@@ -195,9 +196,9 @@ void appendSourceList(KZ::GUIDescription& d)
     addButton(d, "button_sourceAdd", {}, 5, fixed(35, 32, 30, 20), cut("gui", 2940, 0, 60, 120), false, 1);
     addButton(d, "button_sourceRem", {}, 5, fixed(70, 32, 30, 20), cut("gui", 2940, 130, 60, 120), false, 1);
     addButton(d, "button_sourceSetup", {}, 5, fixed(105, 32, 140, 20), cut("gui", 2510, 130, 280, 120), false, 1);
-    addButton(d, "button_selectListener", { "listBox_sources" }, 5,
-              fromReference([](Rect a) { return Rect(35, a.getBottom() + 5, 210, 20); }),
-              cut("gui", 2510, 0, 420, 120), true, 1);
+    addButton(d, "button_selectListener", { SourcesPageIds::sourcesList }, 5,
+              fromReference([](Rect a) { return Rect(35, a.getBottom() + 5, 210, 20); }), cut("gui", 2510, 0, 420, 120),
+              true, 1);
 }
 
 void appendPannerPanel(KZ::GUIDescription& d)
@@ -273,7 +274,7 @@ void appendPannerPanel(KZ::GUIDescription& d)
 // Below the source list: the lane chooser's framed box and its buttons.
 void appendAutomationControls(KZ::GUIDescription& d)
 {
-    const Refs list { "listBox_sources" };
+    const Refs list { SourcesPageIds::sourcesList };
     const auto below = [](int x, int w) {
         return fromReference([x, w](Rect a) { return Rect(x, a.getBottom() + 5, w, 20); });
     };

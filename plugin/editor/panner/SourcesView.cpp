@@ -8,6 +8,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/GroupDescribing.h"
 #include "plugin/editor/automation/GroupSetup.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
@@ -199,7 +200,7 @@ void SourcesView::setAutomationMode(bool on)
     setShown(editor.findElement("button_selectListener"), ! on);
     setShown(editor.findElement("button_sourceAutoParams"), on);
     setShown(editor.findElement("comboBox_pannerAutomationMode"), on);
-    if (auto* list = editor.find<KZ::GUIListBox>("listBox_sources"))
+    if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->setInteractive(! on);
 
     if (on)
@@ -215,7 +216,7 @@ void SourcesView::setAutomationMode(bool on)
     for (const char* id : { "button_sourceAdd", "button_sourceRem", "button_sourceSetup" })
         if (auto* element = editor.findElement(id))
             element->setInteractive(! on);
-    auto* list = editor.find<KZ::GUIListBox>("listBox_sources");
+    auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList);
     for (int i = 0; i < processor.getSourcesManager().getNumSources(); ++i)
     {
         const juce::String row = list != nullptr ? list->getRowElementId(i) : juce::String();
@@ -237,7 +238,7 @@ void SourcesView::selectAutomationLane(int itemIndex)
     auto& sources = processor.getSourcesManager();
     const juce::String group = automation.getLaneGroupName(selectedLane);
 
-    if (auto* list = editor.find<KZ::GUIListBox>("listBox_sources"))
+    if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->updateContent();
 
     panner.clearSelection(false);
@@ -329,7 +330,7 @@ void SourcesView::updateAutomationControls()
     }
     if (! automationMode)
     {
-        if (auto* list = editor.find<KZ::GUIListBox>("listBox_sources"))
+        if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
             list->updateContent();
         return;
     }

@@ -7,6 +7,7 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
@@ -116,7 +117,7 @@ void PluginEditor::onStateRestored()
     // Whole new sources: every marker again.
     panner->updateSourceObjects();
     panner->applyView();
-    if (auto* list = find<KZ::GUIListBox>("listBox_sources"))
+    if (auto* list = find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->updateContent();
     frameTick();
     // Each page passes through one hide-and-show, so its elements take the restored values.

@@ -16,6 +16,7 @@
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "link/ConnectionManager.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/sources/SourceDialogPictures.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
@@ -651,7 +652,7 @@ void SourceSetupDialog::setSourceColour(int s, juce::Colour colour)
     if (sources.getSource(s) == nullptr)
         return;
     sources.setSourceColour(s, colour);
-    if (auto* list = editor.find<KZ::GUIListBox>("listBox_sources"))
+    if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->updateRow(s);
     if (auto* panner = editor.find<KZ::GUIPanner>("panner"))
         panner->updateNow();
@@ -711,7 +712,7 @@ void SourceSetupDialog::saveSpeakerLayout(int s)
 
 void SourceSetupDialog::refreshSourcesList(int s)
 {
-    if (auto* list = editor.find<KZ::GUIListBox>("listBox_sources"))
+    if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
     {
         list->updateContent();
         if (s >= 0)

@@ -13,6 +13,7 @@
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
@@ -225,7 +226,7 @@ void SourcesSetup::addSource()
     }
     SourceDefaults::addSource(sources());
     refreshRows();
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
 }
 
 void SourcesSetup::removeSelectedSources()
@@ -241,7 +242,7 @@ void SourcesSetup::removeSelectedSources()
         list->updateContent();
         list->clearSelection();
     }
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
     auto& panner = processor.getPannerManager();
     if (! panner.isListenerSelected())
         panner.clearSelection(true);
@@ -254,7 +255,7 @@ void SourcesSetup::renameSource(int source, const juce::String& name)
         return;
     // The model marks the state changed and resends the MPEG-H source layout.
     sources().setSourceName(source, name);
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
 }
 
 void SourcesSetup::setObjectCount(int source, int count)
@@ -297,7 +298,7 @@ void SourcesSetup::setColour(int source, juce::Colour colour)
     if (source < 0 || source >= sources().getNumSources())
         return;
     sources().setSourceColour(source, colour);
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
     refreshRows();
 }
 
@@ -322,7 +323,7 @@ void SourcesSetup::chooseSourceFormat(int source, const juce::String& buttonId)
         if (sources().markStateChanged)
             sources().markStateChanged();
         refreshRows();
-        rebuildList("listBox_sources");
+        rebuildList(SourcesPageIds::sourcesList);
         return true;
     };
     PresetWidget::showPresetListMenu(context, button != nullptr ? &button->getInnerButton() : nullptr);

@@ -10,6 +10,7 @@
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "link/ConnectionManager.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
@@ -236,7 +237,7 @@ void SourcesSetup::chooseInput(int itemIndex)
     sources().setSourceSendConnection(source, itemIndex);
     if (auto* box = findInputChoice())
         box->setSelectedItemIndex(linkedSendOf(source), false);
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
     if (auto* list = findList(listId))
         list->updateRow(source);
     if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))

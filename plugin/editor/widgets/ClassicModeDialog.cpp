@@ -7,6 +7,7 @@
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -78,7 +79,7 @@ void ClassicModeDialog::proceed()
 {
     processor.setMode(true);
     closeLater();
-    if (auto* list = dynamic_cast<KZ::GUIListBox*>(editor.findElement("listBox_sources")))
+    if (auto* list = dynamic_cast<KZ::GUIListBox*>(editor.findElement(SourcesPageIds::sourcesList)))
     {
         list->updateContent();
         list->setVisible(true, 0);
