@@ -9,6 +9,7 @@
 #include "plugin/editor/reverb/RoomParameterControls.h"
 #include "plugin/editor/widgets/ReverbDisplayTabs.h"
 #include "reverb/engine/QRT3DReverb.h"
+#include "reverb/model/ReverbParameterIndex.h"
 
 namespace
 {
@@ -42,7 +43,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
         density->setup = [&pages](KZ::GUISlider& slider) {
             RoomParameterControls::Knob knob;
             knob.parameterId = "Density";
-            knob.roomParameter = 5;
+            knob.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::density);
             knob.percent = true;
             knob.decimals = 1;
             knob.unit = "%";
@@ -58,7 +59,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
             record->setup = [&pages, i](KZ::GUIButton& button) {
                 Switch seed;
                 seed.parameterId = "Matrix Seed";
-                seed.roomParameter = 28;
+                seed.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::matrixSeed);
                 const auto value = static_cast<float>(i);
                 seed.valueWhenClicked = [value](bool) { return value; };
                 seed.isOn = [value](float plain) { return plain == value; };
@@ -69,7 +70,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     Switch roomModes;
     roomModes.parameterId = "Room Modes";
-    roomModes.roomParameter = 10;
+    roomModes.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::roomModes);
     roomModes.hintArea = { -10, -80, 230, 90 };
     roomModes.hintLines = { "If on, reflections are calculated", "based on room dimensions which",
                             "tends to sounds more realistic.", "If off reflections are optimized for",
@@ -78,7 +79,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     Switch diffuse;
     diffuse.parameterId = "Diffuse Early Reflections";
-    diffuse.roomParameter = 19;
+    diffuse.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::randomizeEarlyReflections);
     diffuse.hintArea = { -20, -20, 170, 40 };
     diffuse.hintLines = { "Additional stage of diffusion", "for early reflections." };
     setUpOnOff(description, pages, "button_diffuseEarlies", diffuse);

@@ -8,6 +8,7 @@
 #include "plugin/editor/reverb/RoomParameterControls.h"
 #include "plugin/editor/reverb/SourceRenderingKnobs.h"
 #include "plugin/editor/widgets/ReverbDisplayTabs.h"
+#include "reverb/model/ReverbParameterIndex.h"
 
 namespace
 {
@@ -91,7 +92,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
         record->setup = [&pages](KZ::GUIButton& button) {
             RoomParameterControls::Switch delay;
             delay.parameterId = "Direct Delay";
-            delay.roomParameter = 11;
+            delay.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::directDelay);
             delay.valueWhenClicked = [](bool on) { return on ? 1.0f : 0.0f; };
             delay.isOn = [](float plain) { return plain > 0.5f; };
             delay.hostGestures = false;
