@@ -22,10 +22,11 @@ cmake --build "$build" --parallel "$jobs" --target tessaril_thread_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 
 cd "$build"
-# The editor's fifty open-close rounds take ten minutes here; the reliability
-# tests open and close it under this sanitizer with audio running.
+# The editor's fifty open-close rounds and the tour's screenshots at five window
+# sizes take over ten minutes each here and meet no audio thread; the reliability
+# tests open and close the editor under this sanitizer with audio running.
 ctest_args=(--output-on-failure --timeout 900 -j "$jobs" -L threads
-            -E '_NOT_BUILT$|^PlatformKernels\.|^MainEditor\.OpensRendersAndCloses50Times')
+            -E '_NOT_BUILT$|^PlatformKernels\.|^MainEditor\.OpensRendersAndCloses50Times|^MainEditorOnDisplay\.TheTourFrames')
 display=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
     display=(xvfb-run -a -s "-screen 0 3840x2160x24")
