@@ -1,7 +1,7 @@
 #pragma once
 
 // Times a benchmark's iterations as frames of an editor on the display: on the
-// render thread the interval between frame ends (with glFinish, so the
+// render thread from asking for a frame to its end (with glFinish, so the
 // rasteriser's work is inside it), on the message thread one frame tick (the
 // editor's own frame work and every element's). `beforeFrame` runs untimed
 // ahead of each frame.
@@ -41,7 +41,13 @@ inline void timeEditorFrames(benchmark::State& state, KZ::PluginEditorCommons& e
             juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
             continue;
         }
+        // The surface draws when asked: a frame asked for now, timed from the asking.
         const int before = view.framesRendered.load();
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            last = Clock::now();
+        }
+        view.requestFrame();
         DisplayTesting::pumpUntil([&] { return view.framesRendered.load() > before; });
         const std::lock_guard<std::mutex> guard(lock);
         state.SetIterationTime(lastInterval);

@@ -54,9 +54,7 @@ juce::MouseEvent synthesisedPress(juce::Component& component)
 
 void storeFadeAlpha(OpenGLElement& element, int id, float value)
 {
-    const ScopedRenderLock lock(element.getHost().getRenderLock());
-    if (auto* instance = element.findInstance(id))
-        instance->fadeAlpha.store(value);
+    element.setInstanceFadeAlpha(value, id);
 }
 } // namespace
 

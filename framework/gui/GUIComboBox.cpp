@@ -179,7 +179,10 @@ void GUIComboBox::initialise()
     // A box without its target would be invisible: the toolkit draws it then.
     drawnByOpenGL = drawnByOpenGL && snapshot.create(*editor, *description, {});
     if (drawnByOpenGL)
+    {
         comboBox.setAlpha(0.0f);
+        OpenGLComponent::keepRepaintsFromSurface(comboBox);
+    }
     if (comboBox.getNumItems() == 0)
     {
         comboBox.setInterceptsMouseClicks(false, false);

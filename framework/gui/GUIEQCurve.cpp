@@ -316,9 +316,7 @@ void GUIEQCurve::frameTick()
                 handleElement->setInstanceState(0, handleHoverInstance);
             const float ratio = hoverFadeRemaining / hoverFadeTotal;
             const float weight = hovered != 0 ? 1.0f - ratio : ratio;
-            const ScopedRenderLock lock(handleElement->getHost().getRenderLock());
-            if (auto* instance = handleElement->findInstance(handleInstance))
-                instance->fadeAlpha.store(weight);
+            handleElement->setInstanceFadeAlpha(weight, handleInstance);
         }
     }
 

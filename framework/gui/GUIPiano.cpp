@@ -176,6 +176,7 @@ void GUIPiano::initialise()
     keyboard.setBounds(keyboard.getX(), keyboard.getY(), 10, 10);
     // Live for the mouse; the keys are drawn through OpenGL only.
     keyboard.setAlpha(0.0f);
+    OpenGLComponent::keepRepaintsFromSurface(keyboard);
     if (keyboard.getBlackNoteWidthProportion() != 1.0f)
         keyboard.setBlackNoteWidthProportion(1.0f);
     if (setup)

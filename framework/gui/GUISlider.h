@@ -89,6 +89,7 @@ public:
     private:
         float limit(float p) const;
         void dismissHint();
+        void repaintPainted();
 
         GUISlider& owner;
         std::vector<juce::Image*>* images;

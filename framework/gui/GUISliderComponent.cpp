@@ -133,7 +133,7 @@ void GUISlider::GSlider::mouseDrag(const juce::MouseEvent& e)
     // Small moves add up until they cross a step.
     if (owner.proportions[0] != before)
         lastDragPixels = d;
-    repaint();
+    repaintPainted();
 }
 
 void GUISlider::GSlider::mouseUp(const juce::MouseEvent& e)
@@ -231,7 +231,15 @@ void GUISlider::GSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::M
         owner.gestureStartProportion = owner.getProportion(hitIndex);
         owner.setValueFromProportion(limit(owner.proportions[0] - delta), true, true, 0);
     }
-    repaint();
+    repaintPainted();
+}
+
+void GUISlider::GSlider::repaintPainted()
+{
+    // Drawn by OpenGL it paints nothing: a repaint would only make the
+    // surface draw a frame for it.
+    if (! owner.isDrawnByOpenGL())
+        repaint();
 }
 
 void GUISlider::GSlider::paint(juce::Graphics& g)

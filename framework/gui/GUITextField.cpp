@@ -65,6 +65,7 @@ void GUITextField::initialise()
     {
         snapshot.target->atlasChanged.connect(this, [this] { renderToTexture(true); });
         container.setAlpha(0.0f);
+        OpenGLComponent::keepRepaintsFromSurface(container);
     }
     if (initialText.isNotEmpty())
     {

@@ -80,11 +80,11 @@ void Hint::removePanel()
     if (view != nullptr)
     {
         const ScopedRenderLock lock(view->getRenderLock());
-        view->renderingSuspended.store(true);
+        view->suspendRendering();
     }
     editor->removeElement(ownerDescription->id + "hint", false);
     if (view != nullptr)
-        view->renderingSuspended.store(false);
+        view->resumeRendering();
 }
 
 void Hint::buildPanel()

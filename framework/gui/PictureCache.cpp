@@ -1,8 +1,11 @@
 #include "framework/gui/PictureCache.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace KZ::PictureCache
@@ -13,11 +16,24 @@ namespace
 class Store : private juce::DeletedAtShutdown
 {
 public:
+    using Key = std::pair<size_t, size_t>;
+
     ~Store() override { clearSingletonInstance(); }
+
+    static Key keyOf(const void* data, size_t size)
+    {
+        return { size, std::hash<std::string_view> {}(std::string_view(static_cast<const char*>(data), size)) };
+    }
+
+    bool contains(const Key& key)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return pictures.count(key) != 0;
+    }
 
     juce::Image decode(const void* data, size_t size)
     {
-        const Key key { size, std::hash<std::string_view> {}(std::string_view(static_cast<const char*>(data), size)) };
+        const auto key = keyOf(data, size);
         {
             const std::lock_guard<std::mutex> guard(lock);
             if (const auto found = pictures.find(key); found != pictures.end())
@@ -38,7 +54,6 @@ public:
     JUCE_DECLARE_SINGLETON(Store, false)
 
 private:
-    using Key = std::pair<size_t, size_t>;
     std::mutex lock;
     std::map<Key, juce::Image> pictures;
 };
@@ -51,6 +66,36 @@ juce::Image decode(const void* data, size_t size)
     if (data == nullptr || size == 0)
         return {};
     return Store::getInstance()->decode(data, size);
+}
+
+void decodeAll(const std::vector<std::pair<const void*, size_t>>& pictures)
+{
+    auto* store = Store::getInstance();
+    std::vector<std::pair<const void*, size_t>> missing;
+    for (const auto& [data, bytes] : pictures)
+        if (data != nullptr && bytes > 0 && ! store->contains(Store::keyOf(data, bytes)))
+            missing.emplace_back(data, bytes);
+    if (missing.size() < 2)
+    {
+        for (const auto& [data, bytes] : missing)
+            store->decode(data, bytes);
+        return;
+    }
+    // Largest first: the longest decode starts at once.
+    std::sort(missing.begin(), missing.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::atomic<size_t> next { 0 };
+    const auto work = [&] {
+        for (size_t i = next++; i < missing.size(); i = next++)
+            store->decode(missing[i].first, missing[i].second);
+    };
+    // A few threads: a plug-in shares the machine with its host.
+    const size_t threads = std::min<size_t>({ missing.size(), 4, std::max(1u, std::thread::hardware_concurrency()) });
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
 }
 
 int size()

@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace KZ
 {
@@ -16,6 +18,10 @@ namespace PictureCache
 {
 // The picture `data` decodes to; invalid for no data or data that is no picture.
 juce::Image decode(const void* data, size_t size);
+// Decodes every picture of the list not decoded yet, a few at a time on
+// threads of their own, and returns once all are in the cache: an editor's
+// first opening waits for its largest picture rather than for all in turn.
+void decodeAll(const std::vector<std::pair<const void*, size_t>>& pictures);
 // Pictures decoded so far (for tests).
 int size();
 } // namespace PictureCache

@@ -181,6 +181,13 @@ void PluginEditorCommons::initialiseEditor()
 
 void PluginEditorCommons::loadResources(const GUIDescription& description)
 {
+    std::vector<std::pair<const void*, size_t>> pictures;
+    for (const auto& descriptor : description.descriptors)
+        if (const auto* atlas = dynamic_cast<const OGLTextureAtlasDescriptor*>(descriptor.get()))
+            if (atlas->imageDataSize > 0)
+                pictures.emplace_back(atlas->imageData, static_cast<size_t>(atlas->imageDataSize));
+    PictureCache::decodeAll(pictures);
+
     for (const auto& descriptor : description.descriptors)
     {
         if (const auto* atlas = dynamic_cast<const OGLTextureAtlasDescriptor*>(descriptor.get()))
@@ -647,11 +654,25 @@ void PluginEditorCommons::setScaleFactor(float newScale)
 
 void PluginEditorCommons::timerCallback()
 {
-    // At most one update per rendered frame, and none before the surface has a
-    // context (its rendered flag starts set).
-    if (mainView != nullptr && (! mainView->contextActive.load() || ! mainView->frameRendered.exchange(false)))
+    // None before the surface has a context, none while a frame asked for is
+    // not drawn yet (so at most one update per drawn frame), at most one per
+    // frame interval, and only a few a second while the host hides the window.
+    double interval = minimumTickIntervalMs;
+    if (mainView != nullptr)
+    {
+        if (! mainView->contextActive.load())
+            return;
+        if (! mainView->isShown())
+            interval = hiddenTickIntervalMs;
+        else if (mainView->isFrameOutstanding())
+            return;
+    }
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (now - lastTickMs < interval)
         return;
-    frameTick();
+    if (mainView != nullptr)
+        mainView->frameRendered.store(false);
+    frameTick(now);
 }
 
 void PluginEditorCommons::frameTick(double now)

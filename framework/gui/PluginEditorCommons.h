@@ -34,6 +34,10 @@ class PluginEditorCommons : public juce::AudioProcessorEditor,
 {
 public:
     static constexpr int frameTimerMs = 5;
+    // Frame ticks come at most this often (about 60 a second, on the 5 ms timer's steps).
+    static constexpr double minimumTickIntervalMs = 1000.0 / 60.0 - 2.5;
+    // While the host hides the window nothing is drawn; the ticks go on slowly.
+    static constexpr double hiddenTickIntervalMs = 250.0;
     static const juce::Identifier& resolutionKey(); // "PluginEditorResolution"
 
     explicit PluginEditorCommons(PluginProcessorCommons& processor);

@@ -15,6 +15,12 @@ int DataTexture::setValues(const float* source, int count)
     return taken;
 }
 
+bool DataTexture::holds(const float* source, int count) const noexcept
+{
+    const int taken = std::clamp(count, 0, getCapacity());
+    return std::equal(source, source + taken, values.begin());
+}
+
 void DataTexture::bind()
 {
     glActiveTexture(GL_TEXTURE2);

@@ -30,6 +30,8 @@ public:
     // Copies at most the buffer's size; returns how many floats were taken.
     int setValues(const float* source, int count);
     const std::vector<float>& getValues() const noexcept { return values; }
+    // Whether setValues with these would change nothing.
+    bool holds(const float* source, int count) const noexcept;
     int getCapacity() const noexcept { return static_cast<int>(values.size()); }
 
     // Render thread, context current.

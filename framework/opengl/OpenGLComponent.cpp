@@ -2,6 +2,10 @@
 
 #include "framework/opengl/OGLShaderDescriptor.h"
 
+#if JUCE_LINUX
+#include <X11/Xlib.h>
+#endif
+
 namespace KZ
 {
 using namespace juce::gl;
@@ -16,7 +20,111 @@ bool currentHostIgnoresScale()
 {
     return OpenGLComponent::hostIgnoresScale(juce::PluginHostType().type, juce::PluginHostType::getHostPath());
 }
+
+// The surface's own timer: paces the frames of running fades and looks at
+// the window now and then.
+constexpr int tickMs = 16;
+// Ticks between looks at whether the host's window is shown.
+constexpr int ticksPerLook = 4;
+// How long after a window change the follow-up frame comes.
+constexpr double windowRefreshDelayMs = 120.0;
 } // namespace
+
+// Whether a window is viewable: mapped, and every window above it mapped
+// too. A host hides its plug-in window without telling the plug-in, so the
+// surface asks the X server itself, on a connection of its own (shared by
+// every surface of the process; message thread only).
+struct OpenGLComponent::WindowQuery
+{
+#if JUCE_LINUX
+    WindowQuery() : display(XOpenDisplay(nullptr)) {}
+    ~WindowQuery()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+    WindowQuery(const WindowQuery&) = delete;
+    WindowQuery& operator=(const WindowQuery&) = delete;
+
+    // True where it cannot tell.
+    bool isViewable(void* nativeWindow) const
+    {
+        if (display == nullptr || nativeWindow == nullptr)
+            return true;
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes(display, static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(nativeWindow)),
+                                 &attributes)
+            == 0)
+            return true;
+        return attributes.map_state == IsViewable;
+    }
+
+    Display* display;
+#else
+    bool isViewable(void*) const { return true; }
+#endif
+
+    static std::shared_ptr<WindowQuery> shared()
+    {
+        static std::mutex lock;
+        static std::weak_ptr<WindowQuery> current;
+        const std::lock_guard<std::mutex> guard(lock);
+        auto query = current.lock();
+        if (query == nullptr)
+        {
+            query = std::make_shared<WindowQuery>();
+            current = query;
+        }
+        return query;
+    }
+};
+
+namespace
+{
+// Painted as a child the component draws nothing; an invalidation it takes
+// goes no further up (false: the toolkit stops there), so the surface
+// composites no frame for it.
+struct RepaintBarrier : juce::CachedComponentImage
+{
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+    bool invalidate(const juce::Rectangle<int>&) override { return false; }
+    void releaseResources() override {}
+};
+} // namespace
+
+void OpenGLComponent::keepRepaintsFromSurface(juce::Component& component)
+{
+    component.setCachedComponentImage(new RepaintBarrier());
+}
+
+void OpenGLComponent::holdChildRepaints(bool hold)
+{
+    if (hold)
+    {
+        // The toolkit would composite a frame for every repaint of a painted
+        // component while nobody can see it.
+        for (auto* child : getChildren())
+            if (child->getCachedComponentImage() == nullptr)
+            {
+                keepRepaintsFromSurface(*child);
+                heldChildren.emplace_back(child);
+            }
+        return;
+    }
+    // Let go: each repaints itself once, with what changed meanwhile.
+    for (auto& child : heldChildren)
+        if (child != nullptr && dynamic_cast<RepaintBarrier*>(child->getCachedComponentImage()) != nullptr)
+            child->setCachedComponentImage(nullptr);
+    heldChildren.clear();
+}
+
+void OpenGLComponent::childrenChanged()
+{
+    // A child added while hidden is held like the others.
+    if (! heldChildren.empty())
+        holdChildRepaints(true);
+}
 
 bool OpenGLComponent::hostIgnoresScale(juce::PluginHostType::HostType type, const juce::String& hostPath)
 {
@@ -56,12 +164,17 @@ OpenGLComponent::OpenGLComponent() : ignoreHostScale(currentHostIgnoresScale())
     // the scene; the render thread takes the message lock only on frames after
     // one of them asked to be repainted.
     context.setComponentPaintingEnabled(true);
-    context.setContinuousRepainting(true);
+    // Frames are drawn when asked for (requestFrame), not all the time.
+    context.setContinuousRepainting(false);
     context.attachTo(*this);
+    windowQuery = WindowQuery::shared();
+    startTimer(tickMs);
 }
 
 OpenGLComponent::~OpenGLComponent()
 {
+    stopTimer();
+    cancelPendingUpdate();
     // Stops the render thread; the elements release their GL objects on it.
     context.detach();
     const ScopedRenderLock lock(renderLock);
@@ -90,10 +203,126 @@ void OpenGLComponent::setFrameCallback(std::function<void()> callback)
     frameCallback = std::move(callback);
 }
 
+void OpenGLComponent::setRenderScale(float scale)
+{
+    const float render = getRenderScale(), draw = getDrawScale();
+    hostScale.store(scale);
+    scaleChanged(render, draw);
+}
+
+void OpenGLComponent::setContentZoom(float zoom)
+{
+    const float render = getRenderScale(), draw = getDrawScale();
+    contentZoom.store(std::max(1.0f, zoom));
+    scaleChanged(render, draw);
+}
+
+void OpenGLComponent::scaleChanged(float renderScaleBefore, float drawScaleBefore)
+{
+    if (getRenderScale() != renderScaleBefore)
+    {
+        const ScopedRenderLock lock(renderLock);
+        for (const auto& element : elements)
+            element->renderScaleChanged();
+    }
+    if (getRenderScale() != renderScaleBefore || getDrawScale() != drawScaleBefore)
+        requestFrame();
+}
+
 void OpenGLComponent::resized()
 {
     surfaceWidth.store(getWidth());
     surfaceHeight.store(getHeight());
+    {
+        const ScopedRenderLock lock(renderLock);
+        for (const auto& element : elements)
+            element->surfaceResized();
+    }
+    windowRefreshDue.store(true);
+    requestFrame();
+}
+
+void OpenGLComponent::requestFrame() noexcept
+{
+    // A frame's own work (a rebuild marking its elements) is drawn by that frame.
+    if (rendering.load() && renderThread.load() == std::this_thread::get_id())
+        return;
+    frameWanted.store(true);
+    if (shown.load())
+        triggerFrame();
+}
+
+void OpenGLComponent::triggerFrame() noexcept
+{
+    if (! contextActive.load() || ! mayRender.load() || renderingSuspended.load())
+        return;
+    if (! repaintTriggered.exchange(true))
+        context.triggerRepaint();
+}
+
+void OpenGLComponent::resumeRendering() noexcept
+{
+    renderingSuspended.store(false);
+    if (frameWanted.load() && shown.load())
+        triggerFrame();
+}
+
+void OpenGLComponent::updateShown()
+{
+    ticksSinceLook = 0;
+    auto* peer = getPeer();
+    const bool now = peer != nullptr && isShowing() && windowQuery->isViewable(peer->getNativeHandle());
+    const bool was = shown.exchange(now);
+    if (now == was)
+        return;
+    holdChildRepaints(! now);
+    // Shown again: draw what changed meanwhile (and what the window lost).
+    if (now)
+    {
+        windowRefreshDue.store(true);
+        frameWanted.store(true);
+        triggerFrame();
+    }
+}
+
+void OpenGLComponent::visibilityChanged()
+{
+    updateShown();
+}
+
+void OpenGLComponent::parentHierarchyChanged()
+{
+    updateShown();
+}
+
+void OpenGLComponent::handleAsyncUpdate()
+{
+    updateShown();
+}
+
+void OpenGLComponent::timerCallback()
+{
+    // Until the first frame the window is looked at every tick: it is usually
+    // mapped a moment after the surface is made.
+    if (++ticksSinceLook >= ticksPerLook || framesRendered.load() == 0)
+        updateShown();
+    if (fadesRunning.exchange(false))
+        requestFrame();
+    if (windowRefreshDue.load() && shown.load() && contextActive.load())
+    {
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (windowRefreshAtMs == 0.0)
+            windowRefreshAtMs = now + windowRefreshDelayMs;
+        else if (now >= windowRefreshAtMs)
+        {
+            windowRefreshAtMs = 0.0;
+            windowRefreshDue.store(false);
+            requestFrame();
+        }
+    }
+    // A change that found no context, or came while rendering was suspended.
+    if (frameWanted.load() && shown.load() && ! rendering.load())
+        triggerFrame();
 }
 
 void OpenGLComponent::newOpenGLContextCreated()
@@ -117,6 +346,15 @@ void OpenGLComponent::newOpenGLContextCreated()
             safe->onContextCreated();
     });
     contextActive.store(true);
+    // Everything is drawn anew in it. The toolkit makes a context only for a
+    // surface it shows: taken as shown until the message thread, which may
+    // still be busy opening the editor, has looked at the host's window.
+    repaintTriggered.store(false);
+    windowRefreshDue.store(true);
+    frameWanted.store(true);
+    shown.store(true);
+    triggerFrame();
+    triggerAsyncUpdate();
 }
 
 juce::String OpenGLComponent::getGLVersion() const
@@ -127,8 +365,20 @@ juce::String OpenGLComponent::getGLVersion() const
 
 void OpenGLComponent::renderOpenGL()
 {
+    framesStarted.fetch_add(1);
+    repaintTriggered.store(false);
     if (renderingSuspended.load() || ! mayRender.load())
         return;
+    // A frame the toolkit started itself while the window may be hidden: the
+    // message thread looks, and draws the latest state once it is shown.
+    if (! shown.load())
+    {
+        triggerAsyncUpdate();
+        return;
+    }
+    renderThread.store(std::this_thread::get_id());
+    rendering.store(true);
+    frameWanted.store(false);
     // The toolkit may also call this on the message thread, which holds the
     // element data already.
     std::unique_lock<RenderLock> lock(renderLock, std::defer_lock);
@@ -157,12 +407,19 @@ void OpenGLComponent::renderOpenGL()
     if (rebuildRequested.exchange(false))
         for (const auto& element : elements)
             element->rebuildInstanceData(false);
+    bool fading = false;
     for (const auto& element : elements)
     {
+        if (element->drawsNothing())
+            continue;
         if (element->getDescriptor().useDataTexture)
             element->ensureDataTextureUploaded();
         element->draw(scale);
+        fading = element->takeFadeUnderWay() || fading;
     }
+    // The timer asks for the next step of a fade at its pace, not at once.
+    if (fading)
+        fadesRunning.store(true);
     for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError())
         if (glErrors++ == 0)
             juce::Logger::writeToLog("OpenGL error 0x" + juce::String::toHexString(static_cast<int>(error))
@@ -171,11 +428,13 @@ void OpenGLComponent::renderOpenGL()
         frameCallback();
     framesRendered.fetch_add(1);
     frameRendered.store(true);
+    rendering.store(false);
 }
 
 void OpenGLComponent::openGLContextClosing()
 {
     contextActive.store(false);
+    repaintTriggered.store(false);
     const ScopedRenderLock lock(renderLock);
     for (const auto& element : elements)
         element->releaseGLResources();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace KZ
 {
@@ -20,6 +21,22 @@ OpenGLComponentTargetDescriptor* payloadOf(OpenGLElement::Instance& instance)
 int truncated(float value)
 {
     return static_cast<int>(value);
+}
+
+// Whether `copy` holds the pixels of `image` inside `area` (images are shared handles).
+bool samePixels(juce::Image copy, juce::Image image, juce::Rectangle<int> area)
+{
+    if (copy.getWidth() != area.getWidth() || copy.getHeight() != area.getHeight()
+        || copy.getFormat() != image.getFormat())
+        return false;
+    const juce::Image::BitmapData a(copy, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b(image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                    juce::Image::BitmapData::readOnly);
+    const auto bytes = static_cast<size_t>(area.getWidth() * a.pixelStride);
+    for (int y = 0; y < area.getHeight(); ++y)
+        if (std::memcmp(a.getLinePointer(y), b.getLinePointer(y), bytes) != 0)
+            return false;
+    return true;
 }
 } // namespace
 
@@ -134,13 +151,20 @@ void OpenGLComponentTarget::paintIntoInstance(int id,
     if (repackPending)
         return;
     const auto area = getInstanceBounds(id);
-    if (area.isEmpty() || ! atlasImage.isValid())
+    const auto inside = area.getIntersection(atlasImage.getBounds());
+    if (area.isEmpty() || inside.isEmpty() || ! atlasImage.isValid())
         return;
+    // The same picture again (a snapshot repainted without a change) uploads
+    // and draws nothing.
+    const auto before = atlasImage.getClippedImage(inside).createCopy();
     atlasImage.clear(area);
-    juce::Graphics g(atlasImage);
-    g.reduceClipRegion(area);
-    paint(g, area);
-    atlasImageDirty.store(true);
+    {
+        juce::Graphics g(atlasImage);
+        g.reduceClipRegion(area);
+        paint(g, area);
+    }
+    if (! samePixels(before, atlasImage, inside))
+        atlasImageDirty.store(true);
 }
 
 void OpenGLComponentTarget::drawIntoInstance(int id, const juce::Image& picture)

@@ -46,17 +46,19 @@ public:
     // The scale snapshots are drawn at: the render scale, clamped to the pack scale.
     float getSnapshotScale() const noexcept;
 
-    // Draws `picture` at the instance's place in the atlas (cleared first) and
-    // marks the atlas for upload; `picture` is drawn at the snapshot scale.
+    // Draws `picture` at the instance's place in the atlas (cleared first) and,
+    // when that changed a pixel, marks the atlas for upload; `picture` is drawn
+    // at the snapshot scale.
     // An unknown id or an empty area does nothing.
     void drawIntoInstance(int id, const juce::Image& picture);
     // The same, for any painting: `paint` gets a context clipped to the area.
     void paintIntoInstance(int id, const std::function<void(juce::Graphics&, juce::Rectangle<int>)>& paint);
 
     Sender<> atlasChanged;
-    // Clients draw into it under the render lock, then set atlasImageDirty.
+    // Clients draw into it under the render lock, then set atlasImageDirty
+    // (which asks for a frame).
     juce::Image atlasImage { juce::Image::ARGB, 1, 1, true };
-    std::atomic<bool> atlasImageDirty { false };
+    FrameFlag atlasImageDirty { host, false };
 
     // Caller holds the render lock.
     const std::map<juce::String, juce::Rectangle<float>>& getComponentAreas() const noexcept { return componentAreas; }

@@ -173,6 +173,7 @@ void OpenGLElement::setInstanceFrame(const juce::Rectangle<double>& rect, float 
         return;
     frameIndex = std::clamp(frameIndex, 0, static_cast<int>(instance->frames.size()) - 1);
     auto& frame = instance->frames[static_cast<size_t>(frameIndex)];
+    const auto before = frame;
     const double height = host->getSurfaceHeight();
     frame.x = rect.getX();
     frame.y = height - rect.getY();
@@ -186,15 +187,22 @@ void OpenGLElement::setInstanceFrame(const juce::Rectangle<double>& rect, float 
         frame.y = 0.0;
     }
     frame.angleZ = angle;
+    // The same frame again (layouts repeat them) builds and draws nothing new.
+    const bool changed = before.x != frame.x || before.y != frame.y || before.width != frame.width
+                         || before.height != frame.height || before.angleZ != frame.angleZ
+                         || before.positionX != frame.positionX || before.positionY != frame.positionY;
     instanceFrameChanged(rect, id, frameIndex);
     // The hook may have changed the list; look the instance up again.
     if (updateNow)
         if (auto* updated = findInstance(id))
             updateInstanceTransforms(*updated);
+    if (! changed)
+        return;
     if (geometryChanged)
         geometryDirty.exchange(true);
     if (programChanged)
         programDirty.exchange(true);
+    host->requestFrame();
 }
 
 void OpenGLElement::updateInstanceTransforms(Instance& instance)
@@ -338,9 +346,9 @@ void OpenGLElement::removeInstance(int id, bool notify)
             instances.erase(it);
             if (descriptor->useUniformsTexture)
                 uniformsTexture.removeRow(row);
+            geometryDirty.exchange(true);
+            programDirty.exchange(true);
         }
-        geometryDirty.exchange(true);
-        programDirty.exchange(true);
         if (notify)
             instancesChanged();
     }
@@ -350,148 +358,217 @@ void OpenGLElement::removeInstance(int id, bool notify)
 int OpenGLElement::setData(const float* values, int count)
 {
     const ScopedRenderLock lock(host->getRenderLock());
+    const bool same = dataTexture.holds(values, count);
     const int taken = dataTexture.setValues(values, count);
     if (taken < count)
         juce::Logger::writeToLog("OpenGL element \"" + descriptor->name + "\": data cut to "
                                  + juce::String(taken) + " of " + juce::String(count) + " floats");
+    if (! same)
+        host->requestFrame();
     return taken;
 }
 
+void OpenGLElement::surfaceResized()
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    updateProjection();
+    geometryDirty.exchange(true);
+}
+
+namespace
+{
+// What updateInstanceTransforms writes, to tell whether a setter moved anything.
+struct Placement
+{
+    explicit Placement(const OpenGLElement::Instance& i)
+        : state(i.state), translation(i.translation), rotation(i.rotation), scale(i.scale)
+    {
+    }
+    bool operator==(const Placement& o) const noexcept
+    {
+        const auto same = [](const juce::Matrix3D<float>& a, const juce::Matrix3D<float>& b) {
+            return std::equal(a.mat, a.mat + 16, b.mat);
+        };
+        return state == o.state && same(translation, o.translation) && same(rotation, o.rotation)
+               && same(scale, o.scale);
+    }
+    int state;
+    juce::Matrix3D<float> translation, rotation, scale;
+};
+} // namespace
+
 void OpenGLElement::setInstanceState(int state, int id)
 {
-    withInstance(id, [&](Instance& i) {
+    changeInstance(id, [&](Instance& i) {
+        const Placement before(i);
         i.state = i.frames.empty() ? 0 : std::clamp(state, 0, static_cast<int>(i.frames.size()) - 1);
         instanceStateChanged(i, i.state);
         updateInstanceTransforms(i);
+        return ! (Placement(i) == before);
     });
 }
 
 void OpenGLElement::setInstanceOffset(int x, int y, int id)
 {
-    withInstance(id, [&](Instance& i) {
-        i.offset[0] = static_cast<float>(x);
-        i.offset[1] = static_cast<float>(-y);
+    changeInstance(id, [&](Instance& i) {
+        if (! assign(i.offset, { static_cast<float>(x), static_cast<float>(-y), i.offset[2] }))
+            return false;
         updateInstanceTransforms(i);
+        return true;
     });
 }
 
 void OpenGLElement::setInstanceOffset3D(float x, float y, float z, int id)
 {
-    withInstance(id, [&](Instance& i) {
-        i.offset = { x, -y, z };
+    changeInstance(id, [&](Instance& i) {
+        if (! assign(i.offset, { x, -y, z }))
+            return false;
         updateInstanceTransforms(i);
+        return true;
     });
 }
 
 void OpenGLElement::setInstanceFrameAngle(float angle, int id, int frameIndex)
 {
-    withInstance(id, [&](Instance& i) {
+    changeInstance(id, [&](Instance& i) {
         if (i.frames.empty())
-            return;
+            return false;
         const auto index = static_cast<size_t>(std::clamp(frameIndex, 0, static_cast<int>(i.frames.size()) - 1));
-        i.frames[index].angleZ = angle;
+        if (! assign(i.frames[index].angleZ, angle))
+            return false;
         updateInstanceTransforms(i);
+        return true;
     });
 }
 
 void OpenGLElement::setInstanceRotationX(float degrees, int id)
 {
-    withInstance(id, [&](Instance& i) {
-        if (i.frames.empty())
-            return;
-        i.frames.front().angleX = degrees;
+    changeInstance(id, [&](Instance& i) {
+        if (i.frames.empty() || ! assign(i.frames.front().angleX, degrees))
+            return false;
         updateInstanceTransforms(i);
+        return true;
     });
 }
 
 void OpenGLElement::setInstanceRotationY(float degrees, int id)
 {
-    withInstance(id, [&](Instance& i) {
-        if (i.frames.empty())
-            return;
-        i.frames.front().angleY = degrees;
+    changeInstance(id, [&](Instance& i) {
+        if (i.frames.empty() || ! assign(i.frames.front().angleY, degrees))
+            return false;
         updateInstanceTransforms(i);
+        return true;
     });
 }
 
 void OpenGLElement::setInstanceClipWindow(const juce::Rectangle<double>& r, int id)
 {
-    withInstance(id, [&](Instance& i) {
+    changeInstance(id, [&](Instance& i) {
         const double h = host->getSurfaceHeight();
-        i.clipWindow = { static_cast<float>(r.getX()), static_cast<float>(h - r.getY()),
-                         static_cast<float>(r.getRight()), static_cast<float>(std::max(0.0, h - r.getBottom())) };
+        return assign(i.clipWindow, { static_cast<float>(r.getX()), static_cast<float>(h - r.getY()),
+                                      static_cast<float>(r.getRight()),
+                                      static_cast<float>(std::max(0.0, h - r.getBottom())) });
     });
 }
 
 void OpenGLElement::setInstanceBounds(const juce::Rectangle<float>& r, int id)
 {
-    withInstance(id, [&](Instance& i) { i.bounds = { r.getX(), r.getY(), r.getWidth(), r.getHeight() }; });
+    changeInstance(id, [&](Instance& i) { return assign(i.bounds, { r.getX(), r.getY(), r.getWidth(), r.getHeight() }); });
 }
 
 void OpenGLElement::setInstanceScreenPosition(int x, int y, int id)
 {
-    withInstance(id, [&](Instance& i) { i.screenPosition = { static_cast<float>(x), static_cast<float>(y) }; });
+    changeInstance(id, [&](Instance& i) {
+        return assign(i.screenPosition, { static_cast<float>(x), static_cast<float>(y) });
+    });
 }
 
 void OpenGLElement::setInstanceOverlayColour(juce::Colour colour, int id)
 {
-    withInstance(id, [&](Instance& i) { i.overlayColour = colour; });
+    changeInstance(id, [&](Instance& i) { return assign(i.overlayColour, colour); });
 }
 
 void OpenGLElement::setInstanceReplacementColour(juce::Colour colour, int id)
 {
-    withInstance(id, [&](Instance& i) { i.replacementColour = colour; });
+    changeInstance(id, [&](Instance& i) { return assign(i.replacementColour, colour); });
 }
 
 void OpenGLElement::setInstanceColour(juce::Colour colour, int id)
 {
-    withInstance(id, [&](Instance& i) {
-        i.colour = colour;
+    changeInstance(id, [&](Instance& i) {
+        if (! assign(i.colour, colour))
+            return false;
         // Baked into the vertices.
         geometryDirty.exchange(true);
+        return true;
     });
 }
 
 void OpenGLElement::setInstanceFloatVec2(float a, float b, int id)
 {
-    withInstance(id, [&](Instance& i) { i.floatVec2 = { a, b }; });
+    changeInstance(id, [&](Instance& i) { return assign(i.floatVec2, { a, b }); });
 }
 
 void OpenGLElement::setInstanceFloatVec3(float a, float b, float c, int id)
 {
-    withInstance(id, [&](Instance& i) { i.floatVec3 = { a, b, c }; });
+    changeInstance(id, [&](Instance& i) { return assign(i.floatVec3, { a, b, c }); });
 }
 
 void OpenGLElement::setInstanceFloatVec4(float a, float b, float c, float d, int id)
 {
-    withInstance(id, [&](Instance& i) { i.floatVec4 = { a, b, c, d }; });
+    changeInstance(id, [&](Instance& i) { return assign(i.floatVec4, { a, b, c, d }); });
 }
 
 // The values below are single atomic stores; the lock only keeps the look-up
 // away from a re-sort on the render thread.
 void OpenGLElement::setInstanceFloat(float value, int id)
 {
-    withInstance(id, [&](Instance& i) { i.floatValue.store(value); });
+    changeInstance(id, [&](Instance& i) { return assign(i.floatValue, value); });
 }
 
 void OpenGLElement::setInstanceAlpha(float value, int id)
 {
-    withInstance(id, [&](Instance& i) { i.alpha.store(value); });
+    changeInstance(id, [&](Instance& i) { return assign(i.alpha, value); });
+}
+
+void OpenGLElement::setInstanceFadeAlpha(float value, int id)
+{
+    changeInstance(id, [&](Instance& i) { return assign(i.fadeAlpha, value); });
 }
 
 void OpenGLElement::setInstanceLayer(int layer, int id)
 {
-    withInstance(id, [&](Instance& i) { i.layer.store(std::max(0, layer)); });
+    changeInstance(id, [&](Instance& i) { return i.layer.exchange(std::max(0, layer)) != std::max(0, layer); });
 }
 
 void OpenGLElement::fadeInstance(bool fadeIn, int id, float milliseconds)
 {
-    withInstance(id, [&](Instance& i) {
+    changeInstance(id, [&](Instance& i) {
         const float step = frameMs / std::max(frameMs, milliseconds);
         i.fadeStep.store(fadeIn ? step : -step);
-        if (! fadeIn && milliseconds == 0.0f)
-            i.fadeValue.store(0.0f);
+        const bool cut = ! fadeIn && milliseconds == 0.0f && assign(i.fadeValue, 0.0f);
+        // A fade that has somewhere to go needs its frames; one that is there already none.
+        return cut || isFading(i);
     });
+}
+
+bool OpenGLElement::drawsNothing() const noexcept
+{
+    if (instances.empty())
+        return true;
+    // Only a visibility of 0 under these blends adds nothing to the picture.
+    const bool blendsByAlpha = descriptor->blendSource == 1 || descriptor->blendSource == 770;
+    if (! descriptor->useVisibility || ! blendsByAlpha)
+        return false;
+    return std::none_of(instances.begin(), instances.end(), [](const Instance& i) {
+        return i.alpha.load() > 0.0f && (i.fadeValue.load() > 0.0f || i.fadeStep.load() > 0.0f);
+    });
+}
+
+bool OpenGLElement::isFading(const Instance& instance) noexcept
+{
+    const float value = instance.fadeValue.load(), step = instance.fadeStep.load();
+    return (step > 0.0f && value < 1.0f) || (step < 0.0f && value > 0.0f);
 }
 
 float OpenGLElement::advanceFade(Instance& instance) noexcept
@@ -529,7 +606,7 @@ void OpenGLElement::uploadInstanceValues()
             if (d.useReplacementColour)
                 t.writeSlot(row, UniformsTexture::replacementColour, colourFloats(instance.replacementColour).data());
             if (d.useClipWindow) t.writeSlot(row, UniformsTexture::clipWindow, instance.clipWindow.data());
-            if (d.useVisibility) t.writeFloat(row, UniformsTexture::visibility, advanceFade(instance));
+            if (d.useVisibility) t.writeFloat(row, UniformsTexture::visibility, advanceInstanceFade(instance));
             if (d.useFloatValue) t.writeFloat(row, UniformsTexture::floatValue, instance.floatValue.load());
             if (d.useScreenPosition) t.writeSlot(row, UniformsTexture::screenPosition, instance.screenPosition.data());
             if (d.useFloatVec2) t.writeSlot(row, UniformsTexture::floatVec2, instance.floatVec2.data());
@@ -579,7 +656,8 @@ void OpenGLElement::uploadInstanceValues()
               [&](Instance& i, float* to) { copy(i.screenPosition.data(), 2, to); });
         stage(d.useFloatVec2, Uniforms::floatVec2, a.floatVec2, 2, false,
               [&](Instance& i, float* to) { copy(i.floatVec2.data(), 2, to); });
-        stage(d.useVisibility, Uniforms::visible, a.visible, 1, false, [&](Instance& i, float* to) { *to = advanceFade(i); });
+        stage(d.useVisibility, Uniforms::visible, a.visible, 1, false,
+              [&](Instance& i, float* to) { *to = advanceInstanceFade(i); });
         stage(d.useFadeAlpha, Uniforms::fadeAlpha, a.fadeAlpha, 1, false,
               [&](Instance& i, float* to) { *to = i.fadeAlpha.load(); });
         stage(d.useFloatValue, Uniforms::floatVal, a.floatVal, 1, false,

@@ -13,10 +13,38 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace KZ
 {
+// A flag the render thread takes at its next frame: raising it asks the
+// surface for that frame.
+class FrameFlag
+{
+public:
+    FrameFlag(OpenGLHost* surface, bool raised) noexcept : host(surface), value(raised) {}
+
+    bool load() const noexcept { return value.load(); }
+    void store(bool raised) noexcept
+    {
+        value.store(raised);
+        if (raised)
+            host->requestFrame();
+    }
+    bool exchange(bool raised) noexcept
+    {
+        const bool was = value.exchange(raised);
+        if (raised)
+            host->requestFrame();
+        return was;
+    }
+
+private:
+    OpenGLHost* host;
+    std::atomic<bool> value;
+};
+
 // Base of every drawable of the OpenGL surface: one element per resource
 // descriptor, drawing any number of instances with one program and one draw
 // call. GUI elements add instances from the message thread and address them by
@@ -140,7 +168,8 @@ public:
     int setData(const float* values, int count);
 
     // Setters: an id that names no instance changes nothing; states and frame
-    // indices are clamped to the instance's frames.
+    // indices are clamped to the instance's frames. A setter that changes what
+    // is drawn asks the surface for a frame; one that changes nothing does not.
     void setInstanceState(int state, int id);
     void setInstanceOffset(int x, int y, int id);
     void setInstanceOffset3D(float x, float y, float z, int id);
@@ -159,11 +188,33 @@ public:
     void setInstanceFloat(float value, int id);
     void setInstanceAlpha(float value, int id);
     void setInstanceLayer(int layer, int id);
+    // The weight of a cross-fade between two pictures (shaders with fadeAlpha).
+    void setInstanceFadeAlpha(float value, int id);
     void fadeInstance(bool fadeIn, int id, float milliseconds);
 
     // Render thread, lock held: one frame of the instance's fade; returns its
     // visibility (alpha times fade value).
     static float advanceFade(Instance& instance) noexcept;
+    // A fade that later frames carry on.
+    static bool isFading(const Instance& instance) noexcept;
+    // Render thread, lock held: whether drawing it now would show nothing
+    // (no instance, or every one faded out and staying so). The frame then
+    // leaves it out, so its program is built and its pictures uploaded only
+    // once something of it shows (a page or dialog opened later).
+    bool drawsNothing() const noexcept;
+    // Render thread: whether the last frame left a fade of this element under
+    // way (so the next frame must come); clears the note.
+    bool takeFadeUnderWay() noexcept { return std::exchange(fadeUnderWay, false); }
+    // Message thread, the surface's size changed: everything placed in
+    // surface coordinates is built again at the next frame.
+    virtual void surfaceResized();
+    // Message thread, the render scale changed: the program is linked again
+    // at the next frame, which prepares the pictures at the new scale.
+    void renderScaleChanged()
+    {
+        geometryDirty.exchange(true);
+        programDirty.exchange(true);
+    }
 
     // Caller holds the render lock.
     const std::vector<Instance>& getInstances() const noexcept { return instances; }
@@ -205,6 +256,36 @@ protected:
         if (auto* instance = findInstance(id))
             function(*instance);
     }
+    // The same for a change: `function` returns whether it changed what is
+    // drawn, and then the surface is asked for a frame.
+    template <typename Function>
+    void changeInstance(int id, Function&& function)
+    {
+        const ScopedRenderLock lock(host->getRenderLock());
+        if (auto* instance = findInstance(id))
+            if (function(*instance))
+                host->requestFrame();
+    }
+    // Assigns and says whether the value differed.
+    template <typename T>
+    static bool assign(T& field, const T& value)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        return true;
+    }
+    static bool assign(std::atomic<float>& field, float value) noexcept
+    {
+        return field.exchange(value) != value;
+    }
+    // advanceFade, noting a fade that goes on (render thread, lock held).
+    float advanceInstanceFade(Instance& instance) noexcept
+    {
+        const float visibility = advanceFade(instance);
+        fadeUnderWay = fadeUnderWay || isFading(instance);
+        return visibility;
+    }
 
     OpenGLHost* host;
     std::unique_ptr<MeshBufferList> meshBuffers;
@@ -213,8 +294,8 @@ protected:
     std::unique_ptr<juce::OpenGLShaderProgram> program;
     juce::Matrix3D<float> projectionMatrix;
     juce::Matrix3D<float> viewMatrix;
-    std::atomic<bool> geometryDirty { true };
-    std::atomic<bool> programDirty { true };
+    FrameFlag geometryDirty { host, true };
+    FrameFlag programDirty { host, true };
     int nextInstanceId = 0;
     std::vector<Instance> instances;
     const OGLShaderDescriptor* descriptor;
@@ -229,6 +310,7 @@ private:
             floatVec3, screenPos, floatVec2, visible, fadeAlpha, floatVal;
     };
     InstanceArrays instanceArrays;
+    bool fadeUnderWay = false; // render thread, lock held
     mutable std::mutex shaderErrorLock;
     juce::String shaderError;
 };

@@ -28,5 +28,9 @@ public:
 
     // The scale pictures are prepared at; never below 1.
     virtual float getRenderScale() const = 0;
+
+    // Any thread: what the surface shows changed, so it draws a frame soon.
+    // The surface draws nothing that was not asked for.
+    virtual void requestFrame() noexcept {}
 };
 } // namespace KZ

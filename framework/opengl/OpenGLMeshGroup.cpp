@@ -3,6 +3,7 @@
 #include "framework/opengl/ShaderGeneration.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace KZ
 {
@@ -15,26 +16,47 @@ OpenGLMeshGroup::OpenGLMeshGroup(OpenGLHost& surface, const OGLShaderDescriptor&
                        static_cast<float>(surface.getSurfaceHeight()) });
 }
 
+namespace
+{
+bool sameMatrix(const juce::Matrix3D<float>& a, const juce::Matrix3D<float>& b) noexcept
+{
+    return std::equal(a.mat, a.mat + 16, b.mat);
+}
+} // namespace
+
 void OpenGLMeshGroup::updateProjection(juce::Rectangle<float> vp)
 {
     const ScopedRenderLock lock(host->getRenderLock());
     const float w = static_cast<float>(host->getSurfaceWidth());
     const float h = static_cast<float>(host->getSurfaceHeight());
+    const auto before = projectionMatrix;
+    const bool moved = viewport != vp;
     viewport = vp;
     viewMatrix = juce::Matrix3D<float>::fromTranslation({ 0.0f, 0.0f, -10.0f });
     // A zero-sized surface would divide by zero; keep the last projection.
-    if (w <= 0.0f || h <= 0.0f)
-        return;
-    if (orthographic)
+    if (w > 0.0f && h > 0.0f)
     {
-        projectionMatrix = juce::Matrix3D<float>(150.0f / w, 0.0f, 0.0f, 0.0f, 0.0f, 150.0f / h, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                 -0.0075f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
-        return;
+        if (orthographic)
+        {
+            projectionMatrix = juce::Matrix3D<float>(150.0f / w, 0.0f, 0.0f, 0.0f, 0.0f, 150.0f / h, 0.0f, 0.0f, 0.0f,
+                                                     0.0f, -0.0075f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        else
+        {
+            const float dx = (2.0f * vp.getX() + vp.getWidth() - w) / 750.0f;
+            const float dy = (2.0f * vp.getY() + vp.getHeight() - h) / 750.0f;
+            projectionMatrix = juce::Matrix3D<float>::fromFrustum(-w / 750.0f - dx, w / 750.0f - dx, dy - h / 750.0f,
+                                                                  dy + h / 750.0f, 4.0f, 12000.0f);
+        }
     }
-    const float dx = (2.0f * vp.getX() + vp.getWidth() - w) / 750.0f;
-    const float dy = (2.0f * vp.getY() + vp.getHeight() - h) / 750.0f;
-    projectionMatrix = juce::Matrix3D<float>::fromFrustum(-w / 750.0f - dx, w / 750.0f - dx, dy - h / 750.0f,
-                                                          dy + h / 750.0f, 4.0f, 12000.0f);
+    if (moved || ! sameMatrix(before, projectionMatrix))
+        host->requestFrame();
+}
+
+void OpenGLMeshGroup::surfaceResized()
+{
+    updateProjection(viewport);
+    geometryDirty.exchange(true);
 }
 
 void OpenGLMeshGroup::setInstanceFrame(const juce::Rectangle<double>& rect, float, int id, int frameIndex,
@@ -47,16 +69,20 @@ void OpenGLMeshGroup::setInstanceFrame(const juce::Rectangle<double>& rect, floa
         return;
     frameIndex = std::clamp(frameIndex, 0, static_cast<int>(instance->frames.size()) - 1);
     auto& frame = instance->frames[static_cast<size_t>(frameIndex)];
+    const auto before = frame;
     frame.x = rect.getX();
     frame.y = host->getSurfaceHeight() - rect.getY();
     frame.width = rect.getWidth();
     frame.height = -rect.getHeight();
     if (updateNow)
         updateInstanceTransforms(*instance);
+    if (before.x == frame.x && before.y == frame.y && before.width == frame.width && before.height == frame.height)
+        return;
     if (geometryChanged)
         geometryDirty.exchange(true);
     if (programChanged)
         programDirty.exchange(true);
+    host->requestFrame();
 }
 
 void OpenGLMeshGroup::updateInstanceTransforms(Instance& instance)
@@ -137,15 +163,31 @@ void OpenGLMeshGroup::draw(float screenScale)
     glDisable(GL_DEPTH_TEST);
 }
 
+namespace
+{
+bool sameMesh(const MeshGeometry& a, const MeshGeometry& b) noexcept
+{
+    const auto sameVertex = [](const MeshVertex& u, const MeshVertex& v) {
+        return std::memcmp(&u, &v, sizeof(MeshVertex)) == 0;
+    };
+    return a.indices == b.indices && a.vertices.size() == b.vertices.size()
+           && std::equal(a.vertices.begin(), a.vertices.end(), b.vertices.begin(), sameVertex);
+}
+} // namespace
+
 void OpenGLMeshGroup::setInstanceMesh(const MeshGeometry& mesh, int id)
 {
-    withInstance(id, [&](Instance& i) {
-        i.mesh = mesh;
-        for (auto& v : i.mesh.vertices)
+    changeInstance(id, [&](Instance& i) {
+        auto scaled = mesh;
+        for (auto& v : scaled.vertices)
             for (auto& p : v.position)
                 p /= pixelsPerUnit;
+        if (sameMesh(scaled, i.mesh))
+            return false;
+        i.mesh = std::move(scaled);
         // A new mesh without new buffers would never be seen.
         geometryDirty.exchange(true);
+        return true;
     });
 }
 
@@ -154,31 +196,52 @@ void OpenGLMeshGroup::setInstanceScale(float x, float y, float z, int id)
     if (! descriptor->useScale)
         return;
     // Locked like every setter: the draw reads the matrix on the render thread.
-    withInstance(id, [&](Instance& i) {
-        i.scale = juce::Matrix3D<float>(x, 0.0f, 0.0f, 0.0f, 0.0f, y, 0.0f, 0.0f, 0.0f, 0.0f, z, 0.0f, 0.0f, 0.0f,
-                                        0.0f, 1.0f);
+    changeInstance(id, [&](Instance& i) {
+        const juce::Matrix3D<float> scaled(x, 0.0f, 0.0f, 0.0f, 0.0f, y, 0.0f, 0.0f, 0.0f, 0.0f, z, 0.0f, 0.0f, 0.0f,
+                                           0.0f, 1.0f);
+        if (sameMatrix(scaled, i.scale))
+            return false;
+        i.scale = scaled;
+        return true;
     });
 }
 
 void OpenGLMeshGroup::setSceneMatrix(const juce::Matrix3D<float>& matrix)
 {
     const ScopedRenderLock lock(host->getRenderLock());
+    if (sameMatrix(sceneMatrix, matrix))
+        return;
     sceneMatrix = matrix;
+    host->requestFrame();
 }
 
 void OpenGLMeshGroup::setLightPosition(float x, float y, float z)
 {
-    lightX.store(x / pixelsPerUnit);
-    lightY.store(y / pixelsPerUnit);
-    lightZ.store(z / pixelsPerUnit);
+    const bool moved = assign(lightX, x / pixelsPerUnit) | assign(lightY, y / pixelsPerUnit)
+                       | assign(lightZ, z / pixelsPerUnit);
+    if (moved)
+        host->requestFrame();
+}
+
+void OpenGLMeshGroup::setWireframe(bool outlines)
+{
+    if (wireframe.exchange(outlines) != outlines)
+        host->requestFrame();
+}
+
+void OpenGLMeshGroup::setPrimitiveMode(unsigned int mode)
+{
+    if (primitiveMode.exchange(mode) != mode)
+        host->requestFrame();
 }
 
 void OpenGLMeshGroup::addInstanceFrames(int count, int id)
 {
     // Locked: the frames vector may move while the draw reads it.
-    withInstance(id, [&](Instance& i) {
+    changeInstance(id, [&](Instance& i) {
         i.frames.resize(i.frames.size() + static_cast<size_t>(std::max(0, count)));
         updateInstanceTransforms(i);
+        return count > 0;
     });
 }
 

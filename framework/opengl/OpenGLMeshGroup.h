@@ -30,9 +30,10 @@ public:
     // Pixels.
     void setLightPosition(float x, float y, float z);
     // Polygons drawn as outlines; any thread.
-    void setWireframe(bool outlines) { wireframe.store(outlines); }
+    void setWireframe(bool outlines);
     // GL_TRIANGLES (4) or GL_LINES (1); any thread.
-    void setPrimitiveMode(unsigned int mode) { primitiveMode.store(mode); }
+    void setPrimitiveMode(unsigned int mode);
+    void surfaceResized() override;
     bool isWireframe() const noexcept { return wireframe.load(); }
     unsigned int getPrimitiveMode() const noexcept { return primitiveMode.load(); }
     // The component area (pixels, y downwards) the projection centres on.

@@ -52,26 +52,19 @@ void AtlasTexture::setImages(const juce::Image* im, const juce::Image* low)
     imageWidth = valid ? static_cast<float>(image->getWidth()) : 0.0f;
     imageHeight = valid ? static_cast<float>(image->getHeight()) : 0.0f;
     scaleX = scaleY = 1.0f;
-    resampled.clear();
 }
 
-const juce::Image& AtlasTexture::imageForScale(float scale)
+juce::Image AtlasTexture::imageForScale(float scale) const
 {
-    static const juce::Image none;
     if (image == nullptr || ! image->isValid())
-        return none;
+        return {};
     if (scale == 1.0f && lowResImage != nullptr && lowResImage->isValid())
         return *lowResImage;
     if (scale == 2.0f)
         return *image;
-    auto found = resampled.find(scale);
-    if (found == resampled.end())
-    {
-        const int w = std::max(1, static_cast<int>(imageWidth * 0.5f * scale));
-        const int h = std::max(1, static_cast<int>(imageHeight * 0.5f * scale));
-        found = resampled.emplace(scale, image->rescaled(w, h, juce::Graphics::highResamplingQuality)).first;
-    }
-    return found->second;
+    const int w = std::max(1, static_cast<int>(imageWidth * 0.5f * scale));
+    const int h = std::max(1, static_cast<int>(imageHeight * 0.5f * scale));
+    return image->rescaled(w, h, juce::Graphics::highResamplingQuality);
 }
 
 void AtlasTexture::setScale(float scale, bool force)
@@ -79,7 +72,8 @@ void AtlasTexture::setScale(float scale, bool force)
     if (uploaded && scale == currentScale && ! force)
         return;
     currentScale = scale;
-    const auto& picture = imageForScale(scale);
+    // A resampled copy lives only until it is uploaded.
+    const auto picture = imageForScale(scale);
     if (! picture.isValid())
         return;
     texture.loadImage(picture);

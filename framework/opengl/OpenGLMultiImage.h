@@ -3,7 +3,6 @@
 #include "framework/opengl/OpenGLElement.h"
 
 #include <functional>
-#include <map>
 
 namespace KZ
 {
@@ -21,8 +20,10 @@ public:
     // unless it is already loaded at that scale.
     void setScale(float scale, bool force);
     // The picture `setScale` loads at `scale`: the copy at 1, the image at 2,
-    // else the image resampled once for that scale and kept.
-    const juce::Image& imageForScale(float scale);
+    // else the image resampled for that scale. The resampled copy belongs to
+    // the caller: the texture keeps none once it is uploaded (at render scale
+    // 3 the main editor's would hold some 170 MiB).
+    juce::Image imageForScale(float scale) const;
     // Replaces region `index` (when there are regions) or appends; returns the index.
     int addRegion(juce::Rectangle<float> area, int index);
     void applyBlend() const;
@@ -41,9 +42,6 @@ public:
     const juce::Image* image;
     const juce::Image* lowResImage;
     bool uploaded = false;
-
-private:
-    std::map<float, juce::Image> resampled;
 };
 
 // Payload of every instance of a multi-image.

@@ -27,6 +27,36 @@ bool pumpUntil(Condition done, int timeoutMs = 20000)
     return true;
 }
 
+// Runs the message loop until an OpenGL surface (KZ::OpenGLComponent) has
+// drawn at least one frame and every change asked of it since (no frame asked
+// for or under way, no fade running) and then stays so for `restMs`, the
+// editor's follow-up ticks included. The surface draws only what its elements
+// asked for, so a picture shot after this shows what a change asked to show.
+template <typename Surface>
+bool settle(Surface& surface, int timeoutMs = 20000, int restMs = 120)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
+    auto restingSince = juce::Time::getMillisecondCounter();
+    bool resting = false;
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        const bool rests = surface.framesRendered.load() > 0 && surface.isAtRest();
+        if (! rests)
+            resting = false;
+        else if (! resting)
+        {
+            resting = true;
+            restingSince = now;
+        }
+        if (resting && now - restingSince >= static_cast<juce::uint32>(restMs))
+            return true;
+        if (now > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+}
+
 // Moves the display's own pointer to the far corner of the screen, clear of
 // the windows tests open at the top left: a pointer resting over a window
 // would hover its controls between the events a test sends.
@@ -157,5 +187,57 @@ public:
     }
 
     ~BorderlessWindow() override { clearContentComponent(); }
+};
+
+// A host's plug-in window as a VST3 host on Linux makes it: a top-level window
+// of the host's own with the editor as a child window inside it. The host
+// hides and shows its window without the editor being told (the editor's
+// component stays visible; only its X window is no longer viewable).
+class HostWindow
+{
+public:
+    explicit HostWindow(juce::Component& content) : editor(content)
+    {
+        frame.setOpaque(true);
+        frame.setSize(editor.getWidth(), editor.getHeight());
+        frame.addToDesktop(0);
+        frame.setTopLeftPosition(0, 0);
+        frame.setVisible(true);
+        editor.setTopLeftPosition(0, 0);
+        editor.setVisible(true);
+        editor.addToDesktop(0, frame.getPeer() != nullptr ? frame.getPeer()->getNativeHandle() : nullptr);
+        editor.addComponentListener(&follower);
+    }
+
+    ~HostWindow()
+    {
+        editor.removeComponentListener(&follower);
+        editor.removeFromDesktop();
+    }
+
+    // The host hides or shows its window (the editor is not told).
+    void setShown(bool shown) { frame.setVisible(shown); }
+
+    juce::Component& getFrame() noexcept { return frame; }
+
+private:
+    // The host's window takes the size the editor asks for.
+    struct Follower : juce::ComponentListener
+    {
+        explicit Follower(HostWindow& w) : owner(w) {}
+        void componentMovedOrResized(juce::Component& c, bool, bool) override
+        {
+            owner.frame.setSize(c.getWidth(), c.getHeight());
+        }
+        HostWindow& owner;
+    };
+    struct Frame : juce::Component
+    {
+        void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+    };
+
+    juce::Component& editor;
+    Frame frame;
+    Follower follower { *this };
 };
 } // namespace DisplayTesting

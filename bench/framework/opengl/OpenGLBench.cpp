@@ -1,8 +1,8 @@
 // Render-thread time per frame of one mesh group element with 1, 256 and 4096
 // instances (small quads, translation, visibility and overlay colour), from
 // uniform arrays and from the uniforms texture, at the default editor size.
-// The time of a frame is the interval between the ends of two frames on the
-// render thread, with glFinish so the rasteriser's work is inside it.
+// The time of a frame runs from asking for it to its end on the render
+// thread, with glFinish so the rasteriser's work is inside it.
 #include "framework/opengl/OpenGLComponent.h"
 #include "framework/opengl/OpenGLMeshGroup.h"
 #include "bench/support/DisplayBenchMain.h"
@@ -73,11 +73,20 @@ void renderFrame(benchmark::State& state)
     surface.mayRender.store(true);
     surface.addToDesktop(0);
     surface.setVisible(true);
+    // The surface draws when asked: each frame asked for, timed from the asking.
     auto waitFrames = [&](int frames) {
-        const int target = surface.framesRendered.load() + frames;
         const auto end = juce::Time::getMillisecondCounter() + 30000;
-        while (surface.framesRendered.load() < target && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        for (int i = 0; i < frames; ++i)
+        {
+            const int target = surface.framesRendered.load() + 1;
+            {
+                const std::lock_guard<std::mutex> guard(lock);
+                last = std::chrono::steady_clock::now();
+            }
+            surface.requestFrame();
+            while (surface.framesRendered.load() < target && juce::Time::getMillisecondCounter() < end)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+        }
     };
     waitFrames(10); // the program and buffers are built
     if (group.getShaderError().isNotEmpty())

@@ -121,11 +121,11 @@ void SpeakerSetup::updateChannelCount(bool suspendDrawing)
         field->setText(juce::String(getNumRows()));
     // The render thread would draw rows half made.
     auto* view = suspendDrawing && editor.isUsingOpenGL() ? editor.getMainView() : nullptr;
-    const bool raised = view != nullptr && ! view->renderingSuspended.exchange(true);
+    const bool raised = view != nullptr && view->suspendRendering();
     if (auto* list = findList(); list != nullptr && list->getModel() == this)
         list->updateContent();
     if (raised)
-        view->renderingSuspended.store(false);
+        view->resumeRendering();
 }
 
 void SpeakerSetup::setChannelCount(int count)

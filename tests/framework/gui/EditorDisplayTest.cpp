@@ -55,7 +55,7 @@ TEST(EditorOnDisplay, OpensRendersAndCloses50Times)
 
         DisplayTesting::BorderlessWindow window(*editor);
 
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3 && ours->frames >= 3; }, 20000))
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000) && pumpUntil([&] { return ours->frames >= 3; }, 20000))
             << "frames rendered: " << view->framesRendered.load();
         EXPECT_EQ(view->glErrors.load(), 0);
         for (const auto& element : view->getElements())
@@ -93,15 +93,14 @@ TEST(EditorOnDisplay, ResizingLaysOutAndRedrawsAtTheNewSize)
     auto* ours = dynamic_cast<TestGuiEditor*>(editor.get());
     DisplayTesting::BorderlessWindow window(*editor);
     auto* view = ours->getMainView();
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 2; }, 20000));
+    ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
 
     editor->setSize(600, 400);
     EXPECT_EQ(view->getWidth(), 600);
     const auto* panel = dynamic_cast<TestBox*>(ours->findElement("group_panel"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->box.getBounds(), juce::Rectangle<int>(50, 40, 500, 320));
-    const int before = view->framesRendered.load();
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+    ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
     const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
     ASSERT_TRUE(shot.isValid());
     EXPECT_EQ(shot.getPixelAt(540, 350).getARGB(), 0xff2080ffu);
@@ -119,14 +118,13 @@ TEST(EditorOnDisplay, HidingAndShowingDrawsAgainWithANewContext)
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
     auto* view = dynamic_cast<TestGuiEditor*>(editor.get())->getMainView();
     DisplayTesting::BorderlessWindow window(*editor);
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 2; }, 20000));
+    ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
 
     // Hiding closes the context (the elements drop their GL objects); showing makes a new one.
     window.setVisible(false);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     window.setVisible(true);
-    const int before = view->framesRendered.load();
-    ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+    ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
     EXPECT_EQ(view->contextsCreated.load(), 2);
     const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
     ASSERT_TRUE(shot.isValid());

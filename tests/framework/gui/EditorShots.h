@@ -34,8 +34,7 @@ inline juce::Image shoot(juce::Component& editor, KZ::OpenGLComponent* view, con
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     if (view != nullptr)
     {
-        const int before = view->framesRendered.load();
-        EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
+        EXPECT_TRUE(DisplayTesting::settle(*view));
     }
     auto picture = TestHost::captureScreenArea(editor.getScreenBounds());
     EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
@@ -54,8 +53,7 @@ juce::Image shootUntil(juce::Component& editor, KZ::OpenGLComponent* view, const
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
         if (view != nullptr)
         {
-            const int before = view->framesRendered.load();
-            DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, timeoutMs);
+            DisplayTesting::settle(*view, timeoutMs);
         }
         picture = TestHost::captureScreenArea(editor.getScreenBounds());
         if (! picture.isValid() || ready(picture) || juce::Time::getMillisecondCounter() > end)

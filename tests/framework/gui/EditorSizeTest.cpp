@@ -205,24 +205,25 @@ TEST(FrameTimer, ReportsTheIntervalCappedAtOneSecond)
     EXPECT_DOUBLE_EQ(editor->frameRate, 62.5);
 }
 
-TEST(FrameTimer, TicksAtMostOncePerRenderedFrame)
+TEST(FrameTimer, TicksNothingWithoutAContextAndLittleWhileNotShown)
 {
     TestGuiProcessor processor;
     processor.describe = [](KZ::GUIDescription& d) { setSizes(d, 400, 300, true); };
     auto editor = openEditor(processor);
     auto* view = editor->getMainView();
     ASSERT_NE(view, nullptr);
-    // Not on screen: no frame is drawn, so the 5 ms timer ticks nothing.
+    // Not on screen: no context, so the 5 ms timer ticks nothing.
     const int framesAtStart = editor->frames;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
-    EXPECT_EQ(editor->frames, framesAtStart);
-    // One finished frame lets exactly one tick through, once a context is active.
     view->frameRendered.store(true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
     EXPECT_EQ(editor->frames, framesAtStart);
+    // With a context but shown nowhere, nothing is drawn and the ticks come
+    // only a few times a second.
     view->contextActive.store(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
-    EXPECT_EQ(editor->frames, framesAtStart + 1);
-    EXPECT_FALSE(view->frameRendered.load());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
+    EXPECT_GE(editor->frames, framesAtStart + 1);
+    EXPECT_LE(editor->frames, framesAtStart + 3);
+    EXPECT_FALSE(view->isShown());
+    EXPECT_EQ(view->framesRendered.load(), 0);
     view->contextActive.store(false);
 }

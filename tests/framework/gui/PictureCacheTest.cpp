@@ -63,3 +63,34 @@ TEST(PictureCache, ThreadsDecodingAtOnceGetOnePicture)
         EXPECT_EQ(picture.getPixelAt(5, 5), juce::Colours::green);
     }
 }
+
+// An editor's pictures decoded together (a few threads at once) before it
+// builds: afterwards each is in the cache, decoded once, right.
+TEST(PictureCache, DecodingAListLeavesEveryPictureInTheCache)
+{
+    std::vector<std::vector<char>> files;
+    const juce::Colour colours[] = { juce::Colours::orange, juce::Colours::purple, juce::Colours::teal,
+                                     juce::Colours::olive, juce::Colours::maroon };
+    for (int i = 0; i < 5; ++i)
+        files.push_back(png(colours[i], 40 + 8 * i, 30));
+    const std::vector<char> junk(40, 'y');
+    std::vector<std::pair<const void*, size_t>> list;
+    for (const auto& file : files)
+        list.emplace_back(file.data(), file.size());
+    list.emplace_back(files[1].data(), files[1].size()); // named twice
+    list.emplace_back(junk.data(), junk.size());
+    list.emplace_back(nullptr, 0);
+
+    const int before = KZ::PictureCache::size();
+    KZ::PictureCache::decodeAll(list);
+    EXPECT_EQ(KZ::PictureCache::size(), before + 6) << "five pictures and the junk, once each";
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto picture = KZ::PictureCache::decode(files[static_cast<size_t>(i)].data(), files[static_cast<size_t>(i)].size());
+        EXPECT_EQ(picture.getWidth(), 40 + 8 * i);
+        EXPECT_EQ(picture.getPixelAt(5, 5), colours[i]);
+    }
+    EXPECT_EQ(KZ::PictureCache::size(), before + 6) << "nothing decoded again";
+    KZ::PictureCache::decodeAll(list);
+    EXPECT_EQ(KZ::PictureCache::size(), before + 6);
+}

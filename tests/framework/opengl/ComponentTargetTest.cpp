@@ -161,6 +161,32 @@ TEST(ComponentTarget, DeferredRepacksPackOnceToTheSameAreas)
     EXPECT_EQ(emitted, 2);
 }
 
+// A snapshot painted again without a change (an idle tick) uploads nothing
+// and asks for no frame; a changed one does both.
+TEST(ComponentTarget, RepaintingTheSamePictureAsksForNothing)
+{
+    RecordingHost host(400, 300);
+    KZ::OGLTargetDescriptor d;
+    KZ::OpenGLComponentTarget target(host, d);
+    const int id = target.addInstance(1, 0, {}, request(40, 20), false);
+    target.updateComponentImage(id, {});
+    const auto paint = [&](juce::Colour colour) {
+        target.paintIntoInstance(id, [colour](juce::Graphics& g, juce::Rectangle<int> area) {
+            g.setColour(colour);
+            g.fillRect(area.reduced(2));
+        });
+    };
+    paint(juce::Colours::red);
+    EXPECT_TRUE(target.atlasImageDirty.exchange(false));
+    host.framesRequested = 0;
+    paint(juce::Colours::red);
+    EXPECT_FALSE(target.atlasImageDirty.load());
+    EXPECT_EQ(host.framesRequested.load(), 0);
+    paint(juce::Colours::blue);
+    EXPECT_TRUE(target.atlasImageDirty.load());
+    EXPECT_GE(host.framesRequested.load(), 1);
+}
+
 namespace
 {
 bool isBlue(juce::Colour c)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 namespace G = KZ::ShaderGeneration;
@@ -264,4 +265,46 @@ TEST(OpenGLComponent, RenderScaleFollowsTheHostNeverBelowOne)
     surface.setRenderScale(0.5f);
     EXPECT_FLOAT_EQ(surface.getRenderScale(), 1.0f);
     EXPECT_EQ(surface.findElement("none"), nullptr);
+}
+
+// The mesh group's own setters ask for a frame like the base's: on a change only.
+TEST(MeshGroup, SettersAskForAFrameOnlyWhenTheyChangeWhatIsDrawn)
+{
+    using Set = std::function<void(KZ::OpenGLMeshGroup&, int id, float k)>;
+    const struct
+    {
+        const char* name;
+        Set set;
+    } cases[] = {
+        { "mesh", [](KZ::OpenGLMeshGroup& g, int id, float k) {
+              KZ::MeshGeometry mesh;
+              mesh.vertices.resize(3);
+              mesh.vertices[1].position[0] = 15.0f * k;
+              mesh.indices = { 0, 1, 2 };
+              g.setInstanceMesh(mesh, id);
+          } },
+        { "scale", [](KZ::OpenGLMeshGroup& g, int id, float k) { g.setInstanceScale(k, 1.0f, 1.0f, id); } },
+        { "scene matrix", [](KZ::OpenGLMeshGroup& g, int, float k) {
+              g.setSceneMatrix(juce::Matrix3D<float>::fromTranslation({ k, 0.0f, 0.0f }));
+          } },
+        { "light", [](KZ::OpenGLMeshGroup& g, int, float k) { g.setLightPosition(0.0f, k, 100.0f); } },
+        { "wireframe", [](KZ::OpenGLMeshGroup& g, int, float k) { g.setWireframe(k > 1.5f); } },
+        { "primitive", [](KZ::OpenGLMeshGroup& g, int, float k) { g.setPrimitiveMode(k > 1.5f ? 1u : 4u); } },
+        { "frame", [](KZ::OpenGLMeshGroup& g, int id, float k) { g.setInstanceFrame({ 0, 0, 100.0 * k, 50 }, 0.0f, id, 0, true, true, true); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        KZ::OGLMeshGroupDescriptor d;
+        d.useScale = true;
+        KZ::OpenGLMeshGroup group(host, d);
+        const int id = group.addInstance(1, 0, juce::Colours::white, {}, false);
+        c.set(group, id, 1.0f);
+        host.framesRequested = 0;
+        c.set(group, id, 1.0f);
+        EXPECT_EQ(host.framesRequested.load(), 0) << "the same value again";
+        c.set(group, id, 2.0f);
+        EXPECT_GE(host.framesRequested.load(), 1) << "a new value";
+    }
 }

@@ -36,13 +36,21 @@ public:
         surface.setVisible(true);
     }
 
+    // `count` more frames, each asked for once the one before has been drawn
+    // (the surface draws only what is asked for).
     bool waitForFrames(int count)
     {
-        const int target = surface.framesRendered.load() + count;
-        return pumpUntil([&] { return surface.framesRendered.load() >= target; });
+        for (int i = 0; i < count; ++i)
+        {
+            const int target = surface.framesRendered.load() + 1;
+            surface.requestFrame();
+            if (! pumpUntil([&] { return surface.framesRendered.load() >= target; }))
+                return false;
+        }
+        return true;
     }
 
-    // The scene of the next rendered frame, top row first; invalid on timeout.
+    // The scene of a frame asked for now, top row first; invalid on timeout.
     juce::Image readBack()
     {
         {
@@ -50,6 +58,7 @@ public:
             picture = {};
         }
         requested.store(true);
+        surface.requestFrame();
         pumpUntil([&] { return ! requested.load(); });
         const std::lock_guard<std::mutex> guard(lock);
         return picture;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace
@@ -303,4 +305,135 @@ TEST(UniformsTexture, RemovingARowMovesTheLaterRowsDown)
     EXPECT_EQ(v[61], 0.0f);
     texture.removeRow(5);
     EXPECT_EQ(texture.getRowCount(), 2);
+}
+
+// An idle editor writes the same values into its instances every tick: a
+// setter that changes nothing must not make the surface draw, one that
+// changes what is drawn must ask for a frame.
+TEST(OpenGLElement, SettersAskForAFrameOnlyWhenTheyChangeWhatIsDrawn)
+{
+    using Set = std::function<void(RecordingElement&, int id, float k)>;
+    const struct
+    {
+        const char* name;
+        Set set;
+    } cases[] = {
+        { "frame", [](RecordingElement& e, int id, float k) { e.setInstanceFrame({ 10.0 * k, 20, 30, 40 }, 0.0f, id, 0, true, true, true); } },
+        { "frame angle", [](RecordingElement& e, int id, float k) { e.setInstanceFrameAngle(10.0f * k, id, 0); } },
+        { "state", [](RecordingElement& e, int id, float k) { e.setInstanceState(static_cast<int>(k), id); } },
+        { "offset", [](RecordingElement& e, int id, float k) { e.setInstanceOffset(static_cast<int>(k), 3, id); } },
+        { "offset 3D", [](RecordingElement& e, int id, float k) { e.setInstanceOffset3D(k, 1.0f, 2.0f, id); } },
+        { "rotation x", [](RecordingElement& e, int id, float k) { e.setInstanceRotationX(k, id); } },
+        { "rotation y", [](RecordingElement& e, int id, float k) { e.setInstanceRotationY(k, id); } },
+        { "clip window", [](RecordingElement& e, int id, float k) { e.setInstanceClipWindow({ 0, 0, 100.0 * k, 50 }, id); } },
+        { "bounds", [](RecordingElement& e, int id, float k) { e.setInstanceBounds({ 0, 0, k, 5 }, id); } },
+        { "screen position", [](RecordingElement& e, int id, float k) { e.setInstanceScreenPosition(static_cast<int>(k), 0, id); } },
+        { "overlay colour", [](RecordingElement& e, int id, float k) { e.setInstanceOverlayColour(juce::Colour::greyLevel(k / 4), id); } },
+        { "replacement colour", [](RecordingElement& e, int id, float k) { e.setInstanceReplacementColour(juce::Colour::greyLevel(k / 4), id); } },
+        { "colour", [](RecordingElement& e, int id, float k) { e.setInstanceColour(juce::Colour::greyLevel(k / 4), id); } },
+        { "float", [](RecordingElement& e, int id, float k) { e.setInstanceFloat(k, id); } },
+        { "pair", [](RecordingElement& e, int id, float k) { e.setInstanceFloatVec2(k, 1.0f, id); } },
+        { "triple", [](RecordingElement& e, int id, float k) { e.setInstanceFloatVec3(1.0f, k, 1.0f, id); } },
+        { "quadruple", [](RecordingElement& e, int id, float k) { e.setInstanceFloatVec4(1.0f, 1.0f, k, 1.0f, id); } },
+        { "alpha", [](RecordingElement& e, int id, float k) { e.setInstanceAlpha(k / 4, id); } },
+        { "fade alpha", [](RecordingElement& e, int id, float k) { e.setInstanceFadeAlpha(k / 4, id); } },
+        { "layer", [](RecordingElement& e, int id, float k) { e.setInstanceLayer(static_cast<int>(k), id); } },
+        { "data", [](RecordingElement& e, int, float k) {
+              const float values[] = { 0.5f, k, 0.25f };
+              e.setData(values, 3);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        auto descriptor = makeDescriptor(true, true, false);
+        descriptor.useDataTexture = true;
+        RecordingElement element(host, descriptor);
+        const int id = element.addInstance(3, 0, juce::Colours::white, {}, false);
+        c.set(element, id, 1.0f);
+        host.framesRequested = 0;
+        c.set(element, id, 1.0f);
+        EXPECT_EQ(host.framesRequested.load(), 0) << "the same value again";
+        c.set(element, id, 2.0f);
+        EXPECT_GE(host.framesRequested.load(), 1) << "a new value";
+        if (std::string(c.name) == "data")
+            continue; // the element's own array, no instance's
+        host.framesRequested = 0;
+        c.set(element, id + 7, 3.0f);
+        EXPECT_EQ(host.framesRequested.load(), 0) << "an unknown id";
+    }
+}
+
+// A fade runs on the render thread one step per frame: each frame notes that
+// it goes on (the surface then asks for the next), until it has ended; a fade
+// asked for where it already is needs no frame.
+TEST(OpenGLElement, AFadeNotesEveryFrameUntilItEnds)
+{
+    RecordingHost host;
+    const auto descriptor = makeDescriptor(false, false, false);
+    RecordingElement element(host, descriptor);
+    const int id = element.addInstance(1, 0, juce::Colours::white, {}, false);
+    element.drawFrame();
+    element.takeFadeUnderWay();
+    host.framesRequested = 0;
+    element.fadeInstance(true, id, 100.0f);
+    EXPECT_EQ(host.framesRequested.load(), 0) << "shown already";
+
+    element.fadeInstance(false, id, 100.0f);
+    EXPECT_EQ(host.framesRequested.load(), 1);
+    int frames = 0;
+    for (; frames < 20; ++frames)
+    {
+        element.drawFrame();
+        if (! element.takeFadeUnderWay())
+            break;
+    }
+    // 100 ms at 16.7 ms a step: about six steps, the last of them reaching 0.
+    EXPECT_GE(frames, 5);
+    EXPECT_LE(frames, 6);
+    EXPECT_EQ(element.drawFrame().at(0), 0.0f);
+    EXPECT_FALSE(element.takeFadeUnderWay());
+    host.framesRequested = 0;
+    element.fadeInstance(false, id, 100.0f);
+    EXPECT_EQ(host.framesRequested.load(), 0) << "faded out already";
+}
+
+// A frame leaves out an element with nothing to show (every instance faded
+// out and staying so): its program and pictures wait until one shows.
+TEST(OpenGLElement, AnElementWhoseInstancesAreAllFadedOutDrawsNothing)
+{
+    RecordingHost host;
+    const auto descriptor = makeDescriptor(false, false, false);
+    RecordingElement element(host, descriptor);
+    const KZ::ScopedRenderLock lock(host.lock);
+    EXPECT_TRUE(element.drawsNothing()) << "no instance";
+    const int a = element.addInstance(1, 0, juce::Colours::white, {}, false);
+    const int b = element.addInstance(1, 0, juce::Colours::white, {}, false);
+    EXPECT_FALSE(element.drawsNothing()) << "shown";
+    element.fadeInstance(false, a, 0.0f);
+    EXPECT_FALSE(element.drawsNothing()) << "one still shown";
+    element.fadeInstance(false, b, 100.0f);
+    EXPECT_FALSE(element.drawsNothing()) << "one still fading out";
+    element.fadeInstance(false, b, 0.0f);
+    EXPECT_TRUE(element.drawsNothing()) << "both gone";
+    element.fadeInstance(true, a, 100.0f);
+    EXPECT_FALSE(element.drawsNothing()) << "fading in";
+    element.fadeInstance(false, a, 0.0f);
+    element.setInstanceAlpha(0.0f, a);
+    element.fadeInstance(true, b, 0.0f);
+    element.setInstanceAlpha(0.0f, b);
+    EXPECT_TRUE(element.drawsNothing()) << "transparent";
+
+    // Without the visibility feature, or under a blend that adds colour anyway, it always draws.
+    auto plain = makeDescriptor(false, false, false);
+    plain.useVisibility = false;
+    RecordingElement always(host, plain);
+    always.fadeInstance(false, always.addInstance(1, 0, juce::Colours::white, {}, false), 0.0f);
+    EXPECT_FALSE(always.drawsNothing());
+    auto multiply = makeDescriptor(false, false, false);
+    multiply.blendSource = 774; // GL_DST_COLOR
+    RecordingElement multiplied(host, multiply);
+    multiplied.fadeInstance(false, multiplied.addInstance(1, 0, juce::Colours::white, {}, false), 0.0f);
+    EXPECT_FALSE(multiplied.drawsNothing());
 }

@@ -54,14 +54,18 @@ TEST(AtlasTexture, UploadsTheImageThatFitsTheRenderScale)
     for (const auto& c : { Case { 1.0f, 1115, 807 }, Case { 1.5f, 1672, 1210 }, Case { 2.0f, 2230, 1614 },
                            Case { 3.0f, 3345, 2421 } })
     {
-        const auto& picture = withoutCopy.imageForScale(c.scale);
+        const auto picture = withoutCopy.imageForScale(c.scale);
         EXPECT_EQ(picture.getWidth(), c.width) << c.scale;
         EXPECT_EQ(picture.getHeight(), c.height) << c.scale;
     }
-    EXPECT_EQ(&withCopy.imageForScale(1.0f), &half);
-    EXPECT_EQ(&withCopy.imageForScale(2.0f), &image);
-    // Resampled once per scale and kept.
-    EXPECT_EQ(&withCopy.imageForScale(1.5f), &withCopy.imageForScale(1.5f));
+    EXPECT_TRUE(withCopy.imageForScale(1.0f) == half);
+    EXPECT_TRUE(withCopy.imageForScale(2.0f) == image);
+    // A resampled copy is the caller's alone: the atlas keeps none once it is uploaded.
+    for (const float scale : { 1.5f, 2.5f, 3.0f })
+    {
+        const juce::Image copy = withCopy.imageForScale(scale);
+        EXPECT_EQ(copy.getReferenceCount(), 1) << scale;
+    }
 
     // Regions and state offsets in texture coordinates.
     const auto big = filled(2000, 1000, juce::Colours::black);

@@ -57,9 +57,13 @@ TEST(OpenGLOnDisplay, ShaderErrorsAreReportedWithTheDriverText)
         surface.addToDesktop(0);
         surface.setVisible(true);
 
+        // Frames come when asked for: three, one after the other.
         const auto end = juce::Time::getMillisecondCounter() + 20000;
         while (surface.framesRendered.load() < 3 && juce::Time::getMillisecondCounter() < end)
+        {
+            surface.requestFrame();
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
         ASSERT_GE(surface.framesRendered.load(), 3);
 
         // A 3.2 core request gets at least that.

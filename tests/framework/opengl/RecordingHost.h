@@ -4,6 +4,7 @@
 // element records its hook calls and whether the render lock was held.
 #include "framework/opengl/OpenGLElement.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,11 @@ public:
     KZ::RenderLock& getRenderLock() override { return lock; }
     juce::OpenGLContext* getGLContext() override { return nullptr; }
     float getRenderScale() const override { return 1.0f; }
+    void requestFrame() noexcept override { ++framesRequested; }
 
     int width, height;
     KZ::RenderLock lock;
+    std::atomic<int> framesRequested { 0 };
 };
 
 class RecordingElement : public KZ::OpenGLElement
@@ -42,7 +45,7 @@ public:
         const KZ::ScopedRenderLock lock(getHost().getRenderLock());
         std::vector<float> visibilities;
         for (auto& instance : instances)
-            visibilities.push_back(advanceFade(instance));
+            visibilities.push_back(advanceInstanceFade(instance));
         return visibilities;
     }
 

@@ -252,15 +252,22 @@ TEST(RenderLoop, TheFrameTimerTicksAtMostOncePerRenderedFrame)
     // The rendered flag starts set, so one tick may come before the first frame.
     EXPECT_LE(static_cast<int>(ticks.size()), screen.surface.framesRendered.load() + 1);
 
-    // Suspended rendering draws nothing and so pauses the timer too.
-    screen.surface.renderingSuspended.store(true);
+    // Suspended rendering draws nothing, however much asks for frames, and so
+    // pauses the timer too; resuming draws what was asked for meanwhile.
+    EXPECT_TRUE(screen.surface.suspendRendering());
+    EXPECT_FALSE(screen.surface.suspendRendering()) << "suspended already";
     pumpUntil([] { return false; }, 100); // a frame under way ends
     const int frames = screen.surface.framesRendered.load();
     const size_t ticksBefore = ticks.size();
-    pumpUntil([] { return false; }, 300);
+    for (int i = 0; i < 5; ++i)
+    {
+        screen.surface.requestFrame();
+        pumpUntil([] { return false; }, 60);
+    }
     EXPECT_EQ(screen.surface.framesRendered.load(), frames);
     EXPECT_LE(ticks.size(), ticksBefore + 1);
-    screen.surface.renderingSuspended.store(false);
+    screen.surface.resumeRendering();
+    ASSERT_TRUE(pumpUntil([&] { return screen.surface.framesRendered.load() > frames; }));
     ASSERT_TRUE(screen.waitForFrames(5));
     EXPECT_GT(ticks.size(), ticksBefore + 1);
     timer.stopTimer();

@@ -149,7 +149,14 @@ std::vector<juce::String> buildAll(const std::vector<std::pair<juce::String, std
         }
     };
     screen.show();
-    EXPECT_TRUE(pumpUntil([&] { return next.load() >= texts.size(); }, 600000)) << next.load() << " of " << texts.size();
+    // A batch per frame, each frame asked for (the surface draws only on request).
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            screen.surface.requestFrame();
+            return next.load() >= texts.size();
+        },
+        600000))
+        << next.load() << " of " << texts.size();
     screen.surface.setFrameCallback({});
     return failures;
 }

@@ -50,7 +50,7 @@ protected:
         window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
         view = ours->getMainView();
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
     }
 
     void TearDown() override

@@ -79,9 +79,9 @@ struct SendEditorFixture
         window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
         auto* view = editor->getMainView();
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; })) << view->framesRendered.load();
         // The test counts the frames itself, however slowly a loaded machine runs.
         editor->stopTimer();
+        ASSERT_TRUE(DisplayTesting::settle(*view)) << view->framesRendered.load();
     }
 
     // The editor on screen once its surface drew what this frame set; saved under `name`.
@@ -89,8 +89,7 @@ struct SendEditorFixture
     {
         frame();
         auto* view = editor->getMainView();
-        const int before = view->framesRendered.load();
-        EXPECT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }));
+        EXPECT_TRUE(DisplayTesting::settle(*view));
         auto picture = TestHost::captureScreenArea(editor->getScreenBounds());
         EXPECT_TRUE(DisplayTesting::saveArtifact(picture, name));
         return picture;

@@ -50,7 +50,7 @@ void pannerFrame(benchmark::State& state)
     auto* ours = dynamic_cast<PluginEditor*>(editor.get());
     DisplayTesting::BorderlessWindow window(*editor);
     auto* view = ours != nullptr ? ours->getMainView() : nullptr;
-    if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 10; }))
+    if (view == nullptr || ! DisplayTesting::settle(*view))
     {
         state.SkipWithError("the editor drew no frame");
         return;

@@ -124,7 +124,7 @@ struct Rig
         ours = dynamic_cast<PluginEditor*>(editor.get());
         window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
         view = ours != nullptr ? ours->getMainView() : nullptr;
-        if (view != nullptr && DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 10; }))
+        if (view != nullptr && DisplayTesting::settle(*view))
         {
             ours->getHelpOverlays().close();
             processor.getPannerManager().setPannerView(pannerView);
@@ -150,11 +150,8 @@ struct Rig
                                             0.2f + 0.6f * static_cast<float>((k / 16) % 16) / 15.0f);
     }
 
-    void frames(int n = 3)
-    {
-        const int before = view->framesRendered.load();
-        DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + n; });
-    }
+    // Until what the edits asked to show is drawn and the editor rests.
+    void frames(int = 3) { DisplayTesting::settle(*view); }
 
     PluginProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;

@@ -1,19 +1,28 @@
 // The main editor on the display: the time from the host's request to the
-// first drawn frame, one whole round of a host opening and closing it, and
-// per frame at the smallest and the largest window the render thread's time
-// (interval between frame ends, with glFinish so the rasteriser's work is
-// inside it) and the message thread's (one frame tick: the editor's own frame
-// work and every element's), and one step of a window being resized.
+// first drawn frame (also with 256 objects), one whole round of a host
+// opening and closing it, and per frame at the smallest and the largest
+// window the render thread's time (interval between frame ends, with glFinish
+// so the rasteriser's work is inside it) and the message thread's (one frame
+// tick: the editor's own frame work and every element's), one step of a
+// window being resized; and what the open editor costs the process at rest,
+// with a knob turned once a second and with its window hidden by the host.
 #include "bench/support/DisplayBenchMain.h"
 #include "bench/support/EditorFrameTiming.h"
+#include "bench/support/EditorIdle.h"
 #include "bench/support/EditorOpenClose.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/widgets/HelpOverlays.h"
+#include "plugin/model/PannerManager.h"
+#include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 
 namespace
 {
@@ -22,6 +31,49 @@ void editorOpen(benchmark::State& state)
     PluginProcessor processor;
     processor.prepareToPlay(48000.0, 512);
     timeEditorOpening<PluginEditor>(state, processor, false);
+    processor.releaseResources();
+}
+
+// The editor's opening in ratio to a trivial JUCE OpenGL window of its size:
+// 0 the editor as the first window of its process, 1 the trivial window as
+// the first, 2 both warm, one after the other in each iteration. With `tour`
+// the first-start tour shows (a new user's); else it was closed before.
+void editorOpenAgainstTrivial(benchmark::State& state)
+{
+    {
+        juce::PropertiesFile settings(HelpOverlays::globalSettingsFile(), HelpOverlays::settingsOptions());
+        settings.setValue(HelpOverlays::settingsKey, state.range(1) != 0);
+        settings.saveIfNeeded();
+    }
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    const juce::Rectangle<int> size(MainGUIDescription::defaultWidth, MainGUIDescription::defaultHeight);
+    const auto kind = state.range(0);
+    timeEditorOpeningAgainstTrivial<PluginEditor>(state, processor, size, kind < 2, kind == 1);
+    processor.releaseResources();
+}
+
+// The same with one source of 256 objects: 0 the editor as the first window
+// of its process, 2 both warm.
+void editorOpen256Objects(benchmark::State& state)
+{
+    {
+        juce::PropertiesFile settings(HelpOverlays::globalSettingsFile(), HelpOverlays::settingsOptions());
+        settings.setValue(HelpOverlays::settingsKey, false);
+        settings.saveIfNeeded();
+    }
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    auto& sources = processor.getSourcesManager();
+    sources.setNumObjects(0, 256);
+    if (sources.getNumObjects(0) != 256)
+    {
+        state.SkipWithError("the source did not take 256 objects");
+        return;
+    }
+    const juce::Rectangle<int> size(MainGUIDescription::defaultWidth, MainGUIDescription::defaultHeight);
+    timeEditorOpeningAgainstTrivial<PluginEditor>(state, processor, size, state.range(0) < 2, false);
+    state.counters["objects"] = sources.getNumObjects(0);
     processor.releaseResources();
 }
 
@@ -46,7 +98,7 @@ void editorFrame(benchmark::State& state)
     if (largest)
         editor->setSize(MainGUIDescription::maximumWidth, MainGUIDescription::maximumHeight);
     auto* view = ours != nullptr ? ours->getMainView() : nullptr;
-    if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 10; }))
+    if (view == nullptr || ! DisplayTesting::settle(*view))
     {
         state.SkipWithError("the editor drew no frame");
         return;
@@ -55,6 +107,26 @@ void editorFrame(benchmark::State& state)
     state.counters["width"] = editor->getWidth();
     window.clearContentComponent();
     editor.reset();
+    processor.releaseResources();
+}
+
+// Scene (EditorIdle::Scene) at the default size or the largest.
+void editorIdle(benchmark::State& state)
+{
+    const auto scene = static_cast<EditorIdle::Scene>(state.range(0));
+    const bool largest = state.range(1) != 0;
+    PluginProcessor processor;
+    processor.prepareToPlay(48000.0, 512);
+    const juce::Rectangle<int> size = largest ? juce::Rectangle<int>(MainGUIDescription::maximumWidth,
+                                                                     MainGUIDescription::maximumHeight)
+                                              : juce::Rectangle<int>();
+    // The first-run tour would cover the page and its knob; the knob turns
+    // the selected source.
+    EditorIdle::measure<PluginEditor>(state, processor, scene, size, "slider_sourceX",
+                                      [&processor](PluginEditor& editor) {
+                                          editor.getHelpOverlays().close();
+                                          processor.getPannerManager().selectSource(0);
+                                      });
     processor.releaseResources();
 }
 
@@ -71,7 +143,7 @@ void editorResizeStep(benchmark::State& state)
     auto* ours = dynamic_cast<PluginEditor*>(editor.get());
     DisplayTesting::BorderlessWindow window(*editor);
     auto* view = ours != nullptr ? ours->getMainView() : nullptr;
-    if (view == nullptr || ! DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= 10; }))
+    if (view == nullptr || ! DisplayTesting::settle(*view))
     {
         state.SkipWithError("the editor drew no frame");
         return;
@@ -97,6 +169,45 @@ void editorResizeStep(benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK(editorIdle)
+    ->ArgNames({ "scene", "largest" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 2, 0 })
+    ->Args({ 3, 0 })
+    ->Args({ 1, 1 })
+    ->Args({ 2, 1 })
+    ->Args({ 3, 1 })
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(editorOpenAgainstTrivial)
+    ->ArgNames({ "first", "tour" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 0, 1 })
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(editorOpenAgainstTrivial)
+    ->ArgNames({ "warm", "tour" })
+    ->Args({ 2, 0 })
+    ->Args({ 2, 1 })
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(editorOpen256Objects)
+    ->ArgName("first")
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(editorOpen256Objects)
+    ->ArgName("warm")
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(editorOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(editorOpenClose)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(editorFrame)
@@ -113,5 +224,13 @@ BENCHMARK(editorResizeStep)->ArgName("zooming")->Arg(0)->Arg(1)->UseManualTime()
 
 int main(int argc, char** argv)
 {
-    return runDisplayBenchmarks(argc, argv);
+    // The editor keeps its settings (the tour's "shown" mark) under the home folder: a folder of this run's own.
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("tessaril-editor-bench-" + juce::String(::getpid()));
+    home.createDirectory();
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
+    const int result = runDisplayBenchmarks(argc, argv);
+    home.deleteRecursively();
+    return result;
 }

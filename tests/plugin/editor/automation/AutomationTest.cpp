@@ -102,8 +102,7 @@ protected:
     void shoot(const juce::String& name)
     {
         settle(300);
-        const int before = view->framesRendered.load();
-        pumpUntil([&] { return view->framesRendered.load() >= before + 3; });
+        DisplayTesting::settle(*view);
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
         EXPECT_TRUE(DisplayTesting::saveArtifact(shot, name));
     }

@@ -81,7 +81,7 @@ struct EditorOnDisplay
         ours = dynamic_cast<PluginEditor*>(editor.get());
         window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
         view = ours->getMainView();
-        ready = view != nullptr && pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000);
+        ready = view != nullptr && DisplayTesting::settle(*view, 20000);
         // A fresh user folder opens the tutorial over everything.
         if (ours != nullptr)
             ours->getHelpOverlays().close();
@@ -140,8 +140,7 @@ struct EditorOnDisplay
     {
         for (int k = 0; k < 6; ++k)
             ours->frameTick();
-        const int frames = view->framesRendered.load();
-        pumpUntil([&] { return view->framesRendered.load() >= frames + 4; }, 20000);
+        DisplayTesting::settle(*view, 20000);
         auto* group = ours->findElement(groupId);
         ASSERT_NE(group, nullptr);
         const auto shot = TestHost::captureScreenArea(group->getBoundsInEditor() + editor->getScreenPosition());
@@ -706,8 +705,7 @@ TEST_F(OutputGroups, ListPanelsTintTheGroundInsteadOfHidingIt)
         e.showReverbPage(tab);
         for (int k = 0; k < 6; ++k)
             e.ours->frameTick();
-        const int frames = e.view->framesRendered.load();
-        pumpUntil([&] { return e.view->framesRendered.load() >= frames + 4; }, 20000);
+        DisplayTesting::settle(*e.view, 20000);
         auto* panel = e.ours->findElement(panelId);
         ASSERT_NE(panel, nullptr) << panelId;
         const auto area = panel->getBoundsInEditor();

@@ -20,10 +20,10 @@ protected:
         ours->getHelpOverlays().close();
     }
 
-    void settle(int frames = 3)
+    // Until what the last step asked to show is drawn and the editor rests.
+    void settle(int = 3)
     {
-        const int before = view->framesRendered.load();
-        DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + frames; }, 20000);
+        DisplayTesting::settle(*view, 20000);
     }
 
     juce::Image shot(const juce::String& name)

@@ -224,10 +224,7 @@ protected:
 
     void shoot(const char* name)
     {
-        const int before = view->framesRendered.load();
-        if (auto* context = view->getGLContext())
-            context->triggerRepaint();
-        ASSERT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
         ASSERT_TRUE(shot.isValid());

@@ -336,7 +336,6 @@ TEST_F(ReverbPageOnDisplay, TailEqFieldsShowTheSignOfACut)
         EXPECT_EQ(te.getText(), "-" + juce::String(12.3 + band, 1) + " dB") << band;
         EXPECT_EQ(te.getTextIndexAt({ te.getLeftIndent() + te.getBorder().getLeft() + 1, te.getHeight() / 2 }), 0) << band;
     }
-    const int before = view->framesRendered.load();
-    DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 4; }, 20000);
+    DisplayTesting::settle(*view, 20000);
     EXPECT_TRUE(DisplayTesting::saveArtifact(TestHost::captureScreenArea(editor->getScreenBounds()), "reverb-tail-eq-cuts.png"));
 }

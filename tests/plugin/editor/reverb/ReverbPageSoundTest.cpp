@@ -133,8 +133,7 @@ TEST_F(ReverbPageOnDisplay, ThePageDrawsAtTheDefaultAndTheLargestSize)
         if (! screen.contains(editor->getScreenBounds()))
             window->setTopLeftPosition(-inWindow(page).getX(), -inWindow(page).getY());
         juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-        const int before = view->framesRendered.load();
-        ASSERT_TRUE(DisplayTesting::pumpUntil([&] { return view->framesRendered.load() >= before + 4; }, 20000));
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
         EXPECT_EQ(view->glErrors.load(), 0);
         const auto shown = editor->getScreenBounds().getIntersection(screen);
         const auto shot = TestHost::captureScreenArea(shown);

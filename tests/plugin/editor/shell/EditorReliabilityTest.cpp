@@ -235,12 +235,11 @@ protected:
         MainEditorOnDisplay::TearDown();
     }
 
-    // A few frames drawn after what this point set.
+    // What this point set, drawn, and the editor at rest.
     bool drawn()
     {
         ours->frameTick();
-        const int before = view->framesRendered.load();
-        return pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000);
+        return DisplayTesting::settle(*view, 20000);
     }
 
     std::unique_ptr<AudioThread> audio;

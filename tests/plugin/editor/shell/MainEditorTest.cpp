@@ -42,7 +42,7 @@ TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
         ASSERT_NE(view, nullptr);
 
         DisplayTesting::BorderlessWindow window(*editor);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000))
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000))
             << "frames rendered: " << view->framesRendered.load();
         EXPECT_EQ(view->glErrors.load(), 0);
         EXPECT_TRUE(view->getGLVersion().isNotEmpty());
@@ -113,8 +113,7 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
         ASSERT_EQ(ours->getContentZoom(), 1.0f);
         for (const auto& e : expected)
             EXPECT_EQ(boundsOf(e.id), size.expected(e.small, e.large)) << e.id;
-        const int before = view->framesRendered.load();
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
         ASSERT_TRUE(shot.isValid());
         EXPECT_TRUE(DisplayTesting::saveArtifact(shot, juce::String("main-editor-") + juce::String(size.name).fromLastOccurrenceOf(" ", false, false) + ".png"));
@@ -139,8 +138,7 @@ TEST_F(MainEditorOnDisplay, TheWholeResizeGripTakesADrag)
     {
         SCOPED_TRACE(size.toString());
         editor->setSize(size.x, size.y);
-        const int before = view->framesRendered.load();
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 20000));
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
         const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
         ASSERT_TRUE(shot.isValid());
         EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-resize-grip-" + juce::String(size.x) + ".png"));
@@ -225,8 +223,7 @@ TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
         for (const bool reverb : { false, true })
         {
             page(reverb ? "button_reverbParamWindow" : "button_sourceHandlingWindow");
-            const int before = view->framesRendered.load();
-            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 30000));
+            ASSERT_TRUE(DisplayTesting::settle(*view, 30000));
             const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
             ASSERT_TRUE(shot.isValid());
             ASSERT_EQ(shot.getWidth(), size.x);
@@ -329,8 +326,7 @@ TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
             // The pixels at the sizes a person looks at; the largest windows draw slowly here.
             if (size.x * size.y > 2000 * 1000 && page != 6)
                 continue;
-            const int before = view->framesRendered.load();
-            ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= before + 3; }, 30000));
+            ASSERT_TRUE(DisplayTesting::settle(*view, 30000));
             const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
             ASSERT_TRUE(shot.isValid());
             EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-tour-" + juce::String(size.x) + "x" + juce::String(size.y)

@@ -80,7 +80,7 @@ protected:
         window = std::make_unique<DisplayTesting::BorderlessWindow>(*editor);
         auto* view = ours->getMainView();
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpUntil([&] { return view->framesRendered.load() >= 3; }, 20000));
+        ASSERT_TRUE(DisplayTesting::settle(*view, 20000));
         ASSERT_NE(ours->getPages().sourceSetupDialog, nullptr);
         ASSERT_NE(ours->getPages().sourceDeleteDialog, nullptr);
     }

@@ -177,8 +177,7 @@ void saveShot(WidgetsEditor& editor, const char* name)
 {
     if (auto* view = editor.getMainView())
     {
-        const int before = view->framesRendered.load();
-        pumpUntil([&] { return view->framesRendered.load() >= before + 3; });
+        DisplayTesting::settle(*view);
     }
     const auto shot = TestHost::captureScreenArea(editor.getScreenBounds());
     if (shot.isValid())
