@@ -448,8 +448,18 @@ void AutomationManager::addToLane(const std::vector<AutomatableParameter*>& para
     auto& l = lanes[static_cast<size_t>(lane)];
     if (! l.rows.empty() && l.rows.size() != params.size())
         return;
+    // An empty lane holds one slot: its first members may need more, which
+    // another lane may hold. Then the lane gives up its slots rather than share them.
+    bool unplace = false;
+    if (l.rows.empty() && l.firstAudioParamIndex >= 0 && params.size() > 1)
+    {
+        const auto free = freeStarts(static_cast<int>(params.size()), lane);
+        unplace = ! std::binary_search(free.begin(), free.end(), l.firstAudioParamIndex);
+    }
     {
         const std::lock_guard<std::mutex> guard(kernelLock());
+        if (unplace)
+            l.firstAudioParamIndex = -1;
         if (l.rows.empty())
         {
             l.compatibilityIndex = params.front()->groupIndex;

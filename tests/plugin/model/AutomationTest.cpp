@@ -237,6 +237,27 @@ TEST_F(AutomationFixture, ALaneIsNotPlacedOnAnotherLanesSlots)
     }
 }
 
+// An empty lane placed beside another takes one slot; members of three rows
+// would reach into its neighbour's, so the lane gives its place up instead.
+TEST_F(AutomationFixture, AnEmptyLaneFilledPastItsNeighbourGivesUpItsSlots)
+{
+    const int placed = manager.createLane() - 1;
+    manager.addToLane(addPosition("S0", 0.25f, 0.25f, 0.25f), placed);
+    ASSERT_TRUE(manager.setLaneStart(placed, 4)); // slots 4-6
+    const int roomy = manager.createLane() - 1;
+    ASSERT_TRUE(manager.setLaneStart(roomy, 10));
+    const int cramped = manager.createLane() - 1;
+    ASSERT_TRUE(manager.setLaneStart(cramped, 3));
+
+    manager.addToLane(addPosition("S1", 0.75f, 0.75f, 0.75f), roomy);
+    EXPECT_EQ(manager.getLaneStart(roomy), 10);
+    manager.addToLane(addPosition("S2", 0.5f, 0.5f, 0.5f), cramped);
+    EXPECT_EQ(manager.getLaneStart(cramped), -1);
+    EXPECT_EQ(manager.getLaneStart(placed), 4);
+    for (int slot = 4; slot < 7; ++slot)
+        EXPECT_FLOAT_EQ(host(slot).getValue(), 0.25f) << "slot " << slot;
+}
+
 TEST_F(AutomationFixture, WideParameterNeedsThatManyConsecutiveFreeSlots)
 {
     addSingle("Front 4kHz", "Tail EQ Band 4kHz", "Spatial EQ");
