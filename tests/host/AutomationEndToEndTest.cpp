@@ -66,6 +66,17 @@ struct Watch : juce::AudioProcessorParameter::Listener
     std::atomic<int> count { 0 };
     std::atomic<float> last { -1.0f };
 };
+
+bool sameImage(const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); y += 2)
+        for (int x = 0; x < a.getWidth(); x += 2)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
 } // namespace
 
 // Alt-click on the reverb page's Snapshots tab in the bundle's editor puts
@@ -137,12 +148,28 @@ TEST(AutomationEndToEnd, AltClickPutsTheSnapshotSelectionOnASlotAndTheLaneSetupM
     Watch third;
     params[2]->setValueNotifyingHost(0.6f);
     params[2]->addListener(&third);
+    // A window or menu the bundle opens is clicked only once it is drawn: the
+    // screen around it has changed and holds still for a moment.
+    const auto clickAndWaitForDrawing = [&](juce::Point<int> at, juce::Rectangle<int> area) {
+        const auto before = TestHost::captureScreenArea(area);
+        input.click(origin + at);
+        juce::Image last;
+        int still = 0;
+        return DisplayTesting::pumpUntil(
+            [&] {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+                const auto now = TestHost::captureScreenArea(area);
+                const bool changed = ! sameImage(now, before);
+                still = changed && last.isValid() && sameImage(now, last) ? still + 1 : 0;
+                last = now;
+                return still >= 2;
+            },
+            10000);
+    };
     input.click(origin + juce::Point<int> { 792, 303 });
     input.click(origin + juce::Point<int> { 599, 480 });
-    input.click(origin + juce::Point<int> { 679, 534 });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
-    input.click(origin + juce::Point<int> { 557, 621 });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(800);
+    ASSERT_TRUE(clickAndWaitForDrawing({ 679, 534 }, { origin.x + 200, origin.y + 150, 700, 500 }));
+    ASSERT_TRUE(clickAndWaitForDrawing({ 557, 621 }, { origin.x + 480, origin.y + 520, 220, 540 }));
     EXPECT_TRUE(DisplayTesting::saveArtifact(TestHost::captureScreenArea({ 0, 0, 1400, 1080 }),
                                              "host-automation-lane-setup.png"));
     const int thirdBefore = third.count.load();
