@@ -30,6 +30,7 @@
 #include "tests/link/LinkTestSupport.h"
 #include "tests/send/SendTestSupport.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -108,39 +109,8 @@ void shoot(PluginEditor& editor, const char* id, const char* name)
     EXPECT_TRUE(DisplayTesting::saveArtifact(window->createComponentSnapshot(window->getLocalBounds()), name));
 }
 
-// A user's click at the middle of an element, with the real pointer through
-// the display; then time enough that the next click is no double-click.
-void clickWithPointer(KZ::GUIElement* element)
-{
-    ASSERT_NE(element, nullptr);
-    ASSERT_FALSE(element->getComponents().empty());
-    auto* target = element->getComponents().front();
-    ASSERT_TRUE(target->isShowing()) << element->getId();
-    ASSERT_TRUE(TestHost::clickScreenAt(target->getScreenBounds().getCentre())) << "no X test extension";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
-}
-
-// Opens the box's menu with the pointer and clicks its item `index`.
-void chooseWithPointer(KZ::GUIComboBox* box, int index)
-{
-    ASSERT_NE(box, nullptr);
-    // The menu is the topmost modal window while it is open.
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    const int windows = modal.getNumModalComponents();
-    clickWithPointer(box);
-    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() > windows; }, 5000)) << "no menu opened";
-    auto* menu = modal.getModalComponent(0);
-    ASSERT_TRUE(pumpUntil([&] { return menu->isShowing() && menu->getNumChildComponents() > index; }, 5000));
-    std::vector<juce::Component*> items;
-    for (int i = 0; i < menu->getNumChildComponents(); ++i)
-        if (menu->getChildComponent(i)->isVisible() && menu->getChildComponent(i)->getHeight() > 0)
-            items.push_back(menu->getChildComponent(i));
-    std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->getY() < b->getY(); });
-    ASSERT_GT(static_cast<int>(items.size()), index);
-    ASSERT_TRUE(TestHost::clickScreenAt(items[static_cast<size_t>(index)]->getScreenBounds().getCentre()));
-    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() == windows; }, 5000)) << "the menu stays open";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
-}
+using PointerTesting::chooseWithPointer;
+using PointerTesting::clickWithPointer;
 
 // The main editor on the display with a link of the test's own, so that a
 // send plug-in of the test can connect to it.
