@@ -736,6 +736,32 @@ std::unique_ptr<juce::XmlElement> parseStateFile(const std::vector<char>& bytes)
     return KZ::parseUntrustedXml(text, length, limits);
 }
 
+// The toolkit's base64 form is "<byte count>.<characters>", and its decoder
+// allocates the count as given (a count of -1 asks for all memory): the
+// count must be a plain number the characters can fill, six bits each.
+bool isSoundBase64Block(const juce::String& text)
+{
+    const auto trimmed = text.trimStart();
+    const int dot = trimmed.indexOfChar('.');
+    if (dot < 1 || dot > 10)
+        return false;
+    const auto count = trimmed.substring(0, dot);
+    if (! count.containsOnly("0123456789"))
+        return false;
+    const auto declared = static_cast<std::size_t>(count.getLargeIntValue());
+    const auto characters = static_cast<std::size_t>(trimmed.getNumBytesAsUTF8()) - static_cast<std::size_t>(dot) - 1;
+    return declared <= characters / 4 * 3 + 2;
+}
+
+bool hasSoundComponentBlocks(const juce::XmlElement& state)
+{
+    for (const char* name : { "IComponent", "IEditController" })
+        for (const auto* block : state.getChildWithTagNameIterator(name))
+            if (! isSoundBase64Block(block->getAllSubText()))
+                return false;
+    return true;
+}
+
 // The component's own block inside a VST3 state.
 juce::MemoryBlock componentBlock(const juce::XmlElement& state)
 {
@@ -761,6 +787,11 @@ std::unique_ptr<juce::XmlElement> HostedPlugin::readStateFile(const juce::File& 
     if (state == nullptr || state->getTagName() != "VST3PluginState")
     {
         error = "not a readable VST3 state file: " + file.getFullPathName();
+        return nullptr;
+    }
+    if (! hasSoundComponentBlocks(*state))
+    {
+        error = "a damaged plug-in block in state file " + file.getFullPathName();
         return nullptr;
     }
     return state;

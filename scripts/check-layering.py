@@ -4,8 +4,10 @@
 The order, lowest first: platform < framework < dsp, reverb, link < plugin/model
 < plugin/processor < plugin/editor, and beside the main plug-in send < send/editor.
 Folders of one level may include each other; the main plug-in and the send
-plug-in never include each other. host/, tools/, tests/ and bench/ assemble
-the libraries and are not checked.
+plug-in never include each other. Inside plugin/editor the groups have an
+order of their own (EDITOR_GROUPS): a group includes its own folder and the
+groups below it, never one beside or above it. host/, tools/, tests/ and
+bench/ assemble the libraries and are not checked.
 
 Usage: check-layering.py [ROOT]   (ROOT: the repository, by default this script's parent)
 """
@@ -28,6 +30,38 @@ LAYERS = [
     ("send", 3, "send"),
     ("send/editor", 4, "send"),
 ]
+
+# The main editor's groups, each with the groups directly below it; a group may
+# include everything below those too.
+EDITOR = "plugin/editor"
+EDITOR_GROUPS = {
+    "frame": [],
+    "widgets": ["frame"],
+    "automation": ["widgets"],
+    "sources": ["widgets"],
+    "output": ["automation"],
+    "panner": ["automation", "sources"],
+    "reverb": ["output"],
+    "shell": ["panner", "reverb"],
+}
+
+
+def groups_below(group):
+    """Every editor group that `group` may include, itself left out."""
+    below, pending = set(), list(EDITOR_GROUPS.get(group, []))
+    while pending:
+        name = pending.pop()
+        if name not in below:
+            below.add(name)
+            pending.extend(EDITOR_GROUPS.get(name, []))
+    return below
+
+
+def editor_group(relative_path):
+    """The editor group folder of a path below plugin/editor, or None."""
+    parts = relative_path.split("/")
+    return parts[2] if len(parts) > 3 and relative_path.startswith(EDITOR + "/") else None
+
 
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".c", ".inl"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -75,6 +109,15 @@ def check(root):
                 if included is not None and not is_allowed(own, included):
                     offences.append(f"{relative}:{number}: includes \"{name}\" ({included[0]}), "
                                     f"above {own[0]}")
+                    continue
+                ours, theirs = editor_group(relative), editor_group(name)
+                if ours is None or theirs is None or ours == theirs:
+                    continue
+                if ours not in EDITOR_GROUPS:
+                    offences.append(f"{relative}:{number}: {EDITOR}/{ours} has no place in EDITOR_GROUPS")
+                elif theirs not in groups_below(ours):
+                    offences.append(f"{relative}:{number}: includes \"{name}\" ({EDITOR}/{theirs}), "
+                                    f"beside or above {EDITOR}/{ours}")
     return offences
 
 
@@ -86,7 +129,9 @@ def main(argv):
     if offences:
         print(f"layering: {len(offences)} include(s) point up the order "
               "platform < framework < dsp, reverb, link < plugin/model < plugin/processor < plugin/editor "
-              "(send < send/editor)")
+              "(send < send/editor), or beside or up the editor groups' order "
+              "frame < widgets < automation, sources; automation < output < reverb; "
+              "automation, sources < panner; panner, reverb < shell")
         return 1
     print("layering: every include points down")
     return 0

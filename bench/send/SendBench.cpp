@@ -4,6 +4,7 @@
 #include "link/ServerImplementation.h"
 #include "link/SharedSegmentLayout.h"
 #include "send/PluginProcessor.h"
+#include "tests/support/MessagePump.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -14,29 +15,10 @@
 #include <memory>
 #include <thread>
 
-namespace juce
-{
-// The toolkit's own step of its dispatch loop; modal loops are off in our builds.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // A magic of this process's own, so a running plug-in is never met.
 std::uint32_t benchMagic()
@@ -87,7 +69,7 @@ void BM_SendStreaming(benchmark::State& state)
     juce::MidiBuffer midi;
     // The first block reports its layout; the message thread then opens the gate.
     send->processBlock(buffer, midi);
-    if (! pumpUntil([&] { return send->getConnection().isStreaming(); }, 5000))
+    if (! MessagePump::pumpUntil([&] { return send->getConnection().isStreaming(); }, 5000))
     {
         state.SkipWithError("the send did not register with the server");
         return;

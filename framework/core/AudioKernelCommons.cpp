@@ -71,6 +71,24 @@ bool AudioKernelCommons::isNonRealtime() const noexcept
     return processor != nullptr && processor->isNonRealtime();
 }
 
+void AudioKernelCommons::waitForStateOffline() noexcept
+{
+    // A restore posted to the message thread counts as begun: the block after
+    // a host's restore renders with the restored state. A block rendered on
+    // the message thread itself cannot wait for it.
+    const auto posted = [this] { return processor != nullptr && processor->isRestorePending(); };
+    if (! isAudioHeld() && ! posted())
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    int waited = 0;
+    for (; (isAudioHeld() || posted()) && waited < maxOfflineHoldMs; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // A message thread that never gets to it must not stall every later block.
+    if (waited >= maxOfflineHoldMs && processor != nullptr)
+        processor->abandonPendingRestore();
+}
+
 void AudioKernelCommons::setInputChannel(int index, const float* data) noexcept
 {
     if (index >= 0 && index < maxChannels)
@@ -99,11 +117,8 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         return;
     lastRenderMs.store(std::max<juce::uint32>(1, juce::Time::getMillisecondCounter()));
 
-    // Whoever released the hold would need this thread: rendering on the
-    // message thread, a held block does not wait.
-    if (isAudioHeld() && isNonRealtime() && ! juce::MessageManager::existsAndIsCurrentThread())
-        for (int waited = 0; isAudioHeld() && waited < maxOfflineHoldMs; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (isNonRealtime())
+        waitForStateOffline();
     if (isAudioHeld())
     {
         for (int i = 0; i < numOutputChannels; ++i)

@@ -57,7 +57,8 @@ public:
     // otherwise win the kernel lock again and again and keep a half-applied
     // state sounding (or silent) for as long as it runs. In real time the held
     // road outputs silence; offline it waits (up to maxOfflineHoldMs) for the
-    // state, since nobody listens as it renders.
+    // state, since nobody listens as it renders, and so it does for a restore
+    // the host asked for on another thread that the message thread has yet to run.
     static constexpr int maxOfflineHoldMs = 10000;
     void holdAudio() noexcept { ++holds; }
     void releaseAudio() noexcept { --holds; }
@@ -97,6 +98,7 @@ protected:
 
 private:
     void ensureChannelBuffers();
+    void waitForStateOffline() noexcept;
 
     std::array<const float*, maxChannels> inputChannels {};
     std::array<float*, maxChannels> outputChannels {};

@@ -79,7 +79,10 @@ juce::String AudioParameter::getName(int maximumStringLength) const
         const juce::ScopedLock lock(textLock);
         text = name.isNotEmpty() ? name : untitledName;
     }
-    if (juce::PluginHostType().isProTools() && processor->numberParameterNames())
+    // The host type comes from the host's executable path; hosts ask for every
+    // name at once, so it is looked up once per process.
+    static const bool proTools = juce::PluginHostType().isProTools();
+    if (proTools && processor->numberParameterNames())
         text = juce::String(index + 1) + ": " + text;
     return text.substring(0, juce::jmax(0, maximumStringLength));
 }

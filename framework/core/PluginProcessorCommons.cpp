@@ -251,27 +251,43 @@ void PluginProcessorCommons::setStateInformation(const void* data, int sizeInByt
         return;
     }
 
+    // One copy serves both the restore and the saves until it has run.
+    std::shared_ptr<const juce::XmlElement> state(std::move(parsed));
     juce::uint64 serial = 0;
     {
         const std::lock_guard<std::mutex> guard(pendingStateLock);
-        pendingState = std::make_unique<juce::XmlElement>(*parsed);
+        pendingState = state;
         serial = ++pendingStateSerial;
     }
-    auto copy = std::make_shared<juce::XmlElement>(*parsed);
-    juce::MessageManager::callAsync([this, copy, serial, flag = alive] {
+    postedRestore.store(serial);
+    juce::MessageManager::callAsync([this, state, serial, flag = alive] {
         if (! flag->load())
             return;
-        restorePluginState(*copy);
-        const std::lock_guard<std::mutex> guard(pendingStateLock);
-        if (serial == pendingStateSerial)
-            pendingState.reset();
+        restorePluginState(*state);
+        {
+            const std::lock_guard<std::mutex> guard(pendingStateLock);
+            if (serial == pendingStateSerial)
+                pendingState.reset();
+        }
+        appliedRestore.store(std::max(appliedRestore.load(), serial));
     });
 }
 
+bool PluginProcessorCommons::isRestorePending() const noexcept
+{
+    const auto posted = postedRestore.load();
+    return posted > appliedRestore.load() && posted > abandonedRestore.load();
+}
+
+void PluginProcessorCommons::abandonPendingRestore() noexcept { abandonedRestore.store(postedRestore.load()); }
+
 void PluginProcessorCommons::restorePluginState(const juce::XmlElement& state)
 {
-    if (state.getTagName() == getStateTag())
-        stateHandler->readFromXml(state);
+    if (state.getTagName() != getStateTag())
+        return;
+    hostRestoreBegins();
+    stateHandler->readFromXml(state);
+    hostRestoreEnds();
 }
 
 void PluginProcessorCommons::flushTailChanged()

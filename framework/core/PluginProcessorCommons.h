@@ -71,6 +71,11 @@ public:
     // Applies a parsed state element; message thread only.
     void restorePluginState(const juce::XmlElement& state);
 
+    // Any thread: a restore was posted to the message thread and has not run
+    // yet. The audio thread may stop waiting for it (abandon), until the next.
+    bool isRestorePending() const noexcept;
+    void abandonPendingRestore() noexcept;
+
     PluginStateHandler& getStateHandler() const noexcept { return *stateHandler; }
 
     static juce::String getProgramFilesFolder();
@@ -104,6 +109,11 @@ protected:
     void startStateTimer();
     void stopStateTimer();
 
+    // Around a whole host restore on the message thread: a product that
+    // tells the host of changes can gather them into one.
+    virtual void hostRestoreBegins() {}
+    virtual void hostRestoreEnds() {}
+
     AudioParameter* placeholderParameter = nullptr;
 
 private:
@@ -135,8 +145,10 @@ private:
     // A restore requested off the message thread, until it has run there; a
     // save in between hands this out rather than the state it replaces.
     std::mutex pendingStateLock;
-    std::unique_ptr<juce::XmlElement> pendingState;
+    std::shared_ptr<const juce::XmlElement> pendingState;
     juce::uint64 pendingStateSerial = 0;
+    // The last posted, applied and abandoned restores (serials), for the audio thread.
+    std::atomic<juce::uint64> postedRestore { 0 }, appliedRestore { 0 }, abandonedRestore { 0 };
     // Lets a posted restore notice that the processor is gone.
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     // Per-piece view into the host buffer; never allocated on the audio thread.

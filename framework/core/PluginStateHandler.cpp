@@ -240,20 +240,33 @@ void PluginStateHandler::writeToXml(juce::XmlElement& root)
 void PluginStateHandler::readFromXml(const juce::XmlElement& root)
 {
     const std::lock_guard<std::recursive_mutex> guard(lock);
-    const int numChildren = root.getNumChildElements();
+    // Children are matched by position; one walk finds them (the toolkit's
+    // look-up by position walks from the first child every time), and no
+    // more slots are read than the snapshot list can hold.
+    std::vector<const juce::XmlElement*> children;
+    for (const auto* child : root.getChildIterator())
+    {
+        if (children.size() > static_cast<size_t>(maxSlots))
+            break;
+        children.push_back(child);
+    }
     // A state without slot children still leaves one empty slot.
-    const auto count = static_cast<size_t>(std::max(1, numChildren - 1));
+    const size_t count = std::max<size_t>(1, children.size() < 2 ? 1 : children.size() - 1);
     slots.resize(count);
     for (auto& slot : slots)
         if (slot == nullptr)
             slot = std::make_unique<ParameterSet>();
 
-    if (numChildren >= 2)
-        for (int k = 1; k < numChildren; ++k)
-            slots[static_cast<size_t>(k - 1)]->readFromXml(root, k);
+    ParameterSet::IdentifierBudget budget;
+    if (children.size() >= 2)
+        for (size_t k = 1; k < children.size(); ++k)
+            slots[k - 1]->readElement(*children[k], budget);
     else
         slots[0] = std::make_unique<ParameterSet>();
-    sharedState->readFromXml(root, 0);
+    if (children.empty())
+        sharedState->clear();
+    else
+        sharedState->readElement(*children[0], budget);
 
     currentSlot = 0;
     publishSlots();

@@ -29,6 +29,8 @@ public:
     static constexpr int fadeWaitMs = 20;
     // Audio that rendered a block this recently counts as running.
     static constexpr juce::uint32 audioRunningMs = 200;
+    // The most slots a state brings: the snapshot list holds no more.
+    static constexpr int maxSlots = 100;
 
     explicit PluginStateHandler(PluginProcessorCommons* processor);
     ~PluginStateHandler() override;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace KZ
@@ -125,6 +127,13 @@ bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits
         if (text[k] == '&' && ! isWellFormedReference(text, length, k))
             return false;
 
+    // Words outside quotes in opening tags: the tag's name and its attributes'
+    // names (and any junk, which only counts against the text).
+    std::unordered_set<std::string_view> names;
+    const auto countName = [&](std::size_t start, std::size_t end) {
+        return ! names.emplace(text + start, end - start).second || names.size() <= limits.maxNames;
+    };
+
     int depth = 0;
     while (i < length)
     {
@@ -153,6 +162,7 @@ bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits
         // Walk to the end of the tag, honouring quoted attribute values.
         char quote = 0;
         std::size_t j = i + 1;
+        std::size_t word = length; // start of the word being read, length when none
         for (; j < length; ++j)
         {
             const char c = text[j];
@@ -164,8 +174,22 @@ bool isSafeXmlText(const char* text, std::size_t length, const XmlLimits& limits
             {
                 if (c == quote)
                     quote = 0;
+                continue;
             }
-            else if (c == '"' || c == '\'')
+            const bool separator = c == '"' || c == '\'' || c == '>' || c == '=' || c == '/' || c == ' ' || c == '\t'
+                || c == '\r' || c == '\n';
+            if (! closing)
+            {
+                if (! separator && word == length)
+                    word = j;
+                else if (separator && word != length)
+                {
+                    if (! countName(word, j))
+                        return false;
+                    word = length;
+                }
+            }
+            if (c == '"' || c == '\'')
                 quote = c;
             else if (c == '>')
                 break;

@@ -93,38 +93,39 @@ void addGroup(GUIDescription& d, const char* id, std::vector<juce::String> refer
     d.groups.push_back(std::move(group));
 }
 
+void addSlices(GUIDescription& d, const char* parent, int depth, std::initializer_list<Slice> slices)
+{
+    for (const auto& s : slices)
+        addImage(d, s.id, { s.reference != nullptr ? s.reference : parent }, parent, depth, fromReference(s.place),
+                 { s.texture }, s.placement);
+}
+
 void addFramedGround(GUIDescription& d, const char* parent)
 {
-    constexpr int stretched = juce::RectanglePlacement::stretchToFit;
     // The centre texture is not shrunk below its picture's size.
     constexpr int neverShrunk = juce::RectanglePlacement::onlyIncreaseInSize;
-    struct Slice
-    {
-        const char* id;
-        std::function<Rect(Rect)> place;
-        StringItem texture;
-        int placement;
-    };
-    const Slice slices[] = {
-        { "image_cornerTopLeft", [](Rect) { return Rect(0, 0, 36, 36); }, cut("background", 0, 0, 72, 72), stretched },
-        { "image_cornerTopRight", [](Rect r) { return Rect(r.getWidth() - 36, 0, 36, 36); },
-          cut("background", 2158, 0, 72, 72), stretched },
-        { "image_cornerBottomLeft", [](Rect r) { return Rect(0, r.getHeight() - 36, 36, 36); },
-          cut("background", 0, 1542, 72, 72), stretched },
-        { "image_cornerBottomRight", [](Rect r) { return Rect(r.getWidth() - 36, r.getHeight() - 36, 36, 36); },
-          cut("background", 2158, 1542, 72, 72), stretched },
-        { "image_backTop", [](Rect r) { return Rect(36, 0, r.getWidth() - 72, 36); },
-          cut("background", 72, 0, 2086, 72), stretched },
-        { "image_backBottom", [](Rect r) { return Rect(36, r.getHeight() - 36, r.getWidth() - 72, 36); },
-          cut("background", 72, 1542, 2086, 72), stretched },
-        { "image_backLeft", [](Rect r) { return Rect(0, 36, 36, r.getHeight() - 72); },
-          cut("background", 0, 72, 72, 1470), stretched },
-        { "image_backRight", [](Rect r) { return Rect(r.getWidth() - 36, 36, 36, r.getHeight() - 72); },
-          cut("background", 2158, 72, 72, 1470), stretched },
-        { "image_backTexture", [](Rect r) { return Rect(36, 36, r.getWidth() - 72, r.getHeight() - 72); },
-          cut("background", 72, 72, 2086, 1470), neverShrunk },
-    };
-    for (const auto& s : slices)
-        addImage(d, s.id, { parent }, parent, 0, fromReference(s.place), { s.texture }, s.placement);
+    addSlices(
+        d, parent, 0,
+        {
+            { "image_cornerTopLeft", nullptr, [](Rect) { return Rect(0, 0, 36, 36); },
+              cut("background", 0, 0, 72, 72) },
+            { "image_cornerTopRight", nullptr, [](Rect r) { return Rect(r.getWidth() - 36, 0, 36, 36); },
+              cut("background", 2158, 0, 72, 72) },
+            { "image_cornerBottomLeft", nullptr, [](Rect r) { return Rect(0, r.getHeight() - 36, 36, 36); },
+              cut("background", 0, 1542, 72, 72) },
+            { "image_cornerBottomRight", nullptr,
+              [](Rect r) { return Rect(r.getWidth() - 36, r.getHeight() - 36, 36, 36); },
+              cut("background", 2158, 1542, 72, 72) },
+            { "image_backTop", nullptr, [](Rect r) { return Rect(36, 0, r.getWidth() - 72, 36); },
+              cut("background", 72, 0, 2086, 72) },
+            { "image_backBottom", nullptr, [](Rect r) { return Rect(36, r.getHeight() - 36, r.getWidth() - 72, 36); },
+              cut("background", 72, 1542, 2086, 72) },
+            { "image_backLeft", nullptr, [](Rect r) { return Rect(0, 36, 36, r.getHeight() - 72); },
+              cut("background", 0, 72, 72, 1470) },
+            { "image_backRight", nullptr, [](Rect r) { return Rect(r.getWidth() - 36, 36, 36, r.getHeight() - 72); },
+              cut("background", 2158, 72, 72, 1470) },
+            { "image_backTexture", nullptr, [](Rect r) { return Rect(36, 36, r.getWidth() - 72, r.getHeight() - 72); },
+              cut("background", 72, 72, 2086, 1470), neverShrunk },
+        });
 }
 } // namespace KZ::DescriptionBuilding

@@ -10,6 +10,18 @@ namespace KZ::DescriptionBuilding
 using Rect = juce::Rectangle<int>;
 using References = std::vector<const AlignerReference*>;
 
+// The record of that id among those of one kind a builder appended. A set-up
+// that names an element its description lacks is a fault: asserted, null.
+template <typename Record>
+Record* findRecord(std::vector<Record>& records, const juce::String& id)
+{
+    for (auto& record : records)
+        if (record.id == id)
+            return &record;
+    jassertfalse;
+    return nullptr;
+}
+
 // The bounds of the rule's first reference (empty without one).
 Rect firstReference(const References& references);
 // A rule over the first reference's bounds.
@@ -34,6 +46,20 @@ LabelDescription label(const char* id, const char* parent, Rect at, const juce::
 // A group of style 1 without text.
 void addGroup(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent,
               LayoutRule layout);
+
+// One picture of a frame sliced into corners, edges and centre, so that it keeps
+// its corners at every size: placed in the bounds of `reference` (null: the
+// parent), drawn from its cut.
+struct Slice
+{
+    const char* id;
+    const char* reference;
+    std::function<Rect(Rect)> place;
+    StringItem texture;
+    int placement = juce::RectanglePlacement::stretchToFit;
+};
+// The slices' image records inside `parent` at `depth`, in their order.
+void addSlices(GUIDescription& d, const char* parent, int depth, std::initializer_list<Slice> slices);
 
 // The nine images of a framed ground inside `parent`, sliced from the
 // "background" picture: 72-pixel corners and edges (36 editor pixels) around

@@ -1,10 +1,10 @@
 #include "framework/gui/GUIChannelAssignment.h"
 
-#include "framework/gui/GUITickBoxes.h"
-
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/GUITickBoxes.h"
 #include "framework/gui/GUIViewport.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 
 #include <algorithm>
@@ -14,8 +14,8 @@ namespace KZ
 {
 namespace
 {
-const juce::Colour numberColour { 0xff66ccff };
-const juce::Colour nameBackground { 0xff232c32 };
+const juce::Colour numberColour = Palette::accent;
+const juce::Colour nameBackground = Palette::raised;
 constexpr int maxNameLength = 18;
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "framework/gui/GUIComboBox.h"
 
 #include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
 
@@ -47,10 +48,10 @@ GUIComboBox::GUIComboBox(const ComboBoxDescription& d, PluginEditorCommons* owne
     comboBox.setTextWhenNoChoicesAvailable(textWhenNoChoices);
     comboBox.setComponentID(d.id);
     comboBox.addListener(this);
-    comboBox.setColour(juce::ComboBox::textColourId, juce::Colour(0xff66ccff));
-    comboBox.setColour(juce::ComboBox::arrowColourId, juce::Colour(0xff66ccff));
-    comboBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xff232c32));
-    comboBox.setColour(juce::ComboBox::outlineColourId, juce::Colour(0xff232c32));
+    comboBox.setColour(juce::ComboBox::textColourId, Palette::accent);
+    comboBox.setColour(juce::ComboBox::arrowColourId, Palette::accent);
+    comboBox.setColour(juce::ComboBox::backgroundColourId, Palette::raised);
+    comboBox.setColour(juce::ComboBox::outlineColourId, Palette::raised);
     // The look and feel finds the element by this name.
     comboBox.setName(d.id);
     comboBox.addComponentListener(this);

@@ -1,6 +1,7 @@
 #include "framework/gui/GUITextField.h"
 
 #include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
 
@@ -16,12 +17,12 @@ GUITextField::GUITextField(const TextFieldDescription& d, PluginEditorCommons* o
             textEditor.setFont(lf->editorFontCopy);
         }
     textEditor.addListener(this);
-    textEditor.setColour(juce::TextEditor::textColourId, juce::Colour(0xff66ccff));
+    textEditor.setColour(juce::TextEditor::textColourId, Palette::accent);
     textEditor.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xff101317));
     textEditor.setColour(juce::TextEditor::outlineColourId, juce::Colour(0xff2b3139));
     textEditor.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xff3d7ea6));
     textEditor.setColour(juce::TextEditor::highlightColourId, juce::Colour(0x5566ccff));
-    textEditor.setColour(juce::CaretComponent::caretColourId, juce::Colour(0xff66ccff));
+    textEditor.setColour(juce::CaretComponent::caretColourId, Palette::accent);
     textEditor.setVisible(true);
     container.addChildComponent(textEditor);
     container.addComponentListener(this);

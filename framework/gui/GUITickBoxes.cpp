@@ -1,5 +1,6 @@
 #include "framework/gui/GUITickBoxes.h"
 
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 
 namespace KZ
@@ -18,9 +19,9 @@ GUITickBoxes::GUITickBoxes(const TickBoxesDescription& d, PluginEditorCommons* o
                               | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
         // Grey 0xff808080 brightened by 0.4.
         box.setColour(juce::TextButton::textColourOffId, juce::Colour(0xffa4a4a4));
-        box.setColour(juce::TextButton::textColourOnId, juce::Colour(0xff66ccff));
+        box.setColour(juce::TextButton::textColourOnId, Palette::accent);
         box.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff24495c));
-        box.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff66ccff));
+        box.setColour(juce::TextButton::buttonOnColourId, Palette::accent);
         components.push_back(&box);
     }
     if (d.onSelect)

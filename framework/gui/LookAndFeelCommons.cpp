@@ -1,6 +1,7 @@
 #include "framework/gui/LookAndFeelCommons.h"
 
 #include "framework/gui/EditorFont.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ public:
             if (auto* v4 = dynamic_cast<juce::LookAndFeel_V4*>(&window->getLookAndFeel()))
                 background = v4->getCurrentColourScheme().getUIColour(juce::LookAndFeel_V4::ColourScheme::widgetBackground);
 
-        g.setColour(isMouseOverButton ? juce::Colour(0xff232c32) : background);
+        g.setColour(isMouseOverButton ? Palette::raised : background);
         g.fillRoundedRectangle(getLocalBounds().toFloat(), 5.0f);
 
         const bool dim = ! isEnabled() || (getParentComponent() != nullptr && ! getParentComponent()->isEnabled())
@@ -98,8 +99,8 @@ LookAndFeelCommons::LookAndFeelCommons(PluginEditorCommons* owner, const void* f
     setColour(juce::GroupComponent::textColourId, juce::Colour(0xff000000));
     setColour(juce::PopupMenu::backgroundColourId, juce::Colour(0xe6090b0d));
     setColour(juce::PopupMenu::highlightedBackgroundColourId, juce::Colour(0x4066ccff));
-    setColour(juce::PopupMenu::textColourId, juce::Colour(0xff66ccff));
-    setColour(juce::PopupMenu::highlightedTextColourId, juce::Colour(0xff66ccff));
+    setColour(juce::PopupMenu::textColourId, Palette::accent);
+    setColour(juce::PopupMenu::highlightedTextColourId, Palette::accent);
     // The toolkit's dark grey 0xff555555, darkened by 0.4.
     setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff3c3c3c));
     setColour(juce::TextButton::buttonColourId, juce::Colour(0xff3c3c3c));
@@ -112,10 +113,10 @@ LookAndFeelCommons::LookAndFeelCommons(PluginEditorCommons* owner, const void* f
     setColour(juce::ComboBox::backgroundColourId, juce::Colour::fromHSV(0.5555556f, 0.333f, 0.2f, 1.0f));
     setColour(juce::ComboBox::outlineColourId, juce::Colour::fromHSV(0.5555556f, 0.4f, 0.3f, 1.0f));
     setColour(juce::ComboBox::focusedOutlineColourId, juce::Colour::fromHSV(0.5555556f, 0.4f, 0.3f, 1.0f));
-    setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xff66ccff));
+    setColour(juce::ScrollBar::thumbColourId, Palette::accent);
     // Only what reads the scheme directly sees this: the title bar and its buttons.
     getCurrentColourScheme().setUIColour(ColourScheme::widgetBackground, juce::Colour(0x00000000));
-    setColour(juce::DocumentWindow::textColourId, juce::Colour(0xff66ccff));
+    setColour(juce::DocumentWindow::textColourId, Palette::accent);
 
     if (fontData != nullptr && fontDataSize > 0)
     {
@@ -505,10 +506,10 @@ juce::Button* LookAndFeelCommons::createDocumentWindowButton(int buttonType)
         case juce::DocumentWindow::closeButton:
             shape.addLineSegment({ 0.0f, 0.0f, 1.0f, 1.0f }, thickness);
             shape.addLineSegment({ 1.0f, 0.0f, 0.0f, 1.0f }, thickness);
-            return new DocumentWindowButton("close", juce::Colour(0xff66ccff), shape, shape);
+            return new DocumentWindowButton("close", Palette::accent, shape, shape);
         case juce::DocumentWindow::minimiseButton:
             shape.addLineSegment({ 0.0f, 0.5f, 1.0f, 0.5f }, thickness);
-            return new DocumentWindowButton("minimise", juce::Colour(0xff66ccff), shape, shape);
+            return new DocumentWindowButton("minimise", Palette::accent, shape, shape);
         case juce::DocumentWindow::maximiseButton:
         {
             shape.addLineSegment({ 0.5f, 0.0f, 0.5f, 1.0f }, thickness);

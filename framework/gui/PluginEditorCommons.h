@@ -93,6 +93,12 @@ public:
 
     // The element registered first under `id`, or null.
     GUIElement* findElement(const juce::String& id) const;
+    // The element registered first under `id` as a T; null when there is none or it is no T.
+    template <typename T>
+    T* find(const juce::String& id) const
+    {
+        return dynamic_cast<T*>(findElement(id));
+    }
     const std::multimap<juce::String, std::unique_ptr<GUIElement>>& getElements() const noexcept { return elements; }
 
     juce::Image* findImage(const juce::String& id);

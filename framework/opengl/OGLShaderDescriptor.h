@@ -23,8 +23,13 @@ public:
     bool useClipWindow = false;
     bool useOverlayColour = false;
     bool useReplacementColour = false;
-    int blendSource = 1;           // GL_ONE: colours are premultiplied
-    int blendDestination = 771;    // GL_ONE_MINUS_SRC_ALPHA
+    // Blend factors by GL's own values, so that descriptions need no GL
+    // header; OpenGLComponent.cpp checks them against GL's names.
+    static constexpr int blendOne = 1;                   // GL_ONE
+    static constexpr int blendSourceAlpha = 770;         // GL_SRC_ALPHA
+    static constexpr int blendOneMinusSourceAlpha = 771; // GL_ONE_MINUS_SRC_ALPHA
+    int blendSource = blendOne;                          // colours are premultiplied
+    int blendDestination = blendOneMinusSourceAlpha;
     bool useUniformsTexture = false;
     bool useDataTexture = false;
     bool useFloatValue = false;

@@ -1,5 +1,7 @@
 #include "framework/opengl/OpenGLComponent.h"
 
+#include "framework/opengl/OGLShaderDescriptor.h"
+
 #if JUCE_LINUX
 #include <X11/Xlib.h>
 
@@ -10,6 +12,10 @@ extern "C" Display* glXGetCurrentDisplay();
 namespace KZ
 {
 using namespace juce::gl;
+
+static_assert(OGLShaderDescriptor::blendOne == GL_ONE);
+static_assert(OGLShaderDescriptor::blendSourceAlpha == GL_SRC_ALPHA);
+static_assert(OGLShaderDescriptor::blendOneMinusSourceAlpha == GL_ONE_MINUS_SRC_ALPHA);
 
 namespace
 {

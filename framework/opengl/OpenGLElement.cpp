@@ -557,7 +557,8 @@ bool OpenGLElement::drawsNothing() const noexcept
     if (instances.empty())
         return true;
     // Only a visibility of 0 under these blends adds nothing to the picture.
-    const bool blendsByAlpha = descriptor->blendSource == 1 || descriptor->blendSource == 770;
+    const bool blendsByAlpha = descriptor->blendSource == OGLShaderDescriptor::blendOne
+        || descriptor->blendSource == OGLShaderDescriptor::blendSourceAlpha;
     if (! descriptor->useVisibility || ! blendsByAlpha)
         return false;
     return std::none_of(instances.begin(), instances.end(), [](const Instance& i) {

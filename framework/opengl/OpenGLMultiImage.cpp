@@ -12,8 +12,8 @@ using namespace juce::gl;
 
 namespace
 {
-constexpr int blendOne = 1;
-constexpr int blendSrcAlpha = 770;
+constexpr int blendOne = OGLShaderDescriptor::blendOne;
+constexpr int blendSrcAlpha = OGLShaderDescriptor::blendSourceAlpha;
 
 OpenGLMultiImageMeshDescriptor* payloadOf(OpenGLElement::Instance& instance)
 {

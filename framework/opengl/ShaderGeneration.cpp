@@ -4,8 +4,8 @@ namespace KZ::ShaderGeneration
 {
 namespace
 {
-constexpr int blendOne = 1;       // GL_ONE: premultiplied colour
-constexpr int blendSrcAlpha = 770; // GL_SRC_ALPHA
+constexpr int blendOne = OGLShaderDescriptor::blendOne; // premultiplied colour
+constexpr int blendSrcAlpha = OGLShaderDescriptor::blendSourceAlpha;
 
 juce::String arrayOf(const char* type, const char* name, int size)
 {

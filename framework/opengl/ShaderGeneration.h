@@ -9,7 +9,7 @@ namespace KZ
 // tail of its own; the mesh group's two builders use them in full. Per-instance
 // values come either from uniform arrays sized by the instance count (baked
 // into the text) or, with the uniforms texture, from one texture row per
-// instance, so the text no longer depends on the count.
+// instance, so that the text does not depend on the count.
 namespace ShaderGeneration
 {
 // Vertex shader: the per-instance inputs (arrays of `instanceCount`, or the

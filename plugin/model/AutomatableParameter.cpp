@@ -6,6 +6,7 @@
 #include "plugin/model/StateText.h"
 
 #include <algorithm>
+#include <cmath>
 
 AutomatableParameter::AutomatableParameter(AutomationManager* automationManager,
                                            const KZ::ParameterDescriptor& description,
@@ -174,7 +175,7 @@ void AutomatableParameter::setIndex(int newIndex)
                 for (auto* other : row)
                     if (other != this && other->index == newIndex)
                         other->setIndex(manager->takeNextIndex());
-        manager->raiseNextIndex(newIndex + 1);
+        manager->raiseNextIndex(newIndex < maxStoredIndex ? newIndex + 1 : maxStoredIndex);
     }
     index = newIndex;
 }
@@ -210,10 +211,18 @@ void AutomatableParameter::restoreState(const KZ::ParameterSet::Item& anchor, KZ
     const auto [found, text] = handler.getStateValue(forSlot, anchor.key, anchor.path);
     if (! found)
         return;
-    setIndex(StateText::toInt(text));
+    // Indices are handed out one by one: one this large can only be damage,
+    // and taking it over would run the counter past the largest int.
+    const int storedIndex = StateText::toInt(text);
+    if (storedIndex < 0 || storedIndex > maxStoredIndex)
+        return;
+    setIndex(storedIndex);
 
     const juce::Identifier n { juce::String(index) };
-    const float restored = StateText::toFloat(handler.getStateValue(forSlot, parameterKey(), { n, "value" }).second);
+    float restored = StateText::toFloat(handler.getStateValue(forSlot, parameterKey(), { n, "value" }).second);
+    // Not a number or infinite is no setting at all: the default sounds instead.
+    if (! std::isfinite(restored))
+        restored = defaultValue;
     if (restored != value)
     {
         value = restored;
@@ -224,6 +233,9 @@ void AutomatableParameter::restoreState(const KZ::ParameterSet::Item& anchor, KZ
         0, maxChannels, StateText::toInt(handler.getStateValue(forSlot, parameterKey(), { n, "numChannels" }).second));
     deltas.assign(static_cast<size_t>(channels), 0.0f);
     for (int k = 0; k < channels; ++k)
-        deltas[static_cast<size_t>(k)] = StateText::toFloat(
+    {
+        const float delta = StateText::toFloat(
             handler.getStateValue(forSlot, parameterKey(), { n, juce::Identifier(juce::String(k)), "delta" }).second);
+        deltas[static_cast<size_t>(k)] = std::isfinite(delta) ? delta : 0.0f;
+    }
 }

@@ -74,6 +74,9 @@ public:
     void saveState(KZ::ParameterSet::Item& anchor, KZ::ParameterSet& items, bool forSlot) const;
     void restoreState(const KZ::ParameterSet::Item& anchor, KZ::PluginStateHandler& handler, bool forSlot);
     static constexpr int maxChannels = 256;
+    // The largest index a state may give a parameter; a larger one is damage
+    // and its items are not taken.
+    static constexpr int maxStoredIndex = 1 << 24;
 
     void setAttached(bool isAttached);
     bool isAttached() const noexcept { return attached.load(); }

@@ -341,13 +341,31 @@ void AutomationManager::automateParameter(const juce::String& id)
     owner.markStateChanged();
 }
 
+void AutomationManager::announceLanes()
+{
+    // A restore rebuilds every lane: it tells the host and the editor once, at its end.
+    if (announcementsHeld > 0)
+        announcementPending = true;
+    else
+        lanesChanged();
+}
+
+void AutomationManager::releaseLaneAnnouncements()
+{
+    if (announcementsHeld > 0 && --announcementsHeld == 0 && announcementPending)
+    {
+        announcementPending = false;
+        lanesChanged();
+    }
+}
+
 int AutomationManager::createLane()
 {
     {
         const std::lock_guard<std::mutex> guard(kernelLock());
         lanes.push_back(AutomationLane {});
     }
-    lanesChanged();
+    announceLanes();
     return static_cast<int>(lanes.size());
 }
 
@@ -363,7 +381,7 @@ void AutomationManager::removeLane(int lane)
         const std::lock_guard<std::mutex> guard(kernelLock());
         lanes.erase(lanes.begin() + lane);
     }
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::setLaneName(int lane, const juce::String& name)
@@ -372,7 +390,7 @@ void AutomationManager::setLaneName(int lane, const juce::String& name)
         return;
     lanes[static_cast<size_t>(lane)].name = name;
     wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::writeSlot(int slot, float value)
@@ -383,15 +401,22 @@ void AutomationManager::writeSlot(int slot, float value)
         host->setValueNotifying(value, true, false, false);
 }
 
-void AutomationManager::setLaneStart(int lane, int start)
+bool AutomationManager::setLaneStart(int lane, int start)
 {
     if (! isValidLane(lane))
-        return;
+        return false;
     auto& l = lanes[static_cast<size_t>(lane)];
     const int rowCount = static_cast<int>(l.rows.size());
     if (start < -1 || start + std::max(1, rowCount) > numHostSlots)
-        return;
+        return false;
     const int old = l.firstAudioParamIndex;
+    if (start >= 0 && start != old)
+    {
+        // Two lanes on one host slot would both drive it, and the host's changes would reach both.
+        const auto free = freeStarts(std::max(1, rowCount), lane);
+        if (! std::binary_search(free.begin(), free.end(), start))
+            return false;
+    }
     {
         const std::lock_guard<std::mutex> guard(kernelLock());
         l.firstAudioParamIndex = start;
@@ -412,7 +437,8 @@ void AutomationManager::setLaneStart(int lane, int start)
             for (auto& e : row)
                 disconnectFromSlot(e.parameter);
     wireLane(lane);
-    lanesChanged();
+    announceLanes();
+    return true;
 }
 
 void AutomationManager::addToLane(const std::vector<AutomatableParameter*>& params, int lane)
@@ -442,7 +468,7 @@ void AutomationManager::addToLane(const std::vector<AutomatableParameter*>& para
     for (auto* p : params)
         p->setAttached(true);
     wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::removeFromLane(const std::vector<AutomatableParameter*>& params, int lane)
@@ -466,7 +492,7 @@ void AutomationManager::removeFromLane(const std::vector<AutomatableParameter*>&
     }
     releaseFromLanes(removed);
     wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::removeColumn(int lane, int column)
@@ -532,7 +558,7 @@ void AutomationManager::removeSourceFromLanes(int sourceIndex, bool lockHeld)
     releaseFromLanes(removed);
     for (int lane = static_cast<int>(lanes.size()) - 1; lane >= 0; --lane)
         wireLane(lane);
-    lanesChanged();
+    announceLanes();
 }
 
 void AutomationManager::removeInactivePositionSet(const std::vector<AutomatableParameter*>& inactive)

@@ -105,7 +105,8 @@ public:
     int createLane();
     void removeLane(int lane);
     void setLaneName(int lane, const juce::String& name);
-    void setLaneStart(int lane, int start);
+    // Refused (false, the lane stays where it was) beyond the host slots or onto another lane's slots.
+    bool setLaneStart(int lane, int start);
     void addToLane(const std::vector<AutomatableParameter*>& params, int lane);
     void removeFromLane(const std::vector<AutomatableParameter*>& params, int lane);
     void removeColumn(int lane, int column);
@@ -132,6 +133,9 @@ public:
 
     void onHostParameterChanged(int hostIndex, float value, bool inGesture);
     void updateHostParameterNames();
+    // While held (nested), lane changes are told once, when the last hold ends.
+    void holdLaneAnnouncements() noexcept { ++announcementsHeld; }
+    void releaseLaneAnnouncements();
 
     // The lanes' state items belong to the automation state; none yet.
     KZ::ParameterSet saveState(bool slotPart) override;
@@ -143,6 +147,7 @@ public:
     KZ::Sender<> lanesChanged;
 
 private:
+    void announceLanes();
     std::mutex& kernelLock() const;
     KZ::AudioParameter* hostParameterAt(int slot) const;
     void writeSlot(int slot, float value);
@@ -164,4 +169,6 @@ private:
     std::vector<AutomationLane> lanes;
     int nextIndex = 0;
     SourceSelection* sourceSelection = nullptr;
+    int announcementsHeld = 0;
+    bool announcementPending = false;
 };

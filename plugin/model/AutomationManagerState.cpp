@@ -67,6 +67,7 @@ void AutomationManager::restoreState(KZ::PluginStateHandler& handler, bool forSl
     if (mode.first && applySourceAutomationMode)
         applySourceAutomationMode(StateText::toInt(mode.second));
 
+    holdLaneAnnouncements();
     while (getNumLanes() > 0)
         removeLane(getNumLanes() - 1);
     const int count = juce::jlimit(0, maxStoredLanes, StateText::toInt(read({ "lanes" }).second));
@@ -129,5 +130,6 @@ void AutomationManager::restoreState(KZ::PluginStateHandler& handler, bool forSl
     }
     for (auto* p : attachedNow)
         p->setAttached(true);
-    lanesChanged();
+    announcementPending = true;
+    releaseLaneAnnouncements();
 }

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+static_assert(SnapshotManager::maxSnapshots == KZ::PluginStateHandler::maxSlots,
+              "a restored state holds no more slots than the list can show");
+
 SnapshotManager::SnapshotManager(KZ::PluginProcessorCommons& owner, AutomationManager& automation)
     : processor(owner), handler(owner.getStateHandler())
 {

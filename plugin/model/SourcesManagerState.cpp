@@ -25,10 +25,6 @@ juce::int64 toInt64(const juce::String& text)
     return static_cast<juce::int64>(std::strtoll(text.toRawUTF8(), nullptr, 10));
 }
 
-// Parameter indices are handed out one by one; a stored one this large can
-// only be damage, and taking it over would overflow the index counter.
-constexpr int maxStoredIndex = 1 << 24;
-
 void saveParameter(const AutomatableParameter* p, std::vector<juce::Identifier> path, KZ::ParameterSet& items)
 {
     if (p == nullptr)
@@ -49,7 +45,7 @@ void restoreParameter(AutomatableParameter* p, std::vector<juce::Identifier> pat
     if (stored.first)
     {
         const int index = StateText::toInt(stored.second);
-        if (index >= 0 && index <= maxStoredIndex)
+        if (index >= 0 && index <= AutomatableParameter::maxStoredIndex)
             p->restoreState(anchor, handler, false);
     }
 

@@ -10,6 +10,7 @@
 #include "plugin/processor/ReverbManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 AudioKernel::AudioKernel(PluginProcessor& processor)
     : KZ::AudioKernelCommons(processor), owner(processor)
@@ -74,6 +75,20 @@ void AudioKernel::silence(int n) noexcept
         std::fill(buffer.data(), buffer.data() + n, 0.0f);
 }
 
+float AudioKernel::mendInput(float* data, int n, float peak) noexcept
+{
+    // One NaN or infinity spreads through every sum of the room and would
+    // silence the whole output: such a channel is silence for the chunk.
+    if (std::isnan(peak))
+    {
+        Platform::fill(0.0f, data, n);
+        return 0.0f;
+    }
+    Platform::thresholdAbove(maxInputMagnitude, maxInputMagnitude, data, n);
+    Platform::thresholdBelow(-maxInputMagnitude, -maxInputMagnitude, data, n);
+    return maxInputMagnitude;
+}
+
 void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
 {
     const int n = std::clamp(numSamples, 0, maxChunkSamples);
@@ -92,11 +107,20 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
         return silence(n);
     }
 
-    // The engine treats the offset below as silence; while it idles, exact
-    // zeros stay zeros so that the stages can tell.
+    // Host input the road cannot carry is mended first: ordinary input passes
+    // bit for bit. The engine treats the offset below as silence; while it
+    // idles, exact zeros stay zeros so that the stages can tell (the channels
+    // beyond the inputs start every chunk at zero).
+    const int numInputs = std::min(numInputChannels, static_cast<int>(channelBuffers.size()));
     bool inputSilent = skipWhileIdle && road.reverb.engineIsIdle();
-    for (size_t c = 0; inputSilent && c < channelBuffers.size(); ++c)
-        inputSilent = Platform::maximumAbsoluteOrNaN(channelBuffers[c].data(), n) == 0.0f;
+    for (int c = 0; c < numInputs; ++c)
+    {
+        float* data = channelBuffers[static_cast<size_t>(c)].data();
+        float peak = Platform::maximumAbsoluteOrNaN(data, n);
+        if (! (peak <= maxInputMagnitude))
+            peak = mendInput(data, n, peak);
+        inputSilent = inputSilent && peak == 0.0f;
+    }
 
     for (auto& buffer : channelBuffers)
     {
@@ -121,7 +145,6 @@ void AudioKernel::process(int numSamples, bool, juce::MidiBuffer&)
     chunk.handOverActive = road.handOver.isHandOverActive();
     chunk.inputSilent = inputSilent;
 
-    const int numInputs = std::min(numInputChannels, static_cast<int>(channelBuffers.size()));
     for (int c = 0; c < numInputs; ++c)
         inputPointers[static_cast<size_t>(c)] = channelBuffers[static_cast<size_t>(c)].data();
     {

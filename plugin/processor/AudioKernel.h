@@ -50,6 +50,9 @@ public:
 
     // Keeps denormals out of the feedback paths: +d on even samples, -d on odd ones.
     static constexpr float antiDenormal = 1.0e-7f;
+    // Host input beyond +100 dB full scale is clipped there: no mix carries it,
+    // and far larger values overflow the room's sums to infinity.
+    static constexpr float maxInputMagnitude = 1.0e5f;
     // Exactly silent input while the engine idles skips the object and output
     // stages' per-channel work (their results are zeros). Off only in tests,
     // which compare both renders.
@@ -66,6 +69,9 @@ private:
     // The host's play position of the chunk being rendered, as the send intake takes it.
     std::int64_t chunkPosition();
     void silence(int n) noexcept;
+    // A chunk of one input channel whose peak is NaN (something not finite)
+    // or beyond maxInputMagnitude; returns the mended peak.
+    static float mendInput(float* data, int n, float peak) noexcept;
 
     PluginProcessor& owner;
     std::mutex lock;

@@ -324,6 +324,18 @@ KZ::ParameterSet PluginProcessor::saveState(bool forSlot)
     return items;
 }
 
+void PluginProcessor::hostRestoreBegins()
+{
+    if (automationManager != nullptr)
+        automationManager->holdLaneAnnouncements();
+}
+
+void PluginProcessor::hostRestoreEnds()
+{
+    if (automationManager != nullptr)
+        automationManager->releaseLaneAnnouncements();
+}
+
 void PluginProcessor::restoreState(KZ::PluginStateHandler& handler, bool forSlot)
 {
     if (forSlot)

@@ -82,6 +82,11 @@ public:
     KZ::Sender<bool> auxModeChanged;
     KZ::Sender<const juce::String&> warningsChanged;
 
+protected:
+    // The host hears of a restore's lane and name changes once.
+    void hostRestoreBegins() override;
+    void hostRestoreEnds() override;
+
 private:
     void createManagers();
     MPEGHManager::Host makeMpeghHost();

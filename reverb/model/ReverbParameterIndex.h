@@ -59,4 +59,8 @@ constexpr int matrixSeed = 1907;
 constexpr int numberOfSources = 1908;
 constexpr int numberOfSpeakers = 1909;
 constexpr int samplingFrequency = 1910;
+
+// Room parameter k, as the reverb manager and the engine's room accessors
+// count them, of an index from roomSizeX on.
+constexpr int roomParameter(int index) noexcept { return index - roomSizeX; }
 } // namespace ReverbParameterIndex

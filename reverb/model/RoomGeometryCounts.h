@@ -21,7 +21,8 @@ inline std::int32_t lineCountOf(double x) noexcept
 
 // Largest index along each axis of the integer grid the lattice and the room
 // modes are drawn from: the cube root of the line count rounded up, computed
-// through exp and log so that 27 lines give 4 like the reference build does.
+// through exp and log, whose rounding makes 27 lines give 4 rather than 3;
+// the lattice directions and the room-mode periods both take this bound.
 // NaN when the count is NaN or not positive.
 inline double gridBound(double lineCount) noexcept
 {

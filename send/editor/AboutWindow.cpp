@@ -5,6 +5,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "send/PluginProcessor.h"
 #include "send/editor/PluginEditor.h"
 
@@ -16,7 +17,7 @@ namespace
 {
 using Rect = juce::Rectangle<int>;
 constexpr const char* dialogId = "dialogWindow_about";
-const juce::Colour text { 0xff66ccff };
+const juce::Colour text = KZ::Palette::accent;
 
 KZ::LayoutRule fixed(int x, int y, int w, int h)
 {

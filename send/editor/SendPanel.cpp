@@ -10,6 +10,7 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/LookAndFeelCommons.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "framework/gui/ToolkitShaders.h"
 #include "framework/opengl/OpenGLElement.h"
@@ -26,10 +27,10 @@ namespace
 using namespace KZ::DescriptionBuilding;
 using Refs = References;
 
-constexpr int srcAlpha = 770;         // GL_SRC_ALPHA
-constexpr int oneMinusSrcAlpha = 771; // GL_ONE_MINUS_SRC_ALPHA
-const juce::Colour dark { 0xff232c32 };
-const juce::Colour text { 0xff66ccff };
+constexpr int srcAlpha = KZ::OGLShaderDescriptor::blendSourceAlpha;
+constexpr int oneMinusSrcAlpha = KZ::OGLShaderDescriptor::blendOneMinusSourceAlpha;
+const juce::Colour dark = KZ::Palette::raised;
+const juce::Colour text = KZ::Palette::accent;
 const juce::Colour over { 0xffff0000 };
 constexpr int stretched = juce::RectanglePlacement::stretchToFit;
 // The knob covers -36 to +36 dB linearly.
@@ -307,7 +308,6 @@ void addResourceDescriptors(KZ::GUIDescription& d, PictureLookup pictures)
 void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Model* model)
 {
     const std::vector<juce::String> main { "group_main" };
-    const std::vector<juce::String> display { "group_display" };
     addGroup(d, "group_main", { "" }, "", fromReference([](Rect r) { return r; }));
 
     addFramedGround(d, "group_main");
@@ -324,33 +324,27 @@ void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Mode
 
     // The display: a nine-piece rounded frame; its bottom row hangs under the middle row.
     addGroup(d, "group_display", {}, "group_main", fixed(27, 124, 446, 144));
-    struct Slice
-    {
-        const char* id;
-        std::function<Rect(Rect)> place;
-        KZ::StringItem texture;
-        int placement;
-    };
-    const Slice display9[] = {
-        { "image_OptList_tlc", [](Rect) { return Rect(0, 0, 5, 5); }, cut("gui", 0, 0, 10, 10), stretched },
-        { "image_OptList_t", [](Rect r) { return Rect(5, 0, r.getWidth() - 10, 5); }, cut("gui", 10, 0, 430, 10), stretched },
-        { "image_OptList_trc", [](Rect r) { return Rect(r.getWidth() - 5, 0, 5, 5); }, cut("gui", 440, 0, 10, 10), stretched },
-        { "image_OptList_l", [](Rect r) { return Rect(0, 5, 5, r.getHeight() - 10); }, cut("gui", 0, 10, 10, 1280), stretched },
-        { "image_OptList_c", [](Rect r) { return Rect(5, 5, r.getWidth() - 10, r.getHeight() - 10); },
-          cut("gui", 10, 10, 430, 1280), stretched },
-        { "image_OptList_r", [](Rect r) { return Rect(r.getWidth() - 5, 5, 5, r.getHeight() - 10); },
-          cut("gui", 440, 10, 10, 1280), stretched },
-    };
-    for (const auto& s : display9)
-        addImage(d, s.id, display, "group_display", 1, fromReference(s.place), { s.texture }, s.placement);
-    addImage(d, "image_OptList_blc", { "image_OptList_r" }, "group_display", 1,
-             fromReference([](Rect r) { return Rect(0, r.getBottom(), 5, 5); }), { cut("gui", 0, 1290, 10, 10) }, stretched);
-    addImage(d, "image_OptList_b", { "image_OptList_c" }, "group_display", 1,
-             fromReference([](Rect r) { return Rect(5, r.getBottom(), r.getWidth(), 5); }), { cut("gui", 10, 1290, 430, 10) },
-             stretched);
-    addImage(d, "image_OptList_brc", { "image_OptList_r" }, "group_display", 1,
-             fromReference([](Rect r) { return Rect(r.getX(), r.getBottom(), 5, 5); }), { cut("gui", 440, 1290, 10, 10) },
-             stretched);
+    addSlices(
+        d, "group_display", 1,
+        {
+            { "image_OptList_tlc", nullptr, [](Rect) { return Rect(0, 0, 5, 5); }, cut("gui", 0, 0, 10, 10) },
+            { "image_OptList_t", nullptr, [](Rect r) { return Rect(5, 0, r.getWidth() - 10, 5); },
+              cut("gui", 10, 0, 430, 10) },
+            { "image_OptList_trc", nullptr, [](Rect r) { return Rect(r.getWidth() - 5, 0, 5, 5); },
+              cut("gui", 440, 0, 10, 10) },
+            { "image_OptList_l", nullptr, [](Rect r) { return Rect(0, 5, 5, r.getHeight() - 10); },
+              cut("gui", 0, 10, 10, 1280) },
+            { "image_OptList_c", nullptr, [](Rect r) { return Rect(5, 5, r.getWidth() - 10, r.getHeight() - 10); },
+              cut("gui", 10, 10, 430, 1280) },
+            { "image_OptList_r", nullptr, [](Rect r) { return Rect(r.getWidth() - 5, 5, 5, r.getHeight() - 10); },
+              cut("gui", 440, 10, 10, 1280) },
+            { "image_OptList_blc", "image_OptList_r", [](Rect r) { return Rect(0, r.getBottom(), 5, 5); },
+              cut("gui", 0, 1290, 10, 10) },
+            { "image_OptList_b", "image_OptList_c", [](Rect r) { return Rect(5, r.getBottom(), r.getWidth(), 5); },
+              cut("gui", 10, 1290, 430, 10) },
+            { "image_OptList_brc", "image_OptList_r", [](Rect r) { return Rect(r.getX(), r.getBottom(), 5, 5); },
+              cut("gui", 440, 1290, 10, 10) },
+        });
 
     addLabel(d, "label_name", fixed(20, 150, 100, 20), { cut("labels", 0, 0, 200, 40) }, { "Pellis Name:" },
              juce::Justification::centredRight);

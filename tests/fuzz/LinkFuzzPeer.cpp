@@ -2,18 +2,13 @@
 
 #include "framework/core/UntrustedXml.h"
 #include "link/LinkWireFormat.h"
+#include "tests/support/MessagePump.h"
 
 #include <juce_events/juce_events.h>
 
 #include <chrono>
 #include <cstring>
 #include <iostream>
-
-namespace juce
-{
-// The toolkit's own step of its dispatch loop; modal loops are off in our builds.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
 
 namespace LinkFuzz
 {
@@ -29,15 +24,7 @@ bool failed(const char* what)
 
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return MessagePump::pumpUntil(condition, timeoutMs, std::chrono::microseconds(200));
 }
 
 Peer::Peer(Platform::StreamSocket s, std::uint32_t m) : socket(std::move(s)), magic(m)

@@ -727,6 +727,68 @@ TEST(HostEndToEnd, StatesRestoredWhileBlocksRunKeepTheOutputSounding)
         }
 }
 
+// A state the host restores before an offline render is in the render's very
+// first block: the plug-in applies it on its own message thread, and offline
+// the audio waits for that. Against a render that started only once the
+// plug-in had long applied it.
+TEST(HostEndToEnd, AStateRestoredBeforeAnOfflineRenderIsInItsFirstBlock)
+{
+    auto plain = loadCorvallo();
+    ASSERT_NE(plain, nullptr);
+    auto xml = pluginStateXml(saveState(*plain));
+    ASSERT_NE(xml, nullptr);
+    // Three sources of two objects on the two inputs.
+    auto* shared = xml->getChildElement(0);
+    ASSERT_NE(shared, nullptr);
+    std::vector<juce::XmlElement*> firstSource;
+    for (auto* item : shared->getChildWithTagNameIterator("SourcesModel"))
+    {
+        if (item->getStringAttribute("Spc0") == "numSources")
+            item->setAttribute("value", 3);
+        else if (item->getStringAttribute("Spc0") == "0")
+            firstSource.push_back(item);
+    }
+    ASSERT_FALSE(firstSource.empty());
+    for (int source : { 1, 2 })
+        for (auto* item : firstSource)
+        {
+            auto* copy = new juce::XmlElement(*item);
+            copy->setAttribute("Spc0", source);
+            shared->addChildElement(copy);
+        }
+    const juce::TemporaryFile stateFile(".state");
+    const auto block = hostBlockWithPluginState(*xml);
+    ASSERT_TRUE(stateFile.getFile().replaceWithData(block.getData(), block.getSize()));
+
+    const int length = 2048;
+    const auto input = testSignal(2, length);
+    auto render = [&](bool waitFirst) {
+        juce::AudioBuffer<float> output;
+        auto plugin = loadCorvallo(48000.0, 512);
+        EXPECT_NE(plugin, nullptr);
+        if (plugin == nullptr)
+            return output;
+        juce::String error;
+        EXPECT_TRUE(plugin->restoreState(stateFile.getFile(), error)) << error;
+        if (waitFirst)
+            juce::Thread::sleep(1000);
+        TestHost::RenderSettings settings;
+        EXPECT_TRUE(plugin->render(input, length, settings, output, error)) << error;
+        return output;
+    };
+    const auto reference = render(true);
+    ASSERT_EQ(reference.getNumSamples(), length);
+    for (int round = 0; round < 8; ++round)
+    {
+        const auto output = render(false);
+        ASSERT_EQ(output.getNumSamples(), length);
+        for (int ch = 0; ch < output.getNumChannels(); ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ(output.getSample(ch, i), reference.getSample(ch, i))
+                    << "round " << round << ", channel " << ch << " at " << i;
+    }
+}
+
 // The bundle bench's scenes: each saved state restores through the bundle
 // and sounds, and the command reports its figures.
 TEST(HostEndToEnd, BenchCommandTimesEachSavedScene)

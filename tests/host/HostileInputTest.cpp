@@ -301,8 +301,9 @@ TEST_F(HostileInput, SpecialFileAsTheLayoutAStateNamesIsRefusedWithoutBlocking)
 }
 
 // Outer state files that JUCE's XML parser cannot take (it recursed once per
-// level and looped on a processing instruction before text) are refused by
-// our own check first; so is a plug-in's refusal of a state.
+// level and looped on a processing instruction before text), or whose plug-in
+// block claims more bytes than it carries, are refused by our own check
+// first; so is a plug-in's refusal of a state.
 TEST_F(HostileInput, HostRefusesHostileOuterStateFilesAndReportsARefusedState)
 {
     const juce::TemporaryFile out(".wav");
@@ -318,6 +319,9 @@ TEST_F(HostileInput, HostRefusesHostileOuterStateFilesAndReportsARefusedState)
     const Case cases[] = {
         { TESSARIL_CORVALLO_VST3, fixture("outer-depth-100000.state"), "not a readable VST3 state file" },
         { TESSARIL_CORVALLO_VST3, fixture("outer-pi-then-text.state"), "not a readable VST3 state file" },
+        // The plug-in's block claims -1 or 2^31 - 1 bytes: the toolkit's decoder would allocate that much.
+        { TESSARIL_CORVALLO_VST3, fixture("outer-component-size-minus-one.state"), "a damaged plug-in block" },
+        { TESSARIL_CORVALLO_VST3, fixture("outer-component-size-int-max.state"), "a damaged plug-in block" },
         { TESSARIL_CORVALLO_VST3, missing, "file not found" },
         { TESSARIL_CORVALLO_VST3, fifo, "not a regular file" },
         // A valid state of the main plug-in is foreign to the send.

@@ -1,33 +1,21 @@
 #include "LinkTestSupport.h"
 
+#include "tests/support/MessagePump.h"
+
 #include <juce_events/juce_events.h>
 
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <thread>
-
-namespace juce
-{
-// The toolkit's own step of its dispatch loop; modal loops are off in our builds.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}
 
 namespace LinkTest
 {
 bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue(true))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return MessagePump::pumpUntil(condition, timeoutMs);
 }
 
 void pumpFor(int milliseconds)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The layering check passes on the tree and names every include planted upward
-in a temporary copy of it (and only those)."""
+(or sideways between the editor's groups) in a temporary copy of it (and only those)."""
 
 import pathlib
 import shutil
@@ -38,7 +38,17 @@ CASES = [
     ("send/Planted.cpp", '#include "send/editor/PluginEditor.h"', True),
     ("send/editor/Planted.cpp", '#include "plugin/model/SourcesManager.h"', True),
     ("plugin/editor/shell/Planted.cpp", '#include "send/PluginProcessor.h"', True),
+    # The editor's groups: up and sideways are refused.
+    ("plugin/editor/sources/Planted.cpp", '#include "plugin/editor/panner/SourcesList.h"', True),
+    ("plugin/editor/output/Planted.cpp", '#include "plugin/editor/panner/Panner.h"', True),
+    ("plugin/editor/automation/Planted.h", '#include "plugin/editor/sources/SourcesSetup.h"', True),
+    ("plugin/editor/frame/Planted.h", '#include "plugin/editor/widgets/ErrorPopup.h"', True),
+    ("plugin/editor/reverb/Planted.cpp", '#include "plugin/editor/shell/PluginEditor.h"', True),
+    ("plugin/editor/newgroup/Planted.cpp", '#include "plugin/editor/frame/MainPageContext.h"', True),
     # Downward and sideways includes stay allowed.
+    ("plugin/editor/panner/Allowed.cpp", '#include "plugin/editor/sources/SourcesSetup.h"', False),
+    ("plugin/editor/reverb/Allowed.cpp", '#include "plugin/editor/automation/AutomationMenu.h"', False),
+    ("plugin/editor/shell/AllowedToo.cpp", '#include "plugin/editor/frame/MainPageContext.h"', False),
     ("plugin/editor/shell/Allowed.cpp", '#include "plugin/model/SourcesManager.h"', False),
     ("reverb/engine/Allowed.cpp", '#include "dsp/Lib.h"', False),
     ("send/editor/Allowed.cpp", '#include "send/PluginProcessor.h"', False),
@@ -60,4 +70,4 @@ with tempfile.TemporaryDirectory() as temporary:
         named = f"{path}:3:" in output
         if named != refused:
             fail(f"{path} ({line}): expected {'refused' if refused else 'allowed'}:", output)
-print("layering check: passes on the tree, refuses every planted upward include")
+print("layering check: passes on the tree, refuses every planted upward or sideways include")

@@ -5,6 +5,7 @@
 //
 // Usage: tessaril_artwork [--send] OUTPUT_FOLDER FONT_FILE
 // With --send: the send editor's pictures instead.
+#include "framework/gui/Palette.h"
 #include "plugin/editor/automation/AutomationGroupsDescription.h"
 #include "plugin/editor/frame/MainAtlases.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
@@ -15,7 +16,6 @@
 #include "tools/artwork/HelpPages.h"
 #include "tools/artwork/OutputArtwork.h"
 #include "tools/artwork/PannerArtwork.h"
-#include "tools/artwork/Palette.h"
 #include "tools/artwork/ReverbArtwork.h"
 #include "tools/artwork/ReverbGroupArtwork.h"
 #include "tools/artwork/SendArtwork.h"
@@ -24,14 +24,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <map>
-
 #include <cmath>
 #include <iostream>
+#include <map>
 
 namespace
 {
-using namespace Palette;
+using namespace KZ::Palette;
 
 void paintGround(juce::Graphics& g, juce::Rectangle<float> area)
 {

@@ -1,13 +1,13 @@
 #include "tools/artwork/AutomationArtwork.h"
 
+#include "framework/gui/Palette.h"
 #include "plugin/editor/automation/AutomationPictures.h"
-#include "tools/artwork/Palette.h"
 
 namespace AutomationArtwork
 {
 namespace
 {
-using namespace Palette;
+using namespace KZ::Palette;
 
 juce::Font fontOf(const juce::Typeface::Ptr& typeface, float height)
 {

@@ -1,8 +1,8 @@
 #include "tools/artwork/HelpPages.h"
 
+#include "framework/gui/Palette.h"
 #include "plugin/editor/widgets/HelpOverlayLayout.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
-#include "tools/artwork/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@ namespace HelpPages
 {
 namespace
 {
-using namespace Palette;
+using namespace KZ::Palette;
 
 juce::Font fontOf(const juce::Typeface::Ptr& typeface, float height)
 {

@@ -1,12 +1,12 @@
 #include "tools/artwork/OutputArtwork.h"
 
-#include "tools/artwork/Palette.h"
+#include "framework/gui/Palette.h"
 
 #include <map>
 
 namespace OutputArtwork
 {
-using namespace Palette;
+using namespace KZ::Palette;
 
 namespace
 {

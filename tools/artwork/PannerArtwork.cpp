@@ -1,7 +1,7 @@
 #include "tools/artwork/PannerArtwork.h"
 
 #include "framework/gui/DescriptionBuilding.h"
-#include "tools/artwork/Palette.h"
+#include "framework/gui/Palette.h"
 
 #include <cmath>
 #include <map>
@@ -11,7 +11,7 @@ namespace PannerArtwork
 {
 namespace
 {
-using namespace Palette;
+using namespace KZ::Palette;
 
 const juce::Colour metalLight { 0xffb9c3ca };
 const juce::Colour metalDark { 0xff7d8a94 };

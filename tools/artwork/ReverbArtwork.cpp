@@ -1,6 +1,6 @@
 #include "tools/artwork/ReverbArtwork.h"
 
-#include "tools/artwork/Palette.h"
+#include "framework/gui/Palette.h"
 
 #include <map>
 
@@ -8,7 +8,7 @@ namespace ReverbArtwork
 {
 namespace
 {
-using namespace Palette;
+using namespace KZ::Palette;
 using R = juce::Rectangle<float>;
 
 const juce::Colour legend { 0xff8fa3b0 };

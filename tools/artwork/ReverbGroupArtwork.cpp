@@ -1,6 +1,6 @@
 #include "tools/artwork/ReverbGroupArtwork.h"
 
-#include "tools/artwork/Palette.h"
+#include "framework/gui/Palette.h"
 
 #include <map>
 
@@ -8,7 +8,7 @@ namespace ReverbGroupArtwork
 {
 namespace
 {
-using namespace Palette;
+using namespace KZ::Palette;
 
 const std::map<juce::String, juce::String>& captions()
 {

@@ -1,8 +1,8 @@
 #include "tools/artwork/SendArtwork.h"
 
+#include "framework/gui/Palette.h"
 #include "send/editor/SendAtlases.h"
 #include "send/editor/SendPanel.h"
-#include "tools/artwork/Palette.h"
 
 #include <cmath>
 #include <map>
@@ -12,7 +12,7 @@ namespace SendArtwork
 namespace
 {
 // The look-and-feel's colours, as the main editor's pictures use them.
-using namespace Palette;
+using namespace KZ::Palette;
 
 juce::Typeface::Ptr face;
 

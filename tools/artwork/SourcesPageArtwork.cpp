@@ -1,7 +1,7 @@
 #include "tools/artwork/SourcesPageArtwork.h"
 
+#include "framework/gui/Palette.h"
 #include "plugin/editor/panner/SourcesListPictures.h"
-#include "tools/artwork/Palette.h"
 
 #include <map>
 
@@ -9,7 +9,7 @@ namespace SourcesPageArtwork
 {
 namespace
 {
-using namespace Palette;
+using namespace KZ::Palette;
 
 juce::Font fontOf(const juce::Typeface::Ptr& typeface, float height)
 {

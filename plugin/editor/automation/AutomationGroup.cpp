@@ -1,3 +1,4 @@
+#include "framework/gui/DescriptionBuilding.h"
 #include "plugin/editor/automation/AutomationGroups.h"
 #include "plugin/editor/automation/AutomationGroupsDescription.h"
 #include "plugin/editor/automation/AutomationMenu.h"
@@ -12,7 +13,7 @@ void buildAutomationGroup(KZ::GUIDescription& description, MainPageContext& page
     AutomationGroupsDescription::appendAutomationGroup(description);
     using GroupSetup::onClick;
 
-    if (auto* tab = GroupSetup::findButton(description, "button_reverb_automation"))
+    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_automation"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::automation, "group_automation");
         };

@@ -6,6 +6,7 @@
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIListBox.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationPictures.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -21,8 +22,8 @@ constexpr const char* categoryBoxId = "comboBox_automationParamGroup";
 constexpr const char* hostIndexBoxId = "comboBox_laneGroupAudioParameter";
 constexpr const char* availableListId = "listBox_automationParametersAvailable";
 constexpr const char* memberListId = "listBox_automationParametersInLane";
-const juce::Colour textColour { 0xff66ccff };
-const juce::Colour panelColour { 0xff232c32 };
+const juce::Colour textColour = KZ::Palette::accent;
+const juce::Colour panelColour = KZ::Palette::raised;
 
 KZ::LayoutRule fromAnchor(std::function<Rect(Rect)> place)
 {
@@ -64,9 +65,12 @@ AutomationLaneSetup::AutomationLaneSetup(MainPageContext& context, int lane)
         box->renderToTexture(false);
         box->requestRefresh(true);
     }
-    // A state restore can rebuild the lanes under the open dialog.
+    // A state restore or another dialog can change the lanes under the open dialog:
+    // its free slots and members follow, and it closes when its lane goes.
     pages.processor.getAutomationManager().lanesChanged.connect(this, [this] {
-        if (! laneExists())
+        if (laneExists())
+            refresh();
+        else
             close();
     });
     refresh();

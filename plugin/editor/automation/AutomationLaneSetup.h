@@ -12,8 +12,8 @@ struct MainPageContext;
 // The "Automation Lane Group Setup" dialog of one lane group: its parameter
 // category, its members (moved between the available list and the lane's
 // list) and its host slot range. Every edit goes to the model at once; OK,
-// the close button and Escape only close the window. Closes itself when its
-// lane group goes (a state restore may rebuild the lanes while it is open).
+// the close button and Escape only close the window. Follows lane changes made
+// elsewhere while it is open, and closes itself when its lane group goes.
 // Message thread only.
 class AutomationLaneSetup : public KZ::Receiver
 {

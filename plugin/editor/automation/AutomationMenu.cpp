@@ -7,6 +7,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationLaneSetup.h"
 #include "plugin/editor/automation/AutomationPictures.h"
@@ -200,7 +201,7 @@ void AutomationMenu::createRowContent(int row, const KZ::ElementDescription& row
         record.depth = o + 5;
         record.layout = fixed(bounds);
         record.lines = { "" };
-        record.textColour = juce::Colour(0xff66ccff);
+        record.textColour = KZ::Palette::accent;
         record.setup = [rightJustified, key](KZ::GUILabel& l) {
             if (rightJustified)
                 l.setJustification(juce::Justification::right);
@@ -220,7 +221,7 @@ void AutomationMenu::createRowContent(int row, const KZ::ElementDescription& row
     name.textureKey = "automationlane" + juce::String(row);
     name.maxLength = maxNameLength;
     name.setup = [this, rowId](KZ::GUITextField& field) {
-        WidgetDialogs::showOnlyText(field.textEditor, juce::Colour(0xff66ccff));
+        WidgetDialogs::showOnlyText(field.textEditor, KZ::Palette::accent);
         // Only what the user typed renames; the list's own texts come back as refreshes.
         field.editingEnded.connect(this, [this, rowId, &field] {
             const int lane = laneShownBy(rowId);

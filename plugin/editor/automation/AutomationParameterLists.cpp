@@ -3,6 +3,7 @@
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationPictures.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -66,7 +67,7 @@ void AutomationParameterListBase::createRowContent(int, const KZ::ElementDescrip
         label.depth = order + 1;
         label.layout = WidgetDialogs::fixed({ 10, y, 300, 14 });
         label.lines = { "" };
-        label.textColour = juce::Colour(0xff66ccff);
+        label.textColour = KZ::Palette::accent;
         label.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::left); };
         editor.createElementAndLayout<KZ::GUILabel>(label);
     }

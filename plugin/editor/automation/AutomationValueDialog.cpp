@@ -6,6 +6,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
@@ -18,8 +19,8 @@ using WidgetDialogs::fixed;
 using Rect = juce::Rectangle<int>;
 // The value fields' ground, as the toolkit's other fields.
 const juce::Colour fieldColour { 0x80232c32 };
-const juce::Colour trackColour { 0xff232c32 };
-const juce::Colour valueColour { 0xff66ccff };
+const juce::Colour trackColour = KZ::Palette::raised;
+const juce::Colour valueColour = KZ::Palette::accent;
 
 void paintKnob(juce::Graphics& g, float proportion)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/gui/DescriptionBuilding.h"
+#include "framework/gui/Palette.h"
 #include "plugin/editor/automation/AutomationPictures.h"
 
 // Records the snapshots and automation groups share: a tab group of the
@@ -66,6 +67,6 @@ inline void addList(KZ::GUIDescription& d, const char* id, const char* parent)
 }
 
 // The panels' tints, applied to their OpenGL instances once the elements exist.
-inline const juce::Colour sideColour { 0xff232c32 };
+inline const juce::Colour sideColour = KZ::Palette::raised;
 inline const juce::Colour backColour { 0x40232c32 };
 } // namespace GroupDescribing

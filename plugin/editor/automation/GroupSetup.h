@@ -1,26 +1,17 @@
 #pragma once
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
-#include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUIDescription.h"
-#include "plugin/editor/frame/MainPageContext.h"
-
+#include "framework/gui/GUIDrawing.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/MainPageContext.h"
 
 #include <functional>
 
 // Set-up of the groups' buttons on the records just appended.
 namespace GroupSetup
 {
-inline KZ::ButtonDescription* findButton(KZ::GUIDescription& description, const juce::String& id)
-{
-    for (auto& button : description.buttons)
-        if (button.id == id)
-            return &button;
-    jassertfalse; // the group's description lacks a button its set-up names
-    return nullptr;
-}
-
 // A panel that "painter0" alone draws, in `colour` over what lies beneath:
 // the painter blends by the colour's own alpha, so a translucent tint stays one.
 inline void tintPanel(KZ::PluginEditorCommons& editor, const juce::String& id, juce::Colour colour)
@@ -35,7 +26,7 @@ inline void onClick(KZ::GUIDescription& description, const juce::String& id, Mai
                     juce::Rectangle<int> hintArea, std::vector<juce::String> hintLines,
                     std::function<void(MainPageContext&)> action)
 {
-    if (auto* record = findButton(description, id))
+    if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, id))
         record->setup = [&pages, hintArea, hintLines, action](KZ::GUIButton& button) {
             button.clicked.connect(&pages.editor, [&pages, action](const juce::MouseEvent&) { action(pages); });
             button.setHint(hintArea, "hlabels", hintLines, {});

@@ -1,3 +1,5 @@
+#include "framework/gui/DescriptionBuilding.h"
+#include "framework/gui/GUIButton.h"
 #include "plugin/editor/automation/AutomationGroups.h"
 #include "plugin/editor/automation/AutomationGroupsDescription.h"
 #include "plugin/editor/automation/AutomationMenu.h"
@@ -8,14 +10,12 @@
 #include "plugin/model/SnapshotManager.h"
 #include "plugin/processor/PluginProcessor.h"
 
-#include "framework/gui/GUIButton.h"
-
 void buildSnapshotsGroup(KZ::GUIDescription& description, MainPageContext& pages)
 {
     AutomationGroupsDescription::appendSnapshotsGroup(description);
     using GroupSetup::onClick;
 
-    if (auto* tab = GroupSetup::findButton(description, "button_reverb_snapshots"))
+    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_snapshots"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             // Alt-press puts the snapshot selection on automation and leaves the tab alone.
             struct Press

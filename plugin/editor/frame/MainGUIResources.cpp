@@ -11,7 +11,8 @@ namespace MainGUIResources
 {
 namespace
 {
-constexpr int srcAlpha = 770; // GL_SRC_ALPHA: the plain and mesh shaders write straight colours
+// The plain and mesh shaders write straight colours.
+constexpr int srcAlpha = KZ::OGLShaderDescriptor::blendSourceAlpha;
 
 struct Flags
 {

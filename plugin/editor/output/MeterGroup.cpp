@@ -1,4 +1,5 @@
 #include "framework/core/PresetHandler.h"
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUILabel.h"
@@ -19,6 +20,7 @@
 #include "plugin/processor/PluginProcessor.h"
 
 using namespace OutputRecords;
+using KZ::DescriptionBuilding::findRecord;
 
 namespace
 {

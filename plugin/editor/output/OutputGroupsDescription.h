@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/gui/GUIDescription.h"
+#include "framework/gui/Palette.h"
 
 #include <functional>
 #include <memory>
@@ -9,7 +10,7 @@
 // with no behaviour (the picture generator reads the cuts from here too).
 namespace OutputGroupsDescription
 {
-inline const juce::Colour textColour { 0xff66ccff };
+inline const juce::Colour textColour = KZ::Palette::accent;
 inline const juce::Colour captionColour { 0xff68d0ff };
 
 // What the meter group's layouts depend on; unset answers false.

@@ -15,19 +15,10 @@ class GUILabel;
 class GUITextField;
 } // namespace KZ
 
-// What the routing and meter builders share: finding the records they just
-// appended, and the set-ups of the format selectors and text fields.
+// What the routing and meter builders share: the set-ups of the format
+// selectors and text fields.
 namespace OutputRecords
 {
-template <typename Record>
-Record* findRecord(std::vector<Record>& records, const juce::String& id)
-{
-    for (auto& record : records)
-        if (record.id == id)
-            return &record;
-    jassertfalse; // the description lacks an element its builder sets up
-    return nullptr;
-}
 
 // The format selector's chevron, drawn into the label atlas.
 void drawChevron(KZ::GUIImage& image);

@@ -1,4 +1,5 @@
 #include "framework/core/PresetHandler.h"
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUIImage.h"
@@ -17,6 +18,7 @@
 #include "plugin/processor/ReverbManager.h"
 
 using namespace OutputRecords;
+using KZ::DescriptionBuilding::findRecord;
 
 void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
 {

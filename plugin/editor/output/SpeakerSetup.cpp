@@ -6,6 +6,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/GroupDescribing.h"
 #include "plugin/editor/automation/GroupSetup.h"
@@ -24,7 +25,7 @@ namespace
 using Anchors = std::vector<const KZ::AlignerReference*>;
 using Rect = juce::Rectangle<int>;
 
-const juce::Colour text { 0xff66ccff };
+const juce::Colour text = KZ::Palette::accent;
 
 Rect anchorBounds(const Anchors& anchors)
 {

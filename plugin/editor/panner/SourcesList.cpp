@@ -8,12 +8,15 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUIMetering.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/SourcesListPictures.h"
 #include "plugin/editor/panner/SourcesView.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
+#include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceDefaults.h"
@@ -31,12 +34,6 @@ namespace Pictures = SourcesListPictures;
 int rowWidth(const Anchors& anchors)
 {
     return ! anchors.empty() && anchors.front() != nullptr ? anchors.front()->getBounds().getWidth() : 0;
-}
-
-template <typename T>
-T* find(KZ::PluginEditorCommons& editor, const juce::String& id)
-{
-    return dynamic_cast<T*>(editor.findElement(id));
 }
 
 // Every row element is the row's child and reads the row's width alone.
@@ -69,6 +66,15 @@ SourcesList::SourcesList(MainPageContext& context) : pages(context)
     sources.sourceAdded.connect(this, [this](int, int, bool) { refreshList(); });
     sources.sourceRemoved.connect(this, [this](int) { refreshList(); });
     sources.objectsChanged.connect(this, [this](bool, int) { refreshList(); });
+    if (auto* setup = pages.sourcesSetup)
+    {
+        // The batch dialog ends the automation write mode as it opens.
+        setup->opening.connect(this, [this] {
+            if (pages.sourcesView != nullptr)
+                pages.sourcesView->setAutomationMode(false);
+        });
+        setup->sourceObjectsChanged.connect(this, [this](int source) { refreshSourceObjects(source); });
+    }
     if (auto* list = findList())
         list->setModel(this);
 }
@@ -79,7 +85,7 @@ SourcesList::~SourcesList()
         list->setModel(nullptr);
 }
 
-KZ::GUIListBox* SourcesList::findList() const { return find<KZ::GUIListBox>(pages.editor, "listBox_sources"); }
+KZ::GUIListBox* SourcesList::findList() const { return pages.editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList); }
 
 void SourcesList::refreshList()
 {
@@ -161,7 +167,7 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
     auto name = rowChild<KZ::LabelDescription>(rowId, "sourcename", z + 5, [](int) { return Rect(11, 5, 181, 20); });
     name.textures = { { "blabels", { 0, 0, 362, 40 }, 0 } };
     name.lines = { "" };
-    name.textColour = juce::Colour(0xff66ccff);
+    name.textColour = KZ::Palette::accent;
     name.setup = [](KZ::GUILabel& label) { label.setJustification(juce::Justification::centredLeft); };
     editor.createElementAndLayout<KZ::GUILabel>(name);
 
@@ -248,7 +254,7 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
     auto meter = rowChild<KZ::MeteringDescription>(rowId, "metering", z + 6, nullptr);
     const juce::String meterId = meter.id;
     meter.layout = [&editor, meterId](int part, const Anchors&) {
-        auto* self = find<KZ::GUIMetering>(editor, meterId);
+        auto* self = editor.find<KZ::GUIMetering>(meterId);
         const int n = self != nullptr ? static_cast<int>(self->getMeters().size()) : 0;
         if (self != nullptr)
             self->horizontalBars = meterBarsLieAcross(n);
@@ -275,9 +281,9 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
             {
                 const auto bar = meterPart(n, 2 * c + 1) - origin;
                 const auto& state = self.getMeters()[static_cast<size_t>(c)];
-                g.setColour(juce::Colour(0xff232c32));
+                g.setColour(KZ::Palette::raised);
                 g.fillRect(bar);
-                g.setColour(juce::Colour(0xff66ccff));
+                g.setColour(KZ::Palette::accent);
                 if (self.horizontalBars)
                     g.fillRect(bar.withWidth(juce::roundToInt(static_cast<float>(bar.getWidth()) * state.level)));
                 else
@@ -285,7 +291,7 @@ void SourcesList::createRowContent(int, const KZ::ElementDescription& rowDescrip
                     const int lit = juce::roundToInt(static_cast<float>(bar.getHeight()) * state.level);
                     g.fillRect(bar.withTop(bar.getBottom() - lit));
                 }
-                g.setColour(juce::Colour(state.over ? 0xffff0000 : 0xff232c32));
+                g.setColour(state.over ? juce::Colours::red : KZ::Palette::raised);
                 g.fillRect(meterPart(n, 2 * c + 2) - origin);
             }
         };
@@ -300,7 +306,7 @@ void SourcesList::refreshRow(int row, const KZ::ElementDescription& rowDescripti
     const bool selectable = canSelectRow(row);
     const float alpha = ! selectable ? 0.125f : isRowSelected(row) ? 1.0f : 0.5f;
     for (const auto* piece : backgrounds)
-        if (auto* image = find<KZ::GUIImage>(pages.editor, rowId + piece->name))
+        if (auto* image = pages.editor.find<KZ::GUIImage>(rowId + piece->name))
             image->setAlpha(alpha);
     shownContent.erase(rowId);
     refreshNameAndColour(row, rowId);
@@ -314,7 +320,7 @@ void SourcesList::refreshNameAndColour(int row, const juce::String& rowId)
     auto& shown = shownContent[rowId];
     const auto name = SourceDefaults::shownName(sources, row);
     if (name != shown.name)
-        if (auto* label = find<KZ::GUILabel>(pages.editor, rowId + "sourcename"))
+        if (auto* label = pages.editor.find<KZ::GUILabel>(rowId + "sourcename"))
         {
             label->setText({ name }, true);
             shown.name = name;
@@ -322,7 +328,7 @@ void SourcesList::refreshNameAndColour(int row, const juce::String& rowId)
     // Dimmed with its row while the row cannot be selected.
     const auto colour = sources.getSourceColour(row).withAlpha(static_cast<juce::uint8>(canSelectRow(row) ? 255 : 77));
     if (colour.getARGB() != shown.colour)
-        if (auto* overlay = find<KZ::GUIColourOverlay>(pages.editor, rowId + "colour"))
+        if (auto* overlay = pages.editor.find<KZ::GUIColourOverlay>(rowId + "colour"))
         {
             overlay->setColour(colour);
             shown.colour = colour.getARGB();

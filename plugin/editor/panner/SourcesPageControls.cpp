@@ -1,10 +1,12 @@
 #include "plugin/editor/panner/SourcesPageControls.h"
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -27,23 +29,10 @@ using Rect = juce::Rectangle<int>;
 using Lines = std::vector<juce::String>;
 
 constexpr const char* page = "viewport_sourcesPanning";
-constexpr juce::uint32 valueText = 0xff66ccff;
-constexpr juce::uint32 valueGround = 0xff232c32;
+const juce::Colour valueText = KZ::Palette::accent;
+const juce::Colour valueGround = KZ::Palette::raised;
 
-template <typename Record>
-Record* findRecord(std::vector<Record>& records, const juce::String& id)
-{
-    for (auto& r : records)
-        if (r.id == id)
-            return &r;
-    return nullptr;
-}
-
-template <typename T>
-T* find(KZ::PluginEditorCommons& editor, const juce::String& id)
-{
-    return dynamic_cast<T*>(editor.findElement(id));
-}
+using KZ::DescriptionBuilding::findRecord;
 
 // Shows or hides at once, and only on a change: state sources call it every frame.
 void show(KZ::GUIElement* element, bool visible)
@@ -161,11 +150,11 @@ void setUpKnob(KZ::GUISlider& s, const Knob& knob, MainPageContext& pages)
     {
         auto& text = field->textEditor;
         // On the pages' dark fill: the light metal plates would swallow the light blue text.
-        text.setColour(juce::TextEditor::backgroundColourId, juce::Colour(valueGround));
+        text.setColour(juce::TextEditor::backgroundColourId, valueGround);
         text.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
         text.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0x00000000));
-        text.setColour(juce::TextEditor::textColourId, juce::Colour(valueText));
-        text.applyColourToAllText(juce::Colour(valueText));
+        text.setColour(juce::TextEditor::textColourId, valueText);
+        text.applyColourToAllText(valueText);
     }
     s.decimals = knob.decimals;
     s.fixedDecimals = true;
@@ -222,7 +211,7 @@ void attachSourceType(KZ::GUIDescription& d, MainPageContext& pages)
                                                  "slider_sourcedistance", "image_sourceAziBack" });
         const auto room = findAll(editor, { "label_sourceX", "slider_sourceX", "label_sourceY", "slider_sourceY",
                                             "label_sourceZ", "slider_sourceZ", "image_sourceXBack" });
-        auto* caption = find<KZ::GUILabel>(editor, "label_sourceType");
+        auto* caption = editor.find<KZ::GUILabel>("label_sourceType");
         b.clicked.connect(&b, [&pages, &panner](const juce::MouseEvent&) {
             panner.setListenerRelated(! panner.isListenerRelated());
             if (pages.sourcesView != nullptr)
@@ -369,7 +358,7 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
         record->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ -200, -10, 320, 20 }, "hlabels", { "Shows/hides the currently selected speaker layout." }, {});
             auto& editor = pages.editor;
-            auto* map = find<KZ::GUIButton>(editor, "button_pannerView_map");
+            auto* map = editor.find<KZ::GUIButton>("button_pannerView_map");
             b.toggledByClick.connect(&b, [&pages](bool on, const juce::MouseEvent&) {
                 if (pages.panner == nullptr)
                     return;

@@ -1,6 +1,8 @@
 #include "plugin/editor/panner/SourcesPageDescription.h"
 
 #include "framework/gui/DescriptionBuilding.h"
+#include "framework/gui/Palette.h"
+#include "plugin/editor/frame/PageElementIds.h"
 
 #include <algorithm>
 
@@ -96,7 +98,7 @@ void appendControlStrip(KZ::GUIDescription& d)
     addButton(d, "button_sourceType", {}, 5, fixed(269, 31, 99, 58), cut("gui", 2020, 0, 198, 232), false, 0);
     addLabel(d, "label_sourceType", { "button_sourceType" }, 3,
              fromReference([](Rect a) { return Rect(229, a.getBottom() - 17, 180, 14); }),
-             cut("dlabels", 0, 0, 360, 28), "", 0xff66ccff);
+             cut("dlabels", 0, 0, 360, 28), "", KZ::Palette::accent.getARGB());
 
     const auto black = 0xff000000;
     const auto small = cut("blabels", 0, 0, 60, 40);
@@ -144,39 +146,34 @@ void appendControlStrip(KZ::GUIDescription& d)
     addKnob(d, "slider_sourceVolume", Knob::small, { 293, 549, 51, 51 }, { 295, 598, 50, 16 });
 }
 
-// A nine-piece frame from the panel sheet's cuts: corners 5 x 5, edges 5
-// wide or high, the centre stretched.
-struct FramePiece
-{
-    const char* id;
-    const char* reference;
-    std::function<Rect(Rect)> place;
-    int cutX, cutY, cutW, cutH;
-};
-
-void addFrame(KZ::GUIDescription& d, std::initializer_list<FramePiece> pieces)
-{
-    for (const auto& p : pieces)
-        addImage(d, p.id, { p.reference }, page, 1, fromReference(p.place),
-                 { cut("RevBack", p.cutX, p.cutY, p.cutW, p.cutH) }, stretched);
-}
-
 void appendSourceList(KZ::GUIDescription& d)
 {
-    addFrame(d, {
-        { "image_SrcList_tlc", page, [](Rect) { return Rect(27, 24, 5, 5); }, 0, 622, 10, 10 },
-        { "image_SrcList_t", page, [](Rect) { return Rect(32, 24, 216, 5); }, 10, 622, 2066, 10 },
-        { "image_SrcList_trc", page, [](Rect) { return Rect(248, 24, 5, 5); }, 2076, 622, 10, 10 },
-        { "image_SrcList_l", page, [](Rect r) { return Rect(27, 29, 5, r.getHeight() - 66); }, 0, 632, 10, 610 },
-        { "image_SrcList_c", page, [](Rect r) { return Rect(32, 29, 216, r.getHeight() - 66); }, 10, 632, 2066, 610 },
-        { "image_SrcList_r", page, [](Rect r) { return Rect(248, 29, 5, r.getHeight() - 66); }, 2076, 632, 10, 610 },
-        { "image_SrcList_blc", "image_SrcList_r", [](Rect a) { return Rect(27, a.getBottom(), 5, 5); }, 0, 1242, 10, 10 },
-        { "image_SrcList_b", "image_SrcList_r", [](Rect a) { return Rect(32, a.getBottom(), 216, 5); }, 10, 1242, 2066, 10 },
-        { "image_SrcList_brc", "image_SrcList_r", [](Rect a) { return Rect(248, a.getBottom(), 5, 5); }, 2076, 1242, 10, 10 },
-    });
+    // A nine-piece frame from the "RevBack" picture's cuts: corners 5 x 5, edges 5
+    // wide or high, the centre stretched.
+    addSlices(
+        d, page, 1,
+        {
+            { "image_SrcList_tlc", nullptr, [](Rect) { return Rect(27, 24, 5, 5); }, cut("RevBack", 0, 622, 10, 10) },
+            { "image_SrcList_t", nullptr, [](Rect) { return Rect(32, 24, 216, 5); },
+              cut("RevBack", 10, 622, 2066, 10) },
+            { "image_SrcList_trc", nullptr, [](Rect) { return Rect(248, 24, 5, 5); },
+              cut("RevBack", 2076, 622, 10, 10) },
+            { "image_SrcList_l", nullptr, [](Rect r) { return Rect(27, 29, 5, r.getHeight() - 66); },
+              cut("RevBack", 0, 632, 10, 610) },
+            { "image_SrcList_c", nullptr, [](Rect r) { return Rect(32, 29, 216, r.getHeight() - 66); },
+              cut("RevBack", 10, 632, 2066, 610) },
+            { "image_SrcList_r", nullptr, [](Rect r) { return Rect(248, 29, 5, r.getHeight() - 66); },
+              cut("RevBack", 2076, 632, 10, 610) },
+            { "image_SrcList_blc", "image_SrcList_r", [](Rect a) { return Rect(27, a.getBottom(), 5, 5); },
+              cut("RevBack", 0, 1242, 10, 10) },
+            { "image_SrcList_b", "image_SrcList_r", [](Rect a) { return Rect(32, a.getBottom(), 216, 5); },
+              cut("RevBack", 10, 1242, 2066, 10) },
+            { "image_SrcList_brc", "image_SrcList_r", [](Rect a) { return Rect(248, a.getBottom(), 5, 5); },
+              cut("RevBack", 2076, 1242, 10, 10) },
+        });
 
     KZ::ListBoxDescription list;
-    list.id = "listBox_sources";
+    list.id = SourcesPageIds::sourcesList;
     list.references = { page };
     list.parent = page;
     list.depth = 5;
@@ -187,40 +184,46 @@ void appendSourceList(KZ::GUIDescription& d)
 
     KZ::DrawingDescription scrollBar;
     scrollBar.id = "drawing_listbox_sources_scrollbar";
-    scrollBar.references = { "listBox_sources" };
+    scrollBar.references = { SourcesPageIds::sourcesList };
     scrollBar.parent = page;
     scrollBar.depth = 5;
     scrollBar.layout = fromReference([](Rect a) { return Rect(237, a.getY(), 8, a.getHeight()); });
     scrollBar.painter = "painter0";
     // The shader draws it; painted as a component it shows the pages' dark fill.
-    scrollBar.paint = [](juce::Graphics& g) { g.fillAll(juce::Colour(0xff232c32)); };
+    scrollBar.paint = [](juce::Graphics& g) { g.fillAll(KZ::Palette::raised); };
     d.drawings.push_back(std::move(scrollBar));
 
     addButton(d, "button_sourceAdd", {}, 5, fixed(35, 32, 30, 20), cut("gui", 2940, 0, 60, 120), false, 1);
     addButton(d, "button_sourceRem", {}, 5, fixed(70, 32, 30, 20), cut("gui", 2940, 130, 60, 120), false, 1);
     addButton(d, "button_sourceSetup", {}, 5, fixed(105, 32, 140, 20), cut("gui", 2510, 130, 280, 120), false, 1);
-    addButton(d, "button_selectListener", { "listBox_sources" }, 5,
-              fromReference([](Rect a) { return Rect(35, a.getBottom() + 5, 210, 20); }),
-              cut("gui", 2510, 0, 420, 120), true, 1);
+    addButton(d, "button_selectListener", { SourcesPageIds::sourcesList }, 5,
+              fromReference([](Rect a) { return Rect(35, a.getBottom() + 5, 210, 20); }), cut("gui", 2510, 0, 420, 120),
+              true, 1);
 }
 
 void appendPannerPanel(KZ::GUIDescription& d)
 {
-    addFrame(d, {
-        { "image_pan_tlc", page, [](Rect) { return Rect(385, 24, 5, 5); }, 0, 622, 10, 10 },
-        { "image_pan_t", page, [](Rect r) { return Rect(390, 24, r.getWidth() - 422, 5); }, 10, 622, 2066, 10 },
-        { "image_pan_trc", "image_pan_t", [](Rect a) { return Rect(a.getRight(), 24, 5, 5); }, 2076, 622, 10, 10 },
-        { "image_pan_l", page, [](Rect r) { return Rect(385, 29, 5, r.getHeight() - 66); }, 0, 632, 10, 610 },
-        { "image_pan_c", page, [](Rect r) { return Rect(390, 29, r.getWidth() - 422, r.getHeight() - 66); }, 10, 632,
-          2066, 610 },
-        { "image_pan_r", "image_pan_c", [](Rect a) { return Rect(a.getRight(), 29, 5, a.getHeight()); }, 2076, 632, 10,
-          610 },
-        { "image_pan_blc", "image_pan_l", [](Rect a) { return Rect(385, a.getBottom(), 5, 5); }, 0, 1242, 10, 10 },
-        { "image_pan_b", "image_pan_c", [](Rect a) { return Rect(390, a.getBottom(), a.getWidth(), 5); }, 10, 1242,
-          2066, 10 },
-        { "image_pan_brc", "image_pan_r", [](Rect a) { return Rect(a.getX(), a.getBottom(), 5, 5); }, 2076, 1242, 10,
-          10 },
-    });
+    addSlices(
+        d, page, 1,
+        {
+            { "image_pan_tlc", nullptr, [](Rect) { return Rect(385, 24, 5, 5); }, cut("RevBack", 0, 622, 10, 10) },
+            { "image_pan_t", nullptr, [](Rect r) { return Rect(390, 24, r.getWidth() - 422, 5); },
+              cut("RevBack", 10, 622, 2066, 10) },
+            { "image_pan_trc", "image_pan_t", [](Rect a) { return Rect(a.getRight(), 24, 5, 5); },
+              cut("RevBack", 2076, 622, 10, 10) },
+            { "image_pan_l", nullptr, [](Rect r) { return Rect(385, 29, 5, r.getHeight() - 66); },
+              cut("RevBack", 0, 632, 10, 610) },
+            { "image_pan_c", nullptr, [](Rect r) { return Rect(390, 29, r.getWidth() - 422, r.getHeight() - 66); },
+              cut("RevBack", 10, 632, 2066, 610) },
+            { "image_pan_r", "image_pan_c", [](Rect a) { return Rect(a.getRight(), 29, 5, a.getHeight()); },
+              cut("RevBack", 2076, 632, 10, 610) },
+            { "image_pan_blc", "image_pan_l", [](Rect a) { return Rect(385, a.getBottom(), 5, 5); },
+              cut("RevBack", 0, 1242, 10, 10) },
+            { "image_pan_b", "image_pan_c", [](Rect a) { return Rect(390, a.getBottom(), a.getWidth(), 5); },
+              cut("RevBack", 10, 1242, 2066, 10) },
+            { "image_pan_brc", "image_pan_r", [](Rect a) { return Rect(a.getX(), a.getBottom(), 5, 5); },
+              cut("RevBack", 2076, 1242, 10, 10) },
+        });
 
     // Stacked around the panner: its ground below, the markers' viewport above.
     const auto panner = [](Rect a) { return a; };
@@ -271,7 +274,7 @@ void appendPannerPanel(KZ::GUIDescription& d)
 // Below the source list: the lane chooser's framed box and its buttons.
 void appendAutomationControls(KZ::GUIDescription& d)
 {
-    const Refs list { "listBox_sources" };
+    const Refs list { SourcesPageIds::sourcesList };
     const auto below = [](int x, int w) {
         return fromReference([x, w](Rect a) { return Rect(x, a.getBottom() + 5, w, 20); });
     };

@@ -8,6 +8,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/GroupDescribing.h"
 #include "plugin/editor/automation/GroupSetup.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
@@ -31,12 +32,6 @@ enum Slider
     sliderListenerRoll
 };
 
-template <typename T>
-T* find(KZ::PluginEditorCommons& editor, const juce::String& id)
-{
-    return dynamic_cast<T*>(editor.findElement(id));
-}
-
 void setShown(KZ::GUIElement* element, bool shown)
 {
     if (element == nullptr)
@@ -57,7 +52,7 @@ SourcesView::SourcesView(PluginProcessor& owner, KZ::PluginEditorCommons& parent
 {
 }
 
-KZ::GUISlider* SourcesView::slider(const char* id) const { return find<KZ::GUISlider>(editor, id); }
+KZ::GUISlider* SourcesView::slider(const char* id) const { return editor.find<KZ::GUISlider>(id); }
 
 void SourcesView::connectElements()
 {
@@ -85,9 +80,9 @@ void SourcesView::connectElements()
                     edit(v);
             });
 
-    if (auto* button = find<KZ::GUIButton>(editor, "button_pannerAutomationMode"))
+    if (auto* button = editor.find<KZ::GUIButton>("button_pannerAutomationMode"))
         button->toggledByClick.connect(this, [this](bool on, const juce::MouseEvent&) { setAutomationMode(on); });
-    if (auto* box = find<KZ::GUIComboBox>(editor, "comboBox_pannerAutomationMode"))
+    if (auto* box = editor.find<KZ::GUIComboBox>("comboBox_pannerAutomationMode"))
         box->selectionChanged.connect(this, [this](int index) { selectAutomationLane(index); });
 
     // The list's scroll track, which its shader alone draws, in the page's raised colour rather than black.
@@ -200,12 +195,12 @@ void SourcesView::setAutomationMode(bool on)
     panner.clearSelection(true);
     updateAutomationControls();
 
-    if (auto* button = find<KZ::GUIButton>(editor, "button_sourceAutoParams"))
+    if (auto* button = editor.find<KZ::GUIButton>("button_sourceAutoParams"))
         button->setAlpha(on ? 1.0f : 0.0f);
     setShown(editor.findElement("button_selectListener"), ! on);
     setShown(editor.findElement("button_sourceAutoParams"), on);
     setShown(editor.findElement("comboBox_pannerAutomationMode"), on);
-    if (auto* list = find<KZ::GUIListBox>(editor, "listBox_sources"))
+    if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->setInteractive(! on);
 
     if (on)
@@ -221,7 +216,7 @@ void SourcesView::setAutomationMode(bool on)
     for (const char* id : { "button_sourceAdd", "button_sourceRem", "button_sourceSetup" })
         if (auto* element = editor.findElement(id))
             element->setInteractive(! on);
-    auto* list = find<KZ::GUIListBox>(editor, "listBox_sources");
+    auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList);
     for (int i = 0; i < processor.getSourcesManager().getNumSources(); ++i)
     {
         const juce::String row = list != nullptr ? list->getRowElementId(i) : juce::String();
@@ -234,7 +229,7 @@ void SourcesView::setAutomationMode(bool on)
 void SourcesView::selectAutomationLane(int itemIndex)
 {
     selectedLaneItem = itemIndex;
-    auto* box = find<KZ::GUIComboBox>(editor, "comboBox_pannerAutomationMode");
+    auto* box = editor.find<KZ::GUIComboBox>("comboBox_pannerAutomationMode");
     const int id = box != nullptr && itemIndex >= 0 ? box->getItemId(itemIndex) : 0;
     selectedLane = id > 0 ? id - 1 : -1;
 
@@ -243,7 +238,7 @@ void SourcesView::selectAutomationLane(int itemIndex)
     auto& sources = processor.getSourcesManager();
     const juce::String group = automation.getLaneGroupName(selectedLane);
 
-    if (auto* list = find<KZ::GUIListBox>(editor, "listBox_sources"))
+    if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->updateContent();
 
     panner.clearSelection(false);
@@ -322,12 +317,12 @@ void SourcesView::updateSliders(bool enabled)
 
 void SourcesView::updateAutomationControls()
 {
-    if (auto* button = find<KZ::GUIButton>(editor, "button_sourceAutoParams"))
+    if (auto* button = editor.find<KZ::GUIButton>("button_sourceAutoParams"))
     {
         button->setAlpha(automationMode ? 1.0f : 0.0f);
         button->setInteractive(automationMode);
     }
-    auto* box = find<KZ::GUIComboBox>(editor, "comboBox_pannerAutomationMode");
+    auto* box = editor.find<KZ::GUIComboBox>("comboBox_pannerAutomationMode");
     if (box != nullptr)
     {
         box->clear();
@@ -335,7 +330,7 @@ void SourcesView::updateAutomationControls()
     }
     if (! automationMode)
     {
-        if (auto* list = find<KZ::GUIListBox>(editor, "listBox_sources"))
+        if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
             list->updateContent();
         return;
     }

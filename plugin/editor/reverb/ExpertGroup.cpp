@@ -1,3 +1,4 @@
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -8,6 +9,7 @@
 #include "plugin/editor/reverb/RoomParameterControls.h"
 #include "plugin/editor/widgets/ReverbDisplayTabs.h"
 #include "reverb/engine/QRT3DReverb.h"
+#include "reverb/model/ReverbParameterIndex.h"
 
 namespace
 {
@@ -17,7 +19,7 @@ void setUpOnOff(KZ::GUIDescription& description, MainPageContext& pages, const c
 {
     spec.valueWhenClicked = [](bool on) { return on ? 1.0f : 0.0f; };
     spec.isOn = [](float plain) { return plain == 1.0f; };
-    if (auto* record = OutputRecords::findRecord(description.buttons, buttonId))
+    if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, buttonId))
         record->setup = [&pages, spec](KZ::GUIButton& button) { RoomParameterControls::setUpSwitch(button, pages, spec); };
 }
 } // namespace
@@ -31,17 +33,17 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     ReverbPageDescription::appendExpertGroup(description);
 
-    if (auto* tab = OutputRecords::findRecord(description.buttons, "button_reverb_character_expert"))
+    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_character_expert"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::expert, "group_revExpert");
             button.painterName = "buttonpainter";
         };
 
-    if (auto* density = OutputRecords::findRecord(description.sliders, "slider_density"))
+    if (auto* density = KZ::DescriptionBuilding::findRecord(description.sliders, "slider_density"))
         density->setup = [&pages](KZ::GUISlider& slider) {
             RoomParameterControls::Knob knob;
             knob.parameterId = "Density";
-            knob.roomParameter = 5;
+            knob.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::density);
             knob.percent = true;
             knob.decimals = 1;
             knob.unit = "%";
@@ -53,11 +55,11 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
         };
 
     for (int i = 1; i <= 12; ++i)
-        if (auto* record = OutputRecords::findRecord(description.buttons, "button_matSeed" + juce::String(i)))
+        if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, "button_matSeed" + juce::String(i)))
             record->setup = [&pages, i](KZ::GUIButton& button) {
                 Switch seed;
                 seed.parameterId = "Matrix Seed";
-                seed.roomParameter = 28;
+                seed.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::matrixSeed);
                 const auto value = static_cast<float>(i);
                 seed.valueWhenClicked = [value](bool) { return value; };
                 seed.isOn = [value](float plain) { return plain == value; };
@@ -68,7 +70,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     Switch roomModes;
     roomModes.parameterId = "Room Modes";
-    roomModes.roomParameter = 10;
+    roomModes.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::roomModes);
     roomModes.hintArea = { -10, -80, 230, 90 };
     roomModes.hintLines = { "If on, reflections are calculated", "based on room dimensions which",
                             "tends to sounds more realistic.", "If off reflections are optimized for",
@@ -77,7 +79,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     Switch diffuse;
     diffuse.parameterId = "Diffuse Early Reflections";
-    diffuse.roomParameter = 19;
+    diffuse.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::randomizeEarlyReflections);
     diffuse.hintArea = { -20, -20, 170, 40 };
     diffuse.hintLines = { "Additional stage of diffusion", "for early reflections." };
     setUpOnOff(description, pages, "button_diffuseEarlies", diffuse);

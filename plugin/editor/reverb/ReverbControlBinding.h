@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIDescription.h"
 #include "plugin/editor/output/OutputRecords.h"
 
@@ -19,7 +20,7 @@ struct MainPageContext;
 namespace ReverbControlBinding
 {
 // The record of that id among those a builder just appended, or null.
-using OutputRecords::findRecord;
+using KZ::DescriptionBuilding::findRecord;
 
 // Value text in the page's blue on a transparent field.
 void setValueTextColours(KZ::GUISlider& slider);

@@ -2,6 +2,7 @@
 
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/Palette.h"
 
 // Record makers the expert and source rendering panels share: labels from
 // the "blabels" atlas, knob arcs, toggle buttons with three state pictures,
@@ -13,7 +14,7 @@ using Rect = juce::Rectangle<int>;
 using KZ::DescriptionBuilding::cut;
 using KZ::DescriptionBuilding::fixed;
 
-inline constexpr juce::uint32 captionColour = 0xff66ccff;
+inline const juce::Colour captionColour = KZ::Palette::accent;
 
 inline void addLabel(KZ::GUIDescription& d, const juce::String& id, const char* parent, std::vector<juce::String> refs,
                      Rect r, int atlasWidth, int atlasHeight, const juce::String& text, int justification)
@@ -26,7 +27,7 @@ inline void addLabel(KZ::GUIDescription& d, const juce::String& id, const char* 
     label.layout = fixed(r.getX(), r.getY(), r.getWidth(), r.getHeight());
     label.textures = { cut("blabels", 0, 0, atlasWidth, atlasHeight) };
     label.lines = { text };
-    label.textColour = juce::Colour(captionColour);
+    label.textColour = captionColour;
     label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification); };
     d.labels.push_back(std::move(label));
 }

@@ -3,6 +3,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUISlider.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationGroups.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -11,6 +12,7 @@
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
+#include "reverb/model/ReverbParameterIndex.h"
 
 #include <cmath>
 
@@ -23,6 +25,9 @@ using Ids = std::vector<juce::String>;
 const juce::Colour switchColour { 0xffa4a4a4 };
 // DrawableButton's text colour: the colour the switch keeps on the component path.
 constexpr int switchColourSlot = 2;
+
+namespace Index = ReverbParameterIndex;
+constexpr int room(int index) { return Index::roomParameter(index); }
 
 ReverbManager& reverbOf(MainPageContext& pages)
 {
@@ -42,26 +47,31 @@ struct RoomKnob
     const char* hintLines[2];
 };
 
+// clang-format off
 const RoomKnob roomKnobs[] = {
-    { "slider_roomSizeX", "Width (X)", 0, 1, "m", 13.3f, { -15, -30, 120, 40 }, { "Width of the", "virtual room in m." } },
-    { "slider_roomSizeY", "Length (Y)", 1, 1, "m", 17.8f, { -35, -30, 120, 40 }, { "Length of the", "virtual room in m." } },
-    { "slider_roomSizeZ", "Height (Z)", 2, 1, "m", 8.5f, { -15, -30, 120, 40 }, { "Height of the", "virtual room in m." } },
-    { "slider_predelay", "Pre Delay", 4, 0, "ms", 0.0f, { -20, -30, 90, 40 }, { "Predelay time", "in ms." } },
-    { "slider_wetVol", "Wet Volume", 9, 1, "dB", 0.0f, { -55, -30, 120, 40 }, { "Volume adjustment", "for the wet signal." } },
-    { "slider_drywet", "Dry/Wet Ratio", 6, 0, "%", 0.0f, { -45, -30, 140, 40 }, { "Mix balance between", "dry and wet signal." } },
-    { "slider_modulationFreq", "Modulation Frequency", 16, 1, "Hz", 0.7f, { -35, -30, 120, 40 }, { "Frequency of the", "reverb modulation." } },
-    { "slider_modulationAmp", "Modulation Amplitude", 17, 0, "%", 0.0f, { -35, -30, 120, 40 }, { "Strength of the", "reverb modulation." } },
+    { "slider_roomSizeX", "Width (X)", room(Index::roomSizeX), 1, "m", 13.3f, { -15, -30, 120, 40 }, { "Width of the", "virtual room in m." } },
+    { "slider_roomSizeY", "Length (Y)", room(Index::roomSizeY), 1, "m", 17.8f, { -35, -30, 120, 40 }, { "Length of the", "virtual room in m." } },
+    { "slider_roomSizeZ", "Height (Z)", room(Index::roomSizeZ), 1, "m", 8.5f, { -15, -30, 120, 40 }, { "Height of the", "virtual room in m." } },
+    { "slider_predelay", "Pre Delay", room(Index::preDelay), 0, "ms", 0.0f, { -20, -30, 90, 40 }, { "Predelay time", "in ms." } },
+    { "slider_wetVol", "Wet Volume", room(Index::volume), 1, "dB", 0.0f, { -55, -30, 120, 40 }, { "Volume adjustment", "for the wet signal." } },
+    { "slider_drywet", "Dry/Wet Ratio", room(Index::dryWetRatio), 0, "%", 0.0f, { -45, -30, 140, 40 }, { "Mix balance between", "dry and wet signal." } },
+    { "slider_modulationFreq", "Modulation Frequency", room(Index::modulationFrequency), 1, "Hz", 0.7f, { -35, -30, 120, 40 }, { "Frequency of the", "reverb modulation." } },
+    { "slider_modulationAmp", "Modulation Amplitude", room(Index::modulationAmplitude), 0, "%", 0.0f, { -35, -30, 120, 40 }, { "Strength of the", "reverb modulation." } },
 };
+// clang-format on
 
 // The knob's shown value and the engine parameter's 0..1: the dry/wet ratio
 // shows -100 .. 100 %, the modulation amplitude 0 .. 100 %.
-float shownScale(int room) { return room == 6 ? 200.0f : room == 17 ? 100.0f : 1.0f; }
-float shownOffset(int room) { return room == 6 ? -100.0f : 0.0f; }
+float shownScale(int k)
+{
+    return k == room(Index::dryWetRatio) ? 200.0f : k == room(Index::modulationAmplitude) ? 100.0f : 1.0f;
+}
+float shownOffset(int k) { return k == room(Index::dryWetRatio) ? -100.0f : 0.0f; }
 
 void setUpRoomKnob(KZ::GUISlider& s, MainPageContext& pages, const RoomKnob& k)
 {
     setHint(s, k.hintBox, { k.hintLines[0], k.hintLines[1] });
-    const bool modulation = k.room == 16 || k.room == 17;
+    const bool modulation = k.room == room(Index::modulationFrequency) || k.room == room(Index::modulationAmplitude);
     // The modulation knobs show a dimmed cap while disabled.
     s.setInstanceFrame(0, 128, 32, nullptr, modulation ? 2 : 0);
     if (modulation)
@@ -98,14 +108,16 @@ struct RoomSwitch
     const char* hintLines[2];
 };
 
+// clang-format off
 const RoomSwitch roomSwitches[] = {
-    { "button_dry", "Dry On/Off", 7, 1.0f, { -25, -30, 100, 40 }, { "Enable/disable", "dry signal." } },
-    { "button_wet", "Wet On/Off", 8, 1.0f, { -45, -30, 100, 40 }, { "Enable/disable", "wet signal." } },
-    { "button_lateReverberation", "Late Reverberation", 20, 1.0f, { -45, -30, 150, 40 },
+    { "button_dry", "Dry On/Off", room(Index::dryToggle), 1.0f, { -25, -30, 100, 40 }, { "Enable/disable", "dry signal." } },
+    { "button_wet", "Wet On/Off", room(Index::wetToggle), 1.0f, { -45, -30, 100, 40 }, { "Enable/disable", "wet signal." } },
+    { "button_lateReverberation", "Late Reverberation", room(Index::enableLateReverberation), 1.0f, { -45, -30, 150, 40 },
       { "Lets you enable/disable", "the entire reverb tail." } },
-    { "button_modulationOn", "Use Modulation", 18, 3.0f, { -45, -30, 140, 40 },
+    { "button_modulationOn", "Use Modulation", room(Index::modulationType), 3.0f, { -45, -30, 140, 40 },
       { "Enables the matrix", "modulation of the tail." } },
 };
+// clang-format on
 
 void setUpRoomSwitch(KZ::GUIButton& b, MainPageContext& pages, const RoomSwitch& k)
 {
@@ -301,7 +313,7 @@ void connectReverbPage(MainPageContext& pages)
     for (const char* id :
          { "drawing_linerev1", "drawing_linerev2", "drawing_linerev3", "drawing_linerev3c", "drawing_linerev4" })
         if (auto* line = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(id)))
-            line->setReplacementColour(juce::Colour(0xff232c32));
+            line->setReplacementColour(KZ::Palette::raised);
 }
 
 void buildReverbPage(KZ::GUIDescription& description, MainPageContext& pages)

@@ -1,6 +1,7 @@
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 
 #include "framework/gui/DescriptionBuilding.h"
+#include "framework/gui/Palette.h"
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ void addLine(KZ::GUIDescription& d, const char* id, Rect bounds)
     line.depth = 4;
     line.layout = fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
     line.painter = "painter";
-    line.paint = [](juce::Graphics& g) { g.fillAll(juce::Colour(0xff232c32)); };
+    line.paint = [](juce::Graphics& g) { g.fillAll(KZ::Palette::raised); };
     d.drawings.push_back(std::move(line));
 }
 
@@ -237,7 +238,7 @@ void addEqKnob(KZ::GUIDescription& d, const EqKnob& k)
     });
     caption.textures = { cut("blabels", 0, 0, 120, 40) };
     caption.lines = { k.caption };
-    caption.textColour = juce::Colour(0xff66ccff);
+    caption.textColour = KZ::Palette::accent;
     d.labels.push_back(std::move(caption));
 
     KZ::DrawingDescription arc;

@@ -1,5 +1,6 @@
 #include "plugin/editor/reverb/ReverbTimeDisplay.h"
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -15,7 +16,7 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto* record = OutputRecords::findRecord(description.sliders, "slider_freq" + juce::String(b + 1));
+        auto* record = KZ::DescriptionBuilding::findRecord(description.sliders, "slider_freq" + juce::String(b + 1));
         if (record == nullptr)
             continue;
         record->setup = [&pages, b, maximum, minimum](KZ::GUISlider& slider) {

@@ -1,3 +1,4 @@
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/frame/MainPageContext.h"
@@ -7,6 +8,7 @@
 #include "plugin/editor/reverb/RoomParameterControls.h"
 #include "plugin/editor/reverb/SourceRenderingKnobs.h"
 #include "plugin/editor/widgets/ReverbDisplayTabs.h"
+#include "reverb/model/ReverbParameterIndex.h"
 
 namespace
 {
@@ -56,7 +58,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
 {
     ReverbPageDescription::appendSourceRenderingGroup(description);
 
-    if (auto* tab = OutputRecords::findRecord(description.buttons, "button_reverb_rendering"))
+    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_rendering"))
         tab->setup = [&pages](KZ::GUIButton& button) {
             ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::sourceRendering, "group_sourceRendering");
         };
@@ -65,7 +67,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
     for (const auto& entry : SourceRenderingKnobs::all)
     {
         const juce::String key(entry.key);
-        if (auto* record = OutputRecords::findRecord(description.sliders, "slider_" + key))
+        if (auto* record = KZ::DescriptionBuilding::findRecord(description.sliders, "slider_" + key))
         {
             RoomParameterControls::Knob knob;
             knob.parameterId = entry.parameterId;
@@ -86,11 +88,11 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
         ++k;
     }
 
-    if (auto* record = OutputRecords::findRecord(description.buttons, "button_directdelay"))
+    if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, "button_directdelay"))
         record->setup = [&pages](KZ::GUIButton& button) {
             RoomParameterControls::Switch delay;
             delay.parameterId = "Direct Delay";
-            delay.roomParameter = 11;
+            delay.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::directDelay);
             delay.valueWhenClicked = [](bool on) { return on ? 1.0f : 0.0f; };
             delay.isOn = [](float plain) { return plain > 0.5f; };
             delay.hostGestures = false;

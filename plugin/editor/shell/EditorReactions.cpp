@@ -6,6 +6,8 @@
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
@@ -14,12 +16,6 @@
 
 namespace
 {
-template <typename T>
-T* find(PluginEditor& editor, const char* id)
-{
-    return dynamic_cast<T*>(editor.findElement(id));
-}
-
 void show(PluginEditor& editor, const char* id, bool visible)
 {
     if (auto* element = editor.findElement(id))
@@ -70,7 +66,7 @@ void PluginEditor::connectReactions()
     mpegh.connectedChanged.connect(this, [this](bool connected) { onInstanceConnectedChanged(connected); });
     // Second on the selection: the sources view has enabled the sliders first.
     panner.selectionChanged.connect(this, [this] { onPannerSelectionChanged(); });
-    if (auto* field = find<KZ::GUITextField>(*this, "textField_InstanceName_meterpage"))
+    if (auto* field = find<KZ::GUITextField>("textField_InstanceName_meterpage"))
         field->setText(mpegh.getInstanceName());
     // The editor, and every other receiver of the link's signals, starts from
     // the link's current state.
@@ -83,11 +79,11 @@ void PluginEditor::onModeChanged(bool classic)
 {
     activate(*this, "button_sourceHandlingWindow", ! classic, true);
     for (const char* id : { "slider_directfalloff", "slider_tailbalance", "slider_distspread", "slider_distspreadcurve" })
-        if (auto* slider = find<KZ::GUISlider>(*this, id))
+        if (auto* slider = find<KZ::GUISlider>(id))
             slider->setEnabledState(! classic, ! classic, 1.0f);
     for (const char* id : { "label_directfalloff", "label_tailbalance", "label_distspread", "label_distspreadcurve" })
-        if (auto* label = find<KZ::GUILabel>(*this, id))
-            label->setTextColour(juce::Colour(classic ? 0xff232c32 : 0xff66ccff));
+        if (auto* label = find<KZ::GUILabel>(id))
+            label->setTextColour(classic ? KZ::Palette::raised : KZ::Palette::accent);
     // Classic mode has no sources page to show; going back to Object mode stays where it is.
     if (classic && isShown(*this, "viewport_sourcesPanning"))
     {
@@ -121,7 +117,7 @@ void PluginEditor::onStateRestored()
     // Whole new sources: every marker again.
     panner->updateSourceObjects();
     panner->applyView();
-    if (auto* list = find<KZ::GUIListBox>(*this, "listBox_sources"))
+    if (auto* list = find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->updateContent();
     frameTick();
     // Each page passes through one hide-and-show, so its elements take the restored values.
@@ -135,7 +131,7 @@ void PluginEditor::onStateRestored()
 void PluginEditor::onPannerSelectionChanged()
 {
     for (const char* id : SourcesView::sliderIds)
-        if (auto* slider = find<KZ::GUISlider>(*this, id))
+        if (auto* slider = find<KZ::GUISlider>(id))
             slider->refreshFromSource();
 }
 
@@ -165,11 +161,11 @@ void PluginEditor::onInstanceConnectedChanged(bool connected)
         activate(*this, id, free, false);
     for (const char* id : { "button_speakersetup_load", "button_speakersetup_save", "button_speakersetup_openfolder" })
         activate(*this, id, free, true);
-    if (auto* list = find<KZ::GUIListBox>(*this, "listBox_speakerLayoutEditor"))
+    if (auto* list = find<KZ::GUIListBox>("listBox_speakerLayoutEditor"))
         list->setRowsInteractive(free, true);
     for (const char* id : { "button_speakersetup_addchannel", "button_speakersetup_removechannel" })
         activate(*this, id, free, true);
-    if (auto* field = find<KZ::GUITextField>(*this, "textField_speakersetup_channelamount"))
+    if (auto* field = find<KZ::GUITextField>("textField_speakersetup_channelamount"))
         field->setEnabled(free, true, 1.0f);
     activate(*this, "comboBox_mode_meterpage", free, false);
 }

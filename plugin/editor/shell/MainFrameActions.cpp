@@ -1,6 +1,8 @@
 #include "plugin/editor/shell/MainFrameActions.h"
 
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
+#include "framework/gui/Palette.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -10,14 +12,7 @@ namespace MainFrameActions
 {
 namespace
 {
-KZ::ButtonDescription* findButton(KZ::GUIDescription& description, const juce::String& id)
-{
-    for (auto& button : description.buttons)
-        if (button.id == id)
-            return &button;
-    jassertfalse; // the frame's description lacks a button its actions name
-    return nullptr;
-}
+using KZ::DescriptionBuilding::findRecord;
 
 void show(PluginEditor& editor, const char* id, bool visible)
 {
@@ -56,7 +51,7 @@ void redraw(PluginEditor& editor)
 void pageButton(KZ::GUIDescription& description, PluginEditor& editor, const char* id, const char* viewport,
                 void (*showPage)(PluginEditor&))
 {
-    if (auto* record = findButton(description, id))
+    if (auto* record = findRecord(description.buttons, id))
         record->setup = [&editor, viewport, showPage](KZ::GUIButton& button) {
             button.setStateCallback([&editor, viewport] { return isShown(editor, viewport); });
             button.toggledByClick.connect(&editor, [&editor, showPage](bool on, const juce::MouseEvent&) {
@@ -101,31 +96,31 @@ void attach(KZ::GUIDescription& description, PluginEditor& editor)
     pageButton(description, editor, "button_reverbParamWindow", "viewport_reverbParameters", showReverbPage);
 
     for (const bool forward : { false, true })
-        if (auto* record = findButton(description, forward ? "button_presetNext" : "button_presetPrevious"))
+        if (auto* record = findRecord(description.buttons, forward ? "button_presetNext" : "button_presetPrevious"))
             record->setup = [&editor, forward](KZ::GUIButton& button) {
                 button.clicked.connect(&editor, [&editor, forward](const juce::MouseEvent&) {
                     editor.getProcessor().getReverbManager().stepPreset(forward);
                 });
             };
 
-    if (auto* record = findButton(description, "button_preset"))
+    if (auto* record = findRecord(description.buttons, "button_preset"))
         record->setup = [&editor](KZ::GUIButton& button) {
             button.setFont(editor.font.withHeight(14.0f));
             // The last slot is the text when on; the others share the toolkit's text colour.
             for (int slot = 0; slot < 5; ++slot)
-                button.setColour(slot, slot == 4 ? juce::Colour(0xff66ccff) : juce::Colour(0xff9fb4c0));
+                button.setColour(slot, slot == 4 ? KZ::Palette::accent : juce::Colour(0xff9fb4c0));
             button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) {
                 editor.getPresetWidget().openPresetMenu();
             });
         };
 
     for (const char* about : { "button_aboutWindow", "button_aboutWindow2" })
-        if (auto* record = findButton(description, about))
+        if (auto* record = findRecord(description.buttons, about))
             record->setup = [&editor](KZ::GUIButton& button) {
                 button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) { editor.openAboutWindow(); });
             };
 
-    if (auto* record = findButton(description, "button_presetOptions"))
+    if (auto* record = findRecord(description.buttons, "button_presetOptions"))
         record->setup = [&editor](KZ::GUIButton& button) {
             button.triggerOnMouseUp();
             button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) {

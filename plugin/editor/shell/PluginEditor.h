@@ -24,8 +24,8 @@
 class PluginProcessor;
 class PluginEditor;
 
-// The main editor's description: its resources for now; the main frame and
-// the pages add their elements here.
+// The main editor's description: the main frame's resources and elements,
+// then the pages', built from the editor's page context.
 class MainGUIDescription : public KZ::GUIDescription
 {
 public:

@@ -5,6 +5,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/PannerManager.h"
@@ -75,7 +76,7 @@ void SourceDeleteDialog::deleteSelectedSources()
     {
         panner.clearSelection(true);
     }
-    if (auto* list = dynamic_cast<KZ::GUIListBox*>(editor.findElement("listBox_sources")))
+    if (auto* list = dynamic_cast<KZ::GUIListBox*>(editor.findElement(SourcesPageIds::sourcesList)))
         list->updateContent();
 }
 

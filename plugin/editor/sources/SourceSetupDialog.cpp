@@ -13,8 +13,10 @@
 #include "framework/gui/GUIPanner.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "link/ConnectionManager.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/sources/SourceDialogPictures.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
@@ -34,14 +36,8 @@ constexpr const char* sendNoticeId = "label_sourceSetup_send";
 constexpr const char* inputBoxId = "comboBox_sourceSetup_input";
 constexpr const char* nameFieldId = "textField_sourceSetup_name";
 constexpr const char* listenerDirectionId = "comboBox_sourceSetup_ldir";
-const juce::Colour textColour { 0xff66ccff };
+const juce::Colour textColour = KZ::Palette::accent;
 const juce::Colour background { 0xf2090b0d };
-
-template <typename T>
-T* find(KZ::PluginEditorCommons& editor, const char* id)
-{
-    return dynamic_cast<T*>(editor.findElement(id));
-}
 
 // Rows of the count slider's mapping: count 1..256 over proportion 0..1.
 float countToProportion(int, float count) { return (count - 1.0f) / 255.0f; }
@@ -295,7 +291,7 @@ void SourceSetupDialog::buildObjectRows()
         slider->setValue(static_cast<float>(identity->getNumObjects()), false, false);
 
     editor.createElementAndLayout<KZ::GUIDrawing>(
-        roundedBack("drawing_chancount_back", { 250, 60, 30, 20 }, juce::Colour(0xff232c32)));
+        roundedBack("drawing_chancount_back", { 250, 60, 30, 20 }, KZ::Palette::raised));
 
     const struct
     {
@@ -450,7 +446,7 @@ void SourceSetupDialog::buildPositioningRow()
     direction.selectedIndex = [this, &sources] {
         const bool valid = resolve(source) != nullptr;
         const bool listenerRelated = valid && sources.isSourceSphericalPositioning(source);
-        if (auto* box = find<KZ::GUIComboBox>(editor, listenerDirectionId))
+        if (auto* box = editor.find<KZ::GUIComboBox>(listenerDirectionId))
         {
             box->setInteractive(listenerRelated);
             box->setAlpha(listenerRelated ? 1.0f : 0.0f);
@@ -499,12 +495,12 @@ void SourceSetupDialog::connectModel()
         gridRebuildPosted = true;
         postToDialog([this] {
             gridRebuildPosted = false;
-            if (auto* grid = find<KZ::GUIChannelAssignment>(editor, gridId))
+            if (auto* grid = editor.find<KZ::GUIChannelAssignment>(gridId))
                 grid->rebuild();
         });
     });
     processor.channelsChanged.connect(dialog, [this] {
-        if (auto* grid = find<KZ::GUIChannelAssignment>(editor, gridId))
+        if (auto* grid = editor.find<KZ::GUIChannelAssignment>(gridId))
             grid->rebuild();
     });
     if (auto* button = editor.findElement(SourceDialogPictures::layoutMenu.name))
@@ -518,7 +514,7 @@ void SourceSetupDialog::connectModel()
             if (! isOpen() || resolve(source) == nullptr)
                 return;
             rebuildInputChoices();
-            if (auto* field = find<KZ::GUITextField>(editor, nameFieldId))
+            if (auto* field = editor.find<KZ::GUITextField>(nameFieldId))
                 field->setText(SourceDefaults::shownName(processor.getSourcesManager(), source));
         });
     };
@@ -539,7 +535,7 @@ void SourceSetupDialog::applyName(const juce::String& name)
 
 void SourceSetupDialog::rebuildInputChoices()
 {
-    auto* box = find<KZ::GUIComboBox>(editor, inputBoxId);
+    auto* box = editor.find<KZ::GUIComboBox>(inputBoxId);
     if (box == nullptr || resolve(source) == nullptr)
         return;
     auto& sources = processor.getSourcesManager();
@@ -565,10 +561,10 @@ void SourceSetupDialog::chooseInput(int item)
     auto& sources = processor.getSourcesManager();
     // The model adapts the objects to the send and announces the change (updateEnabling follows).
     sources.setSourceSendConnection(source, item);
-    if (auto* box = find<KZ::GUIComboBox>(editor, inputBoxId))
+    if (auto* box = editor.find<KZ::GUIComboBox>(inputBoxId))
         box->setSelectedItemIndex(sources.getSourceSendIndex(source), false);
     refreshSourcesList(source);
-    if (auto* field = find<KZ::GUITextField>(editor, nameFieldId))
+    if (auto* field = editor.find<KZ::GUITextField>(nameFieldId))
         field->setText(SourceDefaults::shownName(processor.getSourcesManager(), source));
 }
 
@@ -577,7 +573,7 @@ void SourceSetupDialog::updateEnabling()
     if (resolve(source) == nullptr)
         return;
     const bool own = processor.getSourcesManager().getSourceSendIndex(source) == 0;
-    if (auto* slider = find<KZ::GUISlider>(editor, countSliderId))
+    if (auto* slider = editor.find<KZ::GUISlider>(countSliderId))
     {
         slider->refreshFromSource();
         slider->setEnabledState(own, true, 1.0f);
@@ -585,19 +581,19 @@ void SourceSetupDialog::updateEnabling()
     }
     for (const auto* piece : { &SourceDialogPictures::addObject, &SourceDialogPictures::removeObject,
                                &SourceDialogPictures::layoutSave, &SourceDialogPictures::autoAssign })
-        if (auto* button = find<KZ::GUIButton>(editor, piece->name))
+        if (auto* button = editor.find<KZ::GUIButton>(piece->name))
         {
             button->setInteractive(own);
             // The auto-assign button goes with the grid; the others only dim.
             button->setAlpha(own ? 1.0f : piece == &SourceDialogPictures::autoAssign ? 0.0f : 0.5f);
         }
-    if (auto* grid = find<KZ::GUIChannelAssignment>(editor, gridId))
+    if (auto* grid = editor.find<KZ::GUIChannelAssignment>(gridId))
     {
         grid->rebuild();
         grid->setInteractive(own);
         grid->setAlpha(own ? 1.0f : 0.0f);
     }
-    if (auto* notice = find<KZ::GUILabel>(editor, sendNoticeId))
+    if (auto* notice = editor.find<KZ::GUILabel>(sendNoticeId))
     {
         auto& sources = processor.getSourcesManager();
         const int send = sources.getSourceSendIndex(source);
@@ -615,7 +611,7 @@ void SourceSetupDialog::applyObjectCount(int s)
 {
     auto& sources = processor.getSourcesManager();
     auto* data = isOpen() ? resolve(s) : nullptr;
-    auto* slider = data != nullptr ? find<KZ::GUISlider>(editor, countSliderId) : nullptr;
+    auto* slider = data != nullptr ? editor.find<KZ::GUISlider>(countSliderId) : nullptr;
     // Only the dialog's own source takes the slider's count.
     if (slider != nullptr)
     {
@@ -624,7 +620,7 @@ void SourceSetupDialog::applyObjectCount(int s)
         const int n = std::max(0, wanted - excess);
         SourceDefaults::setNumObjects(sources, s, n);
         slider->setValue(static_cast<float>(n), false, false);
-        if (auto* grid = find<KZ::GUIChannelAssignment>(editor, gridId))
+        if (auto* grid = editor.find<KZ::GUIChannelAssignment>(gridId))
             grid->rebuild();
         data->formatName = "Custom";
     }
@@ -634,7 +630,7 @@ void SourceSetupDialog::applyObjectCount(int s)
 void SourceSetupDialog::refreshObjectCount(int s)
 {
     if (isOpen() && resolve(s) != nullptr)
-        if (auto* slider = find<KZ::GUISlider>(editor, countSliderId))
+        if (auto* slider = editor.find<KZ::GUISlider>(countSliderId))
             slider->setValue(static_cast<float>(processor.getSourcesManager().getNumObjects(s)), false, false);
     applyObjectCount(s);
 }
@@ -643,7 +639,7 @@ void SourceSetupDialog::stepObjectCount(int delta)
 {
     // A send sets the count of the source it feeds.
     const bool own = resolve(source) != nullptr && processor.getSourcesManager().getSourceSendIndex(source) == 0;
-    auto* slider = own ? find<KZ::GUISlider>(editor, countSliderId) : nullptr;
+    auto* slider = own ? editor.find<KZ::GUISlider>(countSliderId) : nullptr;
     if (slider == nullptr)
         return;
     const int n = juce::jlimit(1, maxObjects, sliderCount(*slider) + delta);
@@ -656,9 +652,9 @@ void SourceSetupDialog::setSourceColour(int s, juce::Colour colour)
     if (sources.getSource(s) == nullptr)
         return;
     sources.setSourceColour(s, colour);
-    if (auto* list = find<KZ::GUIListBox>(editor, "listBox_sources"))
+    if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->updateRow(s);
-    if (auto* panner = find<KZ::GUIPanner>(editor, "panner"))
+    if (auto* panner = editor.find<KZ::GUIPanner>("panner"))
         panner->updateNow();
 }
 
@@ -716,7 +712,7 @@ void SourceSetupDialog::saveSpeakerLayout(int s)
 
 void SourceSetupDialog::refreshSourcesList(int s)
 {
-    if (auto* list = find<KZ::GUIListBox>(editor, "listBox_sources"))
+    if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
     {
         list->updateContent();
         if (s >= 0)

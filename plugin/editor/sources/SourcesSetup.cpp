@@ -10,10 +10,10 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
-#include "plugin/editor/panner/SourcesList.h"
-#include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
@@ -29,8 +29,8 @@ namespace
 using Anchors = std::vector<const KZ::AlignerReference*>;
 using Rect = juce::Rectangle<int>;
 
-const juce::Colour labelColour { 0xff66ccff };
-const juce::Colour fieldColour { 0xff232c32 };
+const juce::Colour labelColour = KZ::Palette::accent;
+const juce::Colour fieldColour = KZ::Palette::raised;
 const juce::Colour transparent { 0x00000000 };
 // Inside the editor's default width (1115), with the rows' controls inside its list.
 constexpr int dialogWidth = 1090;
@@ -131,8 +131,7 @@ KZ::DrawingDescription SourcesSetup::roundedBack(const juce::String& id, const j
 
 void SourcesSetup::show()
 {
-    if (pages.sourcesView != nullptr)
-        pages.sourcesView->setAutomationMode(false);
+    opening();
     selectedRows.clear();
     // Open already: its elements exist under their ids.
     if (editor.findElement(dialogId) != nullptr)
@@ -227,7 +226,7 @@ void SourcesSetup::addSource()
     }
     SourceDefaults::addSource(sources());
     refreshRows();
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
 }
 
 void SourcesSetup::removeSelectedSources()
@@ -243,7 +242,7 @@ void SourcesSetup::removeSelectedSources()
         list->updateContent();
         list->clearSelection();
     }
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
     auto& panner = processor.getPannerManager();
     if (! panner.isListenerSelected())
         panner.clearSelection(true);
@@ -256,7 +255,7 @@ void SourcesSetup::renameSource(int source, const juce::String& name)
         return;
     // The model marks the state changed and resends the MPEG-H source layout.
     sources().setSourceName(source, name);
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
 }
 
 void SourcesSetup::setObjectCount(int source, int count)
@@ -299,7 +298,7 @@ void SourcesSetup::setColour(int source, juce::Colour colour)
     if (source < 0 || source >= sources().getNumSources())
         return;
     sources().setSourceColour(source, colour);
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
     refreshRows();
 }
 
@@ -324,7 +323,7 @@ void SourcesSetup::chooseSourceFormat(int source, const juce::String& buttonId)
         if (sources().markStateChanged)
             sources().markStateChanged();
         refreshRows();
-        rebuildList("listBox_sources");
+        rebuildList(SourcesPageIds::sourcesList);
         return true;
     };
     PresetWidget::showPresetListMenu(context, button != nullptr ? &button->getInnerButton() : nullptr);
@@ -442,8 +441,8 @@ void SourcesSetup::createRowContent(int row, const KZ::ElementDescription& rowDe
         };
         return editor.createElementAndLayout<KZ::GUIButton>(record);
     };
-    // A layout loaded into the row's source, by this row or elsewhere, brings
-    // the sources list and the setup dialog along. The button receives, so
+    // A layout loaded into the row's source, by this row or elsewhere, is told
+    // to the sources list and the setup dialog. The button receives, so
     // the connection ends with the row; the source is found again by identity,
     // as rows come to show other sources.
     const auto followLayouts = [this, row](KZ::GUIButton* receiver) {
@@ -452,8 +451,8 @@ void SourcesSetup::createRowContent(int row, const KZ::ElementDescription& rowDe
             return;
         data->formatHandler.layoutChanged.connect(receiver, [this, data] {
             for (int s = 0; s < sources().getNumSources(); ++s)
-                if (sources().getSource(s) == data && pages.sourcesList != nullptr)
-                    pages.sourcesList->refreshSourceObjects(s);
+                if (sources().getSource(s) == data)
+                    sourceObjectsChanged(s);
         });
     };
 

@@ -42,6 +42,12 @@ public:
 
     // Opens the dialog (nothing when it is open already).
     void show();
+
+    // The sources page listens to these: the dialog sits below it.
+    // Emitted as the dialog is asked to open.
+    KZ::Sender<> opening;
+    // A layout loaded into a source changed its objects.
+    KZ::Sender<int> sourceObjectsChanged;
     // "Maximum of Objects reached".
     void showMaxObjectsDialog();
 

@@ -1,16 +1,17 @@
 // The channel assignment dialog of one source: where its objects' audio comes
 // from (the plug-in's inputs, ticked per object, or a connected send) and the
 // objects' names.
-#include "plugin/editor/sources/SourcesSetup.h"
-
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIChannelAssignment.h"
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "link/ConnectionManager.h"
+#include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/sources/SourcesSetup.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/model/SourceDefaults.h"
@@ -67,7 +68,7 @@ void SourcesSetup::showChannelAssignment(int source)
     name.parent = assignmentId;
     name.layout = fixed({ 30, 20, 400, 20 });
     name.lines = { "Source: " + SourceDefaults::shownName(sources(), source) };
-    name.textColour = juce::Colour(0xff66ccff);
+    name.textColour = KZ::Palette::accent;
     editor.createElementAndLayout<KZ::GUILabel>(name);
 
     KZ::LabelDescription input;
@@ -75,7 +76,7 @@ void SourcesSetup::showChannelAssignment(int source)
     input.parent = assignmentId;
     input.layout = fixed({ 300, 20, 80, 20 });
     input.lines = { "Input:" };
-    input.textColour = juce::Colour(0xff66ccff);
+    input.textColour = KZ::Palette::accent;
     input.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centredRight); };
     editor.createElementAndLayout<KZ::GUILabel>(input);
 
@@ -197,7 +198,7 @@ void SourcesSetup::showChannelAssignment(int source)
         record.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
         editor.createElementAndLayout<KZ::GUILabel>(record);
     };
-    notice(sendNoticeId, { 40, 220, 720, 60 }, 2, juce::Colour(0xff66ccff));
+    notice(sendNoticeId, { 40, 220, 720, 60 }, 2, KZ::Palette::accent);
     notice(fullNoticeId, { 20, 461, 760, 18 }, 1, juce::Colour(0xffffc21a));
     sources().sourcesChanged.connect(dialog, [this] { updateAssignmentNotices(); });
     updateAssignmentControls();
@@ -236,7 +237,7 @@ void SourcesSetup::chooseInput(int itemIndex)
     sources().setSourceSendConnection(source, itemIndex);
     if (auto* box = findInputChoice())
         box->setSelectedItemIndex(linkedSendOf(source), false);
-    rebuildList("listBox_sources");
+    rebuildList(SourcesPageIds::sourcesList);
     if (auto* list = findList(listId))
         list->updateRow(source);
     if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))

@@ -5,12 +5,13 @@
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 
 namespace
 {
 using namespace KZ::DescriptionBuilding;
-const juce::Colour text { 0xff66ccff };
+const juce::Colour text = KZ::Palette::accent;
 } // namespace
 
 AboutWindow::AboutWindow(KZ::PluginEditorCommons& owner, std::function<void()> closed, std::function<void()> showTour)

@@ -5,7 +5,9 @@
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUIListBox.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -53,7 +55,7 @@ void ClassicModeDialog::show(bool toClassic)
     label.lines = { "Switching to CLASSIC mode changes the sources to match", "the selected output format.",
                     "Not usable automation lanes will be removed.",
                     "Your output channel format might change due to number of input channels.", "Proceed?" };
-    label.textColour = juce::Colour(0xff66ccff);
+    label.textColour = KZ::Palette::accent;
     label.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
     editor.createElementAndLayout<KZ::GUILabel>(label);
 
@@ -77,7 +79,7 @@ void ClassicModeDialog::proceed()
 {
     processor.setMode(true);
     closeLater();
-    if (auto* list = dynamic_cast<KZ::GUIListBox*>(editor.findElement("listBox_sources")))
+    if (auto* list = dynamic_cast<KZ::GUIListBox*>(editor.findElement(SourcesPageIds::sourcesList)))
     {
         list->updateContent();
         list->setVisible(true, 0);

@@ -3,6 +3,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -83,7 +84,7 @@ void ErrorPopup::show()
     caption.layout = fixed({ 0, 0, 80, 20 });
     caption.depth = 504;
     caption.lines = { "OK" };
-    caption.textColour = juce::Colour(0xff66ccff);
+    caption.textColour = KZ::Palette::accent;
     caption.setup = [font = editor.font](KZ::GUILabel& l) {
         l.setJustification(juce::Justification::centred);
         l.setFont(font.withHeight(14.0f));

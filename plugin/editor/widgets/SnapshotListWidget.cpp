@@ -5,6 +5,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
+#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
@@ -97,7 +98,7 @@ void SnapshotListWidget::createRowContent(int row, const KZ::ElementDescription&
     number.depth = d + 1;
     number.layout = [](int, const Anchors&) { return juce::Rectangle<int>(10, 10, 40, 20); };
     number.lines = { "" };
-    number.textColour = juce::Colour(0xff66ccff);
+    number.textColour = KZ::Palette::accent;
     number.setup = [row](KZ::GUILabel& l) {
         l.setJustification(juce::Justification::right);
         l.setTextureKey("rowNum" + juce::String(row));
@@ -114,7 +115,7 @@ void SnapshotListWidget::createRowContent(int row, const KZ::ElementDescription&
     name.textureKey = "snapshotname" + juce::String(row);
     name.maxLength = maxNameLength;
     name.setup = [this, rowId](KZ::GUITextField& field) {
-        WidgetDialogs::showOnlyText(field.textEditor, juce::Colour(0xff66ccff));
+        WidgetDialogs::showOnlyText(field.textEditor, KZ::Palette::accent);
         // Only what the user typed renames; the list's own texts come back as refreshes.
         field.editingEnded.connect(this, [this, rowId, &field] {
             const int row = rowShownBy(rowId);

@@ -4,7 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstring>
+
+namespace
+{
+// How often this process looked up its own executable: the toolkit's host
+// detection does, through this call (the toolkit's library finds it here).
+std::atomic<int> executableLookups { 0 };
+} // namespace
+
+extern "C" ssize_t readlink(const char* path, char* buffer, size_t size)
+{
+    using Real = ssize_t (*)(const char*, char*, size_t);
+    static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "readlink"));
+    if (std::strcmp(path, "/proc/self/exe") == 0)
+        ++executableLookups;
+    return real(path, buffer, size);
+}
 
 namespace
 {
@@ -204,4 +225,19 @@ TEST(UndoRedo, ParameterEditsUndoAndRedoTellingTheHostEachTime)
     ASSERT_TRUE(p.undoManager.undo());
     EXPECT_EQ(a.getValue(), 0.25f);
     p.removeListener(&host);
+}
+
+// Hosts read every parameter's name whenever the plug-in says they changed;
+// the host is known once per process, not looked up again for each name.
+TEST(AudioParameter, NamesAreReadWithoutLookingUpTheHostEachTime)
+{
+    TestProcessor p;
+    const auto parameters = p.getParameters();
+    ASSERT_FALSE(parameters.isEmpty());
+    parameters[0]->getName(100);
+    const int before = executableLookups.load();
+    for (int round = 0; round < 100; ++round)
+        for (auto* parameter : parameters)
+            parameter->getName(100);
+    EXPECT_EQ(executableLookups.load() - before, 0);
 }

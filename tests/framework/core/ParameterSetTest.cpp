@@ -130,3 +130,71 @@ TEST(ParameterSet, ReadingMatchesByPositionAndTakesOddElementsAsTheySay)
     missing.readFromXml(*root, 7);
     EXPECT_EQ(missing.size(), 0u);
 }
+
+// A state is read element by element however it is built: what no owner
+// writes is not read. An element with more attributes than the longest path
+// has is skipped (the toolkit finds each attribute by walking from the
+// first), and once a restore has made as many identifiers as a real state
+// holds, an item bringing yet another text is skipped (the toolkit pools
+// them in one sorted list, inserted into one by one).
+TEST(ParameterSet, ElementsBeyondWhatOwnersWriteAreNotRead)
+{
+    juce::XmlElement root("R");
+    auto* set = root.createNewChildElement("ParameterSet0");
+    auto addItem = [set](const char* tag, int pathLength, const juce::String& pathText, const char* value = "v") {
+        auto* item = set->createNewChildElement(tag);
+        for (int i = 0; i < pathLength; ++i)
+            item->setAttribute("Spc" + juce::String(i), pathText);
+        item->setAttribute("value", value);
+    };
+    addItem("Longest", 16, "deep", "longest");
+    addItem("Wide", 17, "deep");
+    addItem("Wider", 2000, "deep");
+    const int distinct = 20000;
+    for (int i = 0; i < distinct; ++i)
+        addItem("Many", 1, "text" + juce::String(i));
+    addItem("Longest", 1, "text1", "known"); // texts already made cost nothing
+
+    ParameterSet read;
+    read.readFromXml(root, 0);
+    EXPECT_EQ(read.find("Longest", std::vector<juce::Identifier>(16, "deep")).second, "longest");
+    EXPECT_FALSE(read.find("Wide", std::vector<juce::Identifier>(17, "deep")).first);
+    EXPECT_FALSE(read.find("Wider", std::vector<juce::Identifier>(2000, "deep")).first);
+    // "Longest", "deep", "Many" and the first texts fill the budget.
+    const int kept = static_cast<int>(ParameterSet::IdentifierBudget::defaultLimit) - 3;
+    EXPECT_TRUE(read.find("Many", { juce::Identifier("text" + juce::String(kept - 1)) }).first);
+    EXPECT_FALSE(read.find("Many", { juce::Identifier("text" + juce::String(kept)) }).first);
+    EXPECT_FALSE(read.find("Many", { juce::Identifier("text" + juce::String(distinct - 1)) }).first);
+    EXPECT_EQ(read.find("Longest", { "text1" }).second, "known");
+    EXPECT_EQ(read.size(), static_cast<size_t>(kept + 2));
+}
+
+// Look-ups go through an index of the first item of each key and path; every
+// edit keeps it pointing at the first one.
+TEST(ParameterSet, FindGivesTheFirstMatchAfterEveryKindOfEdit)
+{
+    ParameterSet set;
+    set.add(gain, { object }, "first");
+    set.add(gain, { object }, "second");
+    set.add(gain, { level }, "l1");
+    set.add(other, {}, "o");
+    EXPECT_EQ(set.find(gain, { object }).second, "first");
+
+    set.remove(gain, { level });
+    EXPECT_EQ(set.find(gain, { object }).second, "first");
+    EXPECT_FALSE(set.find(gain, { level }).first);
+    set.setName("N");
+    EXPECT_EQ(set.find(gain, { object }).second, "first");
+    EXPECT_EQ(set.getName(), "N");
+
+    ParameterSet copy;
+    copy.assign(set);
+    copy.append(set);
+    EXPECT_EQ(copy.find(gain, { object }).second, "first");
+    EXPECT_EQ(copy.size(), 2 * set.size());
+    set.clear();
+    EXPECT_FALSE(set.find(gain, { object }).first);
+    set.add(gain, { object }, "again");
+    EXPECT_EQ(set.find(gain, { object }).second, "again");
+    EXPECT_EQ(copy.find(other, {}).second, "o");
+}

@@ -339,3 +339,28 @@ TEST_F(HandlerFixture, RestoreWhileAudioRendersBackToBackHoldsTheAudioUntilTheWh
     }
     EXPECT_EQ(out.getSample(0, length - 1), 1.0f);
 }
+
+// The slots are found in one walk over the root's children and no more are
+// kept than the snapshot list shows; the shared part is still the first child.
+TEST_F(HandlerFixture, AStateOfMoreSlotsThanTheListHoldsKeepsTheFirstOnes)
+{
+    juce::XmlElement root(processor.getStateTag());
+    ParameterSet shared;
+    shared.add("Owner", { "sharedValue" }, "restored");
+    shared.writeToXml(root, 0);
+    for (int k = 0; k < 3 * PluginStateHandler::maxSlots; ++k)
+    {
+        ParameterSet slot;
+        slot.setName("S" + juce::String(k));
+        slot.add("Owner", { "slotValue" }, "v" + juce::String(k));
+        slot.writeToXml(root, k + 1);
+    }
+    handler.readFromXml(root);
+    ASSERT_EQ(handler.getNumSlots(), PluginStateHandler::maxSlots);
+    EXPECT_EQ(handler.getSlotName(PluginStateHandler::maxSlots - 1),
+              "S" + juce::String(PluginStateHandler::maxSlots - 1));
+    EXPECT_EQ(source.slotValue, "v0");
+    EXPECT_EQ(source.sharedValue, "restored");
+    handler.switchToSlot(PluginStateHandler::maxSlots - 1, false);
+    EXPECT_EQ(source.slotValue, "v" + juce::String(PluginStateHandler::maxSlots - 1));
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace
@@ -152,6 +153,119 @@ TEST(PluginStateHooks, RestorePostedForADeletedProcessorDoesNothing)
     }
     pumpMessages(100);
     SUCCEED();
+}
+
+// Offline, the first block after a restore the host asked for on another
+// thread renders with the restored state: the audio waits for the message
+// thread to apply it. In real time it does not wait, nor can a block that the
+// message thread itself renders.
+TEST(PluginStateHooks, OfflineBlocksWaitForARestorePostedFromAnotherThread)
+{
+    TestProcessor source;
+    nameAndSet(source, "Level", 0.5f);
+    const auto block = stateOf(source);
+
+    enum class Audio
+    {
+        offline,
+        realTime,
+        offlineOnTheMessageThread
+    };
+    for (const auto audio : { Audio::offline, Audio::realTime, Audio::offlineOnTheMessageThread })
+    {
+        SCOPED_TRACE(static_cast<int>(audio));
+        TestProcessor p;
+        p.setNonRealtime(audio != Audio::realTime);
+        p.prepareToPlay(44100.0, 256);
+        std::vector<float> seen;
+        p.getKernel().onProcess = [&] { seen.push_back(valueOf(p)); };
+        std::thread host([&] { p.setStateInformation(block.getData(), static_cast<int>(block.getSize())); });
+        host.join();
+        EXPECT_TRUE(p.isRestorePending());
+
+        auto renderOneBlock = [&p] {
+            juce::AudioBuffer<float> buffer(2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            p.processBlock(buffer, midi);
+        };
+        if (audio == Audio::offlineOnTheMessageThread)
+            renderOneBlock();
+        else
+        {
+            std::thread audioThread(renderOneBlock);
+            if (audio == Audio::realTime)
+                audioThread.join();
+            else
+            {
+                // The message thread gets to the restore only a while later.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                pumpMessages(100);
+                audioThread.join();
+            }
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0], audio == Audio::offline ? 0.5f : 0.0f);
+        pumpMessages(100);
+        EXPECT_FALSE(p.isRestorePending());
+        EXPECT_EQ(valueOf(p), 0.5f);
+    }
+}
+
+// States are read in time linear in their size: the toolkit's parser pools
+// every different tag and attribute name, so a state of more names than any
+// of ours is refused whole; other junk is passed over and the rest restores.
+TEST(PluginStateHooks, StatesOfJunkAreRefusedOrRestoreWithoutIt)
+{
+    TestProcessor source;
+    nameAndSet(source, "Level", 0.75f);
+    const auto saved = stateOf(source);
+    const auto text = juce::String::fromUTF8(
+        static_cast<const char*>(saved.getData()) + 8,
+        static_cast<int>(juce::ByteOrder::littleEndianInt(static_cast<const char*>(saved.getData()) + 4)));
+    const juce::String marker = "<ParameterSet0>";
+    ASSERT_TRUE(text.contains(marker));
+    auto withJunk = [&](const juce::String& junk) {
+        return (text.upToFirstOccurrenceOf(marker, true, false) + junk
+                + text.fromFirstOccurrenceOf(marker, false, false))
+            .toStdString();
+    };
+    auto element = [](int attributes, bool distinctNames) {
+        juce::MemoryOutputStream out;
+        out << "<Junk";
+        for (int i = 0; i < attributes; ++i)
+            out << " Spc" << (distinctNames ? i : 0) << "=\"a\"";
+        out << " value=\"x\"/>";
+        return out.toString();
+    };
+    juce::MemoryOutputStream slots;
+    for (int i = 0; i < 3 * KZ::PluginStateHandler::maxSlots; ++i)
+        slots << "<ParameterSet/>";
+    const auto manySlots = text.replace("</TestProduct_pluginstate>", slots.toString() + "</TestProduct_pluginstate>");
+
+    struct Case
+    {
+        std::string state;
+        bool restores;
+        const char* what;
+    };
+    const Case cases[] = {
+        { withJunk(element(20000, true)), false, "one element of 20000 attribute names" },
+        { withJunk(element(20000, false)), true, "one element of 20000 attributes of one name" },
+        { manySlots.toStdString(), true, "300 more slots of one name" },
+    };
+    for (const auto& c : cases)
+    {
+        TestProcessor p;
+        nameAndSet(p, "Other", 0.25f);
+        const auto before = stateOf(p);
+        const auto block = rawBlock(c.state);
+        p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+        EXPECT_EQ(valueOf(p), c.restores ? 0.75f : 0.25f) << c.what;
+        EXPECT_EQ(stateOf(p) == before, ! c.restores) << c.what;
+        EXPECT_FALSE(stateOf(p).toString().contains("Junk")) << c.what;
+        EXPECT_LE(p.getStateHandler().getNumSlots(), KZ::PluginStateHandler::maxSlots) << c.what;
+    }
 }
 
 TEST(PluginStateHooks, NudgeMovesThePlaceholderByTheConstantAndWraps)

@@ -4,6 +4,7 @@
 // kernel bases can be driven below the plug-in format.
 #include "framework/core/PluginProcessorBase.h"
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     std::mutex& getLock() override { return lock; }
     void process(int numSamples, bool bypassed, juce::MidiBuffer&) override
     {
+        if (onProcess)
+            onProcess();
         chunkLengths.push_back(numSamples);
         bypassFlags.push_back(bypassed);
         extraBuffersZero = true;
@@ -38,6 +41,7 @@ public:
     }
 
     float wetGain = 0.5f;
+    std::function<void()> onProcess; // on the audio thread, at the start of each chunk
     std::vector<int> chunkLengths;
     std::vector<bool> bypassFlags;
     bool extraBuffersZero = true;

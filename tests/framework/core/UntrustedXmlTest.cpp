@@ -85,3 +85,46 @@ TEST(UntrustedXml, ParsesOnlySafeTextAndFilesWithinTheSizeLimit)
     EXPECT_EQ(KZ::parseUntrustedXmlFile(file.getFile(), small), nullptr);
     EXPECT_EQ(KZ::parseUntrustedXmlFile(juce::File("/nonexistent/x.xml")), nullptr);
 }
+
+// The parser pools every tag and attribute name in one sorted list, inserting
+// each new one: a text of many different names takes time quadratic in their
+// number. Texts of more names than the limit are refused; repeated names,
+// values and a layout's one tag per speaker are not.
+TEST(UntrustedXml, RefusesTextsOfMoreDifferentNamesThanTheLimit)
+{
+    const auto limit = static_cast<int>(KZ::XmlLimits().maxNames);
+    auto elements = [](int n, bool distinctTags) {
+        std::string text = "<root>";
+        for (int i = 0; i < n; ++i)
+            text +=
+                distinctTags ? "<C" + std::to_string(i) + " name=\"x\"/>" : "<C name=\"" + std::to_string(i) + "\"/>";
+        return text + "</root>";
+    };
+    auto attributes = [](int n, bool distinctNames) {
+        std::string text = "<root><item";
+        for (int i = 0; i < n; ++i)
+            text += distinctNames ? " Spc" + std::to_string(i) + "=\"a\"" : " Spc0=\"" + std::to_string(i) + "\"";
+        return text + " value=\"x\"/></root>";
+    };
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        const char* why;
+    };
+    const Case cases[] = {
+        { elements(limit - 2, true), true, "a tag per speaker up to the limit, with the root's and the attribute's" },
+        { elements(limit, true), false, "more different tags than the limit" },
+        { elements(100000, false), true, "one tag repeated" },
+        { attributes(limit, true), false, "one element of more different attribute names than the limit" },
+        { attributes(100000, false), true, "one attribute name repeated" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(safe(c.text), c.ok) << c.why;
+
+    // Closing tags repeat names already counted.
+    std::string closed = "<root>";
+    for (int i = 0; i < limit - 2; ++i)
+        closed += "<C" + std::to_string(i) + "></C" + std::to_string(i) + ">";
+    EXPECT_TRUE(safe(closed + "</root>"));
+}

@@ -226,3 +226,44 @@ TEST(AutomationState, RestoringAnEqualValueEmitsNothingAndMissingChannelsEmpty)
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(p->getNumChannels(), 0);
 }
+
+// A host reads every parameter's name whenever it is told they changed: a
+// restore of the most lanes a state may hold tells it once, with the names
+// already in place, whatever lanes it replaces.
+TEST(AutomationState, ARestoreOfEveryLaneTellsTheHostOnce)
+{
+    juce::XmlElement root("TessarilCorvallo_pluginstate");
+    {
+        Instance a;
+        while (a.manager.getNumLanes() < AutomationManager::maxStoredLanes)
+        {
+            const int lane = a.manager.createLane() - 1;
+            a.manager.setLaneName(lane, "Lane " + juce::String(lane));
+        }
+        a.manager.addToLane(a.row(0), 0);
+        a.manager.addToLane(a.row(1), 0);
+        a.manager.setLaneStart(0, 20);
+        a.processor.getStateHandler().writeToXml(root);
+    }
+
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            announcements += details.parameterInfoChanged ? 1 : 0;
+        }
+        int announcements = 0;
+    };
+    Instance b;
+    for (int i = 0; i < 5; ++i)
+        b.manager.setLaneName(b.manager.createLane() - 1, "Old");
+    Host host;
+    b.processor.addListener(&host);
+    b.processor.getStateHandler().readFromXml(root);
+    b.processor.removeListener(&host);
+    EXPECT_EQ(host.announcements, 1);
+    ASSERT_EQ(b.manager.getNumLanes(), AutomationManager::maxStoredLanes);
+    EXPECT_EQ(b.manager.getLaneName(AutomationManager::maxStoredLanes - 1), "Lane 511");
+    EXPECT_EQ(b.host(21).getName(100), "Lane 0 Y");
+}

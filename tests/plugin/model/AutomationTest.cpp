@@ -192,6 +192,51 @@ TEST_F(AutomationFixture, FreeStartsSkipTakenSlotsAndWideLanesNeedRoom)
     EXPECT_EQ(AutomationManager::laneWidthFor("Mixing"), 1);
 }
 
+// Two lanes on one host slot would both write it and both follow the host:
+// a start onto another lane's slots is refused and the lane stays put.
+TEST_F(AutomationFixture, ALaneIsNotPlacedOnAnotherLanesSlots)
+{
+    const int below = manager.createLane() - 1;
+    manager.addToLane(addPosition("S0", 0.25f, 0.25f, 0.25f), below);
+    ASSERT_TRUE(manager.setLaneStart(below, 4)); // slots 4-6
+    const int moving = manager.createLane() - 1;
+    manager.addToLane(addPosition("S1", 0.75f, 0.75f, 0.75f), moving);
+    ASSERT_TRUE(manager.setLaneStart(moving, 20));
+    const int empty = manager.createLane() - 1;
+
+    const struct
+    {
+        int lane, start;
+        bool refused;
+    } cases[] = {
+        // Three rows beside slots 4-6, across their ends, and beyond the last slot.
+        { moving, 1, false },
+        { moving, 2, true },
+        { moving, 4, true },
+        { moving, 6, true },
+        { moving, 7, false },
+        { moving, 510, true },
+        { moving, -1, false },
+        // An empty lane takes one slot.
+        { empty, 3, false },
+        { empty, 4, true },
+        { empty, 6, true },
+        { empty, 7, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("lane " + std::to_string(c.lane) + " at " + std::to_string(c.start));
+        const int before = manager.getLaneStart(c.lane);
+        EXPECT_EQ(manager.setLaneStart(c.lane, c.start), ! c.refused);
+        EXPECT_EQ(manager.getLaneStart(c.lane), c.refused ? before : c.start);
+        EXPECT_EQ(manager.getLaneStart(below), 4);
+        for (int slot = 4; slot < 7; ++slot)
+            EXPECT_FLOAT_EQ(host(slot).getValue(), 0.25f) << "slot " << slot;
+        if (! c.refused)
+            manager.setLaneStart(c.lane, -1);
+    }
+}
+
 TEST_F(AutomationFixture, WideParameterNeedsThatManyConsecutiveFreeSlots)
 {
     addSingle("Front 4kHz", "Tail EQ Band 4kHz", "Spatial EQ");

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <thread>
 
 namespace
@@ -724,6 +725,67 @@ TEST_F(AudioRoad, SkippingTheStagesWhileIdleLeavesTheNextBurstAsAFullRenderWould
             expectSame(k);
         }
         EXPECT_GT(a.getMagnitude(0, 0, 512), 1.0e-4f);
+    }
+}
+
+// Host input the room cannot carry: a block of a channel holding NaN or
+// infinity sounds as that block in silence, and samples beyond +100 dB full
+// scale as at that level; the output stays finite and sounds on. Against
+// twin instances fed the mended input itself, so ordinary input is untouched.
+TEST_F(AudioRoad, NonFiniteOrHugeHostInputIsSilenceOrClippedForItsBlock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float bad;
+        float mended; // what the bad samples sound as; NaN: the channel's whole block is silence
+    };
+    const Case cases[] = {
+        { "NaN", nan, nan },
+        { "infinity", inf, nan },
+        { "minus infinity", -inf, nan },
+        { "3e38", 3.0e38f, AudioKernel::maxInputMagnitude },
+        { "-3e38", -3.0e38f, -AudioKernel::maxInputMagnitude },
+    };
+    const int badBlock = 5, badChannel = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PluginProcessor fed, twin;
+        for (auto* p : { &fed, &twin })
+            prepareOffline(*p, 48000.0, 512);
+        juce::AudioBuffer<float> a(2, 512), b(2, 512);
+        juce::MidiBuffer midi;
+        juce::Random random(21);
+        for (int k = 0; k < 40; ++k)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    a.setSample(ch, i, 0.5f * (random.nextFloat() - 0.5f));
+            b.makeCopyOf(a);
+            if (k == badBlock)
+            {
+                for (int i = 100; i < 110; ++i)
+                    a.setSample(badChannel, i, c.bad);
+                if (std::isnan(c.mended))
+                    b.clear(badChannel, 0, 512);
+                else
+                    for (int i = 100; i < 110; ++i)
+                        b.setSample(badChannel, i, c.mended);
+            }
+            fed.processBlock(a, midi);
+            twin.processBlock(b, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                {
+                    ASSERT_TRUE(std::isfinite(a.getSample(ch, i))) << "block " << k;
+                    ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i))
+                        << "block " << k << ", channel " << ch << " at " << i;
+                }
+        }
+        EXPECT_GT(a.getMagnitude(0, 0, 512), 1.0e-3f);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "plugin/processor/PluginProcessor.h"
 
+#include "plugin/model/AutomationManager.h"
+#include "plugin/model/SourcesManager.h"
+
 #include "tests/support/TestLayouts.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +108,51 @@ TEST(PluginProcessor, ClassicModeIsHostStateAndIsAnnouncedTwiceOnRestore)
     juce::XmlElement bare("TessarilCorvallo_pluginstate");
     q.getStateHandler().readFromXml(bare);
     EXPECT_FALSE(q.getMode());
+}
+
+// A host reads every parameter's name whenever it is told they changed: a
+// whole restore (sources going and coming, lanes, Classic Mode) tells it
+// once, with the restored names in place.
+TEST(PluginProcessor, AHostRestoreTellsTheHostOfParameterNamesOnce)
+{
+    juce::MemoryBlock state;
+    {
+        PluginProcessor a;
+        while (a.getSourcesManager().getNumSources() < 4)
+            a.getSourcesManager().addSource();
+        auto& automation = a.getAutomationManager();
+        for (const auto* id : { "Width (X)", "Length (Y)", "Density" })
+            automation.automateParameter(id);
+        ASSERT_EQ(automation.getNumLanes(), 3);
+        a.getStateInformation(state);
+    }
+
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor* processor, const ChangeDetails& details) override
+        {
+            if (! details.parameterInfoChanged)
+                return;
+            ++announcements;
+            firstName = processor->getParameters()[0]->getName(100);
+        }
+        int announcements = 0;
+        juce::String firstName;
+    };
+    PluginProcessor b;
+    while (b.getSourcesManager().getNumSources() < 7)
+        b.getSourcesManager().addSource();
+    b.getAutomationManager().automateParameter("Density");
+    Host host;
+    b.addListener(&host);
+    b.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    b.removeListener(&host);
+    EXPECT_EQ(host.announcements, 1);
+    EXPECT_EQ(b.getSourcesManager().getNumSources(), 4);
+    EXPECT_EQ(b.getAutomationManager().getNumLanes(), 3);
+    EXPECT_EQ(host.firstName, b.getParameters()[0]->getName(100));
+    EXPECT_EQ(host.firstName, "Width (X)");
 }
 
 TEST(PluginProcessor, WarningsAreSetAnnouncedAndRemovedQuietly)

@@ -252,6 +252,74 @@ TEST_F(ReverbStateFixture, DamagedStateValuesAreClampedAndSavedBackInRange)
         EXPECT_TRUE(p->getRawValue() >= 0.0f && p->getRawValue() <= 1.0f) << p->getId();
 }
 
+// Not a number or infinite is no setting at all: such stored values restore
+// each control's default (a room whose switches and levels all read 0 is
+// silent), and the rest of the state restores as it was saved.
+TEST_F(ReverbStateFixture, NonFiniteStoredValuesRestoreTheDefaults)
+{
+    instance.randomise(3);
+    const Instance fresh;
+    const int keptIndex = reverb.lengthParameter->getIndex();
+    for (const char* text : { "nan", "-nan", "inf", "-inf", "1e999" })
+    {
+        auto saved = instance.stateXml();
+        for (auto* set : saved.getChildIterator())
+            for (auto* item : set->getChildIterator())
+                if (item->getTagName() == "AutomatableParameter" && item->getStringAttribute("Spc1") == "value"
+                    && item->getStringAttribute("Spc0").getIntValue() != keptIndex)
+                    item->setAttribute("value", text);
+
+        Instance restored;
+        restored.randomise(5);
+        restored.processor.getStateHandler().readFromXml(saved);
+        for (auto* p : restored.all())
+        {
+            if (p == restored.reverb->lengthParameter.get())
+                continue;
+            EXPECT_EQ(p->getRawValue(), p->getDefaultValue()) << p->getId() << " from " << text;
+        }
+        EXPECT_EQ(restored.reverb->lengthParameter->getRawValue(), reverb.lengthParameter->getRawValue()) << text;
+        EXPECT_EQ(restored.engine->room(7), fresh.engine->room(7)) << "dry on, from " << text;
+        EXPECT_EQ(restored.engine->room(8), fresh.engine->room(8)) << "wet on, from " << text;
+    }
+}
+
+// A stored index beyond what the counter hands out (INT_MAX made it overflow
+// on the next index) is damage: that anchor and its items are not taken, the
+// parameter keeps its index and value, and the rest restores.
+TEST_F(ReverbStateFixture, StoredIndicesBeyondTheCounterAreNotTaken)
+{
+    instance.randomise(9);
+    const int width = reverb.widthParameter->getIndex();
+    for (const char* stored : { "2147483647", "2147483646", "16777217", "-1" })
+    {
+        auto saved = instance.stateXml();
+        bool damaged = false;
+        for (auto* set : saved.getChildIterator())
+        {
+            for (auto* item : set->getChildIterator())
+                if (item->getTagName() == "Reverb" && item->getStringAttribute("value") == juce::String(width))
+                {
+                    item->setAttribute("value", stored);
+                    damaged = true;
+                }
+            auto* junk = set->createNewChildElement("AutomatableParameter");
+            junk->setAttribute("Spc0", stored);
+            junk->setAttribute("Spc1", "value");
+            junk->setAttribute("value", "0.9");
+        }
+        ASSERT_TRUE(damaged);
+
+        Instance restored;
+        const float widthBefore = restored.reverb->widthParameter->getRawValue();
+        restored.processor.getStateHandler().readFromXml(saved);
+        EXPECT_EQ(restored.reverb->widthParameter->getIndex(), width) << stored;
+        EXPECT_EQ(restored.reverb->widthParameter->getRawValue(), widthBefore) << stored;
+        EXPECT_EQ(restored.reverb->lengthParameter->getRawValue(), reverb.lengthParameter->getRawValue()) << stored;
+        EXPECT_LE(restored.automation.getNextIndex(), AutomatableParameter::maxStoredIndex) << stored;
+    }
+}
+
 TEST_F(ReverbStateFixture, APresetRoundTripsWhatItCarriesAndKeepsTheRest)
 {
     instance.randomise(11);

@@ -65,6 +65,40 @@ void press(KZ::GUIButton& button, juce::ModifierKeys mods = juce::ModifierKeys::
     inner.mouseUp(e);
 }
 
+// A user's click at the middle of an element, with the real pointer through
+// the display; then time enough that the next click is no double-click.
+void clickWithPointer(KZ::GUIElement* element)
+{
+    ASSERT_NE(element, nullptr);
+    ASSERT_FALSE(element->getComponents().empty());
+    auto* target = element->getComponents().front();
+    ASSERT_TRUE(target->isShowing()) << element->getId();
+    ASSERT_TRUE(TestHost::clickScreenAt(target->getScreenBounds().getCentre())) << "no X test extension";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+}
+
+// Opens the box's menu with the pointer and clicks its item `index`.
+void chooseWithPointer(KZ::GUIComboBox* box, int index)
+{
+    ASSERT_NE(box, nullptr);
+    // The menu is the topmost modal window while it is open.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    const int windows = modal.getNumModalComponents();
+    clickWithPointer(box);
+    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() > windows; }, 5000)) << "no menu opened";
+    auto* menu = modal.getModalComponent(0);
+    ASSERT_TRUE(pumpUntil([&] { return menu->isShowing() && menu->getNumChildComponents() > index; }, 5000));
+    std::vector<juce::Component*> items;
+    for (int i = 0; i < menu->getNumChildComponents(); ++i)
+        if (menu->getChildComponent(i)->isShowing() && menu->getChildComponent(i)->getHeight() > 0)
+            items.push_back(menu->getChildComponent(i));
+    std::sort(items.begin(), items.end(), [](auto* a, auto* b) { return a->getY() < b->getY(); });
+    ASSERT_GT(static_cast<int>(items.size()), index);
+    ASSERT_TRUE(TestHost::clickScreenAt(items[static_cast<size_t>(index)]->getScreenBounds().getCentre()));
+    ASSERT_TRUE(pumpUntil([&] { return modal.getNumModalComponents() == windows; }, 5000)) << "the menu stays open";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+}
+
 // The main editor made by its processor, in a window, on the reverb page.
 class AutomationOnDisplay : public MainEditorOnDisplay
 {
@@ -484,6 +518,48 @@ TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
     ASSERT_TRUE(pumpUntil([&] { return menu().getLaneSetup() == nullptr; }, 5000));
     EXPECT_EQ(a.getLaneStart(0), 0);
     EXPECT_EQ(a.getLaneRowCount(0), 3);
+}
+
+// A state restore moves another lane onto the slots the open dialog offered:
+// the dialog offers only what is free then, and the user's pick lands there.
+TEST_F(AutomationOnDisplay, TheOpenLaneSetupDialogOffersTheSlotsFreeAfterARestore)
+{
+    auto& a = automation();
+    processor.getSourcesManager().addSource();
+    a.createLane();
+    a.addToLane(
+        { a.findParameter("X", "Listener"), a.findParameter("Y", "Listener"), a.findParameter("Z", "Listener") }, 0);
+    const int lane = a.createLane() - 1;
+    a.addToLane({ a.findParameter("X", "1 - "), a.findParameter("Y", "1 - "), a.findParameter("Z", "1 - ") }, lane);
+    ASSERT_EQ(a.getLaneRowCount(lane), 3);
+    // The session to restore has the listener's lane on slots 1-3.
+    ASSERT_TRUE(a.setLaneStart(0, 0));
+    juce::MemoryBlock session;
+    processor.getStateInformation(session);
+    ASSERT_TRUE(a.setLaneStart(0, -1));
+
+    openTab("button_reverb_automation");
+    clickWithPointer(find<KZ::GUIButton>(laneList().getRowElementId(lane) + "setup"));
+    settle();
+    ASSERT_NE(menu().getLaneSetup(), nullptr);
+    auto* slots = find<KZ::GUIComboBox>("comboBox_laneGroupAudioParameter");
+    ASSERT_NE(slots, nullptr);
+    ASSERT_GT(slots->comboBox.getNumItems(), 1);
+    EXPECT_EQ(slots->getItemText(1), "1-3");
+
+    processor.setStateInformation(session.getData(), static_cast<int>(session.getSize()));
+    settle();
+    ASSERT_EQ(a.getNumLanes(), 2);
+    ASSERT_EQ(a.getLaneStart(0), 0);
+    ASSERT_NE(menu().getLaneSetup(), nullptr);
+    ASSERT_GT(slots->comboBox.getNumItems(), 1);
+    EXPECT_EQ(slots->getItemText(1), "4-6");
+
+    chooseWithPointer(slots, 1);
+    EXPECT_EQ(a.getLaneStart(lane), 3);
+    EXPECT_EQ(a.getLaneStart(0), 0);
+    EXPECT_EQ(slots->getText(), "4-6");
+    shootDialog(AutomationLaneSetup::windowId, "automation-lane-setup-after-restore.png");
 }
 
 // The value dialog shows one knob per host slot of a one- to three-row lane;

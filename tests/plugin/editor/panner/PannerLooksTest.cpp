@@ -6,6 +6,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUIListBox.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
@@ -32,7 +33,7 @@ protected:
         if (! opened())
             return;
         ASSERT_NE(ours->panner, nullptr);
-        list = dynamic_cast<KZ::GUIListBox*>(ours->findElement("listBox_sources"));
+        list = dynamic_cast<KZ::GUIListBox*>(ours->findElement(SourcesPageIds::sourcesList));
         ASSERT_NE(list, nullptr);
     }
 

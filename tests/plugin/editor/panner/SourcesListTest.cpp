@@ -1,5 +1,7 @@
 // The sources list, the page's buttons and knobs in the main editor, driven
 // by real mouse events at the elements' places.
+#include "plugin/editor/panner/SourcesList.h"
+
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIComboBox.h"
@@ -7,8 +9,8 @@
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/GUIMetering.h"
 #include "framework/gui/GUISlider.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/PannerBackground.h"
-#include "plugin/editor/panner/SourcesList.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
@@ -83,7 +85,7 @@ protected:
         SourcesPageEditor::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        list = dynamic_cast<KZ::GUIListBox*>(ours->findElement("listBox_sources"));
+        list = dynamic_cast<KZ::GUIListBox*>(ours->findElement(SourcesPageIds::sourcesList));
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->getModel(), ours->sourcesList.get());
     }

@@ -1,12 +1,12 @@
 // The sources panning page in the main editor, as its processor makes it.
-#include "tests/plugin/editor/panner/SourcesPageEditor.h"
-
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
+#include "tests/plugin/editor/panner/SourcesPageEditor.h"
 
 #include <set>
 
@@ -53,7 +53,8 @@ TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
         for (const auto& e : expected)
             EXPECT_EQ(boundsOf(e.id), size.expected(e.small, e.large)) << e.id;
         // The list box has no component of its own: its bounds are the page's.
-        EXPECT_EQ(ours->findElement("listBox_sources")->getBounds(), size.expected(R(35, 57, 210, 586), R(35, 57, 210, 1834)));
+        EXPECT_EQ(ours->findElement(SourcesPageIds::sourcesList)->getBounds(),
+                  size.expected(R(35, 57, 210, 586), R(35, 57, 210, 1834)));
         if (! size.wide && ! size.tall)
             shot("sources-page.png");
     }

@@ -6,6 +6,7 @@
 #include "framework/gui/GUIMetering.h"
 #include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -235,7 +236,7 @@ TEST(MainEditorAtRest, MetersFallToRestThenItRests)
     MainEditor e;
     ASSERT_NE(e.view, nullptr);
     auto& view = *e.view;
-    auto* list = e.ours->findElement("listBox_sources");
+    auto* list = e.ours->findElement(SourcesPageIds::sourcesList);
     ASSERT_NE(list, nullptr);
     KZ::GUIMetering* meter = nullptr;
     for (const auto& entry : e.ours->getElements())

@@ -2,9 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The look-and-feel's colours the pictures are painted in: ground, panels,
-// lines and the accent.
-namespace Palette
+// The look-and-feel's colours, which the editors draw and the artwork
+// generator paints their pictures in: ground, panels, lines and the accent.
+namespace KZ::Palette
 {
 inline const juce::Colour ground { 0xff121518 };
 inline const juce::Colour panel { 0xff1b2126 };
@@ -12,4 +12,4 @@ inline const juce::Colour raised { 0xff232c32 };
 inline const juce::Colour line { 0xff2f3a42 };
 inline const juce::Colour accent { 0xff66ccff };
 inline const juce::Colour pale { 0xffb2e5ff };
-} // namespace Palette
+} // namespace KZ::Palette
