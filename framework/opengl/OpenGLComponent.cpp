@@ -4,6 +4,9 @@
 
 #if JUCE_LINUX
 #include <X11/Xlib.h>
+
+// The context's connection to the X server, as the toolkit's GL context uses it.
+extern "C" Display* glXGetCurrentDisplay();
 #endif
 
 namespace KZ
@@ -59,9 +62,40 @@ struct OpenGLComponent::WindowQuery
         return attributes.map_state == IsViewable;
     }
 
+    // The toolkit reads its X events on the message thread when its connection
+    // has data to read. A round trip of the render thread's on that connection
+    // (the buffer swap) can move events that have just come in off the socket
+    // into the connection's queue: nothing then wakes the toolkit for them, and
+    // a key or click waits there until the server sends something else. An
+    // event of our own, sent to the surface's window, wakes it; it then reads
+    // the whole queue in order.
+    void wakeForQueuedEvents(void* connection, void* nativeWindow)
+    {
+        auto* toolkitDisplay = static_cast<Display*>(connection);
+        if (toolkitDisplay == nullptr || nativeWindow == nullptr || XEventsQueued(toolkitDisplay, QueuedAlready) == 0)
+            return;
+        if (wakeAtom == None || wakeDisplay != toolkitDisplay)
+        {
+            wakeAtom = XInternAtom(toolkitDisplay, "TESSARIL_SURFACE_WAKE", False);
+            wakeDisplay = toolkitDisplay;
+        }
+        const auto window = static_cast<::Window>(reinterpret_cast<juce::pointer_sized_uint>(nativeWindow));
+        XEvent wake {};
+        wake.xclient.type = ClientMessage;
+        wake.xclient.display = toolkitDisplay;
+        wake.xclient.window = window;
+        wake.xclient.message_type = wakeAtom;
+        wake.xclient.format = 32;
+        XSendEvent(toolkitDisplay, window, False, NoEventMask, &wake);
+        XFlush(toolkitDisplay);
+    }
+
     Display* display;
+    Atom wakeAtom = None;
+    Display* wakeDisplay = nullptr;
 #else
     bool isViewable(void*) const { return true; }
+    void wakeForQueuedEvents(void*, void*) {}
 #endif
 
     static std::shared_ptr<WindowQuery> shared()
@@ -302,6 +336,8 @@ void OpenGLComponent::handleAsyncUpdate()
 
 void OpenGLComponent::timerCallback()
 {
+    if (auto* peer = getPeer())
+        windowQuery->wakeForQueuedEvents(toolkitDisplay.load(), peer->getNativeHandle());
     // Until the first frame the window is looked at every tick: it is usually
     // mapped a moment after the surface is made.
     if (++ticksSinceLook >= ticksPerLook || framesRendered.load() == 0)
@@ -330,6 +366,9 @@ void OpenGLComponent::newOpenGLContextCreated()
     // A context that comes up while the editor still builds its elements waits for it.
     const std::lock_guard<std::mutex> construction(constructionLock);
     contextsCreated.fetch_add(1);
+#if JUCE_LINUX
+    toolkitDisplay.store(glXGetCurrentDisplay());
+#endif
     {
         const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         const std::lock_guard<std::mutex> guard(versionLock);
@@ -434,6 +473,7 @@ void OpenGLComponent::renderOpenGL()
 void OpenGLComponent::openGLContextClosing()
 {
     contextActive.store(false);
+    toolkitDisplay.store(nullptr);
     repaintTriggered.store(false);
     const ScopedRenderLock lock(renderLock);
     for (const auto& element : elements)

@@ -178,6 +178,9 @@ private:
     std::vector<juce::Component::SafePointer<juce::Component>> heldChildren; // message thread
     struct WindowQuery;
     std::shared_ptr<WindowQuery> windowQuery;
+    // The toolkit's X connection, as the context uses it (render thread sets
+    // it; null without a context or off X11).
+    std::atomic<void*> toolkitDisplay { nullptr };
     std::atomic<int> surfaceWidth { 0 };
     std::atomic<int> surfaceHeight { 0 };
     std::atomic<float> hostScale { 1.0f };

@@ -8,6 +8,10 @@
 
 #include <cmath>
 
+#include <X11/Xlib.h>
+
+extern "C" Display* glXGetCurrentDisplay();
+
 namespace
 {
 // Channels within `tolerance` of the expected colour.
@@ -271,6 +275,34 @@ TEST(RenderLoop, TheFrameTimerTicksAtMostOncePerRenderedFrame)
     ASSERT_TRUE(screen.waitForFrames(5));
     EXPECT_GT(ticks.size(), ticksBefore + 1);
     timer.stopTimer();
+    screen.onRenderThread = {};
+}
+
+TEST(RenderLoop, AClickAlreadyReadOffTheSocketStillReachesItsComponent)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    struct Pad : juce::Component
+    {
+        void mouseDown(const juce::MouseEvent&) override { ++clicks; }
+        int clicks = 0;
+    };
+    OnScreenSurface screen(200, 200);
+    Pad pad;
+    pad.setBounds(50, 50, 100, 100);
+    screen.surface.addAndMakeVisible(pad);
+    std::atomic<Display*> toolkit { nullptr };
+    screen.onRenderThread = [&toolkit] { toolkit.store(glXGetCurrentDisplay()); };
+    screen.show();
+    ASSERT_TRUE(screen.waitForFrames(2));
+    ASSERT_NE(toolkit.load(), nullptr);
+    // The buffer swap's round trip on the render thread does this between
+    // two looks of the toolkit's: the click comes off the socket into the
+    // connection's queue, and no more data comes after it.
+    ASSERT_TRUE(TestHost::clickScreenAt(pad.getScreenBounds().getCentre()));
+    XSync(toolkit.load(), False);
+    ASSERT_GT(XEventsQueued(toolkit.load(), QueuedAlready), 0);
+    EXPECT_TRUE(pumpUntil([&] { return pad.clicks == 1; }, 2000)) << pad.clicks;
     screen.onRenderThread = {};
 }
 
