@@ -146,8 +146,6 @@ struct SendEditorFixture
     // Return, as typed: the field gives its focus away and commits.
     static ::testing::AssertionResult commitByKeys(KZ::GUITextField& field)
     {
-        // Until the editor has seen ctrl+v's modifier go up, a Return reads as ctrl+Return.
-        pumpUntil([] { return ! juce::ModifierKeys::currentModifiers.isAnyModifierKeyDown(); }, 2000);
         TestHost::pressKeysOnScreen("Return");
         if (pumpUntil([&] { return ! field.textEditor.hasKeyboardFocus(true); }, 5000))
             return ::testing::AssertionSuccess();
