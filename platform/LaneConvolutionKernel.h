@@ -17,7 +17,6 @@ namespace
 constexpr int lanes = 8;
 typedef float Lane __attribute__((vector_size(32)));
 typedef float UnalignedLane __attribute__((vector_size(32), aligned(4)));
-typedef int LaneIndex __attribute__((vector_size(32)));
 
 inline Lane splat(float x) noexcept { return Lane { x, x, x, x, x, x, x, x }; }
 
@@ -37,26 +36,24 @@ inline void storeRow(float* destination, Lane v) noexcept { *reinterpret_cast<Un
 // Rows become columns: r[i][j] -> r[j][i].
 inline void transpose(Lane* r) noexcept
 {
-    const LaneIndex low = { 0, 8, 1, 9, 4, 12, 5, 13 }, high = { 2, 10, 3, 11, 6, 14, 7, 15 };
-    const LaneIndex even = { 0, 1, 8, 9, 4, 5, 12, 13 }, odd = { 2, 3, 10, 11, 6, 7, 14, 15 };
-    const LaneIndex first = { 0, 1, 2, 3, 8, 9, 10, 11 }, second = { 4, 5, 6, 7, 12, 13, 14, 15 };
+    // __builtin_shufflevector takes its lane indices as constants; GCC and clang both have it.
     Lane t[8], u[8];
     for (int i = 0; i < 8; i += 2)
     {
-        t[i] = __builtin_shuffle(r[i], r[i + 1], low);
-        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], high);
+        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
     for (int i = 0; i < 8; i += 4)
     {
-        u[i] = __builtin_shuffle(t[i], t[i + 2], even);
-        u[i + 1] = __builtin_shuffle(t[i], t[i + 2], odd);
-        u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], even);
-        u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], odd);
+        u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
     }
     for (int i = 0; i < 4; ++i)
     {
-        r[i] = __builtin_shuffle(u[i], u[i + 4], first);
-        r[i + 4] = __builtin_shuffle(u[i], u[i + 4], second);
+        r[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 
