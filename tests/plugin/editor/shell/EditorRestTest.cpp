@@ -133,6 +133,12 @@ struct MainEditor : OpenedEditor
 struct SendEditor : OpenedEditor
 {
     SendEditor() : send(SendTest::makeSend(SendTest::unusedChannel())) { open(*send); }
+    // The editor goes before its processor, as a host closes them.
+    ~SendEditor() override
+    {
+        window.reset();
+        editor.reset();
+    }
     const char* knobId() const override { return "slider_gain"; }
     void play(float amplitude) override
     {
