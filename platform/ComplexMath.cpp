@@ -1,5 +1,7 @@
 #include "platform/ComplexMath.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <cmath>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -96,11 +98,6 @@ __attribute__((target("avx2"))) int multiplyAddComplexAvx2(const float* x, const
     return i;
 }
 
-bool hasAvx2() noexcept
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
 } // namespace
 #endif
 

@@ -1,5 +1,7 @@
 #include "platform/LaneConvolution.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <cmath>
 
 namespace Platform
@@ -14,16 +16,6 @@ void convolveBaseline(const LaneConvolution::Tables&, const float*, int, const f
 namespace
 {
 constexpr int lanes = 8;
-
-bool hasAvx2() noexcept
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-#else
-    return false;
-#endif
-}
 } // namespace
 
 bool LaneConvolution::isSupportedLength(int n) noexcept { return n >= 8 && n <= maxLength && (n & (n - 1)) == 0; }

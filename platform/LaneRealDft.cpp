@@ -1,5 +1,7 @@
 #include "platform/LaneRealDft.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,19 +15,6 @@ void backwardAvx2(const LaneRealDft::Twiddles&, int, const float*, const float*,
 void backwardBaseline(const LaneRealDft::Twiddles&, int, const float*, const float*, long, float*, long, int,
                       float) noexcept;
 } // namespace LaneDftKernels
-
-namespace
-{
-bool hasAvx2() noexcept
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-#else
-    return false;
-#endif
-}
-} // namespace
 
 bool LaneRealDft::isSupportedSize(int n) noexcept
 {

@@ -1,5 +1,6 @@
 #include "platform/RealFft.h"
 
+#include "platform/CpuFeatures.h"
 #include "platform/FftwPlannerLock.h"
 
 #include <fftw3.h>
@@ -160,11 +161,6 @@ __attribute__((target("avx2"))) int multiplyAddBinsAvx2(const float* a, const fl
     return i;
 }
 
-bool hasAvx2() noexcept
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
 } // namespace
 #endif
 

@@ -1,5 +1,7 @@
 #include "platform/VectorMath.h"
 
+#include "platform/CpuFeatures.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -73,11 +75,6 @@ __attribute__((target("avx2"))) void addScaledAvx2(const float* source, float fa
         sourceDestination[i] += factor * source[i];
 }
 
-bool hasAvx2() noexcept
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
 #endif
 } // namespace
 
