@@ -61,12 +61,5 @@ BENCHMARK(sendEditorOpenClose)->UseManualTime()->Iterations(20)->Unit(benchmark:
 int main(int argc, char** argv)
 {
     // The send keeps its settings under the home folder: a folder of this run's own.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("tessaril-send-editor-bench-" + juce::String(::getpid()));
-    home.createDirectory();
-    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
-    const int result = runDisplayBenchmarks(argc, argv);
-    home.deleteRecursively();
-    return result;
+    return runDisplayBenchmarksInOwnHome(argc, argv, "tessaril-send-editor-bench");
 }

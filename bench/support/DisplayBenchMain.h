@@ -8,6 +8,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
 
 inline int runDisplayBenchmarks(int argc, char** argv)
 {
@@ -22,4 +25,19 @@ inline int runDisplayBenchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// The same for a plug-in's editor, which keeps its settings under the home
+// folder: HOME and XDG_CONFIG_HOME point at a folder of this run's own,
+// removed at the end.
+inline int runDisplayBenchmarksInOwnHome(int argc, char** argv, const char* name)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile(juce::String(name) + "-" + juce::String(::getpid()));
+    home.createDirectory();
+    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    ::setenv("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
+    const int result = runDisplayBenchmarks(argc, argv);
+    home.deleteRecursively();
+    return result;
 }

@@ -19,8 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 
@@ -225,12 +223,5 @@ BENCHMARK(editorResizeStep)->ArgName("zooming")->Arg(0)->Arg(1)->UseManualTime()
 int main(int argc, char** argv)
 {
     // The editor keeps its settings (the tour's "shown" mark) under the home folder: a folder of this run's own.
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("tessaril-editor-bench-" + juce::String(::getpid()));
-    home.createDirectory();
-    ::setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-    ::setenv("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
-    const int result = runDisplayBenchmarks(argc, argv);
-    home.deleteRecursively();
-    return result;
+    return runDisplayBenchmarksInOwnHome(argc, argv, "tessaril-editor-bench");
 }
