@@ -3,6 +3,7 @@
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/Palette.h"
 #include "plugin/editor/automation/AutomationPictures.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 
 // Records the snapshots and automation groups share: a tab group of the
 // reverb page's lower panel, its buttons cut from "gui" and the list's panels.
@@ -14,8 +15,8 @@ inline void addTabGroup(KZ::GUIDescription& d, const char* id)
 {
     KZ::GroupDescription group;
     group.id = id;
-    group.references = { "group_reverb_display" };
-    group.parent = "group_reverb_display";
+    group.references = { ReverbPageIds::reverbDisplayGroup };
+    group.parent = ReverbPageIds::reverbDisplayGroup;
     group.depth = 2;
     group.style = 1;
     group.layout = KZ::DescriptionBuilding::fromReference(

@@ -1,11 +1,13 @@
 // The panner on the sources page of the main editor: its markers follow the
 // sources model, take the mouse in every view and move what they stand for.
+#include "plugin/editor/panner/Panner.h"
+
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/opengl/OpenGLElement.h"
-#include "plugin/editor/panner/Panner.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
 #include "plugin/model/AutomationManager.h"
@@ -212,8 +214,16 @@ TEST_F(PannerOnDisplay, ArrowsPointAwayFromTheListenerAfterEveryKindOfMove)
                                                      listener->getMouseReceiver().getLocalBounds().getCentre().toFloat());
               drag(receiver, from, to + juce::Point<float>(-150.0f, 0.0f));
           } },
-        { "the X knob turned up", [&] { const auto at = knobCentre("slider_sourceX"); dragThroughWindow(at, at + juce::Point<int>(0, -200)); } },
-        { "the Y knob turned down", [&] { const auto at = knobCentre("slider_sourceY"); dragThroughWindow(at, at + juce::Point<int>(0, 200)); } },
+        { "the X knob turned up",
+          [&] {
+              const auto at = knobCentre(SourcesPageIds::sourceXSlider);
+              dragThroughWindow(at, at + juce::Point<int>(0, -200));
+          } },
+        { "the Y knob turned down",
+          [&] {
+              const auto at = knobCentre(SourcesPageIds::sourceYSlider);
+              dragThroughWindow(at, at + juce::Point<int>(0, 200));
+          } },
     };
     for (const auto& move : moves)
     {
@@ -312,7 +322,7 @@ TEST_F(PannerOnDisplay, SelectionByClickShiftClickAndLassoAndTheCameraIn3D)
     model().setPannerView(PannerManager::viewMap);
     settle();
     EXPECT_EQ(ground.getRoomMesh(), nullptr);
-    EXPECT_EQ(ours->findElement("mesh_panner_room"), nullptr);
+    EXPECT_EQ(ours->findElement(SourcesPageIds::pannerRoomMesh), nullptr);
     EXPECT_NE(a->getDirectionImage(), nullptr);
 }
 
@@ -480,7 +490,7 @@ TEST_F(PannerOnDisplay, MarkersFollowTheSourcesModel)
     EXPECT_EQ(panner().findMarker(0, 1), movedMarker);
     EXPECT_EQ(movedMarker->getSource(), 0);
     EXPECT_EQ(movedMarker->getObject(), 1);
-    EXPECT_NE(ours->findElement("image_panner_object" + juce::String(movedMarker->getMarkerId())), nullptr);
+    EXPECT_NE(ours->findElement(SourcesPageIds::pannerObjectImage + juce::String(movedMarker->getMarkerId())), nullptr);
 
     // The map view's speakers: one icon per active output speaker.
     model().setPannerView(PannerManager::viewMap);
@@ -702,8 +712,8 @@ TEST_F(PannerOnDisplay, MarkerIdsKeepGrowingAcrossRebuilds)
     panner().updateSourceObjects();
     EXPECT_EQ(panner().getListenerMarker()->getMarkerId(), listener + 3);
     EXPECT_EQ(panner().findMarker(0, 1)->getMarkerId(), listener + 5);
-    EXPECT_NE(ours->findElement("image_panner_objectb" + juce::String(listener + 5)), nullptr);
-    EXPECT_EQ(ours->findElement("image_panner_objectb" + juce::String(listener + 2)), nullptr);
+    EXPECT_NE(ours->findElement(SourcesPageIds::pannerObjectbImage + juce::String(listener + 5)), nullptr);
+    EXPECT_EQ(ours->findElement(SourcesPageIds::pannerObjectbImage + juce::String(listener + 2)), nullptr);
 }
 
 // A lasso over 256 markers on the ground: each of its updates is one

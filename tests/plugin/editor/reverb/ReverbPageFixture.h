@@ -6,6 +6,8 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/frame/MainFrameIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/processor/ReverbManager.h"
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
@@ -29,8 +31,8 @@ protected:
         MainEditorOnDisplay::SetUp();
         if (! opened())
             return;
-        click(button("button_reverbParamWindow"));
-        ASSERT_TRUE(ours->findElement("viewport_reverbParameters")->isVisible());
+        click(button(MainFrameIds::reverbParamWindowButton));
+        ASSERT_TRUE(ours->findElement(ReverbPageIds::reverbParametersViewport)->isVisible());
     }
 
     void TearDown() override

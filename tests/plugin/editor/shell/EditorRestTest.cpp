@@ -11,6 +11,7 @@
 #include "plugin/model/PannerManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "send/editor/PluginEditor.h"
+#include "send/editor/SendEditorIds.h"
 #include "tests/send/SendTestSupport.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -117,7 +118,7 @@ struct MainEditor : OpenedEditor
         editor.reset();
         processor.releaseResources();
     }
-    const char* knobId() const override { return "slider_sourceX"; }
+    const char* knobId() const override { return SourcesPageIds::sourceXSlider; }
     void play(float amplitude) override
     {
         juce::AudioBuffer<float> block(2, 512);
@@ -139,7 +140,7 @@ struct SendEditor : OpenedEditor
         window.reset();
         editor.reset();
     }
-    const char* knobId() const override { return "slider_gain"; }
+    const char* knobId() const override { return SendEditorIds::gainSlider; }
     void play(float amplitude) override
     {
         juce::AudioBuffer<float> block(2, 480);
