@@ -36,6 +36,25 @@ ButtonDescription& addButton(GUIDescription& d, const juce::String& id, std::vec
     return d.buttons.back();
 }
 
+LabelDescription& addLabel(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+                           const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures,
+                           std::vector<juce::String> lines, juce::Colour colour, int justification)
+{
+    LabelDescription label;
+    label.id = id;
+    label.references = std::move(references);
+    label.parent = parent;
+    label.depth = depth;
+    label.layout = std::move(layout);
+    label.textures = std::move(textures);
+    label.lines = std::move(lines);
+    label.textColour = colour;
+    if (justification >= 0)
+        label.setup = [justification](GUILabel& shown) { shown.setJustification(justification); };
+    d.labels.push_back(std::move(label));
+    return d.labels.back();
+}
+
 LabelDescription label(const char* id, const char* parent, Rect at, const juce::String& line, juce::Colour colour,
                        juce::Justification justification, const juce::Font& font)
 {
@@ -74,8 +93,9 @@ ImageDescription imageRecord(const juce::String& id, std::vector<juce::String> r
     return image;
 }
 
-void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
-              LayoutRule layout, std::vector<StringItem> textures, int placement, std::function<void(GUIImage&)> setup)
+void addImage(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+              const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures, int placement,
+              std::function<void(GUIImage&)> setup)
 {
     d.images.push_back(imageRecord(id, std::move(references), parent, depth, std::move(layout), std::move(textures),
                                    placement, std::move(setup)));

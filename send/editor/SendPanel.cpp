@@ -65,16 +65,8 @@ KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const char* id, std::vec
 void addLabel(KZ::GUIDescription& d, const char* id, KZ::LayoutRule layout, std::vector<KZ::StringItem> textures,
               std::vector<juce::String> lines, juce::Justification justification)
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.parent = SendEditorIds::mainGroup;
-    label.depth = 3;
-    label.layout = std::move(layout);
-    label.textures = std::move(textures);
-    label.lines = std::move(lines);
-    label.textColour = text;
-    label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification.getFlags()); };
-    d.labels.push_back(std::move(label));
+    KZ::DescriptionBuilding::addLabel(d, id, {}, SendEditorIds::mainGroup, 3, std::move(layout), std::move(textures),
+                                      std::move(lines), text, justification.getFlags());
 }
 
 // A dark rounded strip, twice the element's size, drawn into "labels".

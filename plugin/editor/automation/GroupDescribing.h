@@ -27,15 +27,10 @@ inline void addTabGroup(KZ::GUIDescription& d, const char* id)
 inline void addButton(KZ::GUIDescription& d, const AutomationPictures::Piece& piece, const char* parent, int depth,
                       Rect bounds, bool toggles)
 {
-    KZ::ButtonDescription button;
-    button.id = piece.name;
-    button.parent = parent;
-    button.depth = depth;
-    button.layout = KZ::DescriptionBuilding::fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
-    button.textures = { { "gui", piece.region, 1 } };
-    button.toggles = toggles;
-    button.frameCount = 1;
-    d.buttons.push_back(std::move(button));
+    KZ::DescriptionBuilding::addButton(
+        d, piece.name, {}, parent, depth,
+        KZ::DescriptionBuilding::fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()),
+        { { "gui", piece.region, 1 } }, toggles, 1);
 }
 
 // The list's side strip and its panel: "painter0" tinted, filled when painted as components.

@@ -45,14 +45,7 @@ void addLabel(KZ::GUIDescription& d, const char* id, int depth, KZ::LayoutRule l
 
 void addSelectorButton(KZ::GUIDescription& d, const char* id, KZ::LayoutRule layout)
 {
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.parent = group;
-    button.depth = 1;
-    button.layout = std::move(layout);
-    button.textures = { cut("gui", 3290, 390, 50, 40) };
-    button.frameCount = 1;
-    d.buttons.push_back(std::move(button));
+    addButton(d, id, {}, group, 1, std::move(layout), { cut("gui", 3290, 390, 50, 40) }, false, 1);
 }
 
 void addComboBox(KZ::GUIDescription& d, const char* id, Rect bounds, int cellWidth, std::vector<juce::String> items)
@@ -72,19 +65,11 @@ void appendLabel(KZ::GUIDescription& d, const char* id, const char* parent, int 
                  int cellWidth, std::vector<juce::String> lines, juce::Colour colour, int justification,
                  std::vector<juce::String> references)
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.references = std::move(references);
-    label.parent = parent;
-    label.depth = depth;
-    label.layout = std::move(layout);
+    std::vector<KZ::StringItem> cell;
     if (cellWidth > 0)
-        label.textures = { cut("blabels", 0, 0, cellWidth, 40) };
-    label.lines = std::move(lines);
-    label.textColour = colour;
-    if (justification >= 0)
-        label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification); };
-    d.labels.push_back(std::move(label));
+        cell = { cut("blabels", 0, 0, cellWidth, 40) };
+    KZ::DescriptionBuilding::addLabel(d, id, std::move(references), parent, depth, std::move(layout), std::move(cell),
+                                      std::move(lines), colour, justification);
 }
 
 juce::Rectangle<int> outputMeterPart(int part, int n, juce::Rectangle<int> area, bool c, bool b, bool r)

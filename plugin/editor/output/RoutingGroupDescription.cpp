@@ -35,13 +35,14 @@ void addFieldFrame(KZ::GUIDescription& d, const juce::String& fieldId, const juc
 {
     const std::vector<juce::String> field { fieldId };
     const auto frameY = [y, yOffset](Rect r) { return y >= 0 ? y : r.getY() + yOffset; };
-    addImage(d, (stem + "_1").toRawUTF8(), field, parent, 1,
-             fromReference([frameY](Rect r) { return Rect(r.getX(), frameY(r), 5, 20); }), { cut("gui", 120, 600, 10, 40) },
-             juce::RectanglePlacement::stretchToFit);
-    addImage(d, (stem + "_2").toRawUTF8(), field, parent, 1,
-             fromReference([frameY](Rect r) { return Rect(r.getX() + 5, frameY(r), std::max(r.getWidth() - 10, 0), 20); }),
+    addImage(d, stem + "_1", field, parent, 1,
+             fromReference([frameY](Rect r) { return Rect(r.getX(), frameY(r), 5, 20); }),
+             { cut("gui", 120, 600, 10, 40) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, stem + "_2", field, parent, 1, fromReference([frameY](Rect r) {
+                 return Rect(r.getX() + 5, frameY(r), std::max(r.getWidth() - 10, 0), 20);
+             }),
              { cut("gui", 130, 600, 20, 40) }, juce::RectanglePlacement::stretchToFit);
-    addImage(d, (stem + "_3").toRawUTF8(), field, parent, 1,
+    addImage(d, stem + "_3", field, parent, 1,
              fromReference([frameY](Rect r) { return Rect(r.getRight() - 5, frameY(r), 5, 20); }),
              { cut("gui", 150, 600, 10, 40) }, juce::RectanglePlacement::stretchToFit);
 }

@@ -43,16 +43,8 @@ void addButton(KZ::GUIDescription& d, const char* id, Refs references, int depth
 void addLabel(KZ::GUIDescription& d, const char* id, Refs references, int depth, KZ::LayoutRule layout,
               KZ::StringItem cell, const char* text, juce::uint32 colour)
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.references = std::move(references);
-    label.parent = page;
-    label.depth = depth;
-    label.layout = std::move(layout);
-    label.textures = { std::move(cell) };
-    label.lines = { text };
-    label.textColour = juce::Colour(colour);
-    d.labels.push_back(std::move(label));
+    KZ::DescriptionBuilding::addLabel(d, id, std::move(references), page, depth, std::move(layout), { std::move(cell) },
+                                      { text }, juce::Colour(colour));
 }
 
 enum class Knob

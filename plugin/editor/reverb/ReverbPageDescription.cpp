@@ -35,19 +35,11 @@ void addSlider(KZ::GUIDescription& d, const juce::String& id, int depth, KZ::Lay
     d.sliders.push_back(std::move(slider));
 }
 
-KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
-                                 const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture,
-                                 bool toggles, int frameCount)
-{
-    return KZ::DescriptionBuilding::addButton(d, id, std::move(references), parent, depth, std::move(layout),
-                                              { std::move(texture) }, toggles, frameCount);
-}
-
 // A state-polled switch of the upper panel.
 void addSwitch(KZ::GUIDescription& d, const juce::String& id, int frameCount, Rect bounds, KZ::StringItem texture)
 {
     addButton(d, id, {}, ReverbPageIds::reverbMainGroup, 3,
-              fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()), std::move(texture), true,
+              fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()), { std::move(texture) }, true,
               frameCount);
 }
 
@@ -145,7 +137,7 @@ namespace
 void addEqButton(KZ::GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
                  const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture, bool toggles)
 {
-    addButton(d, id, std::move(references), parent, depth, std::move(layout), std::move(texture), toggles, 1);
+    addButton(d, id, std::move(references), parent, depth, std::move(layout), { std::move(texture) }, toggles, 1);
 }
 
 // The knobs' scale: 1 for a group of 495 x 290, in single precision as the
@@ -256,20 +248,13 @@ void addEqKnob(KZ::GUIDescription& d, const EqKnob& k)
     const bool all = id == ReverbPageIds::eqAllSlider;
     const std::vector<juce::String> onSlider { id };
 
-    KZ::LabelDescription caption;
-    caption.id = ReverbPageIds::eqLabelStem + id.fromFirstOccurrenceOf(ReverbPageIds::eqSliderStem, false, false);
-    caption.references = onSlider;
-    caption.parent = "group_specFadersH";
-    caption.depth = 6;
     const int captionX = id == ReverbPageIds::eqTopSlider ? 9 : 10;
-    caption.layout = fromReference([all, captionX](Rect r) {
-        return all ? Rect(r.getX() + 43, r.getY() + r.getHeight() / 2 - 10, 40, 20)
-                   : Rect(r.getX() + captionX, r.getY() + r.getHeight() / 2 - 20, 60, 20);
-    });
-    caption.textures = { cut("blabels", 0, 0, 120, 40) };
-    caption.lines = { k.caption };
-    caption.textColour = KZ::Palette::accent;
-    d.labels.push_back(std::move(caption));
+    addLabel(d, ReverbPageIds::eqLabelStem + id.fromFirstOccurrenceOf(ReverbPageIds::eqSliderStem, false, false),
+             onSlider, "group_specFadersH", 6, fromReference([all, captionX](Rect r) {
+                 return all ? Rect(r.getX() + 43, r.getY() + r.getHeight() / 2 - 10, 40, 20)
+                            : Rect(r.getX() + captionX, r.getY() + r.getHeight() / 2 - 20, 60, 20);
+             }),
+             { cut("blabels", 0, 0, 120, 40) }, { k.caption }, KZ::Palette::accent);
 
     KZ::DrawingDescription arc;
     arc.id = "drawing_" + id;
@@ -300,22 +285,22 @@ void addEqKnob(KZ::GUIDescription& d, const EqKnob& k)
     const auto piece = [&](const char* suffix) { return ReverbPageIds::eqImageStem + id + suffix; };
     const std::vector<juce::String> onMiddle { piece("2") };
     const int inset = all ? 26 : 24;
-    addImage(d, piece("1").toRawUTF8(), onMiddle, "group_specFadersH", 3,
-             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY(), 5, 10); }), { cut("gui", 120, 600, 10, 20) },
-             juce::RectanglePlacement::stretchToFit);
-    addImage(d, piece("1U").toRawUTF8(), onMiddle, "group_specFadersH", 3,
-             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY() + 6, 5, 10); }), { cut("gui", 120, 620, 10, 20) },
-             juce::RectanglePlacement::stretchToFit);
-    addImage(d, piece("2").toRawUTF8(), onSlider, "group_specFadersH", 3, fromReference([inset](Rect r) {
+    addImage(d, piece("1"), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY(), 5, 10); }),
+             { cut("gui", 120, 600, 10, 20) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("1U"), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY() + 6, 5, 10); }),
+             { cut("gui", 120, 620, 10, 20) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("2"), onSlider, "group_specFadersH", 3, fromReference([inset](Rect r) {
                  return Rect(r.getX() + r.getWidth() / 2 - inset, r.getY() + r.getHeight() - 36, 43, 16);
              }),
              { cut("gui", 130, 600, 20, 40) }, juce::RectanglePlacement::stretchToFit);
-    addImage(d, piece("3").toRawUTF8(), onMiddle, "group_specFadersH", 3,
-             fromReference([](Rect m) { return Rect(m.getRight(), m.getY(), 5, 10); }), { cut("gui", 150, 600, 10, 20) },
-             juce::RectanglePlacement::stretchToFit);
-    addImage(d, piece("3u").toRawUTF8(), onMiddle, "group_specFadersH", 3,
-             fromReference([](Rect m) { return Rect(m.getRight(), m.getY() + 6, 5, 10); }), { cut("gui", 150, 620, 10, 20) },
-             juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("3"), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getRight(), m.getY(), 5, 10); }),
+             { cut("gui", 150, 600, 10, 20) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("3u"), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getRight(), m.getY() + 6, 5, 10); }),
+             { cut("gui", 150, 620, 10, 20) }, juce::RectanglePlacement::stretchToFit);
 }
 } // namespace
 

@@ -62,7 +62,7 @@ void appendDescription(KZ::GUIDescription& d)
         const int x = 64 * b;
         addLabel(d, ReverbPageIds::freqLabelStem + n, group, {}, { 170 + x, 96, 70, 16 }, 140, 32, bandText(b),
                  juce::Justification::centred);
-        addImage(d, (ReverbPageIds::rtfreqImageStem + n).toRawUTF8(), {}, group, 3, fixed(204 + x, 126, 4, 143),
+        addImage(d, ReverbPageIds::rtfreqImageStem + n, {}, group, 3, fixed(204 + x, 126, 4, 143),
                  { cut("gui", 610, 0, 8, 286) }, unscaled);
         addSlider(d, ReverbPageIds::freqSliderStem + n, group, {}, 4, { 195 + x, 116, 21, 163 },
                   { 171 + x, 283, 60, 16 }, cut("gui", 160, 600, 42, 54), 120);

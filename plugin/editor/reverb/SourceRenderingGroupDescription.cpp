@@ -21,21 +21,22 @@ void addValueFrame(KZ::GUIDescription& d, const juce::String& sliderId)
 {
     const juce::String base = ReverbPageIds::eqImageStem + sliderId;
     const auto middle = base + "2";
-    addImage(d, (base + "1").toRawUTF8(), { middle }, group, 3, fromReference([](Rect r) {
-                 return Rect(r.getX() - 5, r.getY(), 5, 10);
-             }), { cut("gui", 120, 600, 10, 20) }, stretched);
-    addImage(d, (base + "1U").toRawUTF8(), { middle }, group, 3, fromReference([](Rect r) {
-                 return Rect(r.getX() - 5, r.getY() + 6, 5, 10);
-             }), { cut("gui", 120, 620, 10, 20) }, stretched);
-    addImage(d, middle.toRawUTF8(), { sliderId }, group, 3, fromReference([](Rect r) {
+    addImage(d, base + "1", { middle }, group, 3,
+             fromReference([](Rect r) { return Rect(r.getX() - 5, r.getY(), 5, 10); }),
+             { cut("gui", 120, 600, 10, 20) }, stretched);
+    addImage(d, base + "1U", { middle }, group, 3,
+             fromReference([](Rect r) { return Rect(r.getX() - 5, r.getY() + 6, 5, 10); }),
+             { cut("gui", 120, 620, 10, 20) }, stretched);
+    addImage(d, middle, { sliderId }, group, 3, fromReference([](Rect r) {
                  return Rect(r.getX() + r.getWidth() / 2 - 22, r.getY() + r.getHeight() - 15, 43, 16);
-             }), { cut("gui", 130, 600, 20, 40) }, stretched);
-    addImage(d, (base + "3").toRawUTF8(), { middle }, group, 3, fromReference([](Rect r) {
-                 return Rect(r.getRight(), r.getY(), 5, 10);
-             }), { cut("gui", 150, 600, 10, 20) }, stretched);
-    addImage(d, (base + "3u").toRawUTF8(), { middle }, group, 3, fromReference([](Rect r) {
-                 return Rect(r.getRight(), r.getY() + 6, 5, 10);
-             }), { cut("gui", 150, 620, 10, 20) }, stretched);
+             }),
+             { cut("gui", 130, 600, 20, 40) }, stretched);
+    addImage(d, base + "3", { middle }, group, 3,
+             fromReference([](Rect r) { return Rect(r.getRight(), r.getY(), 5, 10); }),
+             { cut("gui", 150, 600, 10, 20) }, stretched);
+    addImage(d, base + "3u", { middle }, group, 3,
+             fromReference([](Rect r) { return Rect(r.getRight(), r.getY() + 6, 5, 10); }),
+             { cut("gui", 150, 620, 10, 20) }, stretched);
 }
 } // namespace
 

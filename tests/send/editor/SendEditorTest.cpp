@@ -14,6 +14,7 @@
 #include "send/editor/SendEditorIds.h"
 #include "tests/send/SendTestSupport.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -180,12 +181,7 @@ struct SendEditorFixture
 
     static void click(juce::Component& inner)
     {
-        const auto centre = inner.getLocalBounds().getCentre().toFloat();
-        const auto time = juce::Time::getCurrentTime();
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &inner, &inner, time, centre, time, 1, false);
-        inner.mouseDown(e);
-        inner.mouseUp(e);
+        PointerTesting::pressAndRelease(inner, {});
     }
 
     int dialogs() const

@@ -52,21 +52,10 @@ std::vector<juce::String> joined(std::initializer_list<const juce::StringArray*>
     return lines;
 }
 
-juce::MouseEvent pressOn(juce::Component& c, juce::ModifierKeys mods)
-{
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-             now, centre, now, 1, false };
-}
-
 // A real press and release on the button's component, with these modifiers.
 void press(KZ::GUIButton& button, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
-    auto& inner = button.getInnerButton();
-    const auto e = pressOn(inner, mods);
-    inner.mouseDown(e);
-    inner.mouseUp(e);
+    PointerTesting::pressAndRelease(button.getInnerButton(), mods);
 }
 
 using PointerTesting::chooseWithPointer;
@@ -268,7 +257,7 @@ TEST_F(AutomationOnDisplay, TheAutomationGroupListsAndEditsTheLaneGroups)
     EXPECT_EQ(laneList().getFirstSelectedRow(), -1);
     // A click on the empty area clears a selection.
     menu().setRowSelected(0, true);
-    menu().backgroundClicked(pressOn(*editor, {}));
+    menu().backgroundClicked(PointerTesting::mouseEventOn(*editor, editor->getLocalBounds().getCentre().toFloat(), {}));
     EXPECT_EQ(laneList().getFirstSelectedRow(), -1);
 }
 

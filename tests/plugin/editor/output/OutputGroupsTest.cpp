@@ -25,6 +25,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 #include "tests/support/TestLayouts.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +71,7 @@ struct PrivateFolders
 
 juce::MouseEvent clickOn(juce::Component& c)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), { 2.0f, 2.0f },
-                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                            { 2.0f, 2.0f }, now, 1, false);
+    return PointerTesting::mouseEventOn(c, { 2.0f, 2.0f });
 }
 
 // An editor of a processor, on the display, with the reverb page and one of its tabs shown.

@@ -16,6 +16,7 @@
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/ReverbManager.h"
 #include "tests/plugin/editor/panner/SourcesPageEditor.h"
+#include "tests/support/PointerTesting.h"
 
 #include <array>
 #include <cmath>
@@ -42,17 +43,12 @@ protected:
     static void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> to,
                      juce::ModifierKeys mods = {}, int steps = 8)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        const auto event = [&](juce::Point<float> at, juce::ModifierKeys m) {
-            return juce::MouseEvent(source, at, m, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, from, now, 1,
-                                    at != from);
-        };
-        const auto pressed = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
-        target.mouseDown(event(from, pressed));
+        const auto down = PointerTesting::mouseEventOn(target, from, mods.withFlags(juce::ModifierKeys::leftButtonModifier));
+        target.mouseDown(down);
         for (int k = 1; k <= steps; ++k)
-            target.mouseDrag(event(from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps)), pressed));
-        target.mouseUp(event(to, mods));
+            target.mouseDrag(
+                PointerTesting::dragEventOn(target, down, from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps))));
+        target.mouseUp(PointerTesting::dragEventOn(target, down, to, mods));
     }
 
     static void click(juce::Component& target, juce::ModifierKeys mods = {})
@@ -65,15 +61,11 @@ protected:
     // editor position: the toolkit's hit testing picks the target.
     void dragThroughWindow(juce::Point<int> from, juce::Point<int> to, int steps = 10)
     {
-        auto* peer = editor->getPeer();
-        ASSERT_NE(peer, nullptr);
         auto time = juce::Time::currentTimeMillis();
         const auto send = [&](juce::Point<int> at, bool down) {
             time += 40;
-            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
-                                   peer->globalToLocal(editor->localPointToGlobal(at).toFloat()),
-                                   down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+            PointerTesting::mouseThroughWindow(
+                *editor, at, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(), time);
         };
         send(from, false);
         send(from, true);

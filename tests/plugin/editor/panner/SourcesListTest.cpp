@@ -21,6 +21,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/plugin/editor/panner/SourcesPageEditor.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -98,13 +99,8 @@ protected:
 
     void mouse(juce::Point<int> at, bool down, juce::ModifierKeys mods)
     {
-        auto* peer = editor->getPeer();
-        ASSERT_NE(peer, nullptr);
-        const auto local = peer->globalToLocal(editor->localPointToGlobal(at).toFloat());
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local,
-                               down ? mods.withFlags(juce::ModifierKeys::leftButtonModifier) : mods,
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               juce::Time::currentTimeMillis());
+        PointerTesting::mouseThroughWindow(*editor, at, down ? mods.withFlags(juce::ModifierKeys::leftButtonModifier) : mods,
+                                           juce::Time::currentTimeMillis());
     }
 
     void clickAt(juce::Point<int> at, juce::ModifierKeys mods = {})

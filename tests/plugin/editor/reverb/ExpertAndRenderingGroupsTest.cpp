@@ -187,7 +187,7 @@ protected:
     static juce::MouseEvent pressOn(juce::Component& c, bool alt, int clicks = 1)
     {
         const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier | (alt ? juce::ModifierKeys::altModifier : 0));
-        return mouseAt(c, mods, c.getLocalBounds().getCentre().toFloat(), clicks);
+        return PointerTesting::mouseEventOn(c, c.getLocalBounds().getCentre().toFloat(), mods, clicks);
     }
 
     template <typename T>

@@ -103,7 +103,7 @@ TEST_F(ReverbPageOnDisplay, KnobsResetOnDoubleClickAndMapTheirRanges)
         auto& c = *s.getSliderComponent();
         const auto centre = c.getLocalBounds().getCentre();
         ASSERT_TRUE(c.hitTest(centre.x, centre.y));
-        c.mouseDoubleClick(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat(), 2));
+        c.mouseDoubleClick(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier, 2));
         settle();
         EXPECT_NEAR(reverb().getParameterValue(r.room), r.reset, 0.01f);
         EXPECT_EQ(s.getValueText(), r.text);
@@ -130,9 +130,9 @@ TEST_F(ReverbPageOnDisplay, PressAndReleaseBracketTheHostGesture)
     auto& c = *preDelay.getSliderComponent();
     const auto centre = c.getLocalBounds().getCentre();
     c.hitTest(centre.x, centre.y);
-    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
-    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
-    c.mouseUp(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseDown(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
+    c.mouseDown(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
+    c.mouseUp(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(hostLog.begins, 2);
     EXPECT_EQ(hostLog.ends, 2);
 

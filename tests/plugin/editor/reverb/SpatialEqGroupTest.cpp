@@ -226,7 +226,7 @@ TEST_F(ReverbPageOnDisplay, DirectionKnobsOpenTheGesturesOfEveryCoveredCell)
     const float before = reverb().getSpatialEQValue(7, 0);
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = -1.0f;
-    wheeled.mouseWheelMove(mouseAt(wheeled, {}, middle.toFloat()), wheel);
+    wheeled.mouseWheelMove(PointerTesting::mouseEventOn(wheeled, middle.toFloat(), {}), wheel);
     EXPECT_NE(reverb().getSpatialEQValue(7, 0), before);
     EXPECT_EQ(hostLog.begins, begins);
 
@@ -235,15 +235,15 @@ TEST_F(ReverbPageOnDisplay, DirectionKnobsOpenTheGesturesOfEveryCoveredCell)
     const auto centre = c.getLocalBounds().getCentre();
     ASSERT_TRUE(c.hitTest(centre.x, centre.y));
     reverb().spatialEQBandSelection = 0;
-    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseDown(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     reverb().spatialEQBandSelection = 1;
     auto* other = automation().findParameter("Front 125Hz", "")->getHostParameter();
     auto* pressed = automation().findParameter("Front 62.5Hz", "")->getHostParameter();
-    c.mouseUp(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseUp(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE(pressed->isInGesture());
     EXPECT_FALSE(other->isInGesture());
     reverb().spatialEQBandSelection = 0;
-    c.mouseUp(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseUp(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE(pressed->isInGesture());
 }
 

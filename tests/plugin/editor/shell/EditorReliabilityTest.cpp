@@ -25,6 +25,7 @@
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/send/SendTestSupport.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +88,7 @@ void settle(int ms = 20)
 
 void press(KZ::GUIButton& button)
 {
-    auto& inner = button.getInnerButton();
-    const auto centre = inner.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), centre,
-                             juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &inner, &inner, now,
-                             centre, now, 1, false);
-    inner.mouseDown(e);
-    inner.mouseUp(e);
+    PointerTesting::pressAndRelease(button.getInnerButton());
 }
 
 // The share of pixels of `shot` that are not its most common colour.

@@ -16,6 +16,7 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -77,13 +78,7 @@ namespace
 // A click in the middle of the button, as the mouse would give it.
 void clickButton(KZ::GUIButton& button)
 {
-    auto& inner = *button.getComponents().front();
-    const auto centre = inner.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, &inner, &inner, now, centre, now, 1, false);
-    inner.mouseDown(down);
-    inner.mouseUp(down);
+    PointerTesting::pressAndRelease(*button.getComponents().front(), {});
 }
 
 } // namespace
