@@ -21,8 +21,21 @@ inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float>
                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
-             now, at, now, clicks, false };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             at,
+             mods,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &target,
+             &target,
+             now,
+             at,
+             now,
+             clicks,
+             false };
 }
 
 // A mouse event on `target` at `at` of a press at `downAt`: dragged when they differ.
@@ -30,8 +43,21 @@ inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float>
                                      juce::ModifierKeys mods, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
-             now, downAt, now, clicks, at != downAt };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             at,
+             mods,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &target,
+             &target,
+             now,
+             downAt,
+             now,
+             clicks,
+             at != downAt };
 }
 
 // A drag event on `target` at `at` of the press `down` (its position and time),
@@ -39,8 +65,21 @@ inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float>
 inline juce::MouseEvent dragEventOn(juce::Component& target, const juce::MouseEvent& down, juce::Point<float> at,
                                     juce::ModifierKeys mods)
 {
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
-             down.eventTime, down.position, down.eventTime, 1, at != down.position };
+    return { juce::Desktop::getInstance().getMainMouseSource(),
+             at,
+             mods,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             0.0f,
+             &target,
+             &target,
+             down.eventTime,
+             down.position,
+             down.eventTime,
+             1,
+             at != down.position };
 }
 
 inline juce::MouseEvent dragEventOn(juce::Component& target, const juce::MouseEvent& down, juce::Point<float> at)

@@ -165,7 +165,8 @@ void drag(KZ::GUISlider::GSlider& c, float dy, juce::ModifierKeys extra = {})
     c.mouseDown(PointerTesting::mouseEventOn(c, start, start, mods));
     const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(dy) / 10.0f)));
     for (int i = 1; i <= steps; ++i)
-        c.mouseDrag(PointerTesting::mouseEventOn(c, start.translated(0.0f, dy * static_cast<float>(i) / static_cast<float>(steps)), start, mods));
+        c.mouseDrag(PointerTesting::mouseEventOn(
+            c, start.translated(0.0f, dy * static_cast<float>(i) / static_cast<float>(steps)), start, mods));
     c.mouseUp(PointerTesting::mouseEventOn(c, start.translated(0.0f, dy), start, mods.withoutMouseButtons()));
 }
 

@@ -179,10 +179,7 @@ struct SendEditorFixture
         return dynamic_cast<T*>(editor->findElement(id));
     }
 
-    static void click(juce::Component& inner)
-    {
-        PointerTesting::pressAndRelease(inner, {});
-    }
+    static void click(juce::Component& inner) { PointerTesting::pressAndRelease(inner, {}); }
 
     int dialogs() const
     {

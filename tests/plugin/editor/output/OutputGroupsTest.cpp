@@ -69,10 +69,7 @@ struct PrivateFolders
     juce::File root, layouts;
 };
 
-juce::MouseEvent clickOn(juce::Component& c)
-{
-    return PointerTesting::mouseEventOn(c, { 2.0f, 2.0f });
-}
+juce::MouseEvent clickOn(juce::Component& c) { return PointerTesting::mouseEventOn(c, { 2.0f, 2.0f }); }
 
 // An editor of a processor, on the display, with the reverb page and one of its tabs shown.
 struct EditorOnDisplay

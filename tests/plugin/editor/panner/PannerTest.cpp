@@ -43,11 +43,12 @@ protected:
     static void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> to,
                      juce::ModifierKeys mods = {}, int steps = 8)
     {
-        const auto down = PointerTesting::mouseEventOn(target, from, mods.withFlags(juce::ModifierKeys::leftButtonModifier));
+        const auto down =
+            PointerTesting::mouseEventOn(target, from, mods.withFlags(juce::ModifierKeys::leftButtonModifier));
         target.mouseDown(down);
         for (int k = 1; k <= steps; ++k)
-            target.mouseDrag(
-                PointerTesting::dragEventOn(target, down, from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps))));
+            target.mouseDrag(PointerTesting::dragEventOn(
+                target, down, from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps))));
         target.mouseUp(PointerTesting::dragEventOn(target, down, to, mods));
     }
 
@@ -65,7 +66,8 @@ protected:
         const auto send = [&](juce::Point<int> at, bool down) {
             time += 40;
             PointerTesting::mouseThroughWindow(
-                *editor, at, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(), time);
+                *editor, at, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                time);
         };
         send(from, false);
         send(from, true);

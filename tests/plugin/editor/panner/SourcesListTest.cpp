@@ -99,7 +99,8 @@ protected:
 
     void mouse(juce::Point<int> at, bool down, juce::ModifierKeys mods)
     {
-        PointerTesting::mouseThroughWindow(*editor, at, down ? mods.withFlags(juce::ModifierKeys::leftButtonModifier) : mods,
+        PointerTesting::mouseThroughWindow(*editor, at,
+                                           down ? mods.withFlags(juce::ModifierKeys::leftButtonModifier) : mods,
                                            juce::Time::currentTimeMillis());
     }
 

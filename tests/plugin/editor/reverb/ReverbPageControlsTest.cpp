@@ -103,7 +103,8 @@ TEST_F(ReverbPageOnDisplay, KnobsResetOnDoubleClickAndMapTheirRanges)
         auto& c = *s.getSliderComponent();
         const auto centre = c.getLocalBounds().getCentre();
         ASSERT_TRUE(c.hitTest(centre.x, centre.y));
-        c.mouseDoubleClick(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier, 2));
+        c.mouseDoubleClick(
+            PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier, 2));
         settle();
         EXPECT_NEAR(reverb().getParameterValue(r.room), r.reset, 0.01f);
         EXPECT_EQ(s.getValueText(), r.text);

@@ -86,10 +86,7 @@ void settle(int ms = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
-void press(KZ::GUIButton& button)
-{
-    PointerTesting::pressAndRelease(button.getInnerButton());
-}
+void press(KZ::GUIButton& button) { PointerTesting::pressAndRelease(button.getInnerButton()); }
 
 // The share of pixels of `shot` that are not its most common colour.
 double shareOffTheGround(const juce::Image& shot)

@@ -76,10 +76,7 @@ TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
 namespace
 {
 // A click in the middle of the button, as the mouse would give it.
-void clickButton(KZ::GUIButton& button)
-{
-    PointerTesting::pressAndRelease(*button.getComponents().front(), {});
-}
+void clickButton(KZ::GUIButton& button) { PointerTesting::pressAndRelease(*button.getComponents().front(), {}); }
 
 } // namespace
 
