@@ -127,13 +127,13 @@ void addFramedGround(GUIDescription& d, const char* parent)
     addSlices(
         d, parent, 0,
         {
-            { "image_cornerTopLeft", nullptr, [](Rect) { return Rect(0, 0, 36, 36); },
+            { FramedGroundIds::cornerTopLeft, nullptr, [](Rect) { return Rect(0, 0, 36, 36); },
               cut("background", 0, 0, 72, 72) },
             { "image_cornerTopRight", nullptr, [](Rect r) { return Rect(r.getWidth() - 36, 0, 36, 36); },
               cut("background", 2158, 0, 72, 72) },
             { "image_cornerBottomLeft", nullptr, [](Rect r) { return Rect(0, r.getHeight() - 36, 36, 36); },
               cut("background", 0, 1542, 72, 72) },
-            { "image_cornerBottomRight", nullptr,
+            { FramedGroundIds::cornerBottomRight, nullptr,
               [](Rect r) { return Rect(r.getWidth() - 36, r.getHeight() - 36, 36, 36); },
               cut("background", 2158, 1542, 72, 72) },
             { "image_backTop", nullptr, [](Rect r) { return Rect(36, 0, r.getWidth() - 72, 36); },
@@ -144,7 +144,7 @@ void addFramedGround(GUIDescription& d, const char* parent)
               cut("background", 0, 72, 72, 1470) },
             { "image_backRight", nullptr, [](Rect r) { return Rect(r.getWidth() - 36, 36, 36, r.getHeight() - 72); },
               cut("background", 2158, 72, 72, 1470) },
-            { "image_backTexture", nullptr, [](Rect r) { return Rect(36, 36, r.getWidth() - 72, r.getHeight() - 72); },
+            { FramedGroundIds::centre, nullptr, [](Rect r) { return Rect(36, 36, r.getWidth() - 72, r.getHeight() - 72); },
               cut("background", 72, 72, 2086, 1470), neverShrunk },
         });
 }

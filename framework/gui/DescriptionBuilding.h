@@ -71,4 +71,11 @@ void addSlices(GUIDescription& d, const char* parent, int depth, std::initialize
 // "background" picture: 72-pixel corners and edges (36 editor pixels) around
 // a 2086 x 1470 centre, so the frame keeps its corners at every size.
 void addFramedGround(GUIDescription& d, const char* parent);
+// The framed ground's slices that the editors' tests measure.
+namespace FramedGroundIds
+{
+inline constexpr const char* cornerTopLeft = "image_cornerTopLeft";
+inline constexpr const char* cornerBottomRight = "image_cornerBottomRight";
+inline constexpr const char* centre = "image_backTexture";
+} // namespace FramedGroundIds
 } // namespace KZ::DescriptionBuilding

@@ -16,48 +16,21 @@
 
 namespace PointerTesting
 {
-// A mouse event on `target` at `at`, in its coordinates, not dragged.
-inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float> at,
-                                     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             mods,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &target,
-             &target,
-             now,
-             at,
-             now,
-             clicks,
-             false };
-}
-
-// A mouse event on `target` at `at` of a press at `downAt`: dragged when they differ.
+// A mouse event on `target` at `at`, in its coordinates, of a press at
+// `downAt`: dragged when they differ.
 inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float> at, juce::Point<float> downAt,
                                      juce::ModifierKeys mods, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             mods,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &target,
-             &target,
-             now,
-             downAt,
-             now,
-             clicks,
-             at != downAt };
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &target, &target, now, downAt, now, clicks, at != downAt);
+}
+
+// A mouse event on `target` at `at`, not dragged.
+inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float> at,
+                                     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+{
+    return mouseEventOn(target, at, at, mods, clicks);
 }
 
 // A drag event on `target` at `at` of the press `down` (its position and time),
@@ -65,21 +38,8 @@ inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float>
 inline juce::MouseEvent dragEventOn(juce::Component& target, const juce::MouseEvent& down, juce::Point<float> at,
                                     juce::ModifierKeys mods)
 {
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             mods,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &target,
-             &target,
-             down.eventTime,
-             down.position,
-             down.eventTime,
-             1,
-             at != down.position };
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &target, &target, down.eventTime, down.position, down.eventTime, 1, at != down.position);
 }
 
 inline juce::MouseEvent dragEventOn(juce::Component& target, const juce::MouseEvent& down, juce::Point<float> at)

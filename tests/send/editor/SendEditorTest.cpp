@@ -2,6 +2,7 @@
 // with an OpenGL 3.2 core context (Xvfb and Mesa here): the panel, its frame
 // update, the meters with a tone and the About window.
 #include "framework/core/AudioParameter.h"
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
@@ -214,7 +215,7 @@ TEST(SendEditor, OpensTheFixedPanelDrawsItAndCloses)
         juce::Rectangle<int> at;
     } expected[] = {
         { SendEditorIds::mainGroup, { 0, 0, 500, 300 } },
-        { "image_cornerBottomRight", { 464, 264, 36, 36 } },
+        { KZ::DescriptionBuilding::FramedGroundIds::cornerBottomRight, { 464, 264, 36, 36 } },
         { SendEditorIds::optListBImage, { 32, 263, 436, 5 } },
         { SendEditorIds::optListBrcImage, { 468, 263, 5, 5 } },
         { SendEditorIds::aboutWindow2Button, { 310, 57, 139, 24 } },

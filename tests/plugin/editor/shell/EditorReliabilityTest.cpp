@@ -1,6 +1,7 @@
 // Both editors as a DAW treats them: opened and closed, resized across their
 // whole range, every page, tab and dialog drawn, while an audio thread of the
 // test's own runs the processor's blocks.
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "host/ScreenCapture.h"
@@ -276,10 +277,10 @@ TEST_F(MainEditorUnderLoad, ResizesAcrossTheWholeRangeWhileItDraws)
         const int lw = area.getWidth(), lh = area.getHeight();
         using R = juce::Rectangle<int>;
         EXPECT_EQ(boundsOf(MainFrameIds::mainGroup), R(0, 0, lw, lh));
-        EXPECT_EQ(boundsOf("image_cornerTopLeft"), R(0, 0, 36, 36));
-        EXPECT_EQ(boundsOf("image_cornerBottomRight"), R(lw - 36, lh - 36, 36, 36));
+        EXPECT_EQ(boundsOf(KZ::DescriptionBuilding::FramedGroundIds::cornerTopLeft), R(0, 0, 36, 36));
+        EXPECT_EQ(boundsOf(KZ::DescriptionBuilding::FramedGroundIds::cornerBottomRight), R(lw - 36, lh - 36, 36, 36));
         EXPECT_EQ(boundsOf(MainFrameIds::resizeImage), R(lw - 18, lh - 18, 12, 12));
-        EXPECT_EQ(boundsOf("image_backTexture"), R(36, 36, lw - 72, lh - 72));
+        EXPECT_EQ(boundsOf(KZ::DescriptionBuilding::FramedGroundIds::centre), R(36, 36, lw - 72, lh - 72));
         EXPECT_EQ(boundsOf(SourcesPageIds::sourcesPanningViewport), R(0, 100, lw, lh - 100));
         ASSERT_EQ(view->glErrors.load(), 0);
     }

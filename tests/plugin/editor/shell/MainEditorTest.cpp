@@ -1,5 +1,6 @@
 // The main plug-in's editor, made by its processor as a host would, on a real
 // display with an OpenGL 3.2 core context (Xvfb and Mesa here).
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
@@ -94,9 +95,9 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
     } expected[] = {
         { MainFrameIds::mainGroup, { 0, 0, 1115, 807 }, { 0, 0, 3800, 2055 } },
         { MainFrameIds::resizeImage, { 1097, 789, 12, 12 }, { 3782, 2037, 12, 12 } },
-        { "image_cornerTopLeft", { 0, 0, 36, 36 }, { 0, 0, 36, 36 } },
-        { "image_cornerBottomRight", { 1079, 771, 36, 36 }, { 3764, 2019, 36, 36 } },
-        { "image_backTexture", { 36, 36, 1043, 735 }, { 36, 36, 3728, 1983 } },
+        { KZ::DescriptionBuilding::FramedGroundIds::cornerTopLeft, { 0, 0, 36, 36 }, { 0, 0, 36, 36 } },
+        { KZ::DescriptionBuilding::FramedGroundIds::cornerBottomRight, { 1079, 771, 36, 36 }, { 3764, 2019, 36, 36 } },
+        { KZ::DescriptionBuilding::FramedGroundIds::centre, { 36, 36, 1043, 735 }, { 36, 36, 3728, 1983 } },
         { MainFrameIds::mainButtonsGroup, { 266, 50, 699, 42 }, { 1608, 50, 699, 42 } },
         { MainFrameIds::presetdisplayImage, { 492, 50, 286, 42 }, { 1834, 50, 286, 42 } },
         { SourcesPageIds::sourcesPanningViewport, { 0, 100, 1115, 707 }, { 0, 100, 3800, 1955 } },
