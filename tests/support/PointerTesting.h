@@ -2,8 +2,8 @@
 
 // A user's pointer on the display (XTest through host/ScreenCapture): clicks on
 // editor elements and picks in their combo boxes' menus, as the toolkit's own
-// hit testing delivers them. Beside it, the mouse events the tests hand to a
-// window's peer or to one component.
+// hit testing delivers them. Beside it, the mouse events the tests hand to one
+// component (DisplayTesting::PeerMouse hands them to the window).
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUIElement.h"
 #include "host/ScreenCapture.h"
@@ -53,17 +53,6 @@ inline void pressAndRelease(juce::Component& target, juce::ModifierKeys mods = j
     const auto e = mouseEventOn(target, target.getLocalBounds().getCentre().toFloat(), mods);
     target.mouseDown(e);
     target.mouseUp(e);
-}
-
-// The mouse at an editor position, handed to the editor's window: the
-// toolkit's hit testing picks the target. `mods` carry the pressed button.
-inline void mouseThroughWindow(juce::Component& editor, juce::Point<int> at, juce::ModifierKeys mods, juce::int64 time)
-{
-    auto* peer = editor.getPeer();
-    ASSERT_NE(peer, nullptr);
-    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
-                           peer->globalToLocal(editor.localPointToGlobal(at).toFloat()), mods,
-                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
 
 // A click at the middle of an element; then time enough that the next click

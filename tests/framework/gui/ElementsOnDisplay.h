@@ -3,7 +3,6 @@
 // What the element tests on the display share beyond the open editor: mouse
 // events through its window's peer, and pixel checks.
 #include "tests/framework/gui/OpenEditor.h"
-#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +59,13 @@ struct MouseEditor : OpenEditor
     // display's own pointer stays where it is.
     void mouse(juce::Point<int> position, bool down)
     {
-        PointerTesting::mouseThroughWindow(
-            *editor, position, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-            juce::Time::currentTimeMillis());
+        auto* peer = editor->getPeer();
+        ASSERT_NE(peer, nullptr);
+        const auto local = peer->globalToLocal(editor->localPointToGlobal(position).toFloat());
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local,
+                               down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               juce::Time::currentTimeMillis());
     }
 
     void clickAt(juce::Point<int> position)

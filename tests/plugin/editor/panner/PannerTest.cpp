@@ -62,20 +62,11 @@ protected:
     // editor position: the toolkit's hit testing picks the target.
     void dragThroughWindow(juce::Point<int> from, juce::Point<int> to, int steps = 10)
     {
-        auto time = juce::Time::currentTimeMillis();
-        const auto send = [&](juce::Point<int> at, bool down) {
-            time += 40;
-            PointerTesting::mouseThroughWindow(
-                *editor, at, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                time);
-        };
-        send(from, false);
-        send(from, true);
-        for (int k = 1; k <= steps; ++k)
-            send(from + (to - from) * k / steps, true);
-        send(to, false);
+        ASSERT_NE(editor->getPeer(), nullptr);
+        DisplayTesting::PeerMouse mouse(*editor);
+        mouse.drag(from.toFloat(), to.toFloat(), {}, steps);
         // Away, so that nothing stays hovered.
-        send({ 2, 2 }, false);
+        mouse.move({ 2.0f, 2.0f });
     }
 
     // The rotation the renderer draws the marker's arrow with, on each of the

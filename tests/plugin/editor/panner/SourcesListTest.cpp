@@ -21,7 +21,6 @@
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/plugin/editor/panner/SourcesPageEditor.h"
 #include "tests/support/DisplayTesting.h"
-#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -97,23 +96,13 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
 
-    void mouse(juce::Point<int> at, bool down, juce::ModifierKeys mods)
-    {
-        PointerTesting::mouseThroughWindow(*editor, at,
-                                           down ? mods.withFlags(juce::ModifierKeys::leftButtonModifier) : mods,
-                                           juce::Time::currentTimeMillis());
-    }
-
     void clickAt(juce::Point<int> at, juce::ModifierKeys mods = {})
     {
-        // Events take the keys from the keyboard's state, not from the peer's call.
-        juce::ModifierKeys::currentModifiers = mods;
-        mouse(at, false, mods);
-        mouse(at, true, mods);
-        mouse(at, false, mods);
-        juce::ModifierKeys::currentModifiers = {};
+        ASSERT_NE(editor->getPeer(), nullptr);
+        DisplayTesting::PeerMouse mouse(*editor);
+        mouse.click(at.toFloat(), mods);
         // Away, so the next click is no double-click.
-        mouse({ 5, 5 }, false, {});
+        mouse.move({ 5.0f, 5.0f });
         juce::MessageManager::getInstance()->runDispatchLoopUntil(450);
     }
 
