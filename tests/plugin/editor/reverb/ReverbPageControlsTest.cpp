@@ -339,3 +339,23 @@ TEST_F(ReverbPageOnDisplay, TailEqFieldsShowTheSignOfACut)
     DisplayTesting::settle(*view, 20000);
     EXPECT_TRUE(DisplayTesting::saveArtifact(TestHost::captureScreenArea(editor->getScreenBounds()), "reverb-tail-eq-cuts.png"));
 }
+
+// A host closing the editor while a knob is held: the gesture the press
+// opened ends with the knob, or the host keeps the parameter touched.
+TEST_F(ReverbPageOnDisplay, ClosingTheEditorMidDragEndsTheHostGesture)
+{
+    automation().automateParameter("Pre Delay");
+    listenToHost();
+    auto* host = automation().findParameter("Pre Delay", "")->getHostParameter();
+    ASSERT_NE(host, nullptr);
+    auto& c = *slider("slider_predelay").getSliderComponent();
+    const auto centre = c.getLocalBounds().getCentre();
+    ASSERT_TRUE(c.hitTest(centre.x, centre.y));
+    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    ASSERT_TRUE(host->isInGesture());
+    window.reset();
+    editor.reset();
+    EXPECT_FALSE(host->isInGesture());
+    EXPECT_EQ(hostLog.begins, 1);
+    EXPECT_EQ(hostLog.ends, 1);
+}
