@@ -13,13 +13,18 @@ ControlAttachment::~ControlAttachment()
         binding.endGesture();
 }
 
+void ControlAttachment::openGesture()
+{
+    // A press while one is open (its release lost) keeps that one.
+    if (held || ! binding.beginGesture)
+        return;
+    binding.beginGesture();
+    held = true;
+}
+
 void ControlAttachment::press(const juce::MouseEvent& e)
 {
-    if (binding.beginGesture)
-    {
-        binding.beginGesture();
-        held = true;
-    }
+    openGesture();
     if (e.mods.isAltDown() && binding.requestAutomation)
         binding.requestAutomation();
 }
@@ -65,8 +70,12 @@ ButtonAttachment::ButtonAttachment(GUIButton& button, ControlBinding b, std::fun
         if (e.mods.isAltDown())
             return;
         const float value = valueWhenClicked(on);
-        if (binding.read() != value)
-            binding.write(value);
+        if (binding.read() == value)
+            return;
+        // A button that clicks on the press clicks before it reports the
+        // press: the value still goes to the host inside the gesture.
+        openGesture();
+        binding.write(value);
     });
     button.setStateCallback([read = binding.read, isOn] { return isOn(read()); });
     button.mousePressed.connect(this, [this](const juce::MouseEvent& e) { press(e); });

@@ -40,6 +40,7 @@ public:
 
 protected:
     explicit ControlAttachment(ControlBinding binding);
+    void openGesture();
     void press(const juce::MouseEvent& e);
     void release();
 

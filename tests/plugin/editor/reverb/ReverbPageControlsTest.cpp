@@ -359,3 +359,25 @@ TEST_F(ReverbPageOnDisplay, ClosingTheEditorMidDragEndsTheHostGesture)
     EXPECT_EQ(hostLog.begins, 1);
     EXPECT_EQ(hostLog.ends, 1);
 }
+
+// A switch clicks on the press, before it reports the press: its value still
+// reaches the host inside the gesture, as a knob's does.
+TEST_F(ReverbPageOnDisplay, ASwitchClickReachesTheHostInsideItsGesture)
+{
+    struct Order : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override { events.push_back("value"); }
+        void parameterGestureChanged(int, bool starting) override { events.push_back(starting ? "begin" : "end"); }
+        std::vector<std::string> events;
+    } order;
+    automation().automateParameter("Dry On/Off");
+    auto* host = automation().findParameter("Dry On/Off", "")->getHostParameter();
+    ASSERT_NE(host, nullptr);
+    host->addListener(&order);
+    click(button("button_dry"));
+    host->removeListener(&order);
+    ASSERT_FALSE(order.events.empty());
+    EXPECT_EQ(order.events.front(), "begin");
+    EXPECT_EQ(order.events.back(), "end");
+    EXPECT_NE(std::find(order.events.begin(), order.events.end(), "value"), order.events.end());
+}
