@@ -6,7 +6,6 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
-#include "plugin/editor/reverb/ReverbControlBinding.h"
 #include "reverb/engine/QRT3DReverb.h"
 
 namespace RoomParameterControls

@@ -1,16 +1,9 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "plugin/editor/reverb/ReverbControlBinding.h"
 
 #include <functional>
 #include <vector>
-
-namespace KZ
-{
-class GUIButton;
-class GUISlider;
-} // namespace KZ
-struct MainPageContext;
 
 // The reverb page's controls bound to one room parameter each, through the
 // reverb manager and a control attachment. They hold no value: every update
