@@ -353,10 +353,10 @@ TEST_F(ReverbPageOnDisplay, ClosingTheEditorMidDragEndsTheHostGesture)
     listenToHost();
     auto* host = automation().findParameter("Pre Delay", "")->getHostParameter();
     ASSERT_NE(host, nullptr);
-    auto& c = *slider("slider_predelay").getSliderComponent();
+    auto& c = *slider(ReverbPageIds::predelaySlider).getSliderComponent();
     const auto centre = c.getLocalBounds().getCentre();
     ASSERT_TRUE(c.hitTest(centre.x, centre.y));
-    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseDown(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     ASSERT_TRUE(host->isInGesture());
     window.reset();
     editor.reset();
@@ -379,7 +379,7 @@ TEST_F(ReverbPageOnDisplay, ASwitchClickReachesTheHostInsideItsGesture)
     auto* host = automation().findParameter("Dry On/Off", "")->getHostParameter();
     ASSERT_NE(host, nullptr);
     host->addListener(&order);
-    click(button("button_dry"));
+    click(button(ReverbPageIds::dryButton));
     host->removeListener(&order);
     ASSERT_FALSE(order.events.empty());
     EXPECT_EQ(order.events.front(), "begin");
