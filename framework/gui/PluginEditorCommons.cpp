@@ -141,6 +141,8 @@ void PluginEditorCommons::initialiseEditor()
     if (useOpenGL)
     {
         mainView = std::make_unique<OpenGLComponent>();
+        // A change and what the frame tick derives from it share one frame.
+        mainView->setFrameRequestsWaitForTick(true);
         construction = std::unique_lock<std::mutex>(mainView->constructionLock);
         render.emplace(mainView->getRenderLock());
         mainView->setRenderScale(std::max(1.0f, scaleFactor));
@@ -664,7 +666,7 @@ void PluginEditorCommons::timerCallback()
             return;
         if (! mainView->isShown())
             interval = hiddenTickIntervalMs;
-        else if (mainView->isFrameOutstanding())
+        else if (mainView->isFrameUnderWay())
             return;
     }
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -702,5 +704,7 @@ void PluginEditorCommons::frameTick(double now)
         lastScale = effective;
         resized();
     }
+    if (mainView != nullptr)
+        mainView->flushFrameRequests();
 }
 } // namespace KZ

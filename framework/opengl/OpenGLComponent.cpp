@@ -282,7 +282,15 @@ void OpenGLComponent::requestFrame() noexcept
     if (rendering.load() && renderThread.load() == std::this_thread::get_id())
         return;
     frameWanted.store(true);
+    if (requestsWaitForTick.load() && juce::MessageManager::existsAndIsCurrentThread())
+        return;
     if (shown.load())
+        triggerFrame();
+}
+
+void OpenGLComponent::flushFrameRequests() noexcept
+{
+    if (frameWanted.load() && shown.load() && ! rendering.load())
         triggerFrame();
 }
 
@@ -356,8 +364,9 @@ void OpenGLComponent::timerCallback()
             requestFrame();
         }
     }
-    // A change that found no context, or came while rendering was suspended.
-    if (frameWanted.load() && shown.load() && ! rendering.load())
+    // A change that found no context, or came while rendering was suspended
+    // (with a ticking owner its tick starts it).
+    if (! requestsWaitForTick.load() && frameWanted.load() && shown.load() && ! rendering.load())
         triggerFrame();
 }
 

@@ -230,6 +230,26 @@ TEST_P(EditorAtRest, HiddenByTheHostDrawsNothingAndShowsTheLatestStateAgain)
     EXPECT_TRUE(e->knobDiffers(before, after)) << "the knob as it was turned while hidden";
 }
 
+// A knob step and what the editor's tick derives from it (the panner's
+// object the main editor's knob moves) come in one frame, not one each.
+TEST_P(EditorAtRest, EachKnobStepIsDrawnInOneFrame)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    auto e = openEditor(GetParam());
+    ASSERT_TRUE(e->view != nullptr && e->view->isShown());
+    auto& view = *e->view;
+    for (int step = 0; step < 3; ++step)
+    {
+        const float value = e->knob().getValue();
+        const int rendered = view.framesRendered.load();
+        e->turn(step == 1 ? -0.25f : 0.25f);
+        EXPECT_NE(e->knob().getValue(), value);
+        ASSERT_TRUE(DisplayTesting::settle(view));
+        EXPECT_EQ(view.framesRendered.load() - rendered, 1) << "step " << step;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEditors, EditorAtRest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Main" : "Send"; });
 
