@@ -71,8 +71,8 @@ std::uint64_t decodeWeight(const std::pair<const void*, size_t>& picture)
         || std::memcmp(bytes + 12, "IHDR", 4) != 0)
         return picture.second;
     const auto read32 = [bytes](size_t at) {
-        return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) | (std::uint32_t(bytes[at + 2]) << 8)
-               | std::uint32_t(bytes[at + 3]);
+        return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16)
+            | (std::uint32_t(bytes[at + 2]) << 8) | std::uint32_t(bytes[at + 3]);
     };
     return std::uint64_t(read32(16)) * read32(20);
 }

@@ -80,7 +80,9 @@ public:
     // With an owner that ticks the surface (the editor's frame tick), a frame
     // asked for on the message thread waits for the end of the owner's next
     // tick (flushFrameRequests), so that a change and what the tick derives
-    // from it are drawn in one frame. Other threads' requests start one at once.
+    // from it are drawn in one frame; one held for several ticks' time (an
+    // owner that stopped ticking) starts anyway. Other threads' requests start
+    // one at once.
     void setFrameRequestsWaitForTick(bool wait) noexcept { requestsWaitForTick.store(wait); }
     // The end of the owner's tick: starts the frame asked for meanwhile.
     void flushFrameRequests() noexcept;
@@ -167,6 +169,7 @@ private:
     const bool ignoreHostScale;
     std::atomic<bool> rebuildRequested { false };
     std::atomic<bool> requestsWaitForTick { false };
+    double requestHeldSinceMs = 0.0; // message thread; 0: none held
     // A change not yet drawn: set by requestFrame, taken by the frame that draws it.
     std::atomic<bool> frameWanted { false };
     // The context has been asked for a frame that has not started yet.
