@@ -14,12 +14,15 @@ namespace
 {
 #if defined(__linux__)
 // A small pbuffer context on a connection of its own. The connection stays
-// open: closing it would unload the driver again.
+// open (kept here, so it is no leak): closing it would unload the driver again.
+Display* warmUpDisplay = nullptr;
+
 void warmUp()
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return;
+    warmUpDisplay = display;
     const int configAttributes[] = { GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, None };
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), configAttributes, &count);
