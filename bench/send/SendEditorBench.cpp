@@ -7,6 +7,7 @@
 #include "bench/support/EditorOpenClose.h"
 #include "send/PluginProcessor.h"
 #include "send/editor/PluginEditor.h"
+#include "send/editor/SendEditorIds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +48,7 @@ void sendEditorIdle(benchmark::State& state)
     processor.setRateAndBufferSizeDetails(48000.0, 480);
     processor.prepareToPlay(48000.0, 480);
     EditorIdle::measure<Pellis::PluginEditor>(state, processor, static_cast<EditorIdle::Scene>(state.range(0)), {},
-                                              "slider_gain");
+                                              SendEditorIds::gainSlider);
     processor.releaseResources();
 }
 } // namespace

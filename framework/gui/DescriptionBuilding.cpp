@@ -36,6 +36,25 @@ ButtonDescription& addButton(GUIDescription& d, const juce::String& id, std::vec
     return d.buttons.back();
 }
 
+LabelDescription& addLabel(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+                           const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures,
+                           std::vector<juce::String> lines, juce::Colour colour, int justification)
+{
+    LabelDescription label;
+    label.id = id;
+    label.references = std::move(references);
+    label.parent = parent;
+    label.depth = depth;
+    label.layout = std::move(layout);
+    label.textures = std::move(textures);
+    label.lines = std::move(lines);
+    label.textColour = colour;
+    if (justification >= 0)
+        label.setup = [justification](GUILabel& shown) { shown.setJustification(justification); };
+    d.labels.push_back(std::move(label));
+    return d.labels.back();
+}
+
 LabelDescription label(const char* id, const char* parent, Rect at, const juce::String& line, juce::Colour colour,
                        juce::Justification justification, const juce::Font& font)
 {
@@ -74,8 +93,9 @@ ImageDescription imageRecord(const juce::String& id, std::vector<juce::String> r
     return image;
 }
 
-void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
-              LayoutRule layout, std::vector<StringItem> textures, int placement, std::function<void(GUIImage&)> setup)
+void addImage(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+              const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures, int placement,
+              std::function<void(GUIImage&)> setup)
 {
     d.images.push_back(imageRecord(id, std::move(references), parent, depth, std::move(layout), std::move(textures),
                                    placement, std::move(setup)));
@@ -107,13 +127,13 @@ void addFramedGround(GUIDescription& d, const char* parent)
     addSlices(
         d, parent, 0,
         {
-            { "image_cornerTopLeft", nullptr, [](Rect) { return Rect(0, 0, 36, 36); },
+            { FramedGroundIds::cornerTopLeft, nullptr, [](Rect) { return Rect(0, 0, 36, 36); },
               cut("background", 0, 0, 72, 72) },
             { "image_cornerTopRight", nullptr, [](Rect r) { return Rect(r.getWidth() - 36, 0, 36, 36); },
               cut("background", 2158, 0, 72, 72) },
             { "image_cornerBottomLeft", nullptr, [](Rect r) { return Rect(0, r.getHeight() - 36, 36, 36); },
               cut("background", 0, 1542, 72, 72) },
-            { "image_cornerBottomRight", nullptr,
+            { FramedGroundIds::cornerBottomRight, nullptr,
               [](Rect r) { return Rect(r.getWidth() - 36, r.getHeight() - 36, 36, 36); },
               cut("background", 2158, 1542, 72, 72) },
             { "image_backTop", nullptr, [](Rect r) { return Rect(36, 0, r.getWidth() - 72, 36); },
@@ -124,7 +144,7 @@ void addFramedGround(GUIDescription& d, const char* parent)
               cut("background", 0, 72, 72, 1470) },
             { "image_backRight", nullptr, [](Rect r) { return Rect(r.getWidth() - 36, 36, 36, r.getHeight() - 72); },
               cut("background", 2158, 72, 72, 1470) },
-            { "image_backTexture", nullptr, [](Rect r) { return Rect(36, 36, r.getWidth() - 72, r.getHeight() - 72); },
+            { FramedGroundIds::centre, nullptr, [](Rect r) { return Rect(36, 36, r.getWidth() - 72, r.getHeight() - 72); },
               cut("background", 72, 72, 2086, 1470), neverShrunk },
         });
 }

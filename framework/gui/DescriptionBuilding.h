@@ -33,13 +33,19 @@ StringItem cut(const char* atlas, int x, int y, int w, int h, int frameStrip = 0
 ImageDescription imageRecord(const juce::String& id, std::vector<juce::String> references, const juce::String& parent,
                              int depth, LayoutRule layout, std::vector<StringItem> textures, int placement,
                              std::function<void(GUIImage&)> setup = {});
-void addImage(GUIDescription& d, const char* id, std::vector<juce::String> references, const char* parent, int depth,
-              LayoutRule layout, std::vector<StringItem> textures, int placement,
+void addImage(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+              const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures, int placement,
               std::function<void(GUIImage&)> setup = {});
 // A button record appended to the description, returned for what else it needs.
 ButtonDescription& addButton(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
                              const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures,
                              bool toggles, int frameCount = 0);
+// A label record appended to the description: its lines in `colour` over
+// `textures`; justification < 0 keeps the label's default. Returned for what
+// else it needs.
+LabelDescription& addLabel(GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
+                           const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures,
+                           std::vector<juce::String> lines, juce::Colour colour, int justification = -1);
 // A one-line label at fixed bounds inside `parent`, justified, in `font`.
 LabelDescription label(const char* id, const char* parent, Rect at, const juce::String& line, juce::Colour colour,
                        juce::Justification justification, const juce::Font& font);
@@ -65,4 +71,11 @@ void addSlices(GUIDescription& d, const char* parent, int depth, std::initialize
 // "background" picture: 72-pixel corners and edges (36 editor pixels) around
 // a 2086 x 1470 centre, so the frame keeps its corners at every size.
 void addFramedGround(GUIDescription& d, const char* parent);
+// The framed ground's slices that the editors' tests measure.
+namespace FramedGroundIds
+{
+inline constexpr const char* cornerTopLeft = "image_cornerTopLeft";
+inline constexpr const char* cornerBottomRight = "image_cornerBottomRight";
+inline constexpr const char* centre = "image_backTexture";
+} // namespace FramedGroundIds
 } // namespace KZ::DescriptionBuilding

@@ -8,6 +8,7 @@
 #include "framework/gui/Palette.h"
 #include "send/PluginProcessor.h"
 #include "send/editor/PluginEditor.h"
+#include "send/editor/SendEditorIds.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ namespace Pellis
 namespace
 {
 using Rect = juce::Rectangle<int>;
-constexpr const char* dialogId = "dialogWindow_about";
+constexpr const char* dialogId = SendEditorIds::aboutWindow;
 const juce::Colour text = KZ::Palette::accent;
 
 KZ::LayoutRule fixed(int x, int y, int w, int h)
@@ -88,13 +89,26 @@ AboutWindow::AboutWindow(PluginEditor& owner) : editor(&owner), serial(nextSeria
         { "label_about11", { 260, 120, 220, 30 }, "Morvane Audio DSP Team", 204, left, 18.0f },
         { "label_about2", { 20, 170, 220, 40 }, "GUI Design", 128, right, 15.0f },
         { "label_about21", { 260, 170, 220, 40 }, "Morvane Audio Design Studio", 204, left, 18.0f },
-        { "label_about3", { 20, 230, 460, 20 }, juce::String::fromUTF8("\xc2\xa9 2026 Morvane Audio, www.morvaneaudio.com"),
-          128, left, 15.0f },
-        { "label_about_version", { 20, 260, 460, 20 }, juce::String("Version:  ") + TESSARIL_PELLIS_VERSION + " (Linux)",
-          128, left, 15.0f },
+        { "label_about3",
+          { 20, 230, 460, 20 },
+          juce::String::fromUTF8("\xc2\xa9 2026 Morvane Audio, www.morvaneaudio.com"),
+          128,
+          left,
+          15.0f },
+        { "label_about_version",
+          { 20, 260, 460, 20 },
+          juce::String("Version:  ") + TESSARIL_PELLIS_VERSION + " (Linux)",
+          128,
+          left,
+          15.0f },
         { "label_defaultgain", { 220, 260, 200, 20 }, "Default Pellis Gain: ", 128, right, 0.0f },
         // What the embedded typeface's licence asks the product to say.
-        { "label_about_font", { 20, 280, 460, 16 }, "Inter typeface: SIL Open Font License 1.1", 128, left, 12.0f },
+        { SendEditorIds::aboutFontLabel,
+          { 20, 280, 460, 16 },
+          "Inter typeface: SIL Open Font License 1.1",
+          128,
+          left,
+          12.0f },
     };
     for (const auto& l : lines)
         editor->createElementAndLayout<KZ::GUILabel>(KZ::DescriptionBuilding::label(
@@ -152,14 +166,14 @@ void AboutWindow::addDefaultGainField()
 {
     auto& kernel = editor->getProcessor().getKernel();
     addSettingField(
-        "textfield_defaultgain", 260, [&kernel] { return decimalText(kernel.getDefaultGain()); },
+        SendEditorIds::defaultgainTextField, 260, [&kernel] { return decimalText(kernel.getDefaultGain()); },
         [&kernel](int gainDb) { kernel.setDefaultGain(static_cast<float>(gainDb)); });
 }
 
 void AboutWindow::addDelayField()
 {
     KZ::LabelDescription label;
-    label.id = "label_delay";
+    label.id = SendEditorIds::delayLabel;
     label.parent = dialogId;
     label.references = { dialogId };
     label.layout = fixed(320, 230, 100, 20);
@@ -170,7 +184,7 @@ void AboutWindow::addDelayField()
 
     auto& kernel = editor->getProcessor().getKernel();
     addSettingField(
-        "textfield_delay", 230, [&kernel] { return juce::String(kernel.getSampleDelay()); },
+        SendEditorIds::delayTextField, 230, [&kernel] { return juce::String(kernel.getSampleDelay()); },
         [&kernel](int samples) { kernel.setSampleDelay(std::max(0, samples)); });
 }
 } // namespace Pellis

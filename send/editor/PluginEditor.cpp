@@ -3,6 +3,7 @@
 #include "framework/gui/GUITextField.h"
 #include "send/PluginProcessor.h"
 #include "send/editor/AboutWindow.h"
+#include "send/editor/SendEditorIds.h"
 #include "send/editor/SendPictures.h"
 
 namespace Pellis
@@ -32,7 +33,7 @@ PluginEditor::~PluginEditor()
 
 void PluginEditor::frameUpdate(double, double, double)
 {
-    if (auto* name = dynamic_cast<KZ::GUITextField*>(findElement("textfield_name")))
+    if (auto* name = dynamic_cast<KZ::GUITextField*>(findElement(SendEditorIds::nameTextField)))
     {
         const auto current = getInstanceName();
         // Compared as the field shows it, so a name longer than the field is not set again every frame.
@@ -49,12 +50,12 @@ void PluginEditor::frameUpdate(double, double, double)
     if (auto* meters = findElement("metering"))
         if (meters->isVisible() != (noAudioFrames < noAudioFrameLimit))
             meters->setVisible(noAudioFrames < noAudioFrameLimit, 0);
-    if (auto* message = findElement("label_noAudio"))
+    if (auto* message = findElement(SendEditorIds::noAudioLabel))
         if (message->isVisible() != (noAudioFrames == noAudioFrameLimit))
             message->setVisible(noAudioFrames == noAudioFrameLimit, 0);
     processor.blockProcessed.store(false);
 
-    if (auto* delay = dynamic_cast<KZ::GUITextField*>(findElement("textfield_delay")))
+    if (auto* delay = dynamic_cast<KZ::GUITextField*>(findElement(SendEditorIds::delayTextField)))
     {
         const juce::String current(processor.getKernel().getSampleDelay());
         if (delay->textEditor.getText() != current && ! delay->textEditor.hasKeyboardFocus(true))
@@ -65,7 +66,7 @@ void PluginEditor::frameUpdate(double, double, double)
 void PluginEditor::initialiseElements()
 {
     SendPanel::wireElements(*this, *this);
-    if (auto* message = findElement("label_noAudio"))
+    if (auto* message = findElement(SendEditorIds::noAudioLabel))
         message->setVisible(false, 0);
 }
 

@@ -15,6 +15,7 @@
 #include "framework/gui/ToolkitShaders.h"
 #include "framework/opengl/OpenGLElement.h"
 #include "send/editor/SendAtlases.h"
+#include "send/editor/SendEditorIds.h"
 
 #include <cmath>
 #include <optional>
@@ -57,23 +58,15 @@ KZ::OGLShaderDescriptor& addPlain(KZ::GUIDescription& d, const char* name)
 KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const char* id, std::vector<juce::String> references,
                                  KZ::LayoutRule layout, KZ::StringItem texture, bool toggles, int frameCount)
 {
-    return KZ::DescriptionBuilding::addButton(d, id, std::move(references), "group_main", 5, std::move(layout),
-                                              { std::move(texture) }, toggles, frameCount);
+    return KZ::DescriptionBuilding::addButton(d, id, std::move(references), SendEditorIds::mainGroup, 5,
+                                              std::move(layout), { std::move(texture) }, toggles, frameCount);
 }
 
 void addLabel(KZ::GUIDescription& d, const char* id, KZ::LayoutRule layout, std::vector<KZ::StringItem> textures,
               std::vector<juce::String> lines, juce::Justification justification)
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.parent = "group_main";
-    label.depth = 3;
-    label.layout = std::move(layout);
-    label.textures = std::move(textures);
-    label.lines = std::move(lines);
-    label.textColour = text;
-    label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification.getFlags()); };
-    d.labels.push_back(std::move(label));
+    KZ::DescriptionBuilding::addLabel(d, id, {}, SendEditorIds::mainGroup, 3, std::move(layout), std::move(textures),
+                                      std::move(lines), text, justification.getFlags());
 }
 
 // A dark rounded strip, twice the element's size, drawn into "labels".
@@ -139,7 +132,7 @@ void addKnob(KZ::GUIDescription& d, Model* model)
 {
     KZ::DrawingDescription arc;
     arc.id = "drawing_slider_gain";
-    arc.parent = "group_main";
+    arc.parent = SendEditorIds::mainGroup;
     arc.depth = 4;
     arc.layout = fixed(175, 180, 60, 60);
     arc.painter = "sliderarc";
@@ -150,8 +143,8 @@ void addKnob(KZ::GUIDescription& d, Model* model)
     d.drawings.push_back(std::move(arc));
 
     KZ::SliderDescription knob;
-    knob.id = "slider_gain";
-    knob.parent = "group_main";
+    knob.id = SendEditorIds::gainSlider;
+    knob.parent = SendEditorIds::mainGroup;
     knob.depth = 3;
     knob.layout = [](int part, const Refs&) { return part == 0 ? Rect(186, 191, 38, 38) : Rect(180, 234, 50, 16); };
     knob.textures = { cut("gui2", SendAtlases::knobX, SendAtlases::knobY, SendAtlases::knobSize, SendAtlases::knobSize, 1) };
@@ -182,7 +175,7 @@ void addMeters(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Model* mo
 {
     KZ::MeteringDescription meters;
     meters.id = "metering";
-    meters.parent = "group_main";
+    meters.parent = SendEditorIds::mainGroup;
     meters.depth = 6;
     meters.layout = [editor](int part, const Refs&) {
         auto* self = editor != nullptr ? dynamic_cast<KZ::GUIMetering*>(editor->findElement("metering")) : nullptr;
@@ -302,23 +295,24 @@ void addResourceDescriptors(KZ::GUIDescription& d, PictureLookup pictures)
 
 void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Model* model)
 {
-    const std::vector<juce::String> main { "group_main" };
-    addGroup(d, "group_main", { "" }, "", fromReference([](Rect r) { return r; }));
+    const std::vector<juce::String> main { SendEditorIds::mainGroup };
+    addGroup(d, SendEditorIds::mainGroup, { "" }, "", fromReference([](Rect r) { return r; }));
 
-    addFramedGround(d, "group_main");
+    addFramedGround(d, SendEditorIds::mainGroup);
 
     const auto opensAbout = [editor, model](KZ::GUIButton& button) {
         if (editor != nullptr && model != nullptr)
             button.clicked.connect(editor, [model](const juce::MouseEvent&) { model->openAboutWindow(); });
     };
-    addButton(d, "button_aboutWindow", {}, fixed(51, 51, 185, 42), cut("gui", 460, 0, 370, 84), false, 0).setup =
-        opensAbout;
-    addButton(d, "button_aboutWindow2", main, fromReference([](Rect r) { return Rect(r.getWidth() - 190, 57, 139, 24); }),
-              cut("gui", 460, 90, 278, 48), false, 0)
+    addButton(d, SendEditorIds::aboutWindowButton, {}, fixed(51, 51, 185, 42), cut("gui", 460, 0, 370, 84), false, 0)
+        .setup = opensAbout;
+    addButton(d, SendEditorIds::aboutWindow2Button, main,
+              fromReference([](Rect r) { return Rect(r.getWidth() - 190, 57, 139, 24); }), cut("gui", 460, 90, 278, 48),
+              false, 0)
         .setup = opensAbout;
 
     // The display: a nine-piece rounded frame; its bottom row hangs under the middle row.
-    addGroup(d, "group_display", {}, "group_main", fixed(27, 124, 446, 144));
+    addGroup(d, "group_display", {}, SendEditorIds::mainGroup, fixed(27, 124, 446, 144));
     addSlices(
         d, "group_display", 1,
         {
@@ -335,20 +329,22 @@ void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Mode
               cut("gui", 440, 10, 10, 1280) },
             { "image_OptList_blc", "image_OptList_r", [](Rect r) { return Rect(0, r.getBottom(), 5, 5); },
               cut("gui", 0, 1290, 10, 10) },
-            { "image_OptList_b", "image_OptList_c", [](Rect r) { return Rect(5, r.getBottom(), r.getWidth(), 5); },
-              cut("gui", 10, 1290, 430, 10) },
-            { "image_OptList_brc", "image_OptList_r", [](Rect r) { return Rect(r.getX(), r.getBottom(), 5, 5); },
-              cut("gui", 440, 1290, 10, 10) },
+            { SendEditorIds::optListBImage, "image_OptList_c",
+              [](Rect r) { return Rect(5, r.getBottom(), r.getWidth(), 5); }, cut("gui", 10, 1290, 430, 10) },
+            { SendEditorIds::optListBrcImage, "image_OptList_r",
+              [](Rect r) { return Rect(r.getX(), r.getBottom(), 5, 5); }, cut("gui", 440, 1290, 10, 10) },
         });
 
     addLabel(d, "label_name", fixed(20, 150, 100, 20), { cut("labels", 0, 0, 200, 40) }, { "Pellis Name:" },
              juce::Justification::centredRight);
-    addImage(d, "img_separator", {}, "group_main", 2, fixed(295, 130, 2, 133), {}, stretched, roundedStrip(4, 270, 1.0f));
-    addImage(d, "img_nameback", {}, "group_main", 2, fixed(130, 150, 150, 20), {}, stretched, roundedStrip(300, 40, 5.0f));
+    addImage(d, "img_separator", {}, SendEditorIds::mainGroup, 2, fixed(295, 130, 2, 133), {}, stretched,
+             roundedStrip(4, 270, 1.0f));
+    addImage(d, "img_nameback", {}, SendEditorIds::mainGroup, 2, fixed(130, 150, 150, 20), {}, stretched,
+             roundedStrip(300, 40, 5.0f));
 
     KZ::TextFieldDescription name;
-    name.id = "textfield_name";
-    name.parent = "group_main";
+    name.id = SendEditorIds::nameTextField;
+    name.parent = SendEditorIds::mainGroup;
     name.depth = 3;
     name.layout = fixed(130, 149, 150, 20);
     name.textures = { cut("labels", 0, 0, 300, 40) };
@@ -373,10 +369,11 @@ void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Mode
     d.textFields.push_back(std::move(name));
 
     addMeters(d, editor, model);
-    addLabel(d, "label_noAudio", fixed(310, 95, 150, 200), {},
+    addLabel(d, SendEditorIds::noAudioLabel, fixed(310, 95, 150, 200), {},
              { "Audio is currently not being", "processed on this channel." }, juce::Justification::centred);
 
-    addButton(d, "button_pass", {}, fixed(37, 238, 100, 20), cut("gui", 460, 150, 200, 120, 1), true, 1).setup =
+    addButton(d, SendEditorIds::passButton, {}, fixed(37, 238, 100, 20), cut("gui", 460, 150, 200, 120, 1), true, 1)
+        .setup =
         [editor, model](KZ::GUIButton& button) {
             button.setHint({ 10, -30, 200, 40 }, "labels", { "Activate to let audio also pass", "through to the plugin output." },
                            {});

@@ -2,7 +2,8 @@
 
 // A user's pointer on the display (XTest through host/ScreenCapture): clicks on
 // editor elements and picks in their combo boxes' menus, as the toolkit's own
-// hit testing delivers them.
+// hit testing delivers them. Beside it, the mouse events the tests hand to one
+// component (DisplayTesting::PeerMouse hands them to the window).
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUIElement.h"
 #include "host/ScreenCapture.h"
@@ -15,6 +16,45 @@
 
 namespace PointerTesting
 {
+// A mouse event on `target` at `at`, in its coordinates, of a press at
+// `downAt`: dragged when they differ.
+inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float> at, juce::Point<float> downAt,
+                                     juce::ModifierKeys mods, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &target, &target, now, downAt, now, clicks, at != downAt);
+}
+
+// A mouse event on `target` at `at`, not dragged.
+inline juce::MouseEvent mouseEventOn(juce::Component& target, juce::Point<float> at,
+                                     juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
+{
+    return mouseEventOn(target, at, at, mods, clicks);
+}
+
+// A drag event on `target` at `at` of the press `down` (its position and time),
+// with these keys and buttons.
+inline juce::MouseEvent dragEventOn(juce::Component& target, const juce::MouseEvent& down, juce::Point<float> at,
+                                    juce::ModifierKeys mods)
+{
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &target, &target, down.eventTime, down.position, down.eventTime, 1, at != down.position);
+}
+
+inline juce::MouseEvent dragEventOn(juce::Component& target, const juce::MouseEvent& down, juce::Point<float> at)
+{
+    return dragEventOn(target, down, at, down.mods);
+}
+
+// A press and release at the middle of `target`, handed to it directly.
+inline void pressAndRelease(juce::Component& target, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto e = mouseEventOn(target, target.getLocalBounds().getCentre().toFloat(), mods);
+    target.mouseDown(e);
+    target.mouseUp(e);
+}
+
 // A click at the middle of an element; then time enough that the next click
 // is no double-click.
 inline void clickWithPointer(KZ::GUIElement* element)

@@ -9,6 +9,7 @@
 #include "plugin/editor/automation/AutomationGroupsDescription.h"
 #include "plugin/editor/frame/MainAtlases.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
+#include "plugin/editor/frame/MainFrameIds.h"
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
@@ -167,10 +168,10 @@ void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
         return;
     }
     static const std::map<juce::String, juce::String> captions {
-        { "button_aboutWindow", "TESSARIL  CORVALLO" },
-        { "button_aboutWindow2", "About" },
-        { "button_sourceHandlingWindow", "Sources" },
-        { "button_reverbParamWindow", "Reverb" },
+        { MainFrameIds::aboutWindowButton, "TESSARIL  CORVALLO" },
+        { MainFrameIds::aboutWindow2Button, "About" },
+        { MainFrameIds::sourceHandlingWindowButton, "Sources" },
+        { MainFrameIds::reverbParamWindowButton, "Reverb" },
     };
     const auto found = captions.find(id);
     if (found == captions.end())
@@ -184,7 +185,7 @@ void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
             }
         return;
     }
-    const bool wordmark = id == "button_aboutWindow";
+    const bool wordmark = id == MainFrameIds::aboutWindowButton;
     auto font = captionFont(area.getHeight() * (wordmark ? 0.42f : 0.4f));
     if (wordmark)
         font.setExtraKerningFactor(0.12f);
@@ -194,7 +195,7 @@ void paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<flo
 
 void paintButtonFrame(juce::Graphics& g, const Cut& cut, juce::Rectangle<float> area, Look look)
 {
-    const bool plain = cut.elementId == "button_aboutWindow";
+    const bool plain = cut.elementId == MainFrameIds::aboutWindowButton;
     if (! plain)
     {
         const auto body = area.reduced(area.getHeight() * 0.06f);

@@ -1,6 +1,7 @@
 #include "tools/artwork/OutputArtwork.h"
 
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 
 #include <map>
 
@@ -18,12 +19,12 @@ juce::Font fontOf(juce::Typeface::Ptr typeface, float height)
 juce::String captionOf(const juce::String& elementId)
 {
     static const std::map<juce::String, juce::String> captions {
-        { "button_reverb_routing", "Routing" },
-        { "button_speakersetup_save", "Save" },
-        { "button_speakersetup_load", "Load" },
-        { "button_speakersetup_openfolder", "Folder" },
-        { "button_speakersetup_addchannel", "+" },
-        { "button_speakersetup_removechannel", juce::String(juce::CharPointer_UTF8("\xe2\x80\x93")) },
+        { OutputGroupIds::reverbRoutingButton, "Routing" },
+        { OutputGroupIds::speakersetupSaveButton, "Save" },
+        { OutputGroupIds::speakersetupLoadButton, "Load" },
+        { OutputGroupIds::speakersetupOpenfolderButton, "Folder" },
+        { OutputGroupIds::speakersetupAddchannelButton, "+" },
+        { OutputGroupIds::speakersetupRemovechannelButton, juce::String(juce::CharPointer_UTF8("\xe2\x80\x93")) },
     };
     const auto found = captions.find(elementId);
     return found != captions.end() ? found->second : juce::String();

@@ -2,6 +2,7 @@
 
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/PageElementIds.h"
 
 #include <cmath>
 #include <map>
@@ -111,18 +112,18 @@ void placeKnobBeds(const KZ::GUIDescription& d)
     const KZ::DescriptionBuilding::References none;
     juce::Point<int> strip;
     for (const auto& v : d.viewports)
-        if (v.id == "viewport_sourcesMetal" && v.layout)
+        if (v.id == SourcesPageIds::sourcesMetalViewport && v.layout)
             strip = v.layout(0, none).getPosition();
     std::map<std::tuple<int, int, int, int>, std::pair<KnobBed, int>> sums;
     for (const auto& plate : d.images)
     {
-        if (plate.parent != "viewport_sourcesMetal" || plate.textures.empty() || plate.textures.front().name != "SrcBack"
-            || ! plate.layout)
+        if (plate.parent != SourcesPageIds::sourcesMetalViewport || plate.textures.empty()
+            || plate.textures.front().name != "SrcBack" || ! plate.layout)
             continue;
         const auto area = plate.layout(0, none).translated(strip.x, strip.y);
         for (const auto& knob : d.sliders)
         {
-            if (knob.parent != "viewport_sourcesPanning" || ! knob.layout)
+            if (knob.parent != SourcesPageIds::sourcesPanningViewport || ! knob.layout)
                 continue;
             const auto face = knob.layout(0, none).toFloat();
             if (! area.toFloat().contains(face.getCentre()))
@@ -179,9 +180,9 @@ bool paintCut(const juce::String& atlas, juce::Graphics& g, const juce::String& 
     const auto r = region.toFloat();
     if (atlas == "SrcBack")
     {
-        if (id == "image_backgroundSourcesPanning")
+        if (id == SourcesPageIds::backgroundSourcesPanningImage)
             paintMetal(g, r);
-        else if (id == "image_backgroundSourcesPanningb")
+        else if (id == SourcesPageIds::backgroundSourcesPanningbImage)
         {
             paintMetal(g, r);
             g.setColour(juce::Colours::black.withAlpha(0.4f));

@@ -1,6 +1,7 @@
 #include "tools/artwork/ReverbArtwork.h"
 
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 
 #include <map>
 
@@ -173,13 +174,13 @@ void paintPowerSymbol(juce::Graphics& g, R area, juce::Colour colour)
 
 bool paintCut(juce::Graphics& g, const juce::String& id, juce::Rectangle<float> area, juce::Typeface::Ptr typeface)
 {
-    if (id == "image_RevMetal")
+    if (id == ReverbPageIds::revMetalImage)
         paintUpperPanel(g, area, typeface);
-    else if (id == "image_RevDisplay")
+    else if (id == ReverbPageIds::revDisplayImage)
         paintLowerPanel(g, area);
-    else if (id.startsWith("slider_mfreq"))
+    else if (id.startsWith(ReverbPageIds::mfreqSliderStem))
         paintFaderCap(g, area);
-    else if (id == "slider_modulationFreq" || id == "slider_modulationAmp")
+    else if (id == ReverbPageIds::modulationFreqSlider || id == ReverbPageIds::modulationAmpSlider)
         paintDisabledKnob(g, area);
     else if (! id.startsWith("image_eqslider_eq"))
         return false;
@@ -189,26 +190,39 @@ bool paintCut(juce::Graphics& g, const juce::String& id, juce::Rectangle<float> 
 
 bool paintsSliderCut(const juce::String& sliderId)
 {
-    return sliderId.startsWith("slider_mfreq") || sliderId == "slider_modulationFreq" || sliderId == "slider_modulationAmp";
+    return sliderId.startsWith(ReverbPageIds::mfreqSliderStem) || sliderId == ReverbPageIds::modulationFreqSlider
+        || sliderId == ReverbPageIds::modulationAmpSlider;
 }
 
 bool paintCaption(juce::Graphics& g, const juce::String& id, juce::Rectangle<float> area, juce::Colour colour,
                   juce::Typeface::Ptr typeface)
 {
     // The two tail switches share one picture: a power symbol.
-    if (id == "button_modulationOn" || id == "button_lateReverberation")
+    if (id == ReverbPageIds::modulationOnButton || id == ReverbPageIds::lateReverberationButton)
     {
         paintPowerSymbol(g, area, colour);
         return true;
     }
     static const std::map<juce::String, juce::String> captions {
-        { "button_complexity1", "1" },       { "button_complexity2", "2" },     { "button_complexity3", "3" },
-        { "button_complexity4", "4" },       { "button_dry", "Dry" },           { "button_wet", "Wet" },
-        { "button_reverb_reverb_eq", "Spatial EQ" }, { "button_spcFreq1", "62.5 Hz" }, { "button_spcFreq2", "125 Hz" },
-        { "button_spcFreq3", "250 Hz" },     { "button_spcFreq4", "500 Hz" },   { "button_spcFreq5", "1 kHz" },
-        { "button_spcFreq6", "2 kHz" },      { "button_spcFreq7", "4 kHz" },    { "button_spcFreq8", "8 kHz" },
-        { "button_spcFreq9", "16 kHz" },     { "button_spcFreqAll", "All" },    { "button_spcOverwrite", "Overwrite" },
-        { "button_spcReset", "Reset" },
+        { "button_complexity1", "1" },
+        { "button_complexity2", "2" },
+        { "button_complexity3", "3" },
+        { "button_complexity4", "4" },
+        { ReverbPageIds::dryButton, "Dry" },
+        { ReverbPageIds::wetButton, "Wet" },
+        { ReverbPageIds::reverbReverbEqButton, "Spatial EQ" },
+        { "button_spcFreq1", "62.5 Hz" },
+        { "button_spcFreq2", "125 Hz" },
+        { "button_spcFreq3", "250 Hz" },
+        { "button_spcFreq4", "500 Hz" },
+        { "button_spcFreq5", "1 kHz" },
+        { "button_spcFreq6", "2 kHz" },
+        { "button_spcFreq7", "4 kHz" },
+        { "button_spcFreq8", "8 kHz" },
+        { "button_spcFreq9", "16 kHz" },
+        { ReverbPageIds::spcFreqAllButton, "All" },
+        { ReverbPageIds::spcOverwriteButton, "Overwrite" },
+        { ReverbPageIds::spcResetButton, "Reset" },
     };
     const auto found = captions.find(id);
     if (found == captions.end())

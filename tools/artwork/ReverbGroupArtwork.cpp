@@ -1,6 +1,7 @@
 #include "tools/artwork/ReverbGroupArtwork.h"
 
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 
 #include <map>
 
@@ -14,14 +15,14 @@ const std::map<juce::String, juce::String>& captions()
 {
     static const std::map<juce::String, juce::String> texts = [] {
         std::map<juce::String, juce::String> t {
-            { "button_reverb_character_expert", "Room Character" },
-            { "button_reverb_rendering", "Source Rendering" },
-            { "button_roomModes", "Room Modes" },
-            { "button_diffuseEarlies", "Diffuse ER" },
-            { "button_directdelay", "Direct Delay" },
+            { ReverbPageIds::reverbCharacterExpertButton, "Room Character" },
+            { ReverbPageIds::reverbRenderingButton, "Source Rendering" },
+            { ReverbPageIds::roomModesButton, "Room Modes" },
+            { ReverbPageIds::diffuseEarliesButton, "Diffuse ER" },
+            { ReverbPageIds::directdelayButton, "Direct Delay" },
         };
         for (int i = 1; i <= 12; ++i)
-            t["button_matSeed" + juce::String(i)] = juce::String(i);
+            t[ReverbPageIds::matSeedButton + juce::String(i)] = juce::String(i);
         return t;
     }();
     return texts;
@@ -132,7 +133,7 @@ bool paintCut(juce::Graphics& g, const juce::String& id, juce::Rectangle<int> re
 {
     if (isValueFrame(region))
         return true;
-    if (id.startsWith("image_rtfreq"))
+    if (id.startsWith(ReverbPageIds::rtfreqImageStem))
     {
         paintScale(g, region.toFloat());
         return true;

@@ -2,6 +2,7 @@
 
 #include "framework/gui/Palette.h"
 #include "send/editor/SendAtlases.h"
+#include "send/editor/SendEditorIds.h"
 #include "send/editor/SendPanel.h"
 
 #include <cmath>
@@ -123,13 +124,13 @@ void paintCut(juce::Graphics& g, const Cut& cut)
     const auto r = cut.region.toFloat();
     if (cut.elementId.startsWith("image_OptList"))
         return; // the display frame is painted once, whole
-    if (cut.elementId == "button_aboutWindow")
+    if (cut.elementId == SendEditorIds::aboutWindowButton)
         paintWordmark(g, r, "TESSARIL  PELLIS", 0.42f, juce::Justification::centredLeft, accent);
-    else if (cut.elementId == "button_aboutWindow2")
+    else if (cut.elementId == SendEditorIds::aboutWindow2Button)
         paintWordmark(g, r, "MORVANE AUDIO", 0.5f, juce::Justification::centredRight, accent.withAlpha(0.8f));
-    else if (cut.elementId == "button_pass")
+    else if (cut.elementId == SendEditorIds::passButton)
         paintSwitch(g, r);
-    else if (cut.elementId == "slider_gain")
+    else if (cut.elementId == SendEditorIds::gainSlider)
         paintKnob(g, r);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/artwork/SourcesPageArtwork.h"
 
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/SourcesListPictures.h"
 
 #include <map>
@@ -157,7 +158,7 @@ void paintGuiPieces(juce::Graphics& g, juce::Typeface::Ptr typeface)
 
 bool paintCut(juce::Graphics& g, const juce::String& id, juce::Rectangle<int> region)
 {
-    if (id != "button_sourceType")
+    if (id != SourcesPageIds::sourceTypeButton)
         return false;
     const auto r = region.toFloat();
     const float h = r.getHeight() / 2.0f;
@@ -169,17 +170,17 @@ bool paintCut(juce::Graphics& g, const juce::String& id, juce::Rectangle<int> re
 juce::String captionFor(const juce::String& id)
 {
     static const std::map<juce::String, juce::String> captions {
-        { "button_sourceAdd", "+" },
-        { "button_sourceRem", juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")) },
-        { "button_sourceSetup", "Sources Setup" },
-        { "button_selectListener", "Select Listener" },
-        { "button_sourceAutoParams", "..." },
-        { "button_pannerView_3d", "3D" },
-        { "button_pannerView_top", "Top" },
-        { "button_pannerView_side", "Side" },
-        { "button_pannerView_map", "Map" },
-        { "button_pannerView_map_speakers", "Speakers" },
-        { "button_pannerAutomationMode", "Automation" },
+        { SourcesPageIds::sourceAddButton, "+" },
+        { SourcesPageIds::sourceRemButton, juce::String(juce::CharPointer_UTF8("\xe2\x88\x92")) },
+        { SourcesPageIds::sourceSetupButton, "Sources Setup" },
+        { SourcesPageIds::selectListenerButton, "Select Listener" },
+        { SourcesPageIds::sourceAutoParamsButton, "..." },
+        { SourcesPageIds::pannerView3dButton, "3D" },
+        { SourcesPageIds::pannerViewTopButton, "Top" },
+        { SourcesPageIds::pannerViewSideButton, "Side" },
+        { SourcesPageIds::pannerViewMapButton, "Map" },
+        { SourcesPageIds::pannerViewMapSpeakersButton, "Speakers" },
+        { SourcesPageIds::pannerAutomationModeButton, "Automation" },
     };
     const auto found = captions.find(id);
     return found != captions.end() ? found->second : juce::String();

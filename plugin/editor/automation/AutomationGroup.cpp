@@ -3,6 +3,7 @@
 #include "plugin/editor/automation/AutomationGroupsDescription.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/automation/GroupSetup.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/ReverbDisplayTabs.h"
 #include "plugin/model/AutomationManager.h"
@@ -13,18 +14,19 @@ void buildAutomationGroup(KZ::GUIDescription& description, MainPageContext& page
     AutomationGroupsDescription::appendAutomationGroup(description);
     using GroupSetup::onClick;
 
-    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_automation"))
+    if (auto* tab =
+            KZ::DescriptionBuilding::findRecord(description.buttons, AutomationGroupIds::reverbAutomationButton))
         tab->setup = [&pages](KZ::GUIButton& button) {
-            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::automation, "group_automation");
+            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::automation, AutomationGroupIds::automationGroup);
         };
-    onClick(description, "button_addLaneGroup", pages, { 0, -30, 280, 40 },
+    onClick(description, AutomationGroupIds::addLaneGroupButton, pages, { 0, -30, 280, 40 },
             { "Add a Lane Group for automating one or a", "group of parameters. Click Setup to configure." },
             [](MainPageContext& p) {
                 p.processor.getAutomationManager().createLane();
                 p.processor.markStateChanged();
             });
-    onClick(description, "button_removeLaneGroup", pages, { 0, -10, 210, 20 }, { "Deletes the selected Lane Group." },
-            [](MainPageContext& p) {
+    onClick(description, AutomationGroupIds::removeLaneGroupButton, pages, { 0, -10, 210, 20 },
+            { "Deletes the selected Lane Group." }, [](MainPageContext& p) {
                 if (p.automationMenu != nullptr)
                     p.automationMenu->removeSelectedLane();
                 p.processor.markStateChanged();

@@ -9,6 +9,7 @@
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationPictures.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -18,10 +19,10 @@ namespace
 using Anchors = std::vector<const KZ::AlignerReference*>;
 using Rect = juce::Rectangle<int>;
 using WidgetDialogs::fixed;
-constexpr const char* categoryBoxId = "comboBox_automationParamGroup";
-constexpr const char* hostIndexBoxId = "comboBox_laneGroupAudioParameter";
-constexpr const char* availableListId = "listBox_automationParametersAvailable";
-constexpr const char* memberListId = "listBox_automationParametersInLane";
+constexpr const char* categoryBoxId = AutomationGroupIds::automationParamGroupComboBox;
+constexpr const char* hostIndexBoxId = AutomationGroupIds::laneGroupAudioParameterComboBox;
+constexpr const char* availableListId = AutomationGroupIds::automationParametersAvailableList;
+constexpr const char* memberListId = AutomationGroupIds::automationParametersInLaneList;
 const juce::Colour textColour = KZ::Palette::accent;
 const juce::Colour panelColour = KZ::Palette::raised;
 
@@ -162,7 +163,7 @@ void AutomationLaneSetup::createElements()
         editor.createElementAndLayout<KZ::GUIListBox>(record);
     };
 
-    label("label_lanegroupsetup_lanegroup", { 430, 61, 230, 18 }, { "" }, juce::Justification::centred);
+    label(AutomationGroupIds::lanegroupsetupLanegroupLabel, { 430, 61, 230, 18 }, { "" }, juce::Justification::centred);
     label("label_lanegroupsetup_cat", { 50, 21, 190, 18 }, { "Parameter Category:" }, juce::Justification::centredRight);
     combo(categoryBoxId, { 250, 20, 180, 20 }, [this](int) { refresh(); }, [this] { return getCategoryItemIndex(); },
           { -120, 10, 300, 70 },
@@ -176,7 +177,7 @@ void AutomationLaneSetup::createElements()
             "automated from the host. The value(s) selected here", "determine in which order they appear in the host." });
 
     KZ::ButtonDescription ok;
-    ok.id = "button_lanesetupOK";
+    ok.id = AutomationGroupIds::lanesetupOKButton;
     ok.parent = windowId;
     ok.depth = 2;
     ok.layout = fixed({ 620, 420, 40, 20 });
@@ -232,7 +233,7 @@ void AutomationLaneSetup::refresh()
     if (auto* list = dynamic_cast<KZ::GUIListBox*>(editor.findElement(availableListId)))
         list->updateContent();
 
-    if (auto* title = dynamic_cast<KZ::GUILabel*>(editor.findElement("label_lanegroupsetup_lanegroup")))
+    if (auto* title = dynamic_cast<KZ::GUILabel*>(editor.findElement(AutomationGroupIds::lanegroupsetupLanegroupLabel)))
         title->setText({ "Lane Group " + juce::String(laneIndex + 1) + ": " + automation.getLaneName(laneIndex) }, true);
 
     auto* box = dynamic_cast<KZ::GUIComboBox*>(editor.findElement(hostIndexBoxId));

@@ -14,6 +14,7 @@
 #include "plugin/editor/automation/AutomationValueDialog.h"
 #include "plugin/editor/automation/GroupDescribing.h"
 #include "plugin/editor/automation/GroupSetup.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
@@ -79,7 +80,7 @@ const juce::StringArray& AutomationMenu::acceptedLines()
 
 KZ::GUIListBox* AutomationMenu::findList() const
 {
-    return dynamic_cast<KZ::GUIListBox*>(pages.editor.findElement("listBox_automation"));
+    return dynamic_cast<KZ::GUIListBox*>(pages.editor.findElement(AutomationGroupIds::automationList));
 }
 
 void AutomationMenu::connect()
@@ -92,10 +93,12 @@ void AutomationMenu::connect()
     }
     pages.processor.getAutomationManager().lanesChanged.connect(this, [this] { lanesChanged(); });
     // The lists' side strips and panels of both groups take their tints.
-    const std::pair<const char*, juce::Colour> panels[] = { { "drawing_listbox_automation_side", GroupDescribing::sideColour },
-                                                            { "drawing_automation", GroupDescribing::backColour },
-                                                            { "drawing_snapshots_side", GroupDescribing::sideColour },
-                                                            { "drawing_snapshots_back", GroupDescribing::backColour } };
+    const std::pair<const char*, juce::Colour> panels[] = {
+        { AutomationGroupIds::listboxAutomationSideDrawing, GroupDescribing::sideColour },
+        { AutomationGroupIds::automationDrawing, GroupDescribing::backColour },
+        { AutomationGroupIds::snapshotsSideDrawing, GroupDescribing::sideColour },
+        { AutomationGroupIds::snapshotsBackDrawing, GroupDescribing::backColour }
+    };
     for (const auto& [id, colour] : panels)
         GroupSetup::tintPanel(pages.editor, id, colour);
 }
@@ -131,7 +134,7 @@ void AutomationMenu::requestParameterAutomation(const juce::String& parameterNam
     {
         automation.automateParameter(parameterName);
         pages.processor.markStateChanged();
-        showAlert("dialogWindow_automated", "label_automated", acceptedLines());
+        showAlert(AutomationGroupIds::automatedWindow, AutomationGroupIds::automatedLabel, acceptedLines());
         return;
     }
     juce::StringArray lines;
@@ -139,7 +142,7 @@ void AutomationMenu::requestParameterAutomation(const juce::String& parameterNam
         lines.addArray(alreadyAutomatedLines());
     if (! selectionOk)
         lines.addArray(wholeSourcesLines());
-    showAlert("dialogWindow_notautomatable", "label_automationerror", lines);
+    showAlert(AutomationGroupIds::notautomatableWindow, AutomationGroupIds::automationerrorLabel, lines);
 }
 
 void AutomationMenu::showAlert(const juce::String& windowId, const juce::String& labelId, const juce::StringArray& lines)

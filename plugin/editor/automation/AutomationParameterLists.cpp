@@ -6,6 +6,7 @@
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationPictures.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -115,7 +116,8 @@ void AutomationParameterListBase::backgroundClicked(const juce::MouseEvent&)
 
 ParameterGroup AutomationParameterAvailableList::getTuples() const
 {
-    const auto* box = dynamic_cast<KZ::GUIComboBox*>(pages.editor.findElement("comboBox_automationParamGroup"));
+    const auto* box =
+        dynamic_cast<KZ::GUIComboBox*>(pages.editor.findElement(AutomationGroupIds::automationParamGroupComboBox));
     const auto category = box != nullptr ? box->getText() : juce::String();
     return pages.processor.getAutomationManager().getAvailableRows(laneIndex, category);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/core/Signals.h"
 #include "framework/gui/GUIListBox.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/model/AutomationManager.h"
 
 struct MainPageContext;
@@ -50,7 +51,7 @@ public:
     ParameterGroup getTuples() const override;
 
 private:
-    const char* listId() const override { return "listBox_automationParametersAvailable"; }
+    const char* listId() const override { return AutomationGroupIds::automationParametersAvailableList; }
 };
 
 // "listBox_automationParametersInLane": the lane group's members, in the order they were added.
@@ -61,5 +62,5 @@ public:
     ParameterGroup getTuples() const override;
 
 private:
-    const char* listId() const override { return "listBox_automationParametersInLane"; }
+    const char* listId() const override { return AutomationGroupIds::automationParametersInLaneList; }
 };

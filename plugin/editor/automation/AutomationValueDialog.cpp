@@ -9,6 +9,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/model/AutomationManager.h"
@@ -137,7 +138,7 @@ void AutomationValueDialog::addColumn(int j, int columns, int slot0)
     editor.createElementAndLayout<KZ::GUILabel>(name);
 
     KZ::SliderDescription knob;
-    knob.id = "slider_automView_audioparam" + column;
+    knob.id = AutomationGroupIds::automViewAudioparamSlider + column;
     knob.parent = windowId;
     knob.depth = 2;
     knob.useSliderComponent = true;

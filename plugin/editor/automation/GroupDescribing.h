@@ -3,6 +3,7 @@
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/Palette.h"
 #include "plugin/editor/automation/AutomationPictures.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 
 // Records the snapshots and automation groups share: a tab group of the
 // reverb page's lower panel, its buttons cut from "gui" and the list's panels.
@@ -14,8 +15,8 @@ inline void addTabGroup(KZ::GUIDescription& d, const char* id)
 {
     KZ::GroupDescription group;
     group.id = id;
-    group.references = { "group_reverb_display" };
-    group.parent = "group_reverb_display";
+    group.references = { ReverbPageIds::reverbDisplayGroup };
+    group.parent = ReverbPageIds::reverbDisplayGroup;
     group.depth = 2;
     group.style = 1;
     group.layout = KZ::DescriptionBuilding::fromReference(
@@ -26,15 +27,10 @@ inline void addTabGroup(KZ::GUIDescription& d, const char* id)
 inline void addButton(KZ::GUIDescription& d, const AutomationPictures::Piece& piece, const char* parent, int depth,
                       Rect bounds, bool toggles)
 {
-    KZ::ButtonDescription button;
-    button.id = piece.name;
-    button.parent = parent;
-    button.depth = depth;
-    button.layout = KZ::DescriptionBuilding::fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
-    button.textures = { { "gui", piece.region, 1 } };
-    button.toggles = toggles;
-    button.frameCount = 1;
-    d.buttons.push_back(std::move(button));
+    KZ::DescriptionBuilding::addButton(
+        d, piece.name, {}, parent, depth,
+        KZ::DescriptionBuilding::fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()),
+        { { "gui", piece.region, 1 } }, toggles, 1);
 }
 
 // The list's side strip and its panel: "painter0" tinted, filled when painted as components.

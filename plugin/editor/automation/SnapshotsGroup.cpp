@@ -4,6 +4,7 @@
 #include "plugin/editor/automation/AutomationGroupsDescription.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/automation/GroupSetup.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/widgets/ReverbDisplayTabs.h"
 #include "plugin/editor/widgets/SnapshotListWidget.h"
@@ -15,7 +16,7 @@ void buildSnapshotsGroup(KZ::GUIDescription& description, MainPageContext& pages
     AutomationGroupsDescription::appendSnapshotsGroup(description);
     using GroupSetup::onClick;
 
-    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_snapshots"))
+    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, AutomationGroupIds::reverbSnapshotsButton))
         tab->setup = [&pages](KZ::GUIButton& button) {
             // Alt-press puts the snapshot selection on automation and leaves the tab alone.
             struct Press
@@ -29,7 +30,7 @@ void buildSnapshotsGroup(KZ::GUIDescription& description, MainPageContext& pages
                 press->alt = e.mods.isAltDown();
                 press->previousTab = pages.reverbDisplayTab;
             });
-            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::snapshots, "group_snapshots",
+            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::snapshots, AutomationGroupIds::snapshotsGroup,
                                      [&pages, press](bool) {
                                          if (press->alt)
                                              pages.reverbDisplayTab = press->previousTab;
@@ -40,17 +41,17 @@ void buildSnapshotsGroup(KZ::GUIDescription& description, MainPageContext& pages
             });
         };
 
-    onClick(description, "button_addSnapshot", pages, { 0, -30, 300, 40 },
+    onClick(description, AutomationGroupIds::addSnapshotButton, pages, { 0, -30, 300, 40 },
             { "Adds a snapshot of the current reverb settings.", "This does not include any of the sources settings." },
             [](MainPageContext& p) { p.processor.getSnapshotManager().appendSnapshot(); });
     // Stored where the hint says: right after the selected snapshot.
-    onClick(description, "button_insertSnapshot", pages, { 0, -30, 300, 40 },
+    onClick(description, AutomationGroupIds::insertSnapshotButton, pages, { 0, -30, 300, 40 },
             { "Inserts a snapshot of the current reverb settings", "after the selected snapshot." },
             [](MainPageContext& p) {
                 auto& snapshots = p.processor.getSnapshotManager();
                 snapshots.storeSnapshot(snapshots.getSelectedSnapshot() + 1);
             });
-    onClick(description, "button_deleteSnapshot", pages, { 0, -10, 250, 20 },
+    onClick(description, AutomationGroupIds::deleteSnapshotButton, pages, { 0, -10, 250, 20 },
             { "Deletes the currently selected snapshot." }, [](MainPageContext& p) {
                 if (p.snapshotList != nullptr)
                     p.snapshotList->deleteSelectedSnapshot();

@@ -1,6 +1,7 @@
 #include "plugin/editor/frame/MainFrameDescription.h"
 
 #include "framework/gui/DescriptionBuilding.h"
+#include "plugin/editor/frame/MainFrameIds.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 
 namespace MainFrame
@@ -15,43 +16,41 @@ constexpr int stretched = juce::RectanglePlacement::stretchToFit;
 void appendFrameElements(KZ::GUIDescription& d)
 {
     const std::vector<juce::String> editor { "" };
-    const std::vector<juce::String> main { "group_main" };
+    const std::vector<juce::String> main { MainFrameIds::mainGroup };
 
-    addImage(d, "image_resize", editor, "", 1000, fromReference([](Rect r) {
-                 return Rect(r.getWidth() - 18, r.getHeight() - 18, 12, 12);
-             }),
+    addImage(d, MainFrameIds::resizeImage, editor, "", 1000,
+             fromReference([](Rect r) { return Rect(r.getWidth() - 18, r.getHeight() - 18, 12, 12); }),
              { cut("resize", 24, 24, 24, 24) }, stretched);
-    addGroup(d, "group_main", editor, "", fromReference([](Rect r) {
-                 return Rect(r.getX(), r.getY(), r.getWidth(), std::max(0, r.getHeight()));
-             }));
+    addGroup(d, MainFrameIds::mainGroup, editor, "",
+             fromReference([](Rect r) { return Rect(r.getX(), r.getY(), r.getWidth(), std::max(0, r.getHeight())); }));
 
-    addFramedGround(d, "group_main");
+    addFramedGround(d, MainFrameIds::mainGroup);
 
-    addButton(d, "button_aboutWindow", {}, "group_main", 1, fixed(51, 51, 184, 38), { cut("gui", 2480, 340, 368, 76) },
-              false);
-    addButton(d, "button_aboutWindow2", main, "group_main", 1,
+    addButton(d, MainFrameIds::aboutWindowButton, {}, MainFrameIds::mainGroup, 1, fixed(51, 51, 184, 38),
+              { cut("gui", 2480, 340, 368, 76) }, false);
+    addButton(d, MainFrameIds::aboutWindow2Button, main, MainFrameIds::mainGroup, 1,
               fromReference([](Rect r) { return Rect(r.getWidth() - 190, 59, 130, 24); }),
               { cut("gui", 2280, 618, 260, 48) }, false);
     // Centred over the window; the integer division drops a half pixel.
-    addGroup(d, "group_main_buttons", main, "group_main",
+    addGroup(d, MainFrameIds::mainButtonsGroup, main, MainFrameIds::mainGroup,
              fromReference([](Rect r) { return Rect((r.getWidth() - 1115) / 2 + 266, 50, 699, 42); }));
 
-    addButton(d, "button_sourceHandlingWindow", {}, "group_main_buttons", 5, fixed(1, 0, 106, 42),
+    addButton(d, MainFrameIds::sourceHandlingWindowButton, {}, MainFrameIds::mainButtonsGroup, 5, fixed(1, 0, 106, 42),
               { cut("gui", 392, 90, 212, 168, 1) }, true);
-    addButton(d, "button_reverbParamWindow", {}, "group_main_buttons", 5, fixed(114, 0, 106, 42),
+    addButton(d, MainFrameIds::reverbParamWindowButton, {}, MainFrameIds::mainButtonsGroup, 5, fixed(114, 0, 106, 42),
               { cut("gui", 392, 260, 212, 168, 1) }, true);
-    addImage(d, "image_presetdisplay", {}, "group_main_buttons", 2, fixed(226, 0, 286, 42), { cut("gui", 0, 0, 572, 84) },
-             stretched);
-    addButton(d, "button_presetPrevious", {}, "group_main_buttons", 3, fixed(512, 0, 40, 42),
+    addImage(d, MainFrameIds::presetdisplayImage, {}, MainFrameIds::mainButtonsGroup, 2, fixed(226, 0, 286, 42),
+             { cut("gui", 0, 0, 572, 84) }, stretched);
+    addButton(d, MainFrameIds::presetPreviousButton, {}, MainFrameIds::mainButtonsGroup, 3, fixed(512, 0, 40, 42),
               { cut("gui", 200, 420, 80, 168, 1) }, false);
-    auto& preset = addButton(d, "button_preset", { "image_presetdisplay" }, "group_main_buttons", 6,
-                             fromReference([](Rect r) { return Rect(r.getX(), 2, r.getWidth(), r.getHeight()); }), {},
-                             false);
+    auto& preset =
+        addButton(d, MainFrameIds::presetButton, { MainFrameIds::presetdisplayImage }, MainFrameIds::mainButtonsGroup,
+                  6, fromReference([](Rect r) { return Rect(r.getX(), 2, r.getWidth(), r.getHeight()); }), {}, false);
     preset.labelAtlas = "blabels";
     preset.labelRegion = { 0, 0, 572, 84 };
-    addButton(d, "button_presetNext", {}, "group_main_buttons", 1, fixed(552, 0, 40, 42),
+    addButton(d, MainFrameIds::presetNextButton, {}, MainFrameIds::mainButtonsGroup, 1, fixed(552, 0, 40, 42),
               { cut("gui", 120, 420, 80, 168, 1) }, false);
-    addButton(d, "button_presetOptions", {}, "group_main_buttons", 1, fixed(592, 0, 40, 42),
+    addButton(d, MainFrameIds::presetOptionsButton, {}, MainFrameIds::mainButtonsGroup, 1, fixed(592, 0, 40, 42),
               { cut("gui", 280, 420, 80, 168, 1) }, false);
 }
 

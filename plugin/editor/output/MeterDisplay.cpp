@@ -3,6 +3,7 @@
 #include "framework/gui/GUIElement.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -11,12 +12,14 @@
 
 namespace
 {
-const char* const inputFormatIds[] = { "label_informat_meterpage", "label_inspeakersetup_selectormeterpage_text",
-                                       "image_inspeakersetup_selectormeterpage_text",
-                                       "button_inspeakerSetup_selector_meterpage" };
-const char* const outputFormatIds[] = { "label_format_meterpage", "label_speakersetup_selectormeterpage_text",
-                                        "image_speakersetup_selectormeterpage_text",
-                                        "button_speakerSetup_selector_meterpage" };
+const char* const inputFormatIds[] = { OutputGroupIds::informatMeterpageLabel,
+                                       OutputGroupIds::inspeakersetupSelectormeterpageTextLabel,
+                                       OutputGroupIds::inspeakersetupSelectormeterpageTextImage,
+                                       OutputGroupIds::inspeakerSetupSelectorMeterpageButton };
+const char* const outputFormatIds[] = { OutputGroupIds::formatMeterpageLabel,
+                                        OutputGroupIds::speakersetupSelectormeterpageTextLabel,
+                                        OutputGroupIds::speakersetupSelectormeterpageTextImage,
+                                        OutputGroupIds::speakerSetupSelectorMeterpageButton };
 } // namespace
 
 MeterDisplay::MeterDisplay(KZ::PluginEditorCommons& owner, PluginProcessor& p) : editor(owner), processor(p) {}
@@ -38,11 +41,11 @@ void MeterDisplay::connectElements()
 
 void MeterDisplay::onModeChanged(bool classic)
 {
-    auto* meters = editor.findElement("metering_output");
+    auto* meters = editor.findElement(OutputGroupIds::outputMeter);
     if (meters == nullptr)
         return;
     meters->layout();
-    if (auto* ears = editor.findElement("metering_output_bin"))
+    if (auto* ears = editor.findElement(OutputGroupIds::outputBinMeter))
         ears->layout();
     for (const auto* id : inputFormatIds)
         show(id, classic);
@@ -50,7 +53,8 @@ void MeterDisplay::onModeChanged(bool classic)
         if (auto* element = editor.findElement(id))
             element->layout();
     if (classic)
-        if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement("label_inspeakersetup_selectormeterpage_text")))
+        if (auto* label = dynamic_cast<KZ::GUILabel*>(
+                editor.findElement(OutputGroupIds::inspeakersetupSelectormeterpageTextLabel)))
             if (auto* source = processor.getSourcesManager().getSource(0))
                 if (auto* handler = source->formatHandler.getPresetHandler())
                     label->setText({ handler->getCurrentPresetName() }, true);
@@ -58,12 +62,12 @@ void MeterDisplay::onModeChanged(bool classic)
 
 void MeterDisplay::onBinauralModeChanged(int mode)
 {
-    auto* meters = editor.findElement("metering_output");
+    auto* meters = editor.findElement(OutputGroupIds::outputMeter);
     if (meters == nullptr)
         return;
     meters->layout();
-    show("metering_output_bin", mode > 0);
-    if (auto* ears = editor.findElement("metering_output_bin"))
+    show(OutputGroupIds::outputBinMeter, mode > 0);
+    if (auto* ears = editor.findElement(OutputGroupIds::outputBinMeter))
         ears->layout();
 }
 

@@ -7,6 +7,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 #include "plugin/editor/output/MeterDisplay.h"
 #include "plugin/editor/output/OutputGroups.h"
 #include "plugin/editor/output/OutputGroupsDescription.h"
@@ -77,7 +78,7 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
     };
     // The labels take their first texts from the records when they are made.
     const auto nameOf = [](KZ::PresetHandler* handler) { return handler != nullptr ? handler->getCurrentPresetName() : juce::String(); };
-    if (auto* name = findRecord(description.labels, "label_speakersetup_selectormeterpage_text"))
+    if (auto* name = findRecord(description.labels, OutputGroupIds::speakersetupSelectormeterpageTextLabel))
     {
         name->lines = { outputLayoutName(output) };
         name->setup = chain(name->setup, [&output, speakers](KZ::GUILabel& label) {
@@ -87,16 +88,17 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
             });
         });
     }
-    if (auto* name = findRecord(description.labels, "label_inspeakersetup_selectormeterpage_text"))
+    if (auto* name = findRecord(description.labels, OutputGroupIds::inspeakersetupSelectormeterpageTextLabel))
     {
         name->lines = { nameOf(firstSourceLayouts(processor)) };
         name->setup = chain(name->setup, followFormat(firstSourceLayouts(processor), true));
     }
-    for (const char* id : { "image_speakersetup_selectormeterpage_text", "image_inspeakersetup_selectormeterpage_text" })
+    for (const char* id : { OutputGroupIds::speakersetupSelectormeterpageTextImage,
+                            OutputGroupIds::inspeakersetupSelectormeterpageTextImage })
         if (auto* chevron = findRecord(description.images, id))
             chevron->setup = drawChevron;
 
-    if (auto* selector = findRecord(description.buttons, "button_speakerSetup_selector_meterpage"))
+    if (auto* selector = findRecord(description.buttons, OutputGroupIds::speakerSetupSelectorMeterpageButton))
         selector->setup = [&pages, speakers](KZ::GUIButton& button) {
             setUpSelectorButton(button, true);
             button.setHint({ -60, -30, 230, 40 }, "hlabels",
@@ -107,7 +109,7 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
                 pages.processor.markStateChanged();
             });
         };
-    if (auto* selector = findRecord(description.buttons, "button_inspeakerSetup_selector_meterpage"))
+    if (auto* selector = findRecord(description.buttons, OutputGroupIds::inspeakerSetupSelectorMeterpageButton))
         selector->setup = [&pages](KZ::GUIButton& button) {
             setUpSelectorButton(button, false);
             button.setHint({ -60, -30, 230, 40 }, "hlabels", { "Load a saved speaker layout as the", "input format." }, {});
@@ -129,7 +131,7 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
             });
         };
 
-    if (auto* mode = findRecord(description.comboBoxes, "comboBox_mode_meterpage"))
+    if (auto* mode = findRecord(description.comboBoxes, OutputGroupIds::modeMeterpageComboBox))
     {
         mode->selectedIndex = [&processor] { return processor.getMode() ? 1 : 0; };
         mode->onSelect = [&pages](int index) {
@@ -145,7 +147,7 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
                         {});
         };
     }
-    if (auto* binaural = findRecord(description.comboBoxes, "comboBox_bmode_meterpage"))
+    if (auto* binaural = findRecord(description.comboBoxes, OutputGroupIds::bmodeMeterpageComboBox))
     {
         binaural->selectedIndex = [&output] { return std::clamp(output.getOutputFormat(), 0, 3); };
         binaural->onSelect = [&output](int index) { output.setOutputFormat(std::clamp(index, 0, 3)); };
@@ -161,12 +163,12 @@ void buildMeterGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     auto& speakerMeters = output.getSpeakerMeters();
     auto& earMeters = output.getBinauralMeters();
-    if (auto* meters = findRecord(description.meterings, "metering_output"))
+    if (auto* meters = findRecord(description.meterings, OutputGroupIds::outputMeter))
         meters->getLevel = [&speakerMeters](int channel) { return MeterDisplay::levelFraction(speakerMeters.take(channel)); };
-    if (auto* meters = findRecord(description.meterings, "metering_output_bin"))
+    if (auto* meters = findRecord(description.meterings, OutputGroupIds::outputBinMeter))
         meters->getLevel = [&earMeters](int channel) { return MeterDisplay::levelFraction(earMeters.take(channel)); };
 
-    if (auto* name = findRecord(description.textFields, "textField_InstanceName_meterpage"))
+    if (auto* name = findRecord(description.textFields, OutputGroupIds::instanceNameMeterpageTextField))
     {
         name->textSources = { &mpegh.instanceNameChanged };
         name->setup = [&pages, &mpegh](KZ::GUITextField& field) {

@@ -1,7 +1,8 @@
-#include "plugin/editor/output/OutputGroupsDescription.h"
-
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUILabel.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
+#include "plugin/editor/output/OutputGroupsDescription.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ namespace
 using namespace KZ::DescriptionBuilding;
 using Flags = std::shared_ptr<const MeterLayoutFlags>;
 
-constexpr const char* group = "group_reverb_meterDisplay";
+constexpr const char* group = OutputGroupIds::reverbMeterDisplayGroup;
 
 bool ask(const std::function<bool()>& flag)
 {
@@ -44,14 +45,7 @@ void addLabel(KZ::GUIDescription& d, const char* id, int depth, KZ::LayoutRule l
 
 void addSelectorButton(KZ::GUIDescription& d, const char* id, KZ::LayoutRule layout)
 {
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.parent = group;
-    button.depth = 1;
-    button.layout = std::move(layout);
-    button.textures = { cut("gui", 3290, 390, 50, 40) };
-    button.frameCount = 1;
-    d.buttons.push_back(std::move(button));
+    addButton(d, id, {}, group, 1, std::move(layout), { cut("gui", 3290, 390, 50, 40) }, false, 1);
 }
 
 void addComboBox(KZ::GUIDescription& d, const char* id, Rect bounds, int cellWidth, std::vector<juce::String> items)
@@ -71,19 +65,11 @@ void appendLabel(KZ::GUIDescription& d, const char* id, const char* parent, int 
                  int cellWidth, std::vector<juce::String> lines, juce::Colour colour, int justification,
                  std::vector<juce::String> references)
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.references = std::move(references);
-    label.parent = parent;
-    label.depth = depth;
-    label.layout = std::move(layout);
+    std::vector<KZ::StringItem> cell;
     if (cellWidth > 0)
-        label.textures = { cut("blabels", 0, 0, cellWidth, 40) };
-    label.lines = std::move(lines);
-    label.textColour = colour;
-    if (justification >= 0)
-        label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification); };
-    d.labels.push_back(std::move(label));
+        cell = { cut("blabels", 0, 0, cellWidth, 40) };
+    KZ::DescriptionBuilding::addLabel(d, id, std::move(references), parent, depth, std::move(layout), std::move(cell),
+                                      std::move(lines), colour, justification);
 }
 
 juce::Rectangle<int> outputMeterPart(int part, int n, juce::Rectangle<int> area, bool c, bool b, bool r)
@@ -129,8 +115,8 @@ void appendMeterGroup(KZ::GUIDescription& d, Flags flags)
 {
     KZ::GroupDescription meters;
     meters.id = group;
-    meters.references = { "group_reverb_display" };
-    meters.parent = "group_reverb_display";
+    meters.references = { ReverbPageIds::reverbDisplayGroup };
+    meters.parent = ReverbPageIds::reverbDisplayGroup;
     meters.depth = 2;
     meters.style = 1;
     meters.layout = fromReference([](Rect r) { return Rect(757, 0, r.getWidth() - 757, 315); });
@@ -141,33 +127,35 @@ void appendMeterGroup(KZ::GUIDescription& d, Flags flags)
     const auto formatRow = [flags](int x, int y, int w, int h) {
         return KZ::LayoutRule([=](int, const References&) { return Rect(x, y + (classic(flags) ? 30 : 0), w, h); });
     };
-    addLabel(d, "label_format_meterpage", 14, formatRow(10, 51, 110, 20), 220,
-             { "Output Format:" }, captionColour);
-    addLabel(d, "label_speakersetup_selectormeterpage_text", 3, formatRow(115, 50, 135, 20),
-             270, { "" }, textColour, centredLeft);
-    addImage(d, "image_speakersetup_selectormeterpage_text", {}, group, 1500, formatRow(250, 50, 20, 20), {},
+    addLabel(d, OutputGroupIds::formatMeterpageLabel, 14, formatRow(10, 51, 110, 20), 220, { "Output Format:" },
+             captionColour);
+    addLabel(d, OutputGroupIds::speakersetupSelectormeterpageTextLabel, 3, formatRow(115, 50, 135, 20), 270, { "" },
+             textColour, centredLeft);
+    addImage(d, OutputGroupIds::speakersetupSelectormeterpageTextImage, {}, group, 1500, formatRow(250, 50, 20, 20), {},
              juce::RectanglePlacement::stretchToFit);
-    addSelectorButton(d, "button_speakerSetup_selector_meterpage", formatRow(110, 50, 160, 20));
+    addSelectorButton(d, OutputGroupIds::speakerSetupSelectorMeterpageButton, formatRow(110, 50, 160, 20));
 
-    addLabel(d, "label_informat_meterpage", 14, fixed(10, 51, 100, 20), 200,
-             { "Input Format:" }, captionColour);
-    addLabel(d, "label_inspeakersetup_selectormeterpage_text", 3, fixed(115, 50, 135, 20),
-             270, { "" }, textColour, centredLeft);
-    addImage(d, "image_inspeakersetup_selectormeterpage_text", {}, group, 1500, fixed(250, 50, 20, 20), {},
+    addLabel(d, OutputGroupIds::informatMeterpageLabel, 14, fixed(10, 51, 100, 20), 200, { "Input Format:" },
+             captionColour);
+    addLabel(d, OutputGroupIds::inspeakersetupSelectormeterpageTextLabel, 3, fixed(115, 50, 135, 20), 270, { "" },
+             textColour, centredLeft);
+    addImage(d, OutputGroupIds::inspeakersetupSelectormeterpageTextImage, {}, group, 1500, fixed(250, 50, 20, 20), {},
              juce::RectanglePlacement::stretchToFit);
-    addSelectorButton(d, "button_inspeakerSetup_selector_meterpage", fixed(110, 50, 160, 20));
+    addSelectorButton(d, OutputGroupIds::inspeakerSetupSelectorMeterpageButton, fixed(110, 50, 160, 20));
 
     addLabel(d, "label_mode_meterpage", 14, fixed(10, 18, 50, 20), 100, { "Mode:" },
              captionColour);
-    addComboBox(d, "comboBox_mode_meterpage", { 50, 17, 70, 20 }, 140, { "Object", "Classic" });
+    addComboBox(d, OutputGroupIds::modeMeterpageComboBox, { 50, 17, 70, 20 }, 140, { "Object", "Classic" });
     addLabel(d, "label_bmode_meterpage", 14, fixed(130, 18, 50, 20), 100, { "Binaural:" },
              captionColour);
-    addComboBox(d, "comboBox_bmode_meterpage", { 185, 17, 85, 20 }, 170, { "Off", "Torel - R", "Torel - E", "Torel - O" });
-    addLabel(d, "label_noAudio", 3, fixed(65, 95, 150, 200), 0,
-             { "Audio is currently not being", "processed on this channel." }, textColour, juce::Justification::centred);
+    addComboBox(d, OutputGroupIds::bmodeMeterpageComboBox, { 185, 17, 85, 20 }, 170,
+                { "Off", "Torel - R", "Torel - E", "Torel - O" });
+    addLabel(d, OutputGroupIds::noAudioLabel, 3, fixed(65, 95, 150, 200), 0,
+             { "Audio is currently not being", "processed on this channel." }, textColour,
+             juce::Justification::centred);
 
     KZ::MeteringDescription output;
-    output.id = "metering_output";
+    output.id = OutputGroupIds::outputMeter;
     output.references = { group };
     output.parent = group;
     output.depth = 60;
@@ -181,8 +169,8 @@ void appendMeterGroup(KZ::GUIDescription& d, Flags flags)
     d.meterings.push_back(std::move(output));
 
     KZ::MeteringDescription ears;
-    ears.id = "metering_output_bin";
-    ears.references = { group, "metering_output" };
+    ears.id = OutputGroupIds::outputBinMeter;
+    ears.references = { group, OutputGroupIds::outputMeter };
     ears.parent = group;
     ears.depth = 60;
     ears.barElementName = "metering";
@@ -193,17 +181,17 @@ void appendMeterGroup(KZ::GUIDescription& d, Flags flags)
     ears.getMeterCount = [] { return 2; };
     d.meterings.push_back(std::move(ears));
 
-    addLabel(d, "label_InstanceName_meterpage", 14,
-             fromReference([](Rect r) { return Rect(10, r.getBottom() + 25, 120, 20); }), 240,
-             { "Instance Name:" }, captionColour, -1, { "metering_output" });
+    addLabel(d, OutputGroupIds::instanceNameMeterpageLabel, 14,
+             fromReference([](Rect r) { return Rect(10, r.getBottom() + 25, 120, 20); }), 240, { "Instance Name:" },
+             captionColour, -1, { OutputGroupIds::outputMeter });
     KZ::TextFieldDescription name;
-    name.id = "textField_InstanceName_meterpage";
-    name.references = { group, "label_InstanceName_meterpage" };
+    name.id = OutputGroupIds::instanceNameMeterpageTextField;
+    name.references = { group, OutputGroupIds::instanceNameMeterpageLabel };
     name.parent = group;
     name.depth = 15;
     name.layout = [](int, const References& refs) { return Rect(110, referenceAt(refs, 1).getY() - 2, 160, 20); };
     name.maxLength = 18;
     d.textFields.push_back(std::move(name));
-    appendFieldFrame(d, "textField_InstanceName_meterpage", "textField_InstanceName", group, -1, 2);
+    appendFieldFrame(d, OutputGroupIds::instanceNameMeterpageTextField, "textField_InstanceName", group, -1, 2);
 }
 } // namespace OutputGroupsDescription

@@ -7,6 +7,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 #include "plugin/editor/output/OutputGroups.h"
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/output/OutputRecords.h"
@@ -28,15 +29,16 @@ void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
     auto& output = processor.getOutputChannelLayoutManager();
     auto& reverb = processor.getReverbManager();
 
-    if (auto* tab = findRecord(description.buttons, "button_reverb_routing"))
+    if (auto* tab = findRecord(description.buttons, OutputGroupIds::reverbRoutingButton))
         tab->setup = [&pages, speakers](KZ::GUIButton& button) {
-            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::routing, "group_routing", [speakers](bool on) {
-                if (! on && speakers != nullptr)
-                    speakers->updateChannelCount(false);
-            });
+            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::routing, OutputGroupIds::routingGroup,
+                                     [speakers](bool on) {
+                                         if (! on && speakers != nullptr)
+                                             speakers->updateChannelCount(false);
+                                     });
         };
 
-    if (auto* name = findRecord(description.labels, "label_speakersetup_selector_text"))
+    if (auto* name = findRecord(description.labels, OutputGroupIds::speakersetupSelectorTextLabel))
     {
         // The label takes its first text from the record when it is made.
         name->lines = { outputLayoutName(output) };
@@ -50,10 +52,10 @@ void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
             });
         };
     }
-    if (auto* chevron = findRecord(description.images, "image_speakersetup_selector"))
+    if (auto* chevron = findRecord(description.images, OutputGroupIds::speakersetupSelectorImage))
         chevron->setup = drawChevron;
 
-    if (auto* selector = findRecord(description.buttons, "button_speakerSetup_selector_"))
+    if (auto* selector = findRecord(description.buttons, OutputGroupIds::speakerSetupSelectorButton))
         selector->setup = [speakers, &pages](KZ::GUIButton& button) {
             setUpSelectorButton(button, false);
             button.setHint({ -30, -30, 230, 40 }, "hlabels",
@@ -72,11 +74,15 @@ void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
         void (*action)(const PresetMenuContext&);
     };
     const FileButton fileButtons[] = {
-        { "button_speakersetup_save", { -30, -10, 250, 20 }, { "Save the current speaker layout to a file." },
+        { OutputGroupIds::speakersetupSaveButton,
+          { -30, -10, 250, 20 },
+          { "Save the current speaker layout to a file." },
           &PresetWidget::showSavePresetDialog },
-        { "button_speakersetup_load", { -30, -10, 300, 20 }, { "Load a speaker layout from disk as output format." },
+        { OutputGroupIds::speakersetupLoadButton,
+          { -30, -10, 300, 20 },
+          { "Load a speaker layout from disk as output format." },
           &PresetWidget::showLoadPresetDialog },
-        { "button_speakersetup_openfolder",
+        { OutputGroupIds::speakersetupOpenfolderButton,
           { -30, -30, 280, 40 },
           { "Opens the folder where the factory presets", "are located on disk in the Explorer or Finder." },
           &PresetWidget::revealPresetFolder },
@@ -92,7 +98,7 @@ void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
                 });
             };
 
-    if (auto* count = findRecord(description.textFields, "textField_speakersetup_channelamount"))
+    if (auto* count = findRecord(description.textFields, OutputGroupIds::speakersetupChannelamountTextField))
         count->setup = [speakers, &pages](KZ::GUITextField& field) {
             setFieldLook(field, juce::Justification::centredRight);
             field.editingEnded.connect(&pages.editor, [speakers, &field] {
@@ -109,12 +115,14 @@ void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
         juce::Rectangle<int> hint;
         std::vector<juce::String> lines;
     } steps[] = {
-        { "button_speakersetup_addchannel",
+        { OutputGroupIds::speakersetupAddchannelButton,
           1,
           { -30, -30, 280, 40 },
           { "Add a channel to the current speaker layout.",
             "The maximum number of speakers is " + juce::String(SpeakerSetup::maxChannels) + "." } },
-        { "button_speakersetup_removechannel", -1, { -30, -10, 300, 20 },
+        { OutputGroupIds::speakersetupRemovechannelButton,
+          -1,
+          { -30, -10, 300, 20 },
           { "Delete a channel from the current speaker layout." } },
     };
     for (const auto& s : steps)
@@ -127,7 +135,7 @@ void buildRoutingGroup(KZ::GUIDescription& description, MainPageContext& pages)
                 });
             };
 
-    if (auto* grid = findRecord(description.comboBoxes, "comboBox_mode_spatialgrid"))
+    if (auto* grid = findRecord(description.comboBoxes, OutputGroupIds::modeSpatialgridComboBox))
     {
         auto& engine = reverb.getEngine();
         grid->selectedIndex = [&engine] {

@@ -1,7 +1,8 @@
-#include "plugin/editor/output/OutputGroupsDescription.h"
-
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUILabel.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
+#include "plugin/editor/output/OutputGroupsDescription.h"
 
 namespace OutputGroupsDescription
 {
@@ -9,7 +10,7 @@ namespace
 {
 using namespace KZ::DescriptionBuilding;
 
-constexpr const char* group = "group_routing";
+constexpr const char* group = OutputGroupIds::routingGroup;
 
 void addLabel(KZ::GUIDescription& d, const char* id, Rect bounds, int cellWidth, juce::String text,
               int justification = -1)
@@ -34,13 +35,14 @@ void addFieldFrame(KZ::GUIDescription& d, const juce::String& fieldId, const juc
 {
     const std::vector<juce::String> field { fieldId };
     const auto frameY = [y, yOffset](Rect r) { return y >= 0 ? y : r.getY() + yOffset; };
-    addImage(d, (stem + "_1").toRawUTF8(), field, parent, 1,
-             fromReference([frameY](Rect r) { return Rect(r.getX(), frameY(r), 5, 20); }), { cut("gui", 120, 600, 10, 40) },
-             juce::RectanglePlacement::stretchToFit);
-    addImage(d, (stem + "_2").toRawUTF8(), field, parent, 1,
-             fromReference([frameY](Rect r) { return Rect(r.getX() + 5, frameY(r), std::max(r.getWidth() - 10, 0), 20); }),
+    addImage(d, stem + "_1", field, parent, 1,
+             fromReference([frameY](Rect r) { return Rect(r.getX(), frameY(r), 5, 20); }),
+             { cut("gui", 120, 600, 10, 40) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, stem + "_2", field, parent, 1, fromReference([frameY](Rect r) {
+                 return Rect(r.getX() + 5, frameY(r), std::max(r.getWidth() - 10, 0), 20);
+             }),
              { cut("gui", 130, 600, 20, 40) }, juce::RectanglePlacement::stretchToFit);
-    addImage(d, (stem + "_3").toRawUTF8(), field, parent, 1,
+    addImage(d, stem + "_3", field, parent, 1,
              fromReference([frameY](Rect r) { return Rect(r.getRight() - 5, frameY(r), 5, 20); }),
              { cut("gui", 150, 600, 10, 40) }, juce::RectanglePlacement::stretchToFit);
 }
@@ -54,13 +56,13 @@ void appendFieldFrame(KZ::GUIDescription& description, const juce::String& field
 
 void appendRoutingGroup(KZ::GUIDescription& d)
 {
-    addButton(d, "button_reverb_routing", "group_reverb_display", 3, { 634, 17, 107, 20 }, cut("gui", 620, 520, 214, 120, 1),
-              true);
+    addButton(d, OutputGroupIds::reverbRoutingButton, ReverbPageIds::reverbDisplayGroup, 3, { 634, 17, 107, 20 },
+              cut("gui", 620, 520, 214, 120, 1), true);
 
     KZ::GroupDescription routing;
     routing.id = group;
-    routing.references = { "group_reverb_display" };
-    routing.parent = "group_reverb_display";
+    routing.references = { ReverbPageIds::reverbDisplayGroup };
+    routing.parent = ReverbPageIds::reverbDisplayGroup;
     routing.depth = 2;
     routing.style = 1;
     routing.layout = fromReference([](Rect r) { return Rect(0, 46, 767, r.getHeight() - 46); });
@@ -69,32 +71,37 @@ void appendRoutingGroup(KZ::GUIDescription& d)
     const int left = juce::Justification::left;
     const int centredLeft = juce::Justification::centredLeft;
     addLabel(d, "label_speakersetup_selector", { 20, 35, 100, 20 }, 200, "Output Format:");
-    addLabel(d, "label_speakersetup_selector_text", { 125, 35, 135, 20 }, 270, "", centredLeft);
-    addImage(d, "image_speakersetup_selector", {}, group, 1500, fixed(260, 35, 20, 20), {},
+    addLabel(d, OutputGroupIds::speakersetupSelectorTextLabel, { 125, 35, 135, 20 }, 270, "", centredLeft);
+    addImage(d, OutputGroupIds::speakersetupSelectorImage, {}, group, 1500, fixed(260, 35, 20, 20), {},
              juce::RectanglePlacement::stretchToFit);
-    addButton(d, "button_speakerSetup_selector_", group, 2, { 120, 35, 160, 20 }, cut("gui", 3290, 390, 50, 40), false);
-    addButton(d, "button_speakersetup_save", group, 0, { 75, 65, 65, 20 }, cut("gui", 1880, 260, 130, 120, 1), false);
-    addButton(d, "button_speakersetup_load", group, 0, { 145, 65, 65, 20 }, cut("gui", 1880, 390, 130, 120, 1), false);
-    addButton(d, "button_speakersetup_openfolder", group, 0, { 215, 65, 65, 20 }, cut("gui", 1780, 520, 130, 120, 1),
-              false);
+    addButton(d, OutputGroupIds::speakerSetupSelectorButton, group, 2, { 120, 35, 160, 20 },
+              cut("gui", 3290, 390, 50, 40), false);
+    addButton(d, OutputGroupIds::speakersetupSaveButton, group, 0, { 75, 65, 65, 20 },
+              cut("gui", 1880, 260, 130, 120, 1), false);
+    addButton(d, OutputGroupIds::speakersetupLoadButton, group, 0, { 145, 65, 65, 20 },
+              cut("gui", 1880, 390, 130, 120, 1), false);
+    addButton(d, OutputGroupIds::speakersetupOpenfolderButton, group, 0, { 215, 65, 65, 20 },
+              cut("gui", 1780, 520, 130, 120, 1), false);
 
     addLabel(d, "label_speakersetup_channelamount", { 20, 105, 130, 20 }, 260, "Amount of Channels:");
     KZ::TextFieldDescription count;
-    count.id = "textField_speakersetup_channelamount";
+    count.id = OutputGroupIds::speakersetupChannelamountTextField;
     count.parent = group;
     count.depth = 10;
     count.layout = fixed(160, 103, 40, 20);
     count.textures = { cut("blabels", 0, 0, 80, 40) };
     count.maxLength = 3;
     d.textFields.push_back(std::move(count));
-    addFieldFrame(d, "textField_speakersetup_channelamount", "textField_speakersetup_channelamount", group, 105, 0);
-    addButton(d, "button_speakersetup_addchannel", group, 0, { 210, 105, 30, 20 }, cut("gui", 2940, 0, 60, 120, 1), false);
-    addButton(d, "button_speakersetup_removechannel", group, 0, { 250, 105, 30, 20 }, cut("gui", 2940, 130, 60, 120, 1),
-              false);
+    addFieldFrame(d, OutputGroupIds::speakersetupChannelamountTextField,
+                  OutputGroupIds::speakersetupChannelamountTextField, group, 105, 0);
+    addButton(d, OutputGroupIds::speakersetupAddchannelButton, group, 0, { 210, 105, 30, 20 },
+              cut("gui", 2940, 0, 60, 120, 1), false);
+    addButton(d, OutputGroupIds::speakersetupRemovechannelButton, group, 0, { 250, 105, 30, 20 },
+              cut("gui", 2940, 130, 60, 120, 1), false);
 
     addLabel(d, "label_spatialgrid", { 20, 135, 110, 20 }, 220, "Spatial Grid:", left);
     KZ::ComboBoxDescription grid;
-    grid.id = "comboBox_mode_spatialgrid";
+    grid.id = OutputGroupIds::modeSpatialgridComboBox;
     grid.parent = group;
     grid.depth = 14;
     grid.layout = fixed(120, 135, 160, 20);
@@ -107,7 +114,7 @@ void appendRoutingGroup(KZ::GUIDescription& d)
     addLabel(d, "label_speakersetup_channelelevation", { 610, 12, 80, 20 }, 160, "Elevation");
 
     KZ::ListBoxDescription list;
-    list.id = "listBox_speakerLayoutEditor";
+    list.id = OutputGroupIds::speakerLayoutEditorList;
     list.references = { group };
     list.parent = group;
     list.depth = 6;
@@ -116,8 +123,8 @@ void appendRoutingGroup(KZ::GUIDescription& d)
     d.listBoxes.push_back(std::move(list));
 
     KZ::DrawingDescription side;
-    side.id = "drawing_snapshots_side_routing";
-    side.references = { "listBox_speakerLayoutEditor" };
+    side.id = OutputGroupIds::snapshotsSideRoutingDrawing;
+    side.references = { OutputGroupIds::speakerLayoutEditorList };
     side.parent = group;
     side.depth = 5;
     side.layout = fromReference([](Rect r) { return Rect(r.getRight() - 8, r.getY(), 8, r.getHeight()); });
@@ -125,8 +132,8 @@ void appendRoutingGroup(KZ::GUIDescription& d)
     d.drawings.push_back(std::move(side));
 
     KZ::DrawingDescription back;
-    back.id = "drawing_snapshots_back_routing";
-    back.references = { "listBox_speakerLayoutEditor" };
+    back.id = OutputGroupIds::snapshotsBackRoutingDrawing;
+    back.references = { OutputGroupIds::speakerLayoutEditorList };
     back.parent = group;
     back.depth = 5;
     back.layout = fromReference([](Rect r) { return Rect(r.getX(), r.getY(), r.getWidth() - 10, r.getHeight()); });

@@ -10,6 +10,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/GroupDescribing.h"
 #include "plugin/editor/automation/GroupSetup.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 #include "plugin/editor/output/OutputRecords.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
@@ -47,16 +48,28 @@ struct Field
     const char* frame[3];
 };
 
-const Field nameField { "textField_speakersetup_channelname", { 80, 3, 100, 20 }, 200, SpeakerSetup::maxNameLength,
-                        "sschannelname", { "name1", "name2", "name3" } };
-const Field azimuthField { "textField_speakersetup_azimuth", { 230, 3, 45, 20 }, 80, SpeakerSetup::maxAzimuthLength,
-                           "sschannelazi", { "a", "a2", "a3" } };
-const Field elevationField { "textField_speakersetup_elevation", { 310, 3, 45, 20 }, 80,
-                             SpeakerSetup::maxElevationLength, "sschannelele", { "e", "e2", "e3" } };
+const Field nameField { OutputGroupIds::speakersetupChannelnameTextField,
+                        { 80, 3, 100, 20 },
+                        200,
+                        SpeakerSetup::maxNameLength,
+                        "sschannelname",
+                        { "name1", "name2", "name3" } };
+const Field azimuthField { OutputGroupIds::speakersetupAzimuthTextField,
+                           { 230, 3, 45, 20 },
+                           80,
+                           SpeakerSetup::maxAzimuthLength,
+                           "sschannelazi",
+                           { "a", "a2", "a3" } };
+const Field elevationField { OutputGroupIds::speakersetupElevationTextField,
+                             { 310, 3, 45, 20 },
+                             80,
+                             SpeakerSetup::maxElevationLength,
+                             "sschannelele",
+                             { "e", "e2", "e3" } };
 const Field* const fields[] = { &nameField, &azimuthField, &elevationField };
 
-constexpr const char* skipSuffix = "button_speakersetup_channelSkip";
-constexpr const char* numberSuffix = "label_speakersetup_channelnr";
+constexpr const char* skipSuffix = OutputGroupIds::speakersetupChannelSkipButton;
+constexpr const char* numberSuffix = OutputGroupIds::speakersetupChannelnrLabel;
 const char* const backgrounds[] = { "background1", "background2", "background3" };
 } // namespace
 
@@ -107,8 +120,8 @@ void SpeakerSetup::connectElements()
     if (auto* list = findList())
         list->setModel(this);
     // The list's side strip and the panel behind it, tinted as the snapshot list's are.
-    GroupSetup::tintPanel(editor, "drawing_snapshots_side_routing", GroupDescribing::sideColour);
-    GroupSetup::tintPanel(editor, "drawing_snapshots_back_routing", GroupDescribing::backColour);
+    GroupSetup::tintPanel(editor, OutputGroupIds::snapshotsSideRoutingDrawing, GroupDescribing::sideColour);
+    GroupSetup::tintPanel(editor, OutputGroupIds::snapshotsBackRoutingDrawing, GroupDescribing::backColour);
     updateChannelCount(false);
     output.speakerLayoutRestoreFailed.connect(this, [this] { showNoSpeakerLayoutAlert(); });
     if (output.failedSpeakerLayoutPath.isNotEmpty())
@@ -117,7 +130,8 @@ void SpeakerSetup::connectElements()
 
 void SpeakerSetup::updateChannelCount(bool suspendDrawing)
 {
-    if (auto* field = dynamic_cast<KZ::GUITextField*>(editor.findElement("textField_speakersetup_channelamount")))
+    if (auto* field =
+            dynamic_cast<KZ::GUITextField*>(editor.findElement(OutputGroupIds::speakersetupChannelamountTextField)))
         field->setText(juce::String(getNumRows()));
     // The render thread would draw rows half made.
     auto* view = suspendDrawing && editor.isUsingOpenGL() ? editor.getMainView() : nullptr;
@@ -349,7 +363,7 @@ void SpeakerSetup::showNoSpeakerLayoutAlert()
         std::vector<juce::String> lines;
     } labels[] = {
         { "label_nospeakerlayoutfile_title", { 20, 20, 480, 40 }, 30.0f, { "ALERT" } },
-        { "label_nospeakerlayoutfile_msg",
+        { OutputGroupIds::nospeakerlayoutfileMsgLabel,
           { 20, 60, 480, 120 },
           14.0f,
           { "The speaker layout restored from the state/DAW preset could not",

@@ -2,6 +2,7 @@
 
 #include "framework/core/Signals.h"
 #include "framework/gui/GUIListBox.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 
 #include <map>
@@ -30,7 +31,7 @@ public:
     static constexpr int maxChannels = 256;
     // Row elements with their own label-atlas areas ("sschannelazi0" ...).
     static constexpr int rowsWithAreas = 64;
-    static constexpr const char* listId = "listBox_speakerLayoutEditor";
+    static constexpr const char* listId = OutputGroupIds::speakerLayoutEditorList;
     static constexpr const char* alertId = "dialogWindow_nospeakerlayoutfile";
 
     SpeakerSetup(KZ::PluginEditorCommons& editor, PluginProcessor& processor);

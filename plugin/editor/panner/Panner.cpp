@@ -7,6 +7,7 @@
 #include "framework/opengl/OpenGLComponent.h"
 #include "framework/opengl/OpenGLElement.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
 #include "plugin/editor/panner/SourcesView.h"
@@ -67,7 +68,8 @@ void Panner::connectElements()
     });
     // Room size changes are not followed by signal: the room's emitter may be
     // the audio thread. update() compares the size every frame instead.
-    if (auto* ground = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement("drawing_pannerdisplay_background2")))
+    if (auto* ground =
+            dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(SourcesPageIds::pannerdisplayBackground2Drawing)))
         ground->onFrame = [this] { update(); };
     updateSourceObjects();
     applyView();
@@ -178,7 +180,8 @@ void Panner::update()
     const auto& model = sources.getModel();
     const float w = model.getRoomWidth(), l = model.getRoomLength(), h = model.getRoomHeight();
     const int view = pages.processor.getPannerManager().getPannerView();
-    if (auto* ground = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement("drawing_pannerdisplay_background2")))
+    if (auto* ground =
+            dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(SourcesPageIds::pannerdisplayBackground2Drawing)))
         ground->setInstanceParams4(w, l, h, static_cast<float>(view));
     if (auto* room = background->getRoomMesh())
         room->setScale(w, h, l);
@@ -191,7 +194,7 @@ void Panner::update()
     if (roomChanged && view == 0)
         background->applyViewMatrix();
 
-    auto* page = pages.editor.findElement("viewport_sourcesPanning");
+    auto* page = pages.editor.findElement(SourcesPageIds::sourcesPanningViewport);
     const bool visible = page != nullptr && page->isVisible();
     // In the 2D views once for every marker's image updates rather than once
     // per image: each wait for the render thread would cost up to a frame.

@@ -5,6 +5,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerMeshes.h"
 #include "plugin/editor/panner/PannerObject.h"
@@ -158,13 +159,13 @@ void PannerBackground::updateRoomMesh()
     if (roomMesh != nullptr)
         return;
     KZ::MeshObjectDescription d;
-    d.id = "mesh_panner_room";
-    d.references = { "viewport_pannerClipping" };
+    d.id = SourcesPageIds::pannerRoomMesh;
+    d.references = { SourcesPageIds::pannerClippingViewport };
     d.layout = [](int, const std::vector<const KZ::AlignerReference*>& refs) {
         const auto a = refs.empty() || refs.front() == nullptr ? juce::Rectangle<int>() : refs.front()->getBounds();
         return juce::Rectangle<int>(0, 0, a.getWidth(), a.getHeight());
     };
-    d.parent = "viewport_pannerClipping";
+    d.parent = SourcesPageIds::pannerClippingViewport;
     d.depth = 9;
     d.textures = { { "pannerBMeshes", {}, 0 } };
     d.setup = [](KZ::GUI3DMeshObject& mesh) {
@@ -176,7 +177,7 @@ void PannerBackground::updateRoomMesh()
     if (roomMesh != nullptr)
     {
         roomMesh->setColour(juce::Colour(0x33ffffff));
-        if (auto* page = pages.editor.findElement("viewport_sourcesPanning"))
+        if (auto* page = pages.editor.findElement(SourcesPageIds::sourcesPanningViewport))
             roomMesh->setVisible(page->isVisible(), 0);
     }
 }
@@ -196,8 +197,8 @@ void PannerBackground::buildClippingView(bool show)
         KZ::ImageDescription d;
         // Ids stay unique across rebuilds: an icon may still be on its way out.
         d.id = "image_panner_speaker" + juce::String(i++);
-        d.references = { "viewport_pannerClipping" };
-        d.parent = "viewport_pannerClipping";
+        d.references = { SourcesPageIds::pannerClippingViewport };
+        d.parent = SourcesPageIds::pannerClippingViewport;
         d.depth = 90;
         d.textures = { { "gui", { 2800, 450, 36, 48 }, 0 } };
         d.placement = juce::RectanglePlacement::stretchToFit;

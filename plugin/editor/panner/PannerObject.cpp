@@ -4,6 +4,7 @@
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerMeshes.h"
@@ -17,7 +18,7 @@
 namespace
 {
 constexpr float pi = 3.14159265358979f;
-constexpr const char* page = "viewport_sourcesPanning";
+constexpr const char* page = SourcesPageIds::sourcesPanningViewport;
 
 using Refs = std::vector<const KZ::AlignerReference*>;
 
@@ -154,7 +155,7 @@ void PannerObject::assign(int newSource, int newObject)
     if (view != 0)
     {
         KZ::ImageDescription direction;
-        direction.id = "image_panner_objectb" + id;
+        direction.id = SourcesPageIds::pannerObjectbImage + id;
         direction.layout = [this](int, const Refs&) { return juce::Rectangle<int>(position.x - 9, position.y - 9, 50, 50); };
         direction.parent = page;
         direction.depth = selected ? 10 : 20;
@@ -170,7 +171,7 @@ void PannerObject::assign(int newSource, int newObject)
         if (source >= 0)
         {
             KZ::ImageDescription number;
-            number.id = "image_panner_object" + id;
+            number.id = SourcesPageIds::pannerObjectImage + id;
             number.layout = [this](int, const Refs&) { return juce::Rectangle<int>(position.x, position.y, 32, 32); };
             number.parent = page;
             number.depth = selected ? 15 : 25;
@@ -184,13 +185,13 @@ void PannerObject::assign(int newSource, int newObject)
     else
     {
         KZ::MeshObjectDescription d;
-        d.id = "image_panner_objectb" + id;
-        d.references = { "viewport_pannerClipping" };
+        d.id = SourcesPageIds::pannerObjectbImage + id;
+        d.references = { SourcesPageIds::pannerClippingViewport };
         d.layout = [](int, const Refs& refs) {
             const auto a = refs.empty() || refs.front() == nullptr ? juce::Rectangle<int>() : refs.front()->getBounds();
             return juce::Rectangle<int>(0, 0, a.getWidth(), a.getHeight());
         };
-        d.parent = "viewport_pannerClipping";
+        d.parent = SourcesPageIds::pannerClippingViewport;
         d.depth = selected ? 10 : 20;
         d.textures = { { "pannerMeshes", {}, 0 } };
         const bool listener = source < 0;

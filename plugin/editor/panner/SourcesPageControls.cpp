@@ -10,6 +10,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/Panner.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/SourcesList.h"
@@ -28,7 +29,7 @@ namespace
 using Rect = juce::Rectangle<int>;
 using Lines = std::vector<juce::String>;
 
-constexpr const char* page = "viewport_sourcesPanning";
+constexpr const char* page = SourcesPageIds::sourcesPanningViewport;
 const juce::Colour valueText = KZ::Palette::accent;
 const juce::Colour valueGround = KZ::Palette::raised;
 
@@ -97,43 +98,98 @@ std::vector<Knob> knobs()
     };
     const Rect positionHint { 30, -30, 250, 60 };
     return {
-        { "slider_sourceX", Face::strip, positionHint, position("x-axis (width)"), 1, "m", "X", true,
+        { SourcesPageIds::sourceXSlider, Face::strip, positionHint, position("x-axis (width)"), 1, "m", "X", true,
           [](PannerManager& p) { return p.xFromProportion(0.5f); } },
-        { "slider_sourceY", Face::strip, positionHint, position("y-axis (length)"), 1, "m", "X", true,
+        { SourcesPageIds::sourceYSlider, Face::strip, positionHint, position("y-axis (length)"), 1, "m", "X", true,
           [](PannerManager& p) { return p.yFromProportion(0.5f); } },
-        { "slider_sourceZ", Face::strip, positionHint, position("z-axis (height)"), 1, "m", "X", true,
+        { SourcesPageIds::sourceZSlider, Face::strip, positionHint, position("z-axis (height)"), 1, "m", "X", true,
           [](PannerManager& p) { return p.zFromProportion(0.5f); } },
-        { "slider_sourceazimuth", Face::endless, positionHint,
+        { SourcesPageIds::sourceazimuthSlider,
+          Face::endless,
+          positionHint,
           { "Position of the selected listener related", "sources/objects around the listener",
             "in the horizontal plane." },
-          1, degrees, "Azi", true, nullptr },
-        { "slider_sourceelevation", Face::strip, positionHint,
+          1,
+          degrees,
+          "Azi",
+          true,
+          nullptr },
+        { SourcesPageIds::sourceelevationSlider,
+          Face::strip,
+          positionHint,
           { "Position of the selected listener related", "sources/objects above or below",
             "the listener's horizontal plane." },
-          1, degrees, "Azi", true, nullptr },
-        { "slider_sourcedistance", Face::strip, { 30, -30, 250, 40 },
-          { "Distance of the selected listener related", "sources/objects to the listener." }, 1, "m", "Azi", true,
+          1,
+          degrees,
+          "Azi",
+          true,
+          nullptr },
+        { SourcesPageIds::sourcedistanceSlider,
+          Face::strip,
+          { 30, -30, 250, 40 },
+          { "Distance of the selected listener related", "sources/objects to the listener." },
+          1,
+          "m",
+          "Azi",
+          true,
           [](PannerManager& p) { return p.distanceFromProportion(0.1f); } },
-        { "slider_sourcedrywet", Face::strip, { 30, -50, 250, 80 },
+        { SourcesPageIds::sourcedrywetSlider,
+          Face::strip,
+          { 30, -50, 250, 80 },
           { "Individual mix between wet and dry", "for the selected sources. That value is",
             "applied on top of the overall dry/wet mix", "value adjustable on the reverb page." },
-          0, "%", "dry/wet", true, nullptr },
-        { "slider_sourcespread", Face::strip, { 30, -30, 280, 80 },
+          0,
+          "%",
+          "dry/wet",
+          true,
+          nullptr },
+        { SourcesPageIds::sourcespreadSlider,
+          Face::strip,
+          { 30, -30, 280, 80 },
           { "Perceived size of the selected sources.", "A value of 0 makes them perfect point sources",
             "with a clear perceived direction while the", "maximum value makes them sound all around you." },
-          0, degrees, "spread", true, nullptr },
-        { "slider_sourceVolume", Face::strip, { 30, -10, 230, 20 }, { "Volume of the source in dB." }, 1, "dB",
-          "volume", true, nullptr },
+          0,
+          degrees,
+          "spread",
+          true,
+          nullptr },
+        { SourcesPageIds::sourceVolumeSlider,
+          Face::strip,
+          { 30, -10, 230, 20 },
+          { "Volume of the source in dB." },
+          1,
+          "dB",
+          "volume",
+          true,
+          nullptr },
         // The three orientation knobs offer the listener's orientation group.
-        { "slider_listenerAzi", Face::endless, { 30, -30, 220, 60 },
-          orientation("Yaw is the rotation angle around the", "vertical axis (like saying no)."), 1,
-          degrees, "lAzi", false, nullptr },
-        { "slider_listenerEle", Face::endless, { 30, -30, 230, 60 },
-          orientation("Pitch is the rotation angle around the", "axis through the ears (like saying yes)."), 1,
-          degrees, "lAzi", false, nullptr },
-        { "slider_listenerRoll", Face::endless, { 30, -30, 230, 60 },
-          orientation("Roll is the rotation angle around the", "axis through the nose (like tilting the head)."), 1,
-          degrees, "lAzi", false, nullptr },
+        { SourcesPageIds::listenerAziSlider,
+          Face::endless,
+          { 30, -30, 220, 60 },
+          orientation("Yaw is the rotation angle around the", "vertical axis (like saying no)."),
+          1,
+          degrees,
+          "lAzi",
+          false,
+          nullptr },
+        { SourcesPageIds::listenerEleSlider,
+          Face::endless,
+          { 30, -30, 230, 60 },
+          orientation("Pitch is the rotation angle around the", "axis through the ears (like saying yes)."),
+          1,
+          degrees,
+          "lAzi",
+          false,
+          nullptr },
+        { SourcesPageIds::listenerRollSlider,
+          Face::endless,
+          { 30, -30, 230, 60 },
+          orientation("Roll is the rotation angle around the", "axis through the nose (like tilting the head)."),
+          1,
+          degrees,
+          "lAzi",
+          false,
+          nullptr },
     };
 }
 
@@ -176,12 +232,14 @@ void attachKnobs(KZ::GUIDescription& d, MainPageContext& pages)
         if (auto* record = findRecord(d.sliders, knob.id))
             record->setup = [&pages, knob](KZ::GUISlider& s) { setUpKnob(s, knob, pages); };
 
-    for (const char* id : { "label_sourceX", "label_sourceazimuth", "label_sourceY", "label_sourceelevation",
-                            "label_sourcedistance", "label_sourceZ", "label_sourcedrywet", "label_listenerAzi",
-                            "label_sourcespread", "label_listenerEle", "label_listenerRoll", "label_sourceVolume" })
+    for (const char* id :
+         { SourcesPageIds::sourceXLabel, SourcesPageIds::sourceazimuthLabel, SourcesPageIds::sourceYLabel,
+           SourcesPageIds::sourceelevationLabel, SourcesPageIds::sourcedistanceLabel, SourcesPageIds::sourceZLabel,
+           SourcesPageIds::sourcedrywetLabel, SourcesPageIds::listenerAziLabel, SourcesPageIds::sourcespreadLabel,
+           SourcesPageIds::listenerEleLabel, SourcesPageIds::listenerRollLabel, SourcesPageIds::sourceVolumeLabel })
         if (auto* record = findRecord(d.labels, id))
             record->setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
-    if (auto* record = findRecord(d.labels, "label_sourceType"))
+    if (auto* record = findRecord(d.labels, SourcesPageIds::sourceTypeLabel))
         record->setup = [&pages](KZ::GUILabel& l) {
             l.setJustification(juce::Justification::centred);
             l.setFont(pages.editor.font.withHeight(12.0f));
@@ -192,7 +250,7 @@ void attachKnobs(KZ::GUIDescription& d, MainPageContext& pages)
 
 void attachSourceType(KZ::GUIDescription& d, MainPageContext& pages)
 {
-    auto* record = findRecord(d.buttons, "button_sourceType");
+    auto* record = findRecord(d.buttons, SourcesPageIds::sourceTypeButton);
     if (record == nullptr)
         return;
     record->setup = [&pages](KZ::GUIButton& b) {
@@ -206,12 +264,17 @@ void attachSourceType(KZ::GUIDescription& d, MainPageContext& pages)
                   {});
         auto& editor = pages.editor;
         auto& panner = pages.processor.getPannerManager();
-        const auto spherical = findAll(editor, { "label_sourceazimuth", "slider_sourceazimuth", "label_sourceelevation",
-                                                 "slider_sourceelevation", "label_sourcedistance",
-                                                 "slider_sourcedistance", "image_sourceAziBack" });
-        const auto room = findAll(editor, { "label_sourceX", "slider_sourceX", "label_sourceY", "slider_sourceY",
-                                            "label_sourceZ", "slider_sourceZ", "image_sourceXBack" });
-        auto* caption = editor.find<KZ::GUILabel>("label_sourceType");
+        const auto spherical = findAll(editor,
+                                       { SourcesPageIds::sourceazimuthLabel, SourcesPageIds::sourceazimuthSlider,
+                                         SourcesPageIds::sourceelevationLabel, SourcesPageIds::sourceelevationSlider,
+                                         SourcesPageIds::sourcedistanceLabel, SourcesPageIds::sourcedistanceSlider,
+                                         SourcesPageIds::sourceAziBackImage });
+        const auto room =
+            findAll(editor,
+                    { SourcesPageIds::sourceXLabel, SourcesPageIds::sourceXSlider, SourcesPageIds::sourceYLabel,
+                      SourcesPageIds::sourceYSlider, SourcesPageIds::sourceZLabel, SourcesPageIds::sourceZSlider,
+                      SourcesPageIds::sourceXBackImage });
+        auto* caption = editor.find<KZ::GUILabel>(SourcesPageIds::sourceTypeLabel);
         b.clicked.connect(&b, [&pages, &panner](const juce::MouseEvent&) {
             panner.setListenerRelated(! panner.isListenerRelated());
             if (pages.sourcesView != nullptr)
@@ -242,7 +305,7 @@ void attachSourceType(KZ::GUIDescription& d, MainPageContext& pages)
 
 void attachListButtons(KZ::GUIDescription& d, MainPageContext& pages)
 {
-    if (auto* add = findRecord(d.buttons, "button_sourceAdd"))
+    if (auto* add = findRecord(d.buttons, SourcesPageIds::sourceAddButton))
         add->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ 0, 20, 210, 100 }, "hlabels",
                       { "Adds a source to the list.", "Sources are logical groups of one", "or more objects. For example a",
@@ -262,7 +325,7 @@ void attachListButtons(KZ::GUIDescription& d, MainPageContext& pages)
                     pages.sourcesList->refreshList();
             });
         };
-    if (auto* remove = findRecord(d.buttons, "button_sourceRem"))
+    if (auto* remove = findRecord(d.buttons, SourcesPageIds::sourceRemButton))
         remove->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ -20, 20, 120, 40 }, "hlabels", { "Deletes selected", "sources. Be careful!" }, {});
             // The dialog asks first, and never removes the last source.
@@ -271,7 +334,7 @@ void attachListButtons(KZ::GUIDescription& d, MainPageContext& pages)
                     pages.sourceDeleteDialog->showDeleteDialog();
             });
         };
-    if (auto* setup = findRecord(d.buttons, "button_sourceSetup"))
+    if (auto* setup = findRecord(d.buttons, SourcesPageIds::sourceSetupButton))
         setup->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ -20, 20, 140, 80 }, "hlabels",
                       { "Opens the window for", "batch source setup.", "Use it for rapid setup",
@@ -283,19 +346,23 @@ void attachListButtons(KZ::GUIDescription& d, MainPageContext& pages)
                     pages.sourcesSetup->show();
             });
         };
-    if (auto* listener = findRecord(d.buttons, "button_selectListener"))
+    if (auto* listener = findRecord(d.buttons, SourcesPageIds::selectListenerButton))
         listener->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ 50, -30, 100, 40 }, "hlabels", { "Select listener", "for panning." }, {});
             auto& editor = pages.editor;
             auto& panner = pages.processor.getPannerManager();
             b.toggledByClick.connect(&b, [&panner](bool on, const juce::MouseEvent&) { panner.setListenerSelected(on); });
-            const auto levels = findAll(editor, { "label_sourcedrywet", "slider_sourcedrywet", "label_sourceVolume",
-                                                  "slider_sourceVolume", "image_sourceVolumeBack", "label_sourcespread",
-                                                  "slider_sourcespread" });
-            const auto orientation = findAll(editor, { "label_listenerAzi", "slider_listenerAzi", "label_listenerEle",
-                                                       "slider_listenerEle", "label_listenerRoll", "slider_listenerRoll",
-                                                       "image_sourcelAziBack", "image_sourcelEleBack",
-                                                       "image_sourcelRollBack" });
+            const auto levels = findAll(editor,
+                                        { SourcesPageIds::sourcedrywetLabel, SourcesPageIds::sourcedrywetSlider,
+                                          SourcesPageIds::sourceVolumeLabel, SourcesPageIds::sourceVolumeSlider,
+                                          SourcesPageIds::sourceVolumeBackImage, SourcesPageIds::sourcespreadLabel,
+                                          SourcesPageIds::sourcespreadSlider });
+            const auto orientation = findAll(editor,
+                                             { SourcesPageIds::listenerAziLabel, SourcesPageIds::listenerAziSlider,
+                                               SourcesPageIds::listenerEleLabel, SourcesPageIds::listenerEleSlider,
+                                               SourcesPageIds::listenerRollLabel, SourcesPageIds::listenerRollSlider,
+                                               SourcesPageIds::sourcelAziBackImage, SourcesPageIds::sourcelEleBackImage,
+                                               SourcesPageIds::sourcelRollBackImage });
             // The orientation knobs take the level knobs' places while the listener alone is selected, however it was.
             b.setStateCallback([&editor, &panner, levels, orientation] {
                 const bool listener = panner.isListenerSelected();
@@ -321,15 +388,23 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
         Lines hint;
     };
     const View views[] = {
-        { "button_pannerView_3d", PannerManager::view3D, { -75, -100, 230, 110 },
+        { SourcesPageIds::pannerView3dButton,
+          PannerManager::view3D,
+          { -75, -100, 230, 110 },
           { "Show the 3D view on your scene.", "Drag it with your mouse to rotate.", "Move by holding shift key while",
             "dragging. Use mouse wheel to zoom.", "Alt or Option + Click resets the view.",
             "This is just a view without editing." } },
-        { "button_pannerView_top", PannerManager::viewTop, { -75, -50, 200, 60 },
+        { SourcesPageIds::pannerViewTopButton,
+          PannerManager::viewTop,
+          { -75, -50, 200, 60 },
           { "Shows the top view on your", "scene. Select objects or the", "listener to move them around." } },
-        { "button_pannerView_side", PannerManager::viewSide, { -75, -50, 200, 60 },
+        { SourcesPageIds::pannerViewSideButton,
+          PannerManager::viewSide,
+          { -75, -50, 200, 60 },
           { "Shows the side view on your", "scene. Select objects or the", "listener to move them around." } },
-        { "button_pannerView_map", PannerManager::viewMap, { -100, -110, 250, 120 },
+        { SourcesPageIds::pannerViewMapButton,
+          PannerManager::viewMap,
+          { -100, -110, 250, 120 },
           { "Shows the map view of your objects.", "It works like a world map with azimuth",
             "on the horizontal and elevation on the", "vertical axis. You can select but not move",
             "the objects. In this view you can", "also see the current speaker layout." } },
@@ -354,11 +429,11 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
                 });
             };
 
-    if (auto* record = findRecord(d.buttons, "button_pannerView_map_speakers"))
+    if (auto* record = findRecord(d.buttons, SourcesPageIds::pannerViewMapSpeakersButton))
         record->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ -200, -10, 320, 20 }, "hlabels", { "Shows/hides the currently selected speaker layout." }, {});
             auto& editor = pages.editor;
-            auto* map = editor.find<KZ::GUIButton>("button_pannerView_map");
+            auto* map = editor.find<KZ::GUIButton>(SourcesPageIds::pannerViewMapButton);
             b.toggledByClick.connect(&b, [&pages](bool on, const juce::MouseEvent&) {
                 if (pages.panner == nullptr)
                     return;
@@ -373,7 +448,7 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
             });
         };
 
-    if (auto* record = findRecord(d.buttons, "button_pannerAutomationMode"))
+    if (auto* record = findRecord(d.buttons, SourcesPageIds::pannerAutomationModeButton))
         record->setup = [&pages](KZ::GUIButton& b) {
             b.setHint({ -20, -90, 200, 100 }, "hlabels",
                       { "Enables writing of automation", "by using the panner, knobs and", "mute/solo buttons. In the",
@@ -383,7 +458,7 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
             b.setStateCallback([&pages] { return pages.sourcesView != nullptr && pages.sourcesView->isAutomationMode(); });
         };
 
-    if (auto* record = findRecord(d.buttons, "button_sourceAutoParams"))
+    if (auto* record = findRecord(d.buttons, SourcesPageIds::sourceAutoParamsButton))
         record->setup = [&pages](KZ::GUIButton& b) {
             // The lane the sources page writes in automation mode, if one is chosen.
             b.clicked.connect(&pages.editor, [&pages](const juce::MouseEvent&) {
@@ -399,12 +474,12 @@ void attachViewButtons(KZ::GUIDescription& d, MainPageContext& pages)
                       {});
         };
 
-    if (auto* record = findRecord(d.comboBoxes, "comboBox_pannerAutomationMode"))
+    if (auto* record = findRecord(d.comboBoxes, SourcesPageIds::pannerAutomationModeComboBox))
     {
         // The sources view follows the choice itself; the box shows only in automation write mode.
         record->selectedIndex = [&pages] {
             const bool on = pages.sourcesView != nullptr && pages.sourcesView->isAutomationMode();
-            show(pages.editor.findElement("comboBox_pannerAutomationMode"), on);
+            show(pages.editor.findElement(SourcesPageIds::pannerAutomationModeComboBox), on);
             return on ? pages.sourcesView->getSelectedLaneItem() : -1;
         };
         record->setup = [](KZ::GUIComboBox& box) {

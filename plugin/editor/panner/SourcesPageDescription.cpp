@@ -12,8 +12,8 @@ namespace
 {
 using namespace KZ::DescriptionBuilding;
 
-constexpr const char* page = "viewport_sourcesPanning";
-constexpr const char* metal = "viewport_sourcesMetal";
+constexpr const char* page = SourcesPageIds::sourcesPanningViewport;
+constexpr const char* metal = SourcesPageIds::sourcesMetalViewport;
 // Plates and the strip keep their picture's size; frame pieces stretch.
 constexpr int ownSize = juce::RectanglePlacement::doNotResize;
 constexpr int stretched = juce::RectanglePlacement::stretchToFit;
@@ -43,16 +43,8 @@ void addButton(KZ::GUIDescription& d, const char* id, Refs references, int depth
 void addLabel(KZ::GUIDescription& d, const char* id, Refs references, int depth, KZ::LayoutRule layout,
               KZ::StringItem cell, const char* text, juce::uint32 colour)
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.references = std::move(references);
-    label.parent = page;
-    label.depth = depth;
-    label.layout = std::move(layout);
-    label.textures = { std::move(cell) };
-    label.lines = { text };
-    label.textColour = juce::Colour(colour);
-    d.labels.push_back(std::move(label));
+    KZ::DescriptionBuilding::addLabel(d, id, std::move(references), page, depth, std::move(layout), { std::move(cell) },
+                                      { text }, juce::Colour(colour));
 }
 
 enum class Knob
@@ -89,14 +81,15 @@ void appendControlStrip(KZ::GUIDescription& d)
 {
     addViewport(d, metal, { page }, page, 1,
                 fromReference([](Rect r) { return Rect(261, 24, 116, r.getHeight() - 61); }));
-    addImage(d, "image_backgroundSourcesPanning", { metal }, metal, 2, fixed(0, 0, 116, 1920),
+    addImage(d, SourcesPageIds::backgroundSourcesPanningImage, { metal }, metal, 2, fixed(0, 0, 116, 1920),
              { cut("SrcBack", 0, 0, 232, 3840) }, ownSize);
-    addImage(d, "image_backgroundSourcesPanningb", { page }, page, 2,
+    addImage(d, SourcesPageIds::backgroundSourcesPanningbImage, { page }, page, 2,
              fromReference([](Rect r) { return Rect(261, r.getHeight() - 37, 116, 5); }),
              { cut("SrcBack", 0, 3830, 232, 10) }, ownSize);
 
-    addButton(d, "button_sourceType", {}, 5, fixed(269, 31, 99, 58), cut("gui", 2020, 0, 198, 232), false, 0);
-    addLabel(d, "label_sourceType", { "button_sourceType" }, 3,
+    addButton(d, SourcesPageIds::sourceTypeButton, {}, 5, fixed(269, 31, 99, 58), cut("gui", 2020, 0, 198, 232), false,
+              0);
+    addLabel(d, SourcesPageIds::sourceTypeLabel, { SourcesPageIds::sourceTypeButton }, 3,
              fromReference([](Rect a) { return Rect(229, a.getBottom() - 17, 180, 14); }),
              cut("dlabels", 0, 0, 360, 28), "", KZ::Palette::accent.getARGB());
 
@@ -104,73 +97,73 @@ void appendControlStrip(KZ::GUIDescription& d)
     const auto small = cut("blabels", 0, 0, 60, 40);
     const auto wide = cut("blabels", 0, 0, 120, 40);
 
-    addLabel(d, "label_sourceX", {}, 3, fixed(304, 92, 30, 20), small, "X", black);
-    addPlate(d, "image_sourceXBack", 3, 468, 164, 82);
-    addKnob(d, "slider_sourceX", Knob::small, { 293, 109, 51, 45 }, { 293, 158, 50, 16 });
-    addLabel(d, "label_sourceazimuth", {}, 4, fixed(289, 92, 60, 20), wide, "Azimuth", black);
-    addPlate(d, "image_sourceAziBack", 3, 236, 164, 82);
-    addKnob(d, "slider_sourceazimuth", Knob::endless, { 293, 109, 51, 51 }, { 293, 162, 50, 16 });
+    addLabel(d, SourcesPageIds::sourceXLabel, {}, 3, fixed(304, 92, 30, 20), small, "X", black);
+    addPlate(d, SourcesPageIds::sourceXBackImage, 3, 468, 164, 82);
+    addKnob(d, SourcesPageIds::sourceXSlider, Knob::small, { 293, 109, 51, 45 }, { 293, 158, 50, 16 });
+    addLabel(d, SourcesPageIds::sourceazimuthLabel, {}, 4, fixed(289, 92, 60, 20), wide, "Azimuth", black);
+    addPlate(d, SourcesPageIds::sourceAziBackImage, 3, 236, 164, 82);
+    addKnob(d, SourcesPageIds::sourceazimuthSlider, Knob::endless, { 293, 109, 51, 51 }, { 293, 162, 50, 16 });
 
-    addLabel(d, "label_sourceY", {}, 3, fixed(304, 180, 30, 20), small, "Y", black);
+    addLabel(d, SourcesPageIds::sourceYLabel, {}, 3, fixed(304, 180, 30, 20), small, "Y", black);
     addPlate(d, "image_sourceYBack", 3, 468, 334, 167);
-    addKnob(d, "slider_sourceY", Knob::small, { 293, 197, 51, 45 }, { 293, 246, 50, 16 });
-    addLabel(d, "label_sourceelevation", {}, 3, fixed(289, 180, 60, 20), wide, "Elevation", black);
-    addKnob(d, "slider_sourceelevation", Knob::small, { 293, 197, 51, 45 }, { 293, 246, 50, 16 });
+    addKnob(d, SourcesPageIds::sourceYSlider, Knob::small, { 293, 197, 51, 45 }, { 293, 246, 50, 16 });
+    addLabel(d, SourcesPageIds::sourceelevationLabel, {}, 3, fixed(289, 180, 60, 20), wide, "Elevation", black);
+    addKnob(d, SourcesPageIds::sourceelevationSlider, Knob::small, { 293, 197, 51, 45 }, { 293, 246, 50, 16 });
 
-    addLabel(d, "label_sourcedistance", {}, 3, fixed(289, 268, 60, 20), wide, "Distance", black);
-    addKnob(d, "slider_sourcedistance", Knob::small, { 293, 285, 51, 45 }, { 293, 334, 50, 16 });
-    addLabel(d, "label_sourceZ", {}, 3, fixed(304, 268, 30, 20), small, "Z", black);
+    addLabel(d, SourcesPageIds::sourcedistanceLabel, {}, 3, fixed(289, 268, 60, 20), wide, "Distance", black);
+    addKnob(d, SourcesPageIds::sourcedistanceSlider, Knob::small, { 293, 285, 51, 45 }, { 293, 334, 50, 16 });
+    addLabel(d, SourcesPageIds::sourceZLabel, {}, 3, fixed(304, 268, 30, 20), small, "Z", black);
     addPlate(d, "image_sourceZBack", 3, 468, 514, 257);
-    addKnob(d, "slider_sourceZ", Knob::small, { 293, 285, 51, 45 }, { 293, 334, 50, 16 });
+    addKnob(d, SourcesPageIds::sourceZSlider, Knob::small, { 293, 285, 51, 45 }, { 293, 334, 50, 16 });
 
-    addLabel(d, "label_sourcedrywet", {}, 3, fixed(289, 356, 60, 20), wide, "Dry/Wet", black);
+    addLabel(d, SourcesPageIds::sourcedrywetLabel, {}, 3, fixed(289, 356, 60, 20), wide, "Dry/Wet", black);
     addPlate(d, "image_sourceDryWetBack", 3, 468, 694, 347);
-    addKnob(d, "slider_sourcedrywet", Knob::small, { 293, 373, 51, 45 }, { 293, 423, 50, 16 });
-    addLabel(d, "label_listenerAzi", {}, 3, fixed(289, 356, 60, 20), wide, "Yaw", black);
-    addPlate(d, "image_sourcelAziBack", 4, 236, 694, 347);
-    addKnob(d, "slider_listenerAzi", Knob::endless, { 293, 373, 51, 51 }, { 293, 427, 50, 16 });
+    addKnob(d, SourcesPageIds::sourcedrywetSlider, Knob::small, { 293, 373, 51, 45 }, { 293, 423, 50, 16 });
+    addLabel(d, SourcesPageIds::listenerAziLabel, {}, 3, fixed(289, 356, 60, 20), wide, "Yaw", black);
+    addPlate(d, SourcesPageIds::sourcelAziBackImage, 4, 236, 694, 347);
+    addKnob(d, SourcesPageIds::listenerAziSlider, Knob::endless, { 293, 373, 51, 51 }, { 293, 427, 50, 16 });
 
-    addLabel(d, "label_sourcespread", {}, 3, fixed(289, 444, 60, 20), wide, "Spread", black);
+    addLabel(d, SourcesPageIds::sourcespreadLabel, {}, 3, fixed(289, 444, 60, 20), wide, "Spread", black);
     addPlate(d, "image_sourceSpreadBack", 3, 468, 874, 437);
-    addKnob(d, "slider_sourcespread", Knob::small, { 293, 461, 51, 45 }, { 293, 511, 50, 16 });
-    addLabel(d, "label_listenerEle", {}, 3, fixed(289, 444, 60, 20), wide, "Pitch", black);
-    addPlate(d, "image_sourcelEleBack", 4, 236, 874, 437);
-    addKnob(d, "slider_listenerEle", Knob::endless, { 293, 461, 51, 51 }, { 293, 515, 50, 16 });
+    addKnob(d, SourcesPageIds::sourcespreadSlider, Knob::small, { 293, 461, 51, 45 }, { 293, 511, 50, 16 });
+    addLabel(d, SourcesPageIds::listenerEleLabel, {}, 3, fixed(289, 444, 60, 20), wide, "Pitch", black);
+    addPlate(d, SourcesPageIds::sourcelEleBackImage, 4, 236, 874, 437);
+    addKnob(d, SourcesPageIds::listenerEleSlider, Knob::endless, { 293, 461, 51, 51 }, { 293, 515, 50, 16 });
 
-    addLabel(d, "label_listenerRoll", {}, 3, fixed(289, 532, 60, 20), wide, "Roll", black);
-    addPlate(d, "image_sourcelRollBack", 3, 236, 1044, 522);
-    addKnob(d, "slider_listenerRoll", Knob::endless, { 293, 549, 51, 51 }, { 293, 603, 50, 16 });
-    addLabel(d, "label_sourceVolume", {}, 3, fixed(289, 532, 60, 20), wide, "Volume", black);
+    addLabel(d, SourcesPageIds::listenerRollLabel, {}, 3, fixed(289, 532, 60, 20), wide, "Roll", black);
+    addPlate(d, SourcesPageIds::sourcelRollBackImage, 3, 236, 1044, 522);
+    addKnob(d, SourcesPageIds::listenerRollSlider, Knob::endless, { 293, 549, 51, 51 }, { 293, 603, 50, 16 });
+    addLabel(d, SourcesPageIds::sourceVolumeLabel, {}, 3, fixed(289, 532, 60, 20), wide, "Volume", black);
     // The volume plate reuses the spread plate's picture, two pixels lower than roll's.
-    addPlate(d, "image_sourceVolumeBack", 3, 468, 874, 524);
-    addKnob(d, "slider_sourceVolume", Knob::small, { 293, 549, 51, 51 }, { 295, 598, 50, 16 });
+    addPlate(d, SourcesPageIds::sourceVolumeBackImage, 3, 468, 874, 524);
+    addKnob(d, SourcesPageIds::sourceVolumeSlider, Knob::small, { 293, 549, 51, 51 }, { 295, 598, 50, 16 });
 }
 
 void appendSourceList(KZ::GUIDescription& d)
 {
     // A nine-piece frame from the "RevBack" picture's cuts: corners 5 x 5, edges 5
     // wide or high, the centre stretched.
-    addSlices(
-        d, page, 1,
-        {
-            { "image_SrcList_tlc", nullptr, [](Rect) { return Rect(27, 24, 5, 5); }, cut("RevBack", 0, 622, 10, 10) },
-            { "image_SrcList_t", nullptr, [](Rect) { return Rect(32, 24, 216, 5); },
-              cut("RevBack", 10, 622, 2066, 10) },
-            { "image_SrcList_trc", nullptr, [](Rect) { return Rect(248, 24, 5, 5); },
-              cut("RevBack", 2076, 622, 10, 10) },
-            { "image_SrcList_l", nullptr, [](Rect r) { return Rect(27, 29, 5, r.getHeight() - 66); },
-              cut("RevBack", 0, 632, 10, 610) },
-            { "image_SrcList_c", nullptr, [](Rect r) { return Rect(32, 29, 216, r.getHeight() - 66); },
-              cut("RevBack", 10, 632, 2066, 610) },
-            { "image_SrcList_r", nullptr, [](Rect r) { return Rect(248, 29, 5, r.getHeight() - 66); },
-              cut("RevBack", 2076, 632, 10, 610) },
-            { "image_SrcList_blc", "image_SrcList_r", [](Rect a) { return Rect(27, a.getBottom(), 5, 5); },
-              cut("RevBack", 0, 1242, 10, 10) },
-            { "image_SrcList_b", "image_SrcList_r", [](Rect a) { return Rect(32, a.getBottom(), 216, 5); },
-              cut("RevBack", 10, 1242, 2066, 10) },
-            { "image_SrcList_brc", "image_SrcList_r", [](Rect a) { return Rect(248, a.getBottom(), 5, 5); },
-              cut("RevBack", 2076, 1242, 10, 10) },
-        });
+    addSlices(d, page, 1,
+              {
+                  { SourcesPageIds::srcListTlcImage, nullptr, [](Rect) { return Rect(27, 24, 5, 5); },
+                    cut("RevBack", 0, 622, 10, 10) },
+                  { "image_SrcList_t", nullptr, [](Rect) { return Rect(32, 24, 216, 5); },
+                    cut("RevBack", 10, 622, 2066, 10) },
+                  { "image_SrcList_trc", nullptr, [](Rect) { return Rect(248, 24, 5, 5); },
+                    cut("RevBack", 2076, 622, 10, 10) },
+                  { "image_SrcList_l", nullptr, [](Rect r) { return Rect(27, 29, 5, r.getHeight() - 66); },
+                    cut("RevBack", 0, 632, 10, 610) },
+                  { SourcesPageIds::srcListCImage, nullptr,
+                    [](Rect r) { return Rect(32, 29, 216, r.getHeight() - 66); }, cut("RevBack", 10, 632, 2066, 610) },
+                  { "image_SrcList_r", nullptr, [](Rect r) { return Rect(248, 29, 5, r.getHeight() - 66); },
+                    cut("RevBack", 2076, 632, 10, 610) },
+                  { "image_SrcList_blc", "image_SrcList_r", [](Rect a) { return Rect(27, a.getBottom(), 5, 5); },
+                    cut("RevBack", 0, 1242, 10, 10) },
+                  { "image_SrcList_b", "image_SrcList_r", [](Rect a) { return Rect(32, a.getBottom(), 216, 5); },
+                    cut("RevBack", 10, 1242, 2066, 10) },
+                  { SourcesPageIds::srcListBrcImage, "image_SrcList_r",
+                    [](Rect a) { return Rect(248, a.getBottom(), 5, 5); }, cut("RevBack", 2076, 1242, 10, 10) },
+              });
 
     KZ::ListBoxDescription list;
     list.id = SourcesPageIds::sourcesList;
@@ -183,7 +176,7 @@ void appendSourceList(KZ::GUIDescription& d)
     d.listBoxes.push_back(std::move(list));
 
     KZ::DrawingDescription scrollBar;
-    scrollBar.id = "drawing_listbox_sources_scrollbar";
+    scrollBar.id = SourcesPageIds::listboxSourcesScrollbarDrawing;
     scrollBar.references = { SourcesPageIds::sourcesList };
     scrollBar.parent = page;
     scrollBar.depth = 5;
@@ -193,10 +186,12 @@ void appendSourceList(KZ::GUIDescription& d)
     scrollBar.paint = [](juce::Graphics& g) { g.fillAll(KZ::Palette::raised); };
     d.drawings.push_back(std::move(scrollBar));
 
-    addButton(d, "button_sourceAdd", {}, 5, fixed(35, 32, 30, 20), cut("gui", 2940, 0, 60, 120), false, 1);
-    addButton(d, "button_sourceRem", {}, 5, fixed(70, 32, 30, 20), cut("gui", 2940, 130, 60, 120), false, 1);
-    addButton(d, "button_sourceSetup", {}, 5, fixed(105, 32, 140, 20), cut("gui", 2510, 130, 280, 120), false, 1);
-    addButton(d, "button_selectListener", { SourcesPageIds::sourcesList }, 5,
+    addButton(d, SourcesPageIds::sourceAddButton, {}, 5, fixed(35, 32, 30, 20), cut("gui", 2940, 0, 60, 120), false, 1);
+    addButton(d, SourcesPageIds::sourceRemButton, {}, 5, fixed(70, 32, 30, 20), cut("gui", 2940, 130, 60, 120), false,
+              1);
+    addButton(d, SourcesPageIds::sourceSetupButton, {}, 5, fixed(105, 32, 140, 20), cut("gui", 2510, 130, 280, 120),
+              false, 1);
+    addButton(d, SourcesPageIds::selectListenerButton, { SourcesPageIds::sourcesList }, 5,
               fromReference([](Rect a) { return Rect(35, a.getBottom() + 5, 210, 20); }), cut("gui", 2510, 0, 420, 120),
               true, 1);
 }
@@ -206,29 +201,31 @@ void appendPannerPanel(KZ::GUIDescription& d)
     addSlices(
         d, page, 1,
         {
-            { "image_pan_tlc", nullptr, [](Rect) { return Rect(385, 24, 5, 5); }, cut("RevBack", 0, 622, 10, 10) },
+            { SourcesPageIds::panTlcImage, nullptr, [](Rect) { return Rect(385, 24, 5, 5); },
+              cut("RevBack", 0, 622, 10, 10) },
             { "image_pan_t", nullptr, [](Rect r) { return Rect(390, 24, r.getWidth() - 422, 5); },
               cut("RevBack", 10, 622, 2066, 10) },
-            { "image_pan_trc", "image_pan_t", [](Rect a) { return Rect(a.getRight(), 24, 5, 5); },
+            { SourcesPageIds::panTrcImage, "image_pan_t", [](Rect a) { return Rect(a.getRight(), 24, 5, 5); },
               cut("RevBack", 2076, 622, 10, 10) },
             { "image_pan_l", nullptr, [](Rect r) { return Rect(385, 29, 5, r.getHeight() - 66); },
               cut("RevBack", 0, 632, 10, 610) },
-            { "image_pan_c", nullptr, [](Rect r) { return Rect(390, 29, r.getWidth() - 422, r.getHeight() - 66); },
+            { SourcesPageIds::panCImage, nullptr,
+              [](Rect r) { return Rect(390, 29, r.getWidth() - 422, r.getHeight() - 66); },
               cut("RevBack", 10, 632, 2066, 610) },
-            { "image_pan_r", "image_pan_c", [](Rect a) { return Rect(a.getRight(), 29, 5, a.getHeight()); },
+            { "image_pan_r", SourcesPageIds::panCImage, [](Rect a) { return Rect(a.getRight(), 29, 5, a.getHeight()); },
               cut("RevBack", 2076, 632, 10, 610) },
             { "image_pan_blc", "image_pan_l", [](Rect a) { return Rect(385, a.getBottom(), 5, 5); },
               cut("RevBack", 0, 1242, 10, 10) },
-            { "image_pan_b", "image_pan_c", [](Rect a) { return Rect(390, a.getBottom(), a.getWidth(), 5); },
-              cut("RevBack", 10, 1242, 2066, 10) },
-            { "image_pan_brc", "image_pan_r", [](Rect a) { return Rect(a.getX(), a.getBottom(), 5, 5); },
+            { "image_pan_b", SourcesPageIds::panCImage,
+              [](Rect a) { return Rect(390, a.getBottom(), a.getWidth(), 5); }, cut("RevBack", 10, 1242, 2066, 10) },
+            { SourcesPageIds::panBrcImage, "image_pan_r", [](Rect a) { return Rect(a.getX(), a.getBottom(), 5, 5); },
               cut("RevBack", 2076, 1242, 10, 10) },
         });
 
     // Stacked around the panner: its ground below, the markers' viewport above.
     const auto panner = [](Rect a) { return a; };
     KZ::DrawingDescription ground;
-    ground.id = "drawing_pannerdisplay_background2";
+    ground.id = SourcesPageIds::pannerdisplayBackground2Drawing;
     ground.references = { "panner" };
     ground.parent = page;
     ground.depth = 6;
@@ -239,16 +236,16 @@ void appendPannerPanel(KZ::GUIDescription& d)
 
     KZ::PannerDescription view;
     view.id = "panner";
-    view.references = { "image_pan_c" };
+    view.references = { SourcesPageIds::panCImage };
     view.parent = page;
     view.depth = 7;
     // The view buttons take the frame's lowest 30 pixels.
     view.layout = fromReference([](Rect a) { return Rect(a.getX(), a.getY(), a.getWidth(), std::max(0, a.getHeight() - 30)); });
     d.panners.push_back(std::move(view));
 
-    addViewport(d, "viewport_pannerClipping", { "panner" }, page, 8, fromReference(panner));
+    addViewport(d, SourcesPageIds::pannerClippingViewport, { "panner" }, page, 8, fromReference(panner));
 
-    addButton(d, "button_pannerAutomationMode", { "image_backgroundSourcesPanningb" }, 3,
+    addButton(d, SourcesPageIds::pannerAutomationModeButton, { SourcesPageIds::backgroundSourcesPanningbImage }, 3,
               fromReference([](Rect a) { return Rect(269, a.getBottom() - 46, 99, 41); }),
               cut("gui", 2230, 0, 198, 328), true, 2);
     struct ViewButton
@@ -258,11 +255,11 @@ void appendPannerPanel(KZ::GUIDescription& d)
         KZ::StringItem picture;
     };
     const ViewButton viewButtons[] = {
-        { "button_pannerView_3d", -229, 107, cut("gui", 2040, 370, 214, 120) },
-        { "button_pannerView_top", -112, 107, cut("gui", 2260, 360, 214, 120) },
-        { "button_pannerView_side", 5, 107, cut("gui", 2060, 500, 214, 120) },
-        { "button_pannerView_map", 122, 107, cut("gui", 2280, 490, 214, 120) },
-        { "button_pannerView_map_speakers", 239, 100, cut("gui", 2550, 550, 200, 120) },
+        { SourcesPageIds::pannerView3dButton, -229, 107, cut("gui", 2040, 370, 214, 120) },
+        { SourcesPageIds::pannerViewTopButton, -112, 107, cut("gui", 2260, 360, 214, 120) },
+        { SourcesPageIds::pannerViewSideButton, 5, 107, cut("gui", 2060, 500, 214, 120) },
+        { SourcesPageIds::pannerViewMapButton, 122, 107, cut("gui", 2280, 490, 214, 120) },
+        { SourcesPageIds::pannerViewMapSpeakersButton, 239, 100, cut("gui", 2550, 550, 200, 120) },
     };
     for (const auto& b : viewButtons)
         addButton(d, b.id, { "panner" }, 9, fromReference([offset = b.offset, width = b.width](Rect a) {
@@ -280,10 +277,11 @@ void appendAutomationControls(KZ::GUIDescription& d)
     };
     addImage(d, "image_comboBox_autom1", list, page, 3, below(70, 5), { cut("gui", 120, 600, 10, 40) }, stretched);
     addImage(d, "image_comboBox_autom2", list, page, 3, below(75, 165), { cut("gui", 130, 600, 20, 40) }, stretched);
-    addImage(d, "image_comboBox_autom3", list, page, 3, below(240, 5), { cut("gui", 150, 600, 10, 40) }, stretched);
+    addImage(d, SourcesPageIds::comboBoxAutom3Image, list, page, 3, below(240, 5), { cut("gui", 150, 600, 10, 40) },
+             stretched);
 
     KZ::ComboBoxDescription lanes;
-    lanes.id = "comboBox_pannerAutomationMode";
+    lanes.id = SourcesPageIds::pannerAutomationModeComboBox;
     lanes.references = list;
     lanes.parent = page;
     lanes.depth = 5;
@@ -291,7 +289,8 @@ void appendAutomationControls(KZ::GUIDescription& d)
     lanes.style = 1;
     d.comboBoxes.push_back(std::move(lanes));
 
-    addButton(d, "button_sourceAutoParams", list, 5, below(35, 30), cut("gui", 2436, 130, 60, 120), false, 1);
+    addButton(d, SourcesPageIds::sourceAutoParamsButton, list, 5, below(35, 30), cut("gui", 2436, 130, 60, 120), false,
+              1);
 }
 } // namespace
 

@@ -42,9 +42,10 @@ void setShown(KZ::GUIElement* element, bool shown)
 } // namespace
 
 const char* const SourcesView::sliderIds[12] = {
-    "slider_sourceX",       "slider_sourceY",         "slider_sourceZ",         "slider_sourcedrywet",
-    "slider_sourcespread",  "slider_sourceVolume",    "slider_sourceazimuth",   "slider_sourceelevation",
-    "slider_sourcedistance", "slider_listenerAzi",    "slider_listenerEle",     "slider_listenerRoll",
+    SourcesPageIds::sourceXSlider,       SourcesPageIds::sourceYSlider,         SourcesPageIds::sourceZSlider,
+    SourcesPageIds::sourcedrywetSlider,  SourcesPageIds::sourcespreadSlider,    SourcesPageIds::sourceVolumeSlider,
+    SourcesPageIds::sourceazimuthSlider, SourcesPageIds::sourceelevationSlider, SourcesPageIds::sourcedistanceSlider,
+    SourcesPageIds::listenerAziSlider,   SourcesPageIds::listenerEleSlider,     SourcesPageIds::listenerRollSlider,
 };
 
 SourcesView::SourcesView(PluginProcessor& owner, KZ::PluginEditorCommons& parentEditor)
@@ -80,13 +81,13 @@ void SourcesView::connectElements()
                     edit(v);
             });
 
-    if (auto* button = editor.find<KZ::GUIButton>("button_pannerAutomationMode"))
+    if (auto* button = editor.find<KZ::GUIButton>(SourcesPageIds::pannerAutomationModeButton))
         button->toggledByClick.connect(this, [this](bool on, const juce::MouseEvent&) { setAutomationMode(on); });
-    if (auto* box = editor.find<KZ::GUIComboBox>("comboBox_pannerAutomationMode"))
+    if (auto* box = editor.find<KZ::GUIComboBox>(SourcesPageIds::pannerAutomationModeComboBox))
         box->selectionChanged.connect(this, [this](int index) { selectAutomationLane(index); });
 
     // The list's scroll track, which its shader alone draws, in the page's raised colour rather than black.
-    GroupSetup::tintPanel(editor, "drawing_listbox_sources_scrollbar", GroupDescribing::sideColour);
+    GroupSetup::tintPanel(editor, SourcesPageIds::listboxSourcesScrollbarDrawing, GroupDescribing::sideColour);
 
     bindSlidersToSelection();
 }
@@ -195,11 +196,11 @@ void SourcesView::setAutomationMode(bool on)
     panner.clearSelection(true);
     updateAutomationControls();
 
-    if (auto* button = editor.find<KZ::GUIButton>("button_sourceAutoParams"))
+    if (auto* button = editor.find<KZ::GUIButton>(SourcesPageIds::sourceAutoParamsButton))
         button->setAlpha(on ? 1.0f : 0.0f);
-    setShown(editor.findElement("button_selectListener"), ! on);
-    setShown(editor.findElement("button_sourceAutoParams"), on);
-    setShown(editor.findElement("comboBox_pannerAutomationMode"), on);
+    setShown(editor.findElement(SourcesPageIds::selectListenerButton), ! on);
+    setShown(editor.findElement(SourcesPageIds::sourceAutoParamsButton), on);
+    setShown(editor.findElement(SourcesPageIds::pannerAutomationModeComboBox), on);
     if (auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList))
         list->setInteractive(! on);
 
@@ -213,7 +214,8 @@ void SourcesView::setAutomationMode(bool on)
         selectAutomationLane(selectedLaneItem);
     }
 
-    for (const char* id : { "button_sourceAdd", "button_sourceRem", "button_sourceSetup" })
+    for (const char* id :
+         { SourcesPageIds::sourceAddButton, SourcesPageIds::sourceRemButton, SourcesPageIds::sourceSetupButton })
         if (auto* element = editor.findElement(id))
             element->setInteractive(! on);
     auto* list = editor.find<KZ::GUIListBox>(SourcesPageIds::sourcesList);
@@ -229,7 +231,7 @@ void SourcesView::setAutomationMode(bool on)
 void SourcesView::selectAutomationLane(int itemIndex)
 {
     selectedLaneItem = itemIndex;
-    auto* box = editor.find<KZ::GUIComboBox>("comboBox_pannerAutomationMode");
+    auto* box = editor.find<KZ::GUIComboBox>(SourcesPageIds::pannerAutomationModeComboBox);
     const int id = box != nullptr && itemIndex >= 0 ? box->getItemId(itemIndex) : 0;
     selectedLane = id > 0 ? id - 1 : -1;
 
@@ -317,12 +319,12 @@ void SourcesView::updateSliders(bool enabled)
 
 void SourcesView::updateAutomationControls()
 {
-    if (auto* button = editor.find<KZ::GUIButton>("button_sourceAutoParams"))
+    if (auto* button = editor.find<KZ::GUIButton>(SourcesPageIds::sourceAutoParamsButton))
     {
         button->setAlpha(automationMode ? 1.0f : 0.0f);
         button->setInteractive(automationMode);
     }
-    auto* box = editor.find<KZ::GUIComboBox>("comboBox_pannerAutomationMode");
+    auto* box = editor.find<KZ::GUIComboBox>(SourcesPageIds::pannerAutomationModeComboBox);
     if (box != nullptr)
     {
         box->clear();

@@ -2,6 +2,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/output/OutputRecords.h"
 #include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
@@ -33,13 +34,14 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
 
     ReverbPageDescription::appendExpertGroup(description);
 
-    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_character_expert"))
+    if (auto* tab =
+            KZ::DescriptionBuilding::findRecord(description.buttons, ReverbPageIds::reverbCharacterExpertButton))
         tab->setup = [&pages](KZ::GUIButton& button) {
-            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::expert, "group_revExpert");
+            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::expert, ReverbPageIds::revExpertGroup);
             button.painterName = "buttonpainter";
         };
 
-    if (auto* density = KZ::DescriptionBuilding::findRecord(description.sliders, "slider_density"))
+    if (auto* density = KZ::DescriptionBuilding::findRecord(description.sliders, ReverbPageIds::densitySlider))
         density->setup = [&pages](KZ::GUISlider& slider) {
             RoomParameterControls::Knob knob;
             knob.parameterId = "Density";
@@ -48,14 +50,15 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
             knob.decimals = 1;
             knob.unit = "%";
             knob.doubleClickValue = 100.0f;
-            knob.arcId = "drawing_slider_density";
+            knob.arcId = ReverbPageIds::sliderDensityDrawing;
             knob.hintArea = { -20, -30, 180, 40 };
             knob.hintLines = { "Adjust the density of", "the reverb tail." };
             RoomParameterControls::setUpKnob(slider, pages, knob);
         };
 
     for (int i = 1; i <= 12; ++i)
-        if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, "button_matSeed" + juce::String(i)))
+        if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons,
+                                                               ReverbPageIds::matSeedButton + juce::String(i)))
             record->setup = [&pages, i](KZ::GUIButton& button) {
                 Switch seed;
                 seed.parameterId = "Matrix Seed";
@@ -75,14 +78,14 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
     roomModes.hintLines = { "If on, reflections are calculated", "based on room dimensions which",
                             "tends to sounds more realistic.", "If off reflections are optimized for",
                             "density producing a smoother sound." };
-    setUpOnOff(description, pages, "button_roomModes", roomModes);
+    setUpOnOff(description, pages, ReverbPageIds::roomModesButton, roomModes);
 
     Switch diffuse;
     diffuse.parameterId = "Diffuse Early Reflections";
     diffuse.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::randomizeEarlyReflections);
     diffuse.hintArea = { -20, -20, 170, 40 };
     diffuse.hintLines = { "Additional stage of diffusion", "for early reflections." };
-    setUpOnOff(description, pages, "button_diffuseEarlies", diffuse);
+    setUpOnOff(description, pages, ReverbPageIds::diffuseEarliesButton, diffuse);
 
     ReverbTimeDisplay::setUp(description, pages, maximum, minimum);
 }

@@ -19,17 +19,9 @@ inline const juce::Colour captionColour = KZ::Palette::accent;
 inline void addLabel(KZ::GUIDescription& d, const juce::String& id, const char* parent, std::vector<juce::String> refs,
                      Rect r, int atlasWidth, int atlasHeight, const juce::String& text, int justification)
 {
-    KZ::LabelDescription label;
-    label.id = id;
-    label.parent = parent;
-    label.references = std::move(refs);
-    label.depth = 3;
-    label.layout = fixed(r.getX(), r.getY(), r.getWidth(), r.getHeight());
-    label.textures = { cut("blabels", 0, 0, atlasWidth, atlasHeight) };
-    label.lines = { text };
-    label.textColour = captionColour;
-    label.setup = [justification](KZ::GUILabel& l) { l.setJustification(justification); };
-    d.labels.push_back(std::move(label));
+    KZ::DescriptionBuilding::addLabel(
+        d, id, std::move(refs), parent, 3, fixed(r.getX(), r.getY(), r.getWidth(), r.getHeight()),
+        { cut("blabels", 0, 0, atlasWidth, atlasHeight) }, { text }, captionColour, justification);
 }
 
 inline void addArc(KZ::GUIDescription& d, const juce::String& id, const char* parent, Rect r)
@@ -47,16 +39,9 @@ inline void addArc(KZ::GUIDescription& d, const juce::String& id, const char* pa
 inline void addToggle(KZ::GUIDescription& d, const juce::String& id, const char* parent, std::vector<juce::String> refs,
                       int depth, Rect r, Rect region)
 {
-    KZ::ButtonDescription button;
-    button.id = id;
-    button.parent = parent;
-    button.references = std::move(refs);
-    button.depth = depth;
-    button.layout = fixed(r.getX(), r.getY(), r.getWidth(), r.getHeight());
-    button.textures = { cut("gui", region.getX(), region.getY(), region.getWidth(), region.getHeight(), 1) };
-    button.toggles = true;
-    button.frameCount = 1;
-    d.buttons.push_back(std::move(button));
+    KZ::DescriptionBuilding::addButton(
+        d, id, std::move(refs), parent, depth, fixed(r.getX(), r.getY(), r.getWidth(), r.getHeight()),
+        { cut("gui", region.getX(), region.getY(), region.getWidth(), region.getHeight(), 1) }, true, 1);
 }
 
 // A slider drawn by OpenGL: part 0 the knob or fader, part 1 its value field.

@@ -8,6 +8,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/automation/AutomationGroups.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/output/OutputGroups.h"
 #include "plugin/editor/reverb/ReverbControlBinding.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
@@ -51,14 +52,14 @@ struct RoomKnob
 
 // clang-format off
 const RoomKnob roomKnobs[] = {
-    { "slider_roomSizeX", "Width (X)", room(Index::roomSizeX), 1, "m", 13.3f, { -15, -30, 120, 40 }, { "Width of the", "virtual room in m." } },
-    { "slider_roomSizeY", "Length (Y)", room(Index::roomSizeY), 1, "m", 17.8f, { -35, -30, 120, 40 }, { "Length of the", "virtual room in m." } },
-    { "slider_roomSizeZ", "Height (Z)", room(Index::roomSizeZ), 1, "m", 8.5f, { -15, -30, 120, 40 }, { "Height of the", "virtual room in m." } },
-    { "slider_predelay", "Pre Delay", room(Index::preDelay), 0, "ms", 0.0f, { -20, -30, 90, 40 }, { "Predelay time", "in ms." } },
-    { "slider_wetVol", "Wet Volume", room(Index::volume), 1, "dB", 0.0f, { -55, -30, 120, 40 }, { "Volume adjustment", "for the wet signal." } },
-    { "slider_drywet", "Dry/Wet Ratio", room(Index::dryWetRatio), 0, "%", 0.0f, { -45, -30, 140, 40 }, { "Mix balance between", "dry and wet signal." } },
-    { "slider_modulationFreq", "Modulation Frequency", room(Index::modulationFrequency), 1, "Hz", 0.7f, { -35, -30, 120, 40 }, { "Frequency of the", "reverb modulation." } },
-    { "slider_modulationAmp", "Modulation Amplitude", room(Index::modulationAmplitude), 0, "%", 0.0f, { -35, -30, 120, 40 }, { "Strength of the", "reverb modulation." } },
+    { ReverbPageIds::roomSizeXSlider, "Width (X)", room(Index::roomSizeX), 1, "m", 13.3f, { -15, -30, 120, 40 }, { "Width of the", "virtual room in m." } },
+    { ReverbPageIds::roomSizeYSlider, "Length (Y)", room(Index::roomSizeY), 1, "m", 17.8f, { -35, -30, 120, 40 }, { "Length of the", "virtual room in m." } },
+    { ReverbPageIds::roomSizeZSlider, "Height (Z)", room(Index::roomSizeZ), 1, "m", 8.5f, { -15, -30, 120, 40 }, { "Height of the", "virtual room in m." } },
+    { ReverbPageIds::predelaySlider, "Pre Delay", room(Index::preDelay), 0, "ms", 0.0f, { -20, -30, 90, 40 }, { "Predelay time", "in ms." } },
+    { ReverbPageIds::wetVolSlider, "Wet Volume", room(Index::volume), 1, "dB", 0.0f, { -55, -30, 120, 40 }, { "Volume adjustment", "for the wet signal." } },
+    { ReverbPageIds::drywetSlider, "Dry/Wet Ratio", room(Index::dryWetRatio), 0, "%", 0.0f, { -45, -30, 140, 40 }, { "Mix balance between", "dry and wet signal." } },
+    { ReverbPageIds::modulationFreqSlider, "Modulation Frequency", room(Index::modulationFrequency), 1, "Hz", 0.7f, { -35, -30, 120, 40 }, { "Frequency of the", "reverb modulation." } },
+    { ReverbPageIds::modulationAmpSlider, "Modulation Amplitude", room(Index::modulationAmplitude), 0, "%", 0.0f, { -35, -30, 120, 40 }, { "Strength of the", "reverb modulation." } },
 };
 // clang-format on
 
@@ -103,11 +104,11 @@ struct RoomSwitch
 
 // clang-format off
 const RoomSwitch roomSwitches[] = {
-    { "button_dry", "Dry On/Off", room(Index::dryToggle), 1.0f, { -25, -30, 100, 40 }, { "Enable/disable", "dry signal." } },
-    { "button_wet", "Wet On/Off", room(Index::wetToggle), 1.0f, { -45, -30, 100, 40 }, { "Enable/disable", "wet signal." } },
-    { "button_lateReverberation", "Late Reverberation", room(Index::enableLateReverberation), 1.0f, { -45, -30, 150, 40 },
+    { ReverbPageIds::dryButton, "Dry On/Off", room(Index::dryToggle), 1.0f, { -25, -30, 100, 40 }, { "Enable/disable", "dry signal." } },
+    { ReverbPageIds::wetButton, "Wet On/Off", room(Index::wetToggle), 1.0f, { -45, -30, 100, 40 }, { "Enable/disable", "wet signal." } },
+    { ReverbPageIds::lateReverberationButton, "Late Reverberation", room(Index::enableLateReverberation), 1.0f, { -45, -30, 150, 40 },
       { "Lets you enable/disable", "the entire reverb tail." } },
-    { "button_modulationOn", "Use Modulation", room(Index::modulationType), 3.0f, { -45, -30, 140, 40 },
+    { ReverbPageIds::modulationOnButton, "Use Modulation", room(Index::modulationType), 3.0f, { -45, -30, 140, 40 },
       { "Enables the matrix", "modulation of the tail." } },
 };
 // clang-format on
@@ -281,17 +282,17 @@ void attachUpperPanel(KZ::GUIDescription& description, MainPageContext& pages)
         if (auto* record = findRecord(description.buttons, k.id))
             record->setup = [&pages, &k](KZ::GUIButton& b) { setUpRoomSwitch(b, pages, k); };
     for (int j = 1; j <= 4; ++j)
-        if (auto* record = findRecord(description.buttons, "button_complexity" + juce::String(j)))
+        if (auto* record = findRecord(description.buttons, ReverbPageIds::complexityButtonStem + juce::String(j)))
             record->setup = [&pages, j](KZ::GUIButton& b) { setUpDensityButton(b, pages, j); };
 
     // The limits of the reverb time, as the page is built.
     const int timeIndex = QRT3DReverb::getSpectralBandParameterIndex(0, 0, true);
     const TimeCurve curve { static_cast<float>(QRT3DReverb::convertFrom0to1(timeIndex, 1.0)),
                             static_cast<float>(QRT3DReverb::convertFrom0to1(timeIndex, 0.0)) };
-    if (auto* record = findRecord(sliders, "slider_freqall"))
+    if (auto* record = findRecord(sliders, ReverbPageIds::freqallSlider))
         record->setup = [&pages, curve](KZ::GUISlider& s) { setUpAverageTime(s, pages, curve); };
     for (int j = 0; j < ReverbManager::numBands; ++j)
-        if (auto* record = findRecord(sliders, "slider_mfreq" + juce::String(j + 1)))
+        if (auto* record = findRecord(sliders, ReverbPageIds::mfreqSliderStem + juce::String(j + 1)))
             record->setup = [&pages, j](KZ::GUISlider& s) { setUpTailBand(s, pages, j); };
 }
 } // namespace
@@ -299,7 +300,8 @@ void attachUpperPanel(KZ::GUIDescription& description, MainPageContext& pages)
 void connectReverbPage(MainPageContext& pages)
 {
     for (const char* id :
-         { "drawing_linerev1", "drawing_linerev2", "drawing_linerev3", "drawing_linerev3c", "drawing_linerev4" })
+         { ReverbPageIds::linerev1Drawing, ReverbPageIds::linerev2Drawing, ReverbPageIds::linerev3Drawing,
+           ReverbPageIds::linerev3cDrawing, ReverbPageIds::linerev4Drawing })
         if (auto* line = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(id)))
             line->setReplacementColour(KZ::Palette::raised);
 }

@@ -2,6 +2,7 @@
 
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ void addSlider(KZ::GUIDescription& d, const juce::String& id, int depth, KZ::Lay
 {
     KZ::SliderDescription slider;
     slider.id = id;
-    slider.parent = "group_reverb_main";
+    slider.parent = ReverbPageIds::reverbMainGroup;
     slider.depth = depth;
     slider.layout = std::move(layout);
     slider.textures = std::move(textures);
@@ -34,26 +35,19 @@ void addSlider(KZ::GUIDescription& d, const juce::String& id, int depth, KZ::Lay
     d.sliders.push_back(std::move(slider));
 }
 
-KZ::ButtonDescription& addButton(KZ::GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
-                                 const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture,
-                                 bool toggles, int frameCount)
-{
-    return KZ::DescriptionBuilding::addButton(d, id, std::move(references), parent, depth, std::move(layout),
-                                              { std::move(texture) }, toggles, frameCount);
-}
-
 // A state-polled switch of the upper panel.
 void addSwitch(KZ::GUIDescription& d, const juce::String& id, int frameCount, Rect bounds, KZ::StringItem texture)
 {
-    addButton(d, id, {}, "group_reverb_main", 3, fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()),
-              std::move(texture), true, frameCount);
+    addButton(d, id, {}, ReverbPageIds::reverbMainGroup, 3,
+              fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight()), { std::move(texture) }, true,
+              frameCount);
 }
 
 void addLine(KZ::GUIDescription& d, const char* id, Rect bounds)
 {
     KZ::DrawingDescription line;
     line.id = id;
-    line.parent = "group_reverb_display";
+    line.parent = ReverbPageIds::reverbDisplayGroup;
     line.depth = 4;
     line.layout = fixed(bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight());
     line.painter = "painter";
@@ -67,64 +61,74 @@ KZ::StringItem smallKnob() { return cut("KnobS", 0, 0, 408, 2880, 1); }
 void appendPage(KZ::GUIDescription& d)
 {
     KZ::ViewportDescription viewport;
-    viewport.id = "viewport_reverbParameters";
+    viewport.id = ReverbPageIds::reverbParametersViewport;
     viewport.references = { "" };
     viewport.depth = 1;
     viewport.layout = fromReference([](Rect r) { return Rect((r.getWidth() - 1043) / 2, 100, 1043, r.getHeight() - 100); });
     d.viewports.push_back(std::move(viewport));
 
     // The two panels share a third of the height the viewport has beyond their 626 pixels.
-    addGroup(d, "group_reverb_main", { "viewport_reverbParameters" }, "viewport_reverbParameters",
+    addGroup(d, ReverbPageIds::reverbMainGroup, { ReverbPageIds::reverbParametersViewport },
+             ReverbPageIds::reverbParametersViewport,
              fromReference([](Rect v) { return Rect(0, (v.getHeight() - 626) / 3 - 3, v.getWidth(), 311); }));
     d.groups.back().depth = 2;
-    addImage(d, "image_RevMetal", { "group_reverb_main" }, "viewport_reverbParameters", 1, fromReference([](Rect r) { return r; }),
+    addImage(d, ReverbPageIds::revMetalImage, { ReverbPageIds::reverbMainGroup },
+             ReverbPageIds::reverbParametersViewport, 1, fromReference([](Rect r) { return r; }),
              { cut("RevBack", 0, 0, 2086, 622) }, neverShrunk);
-    addGroup(d, "group_reverb_display", { "viewport_reverbParameters", "group_reverb_main" }, "viewport_reverbParameters",
-             [](int, const References& refs) {
+    addGroup(d, ReverbPageIds::reverbDisplayGroup,
+             { ReverbPageIds::reverbParametersViewport, ReverbPageIds::reverbMainGroup },
+             ReverbPageIds::reverbParametersViewport, [](int, const References& refs) {
                  const auto v = firstReference(refs);
                  const auto main = refs.size() > 1 && refs[1] != nullptr ? refs[1]->getBounds() : Rect();
                  return Rect(0, main.getBottom() - 9 + (v.getHeight() - 626) / 3, v.getWidth(), 315);
              });
     d.groups.back().depth = 2;
-    addImage(d, "image_RevDisplay", { "group_reverb_display" }, "viewport_reverbParameters", 1,
-             fromReference([](Rect r) { return r; }), { cut("RevBack", 0, 622, 2086, 630) }, neverShrunk);
+    addImage(d, ReverbPageIds::revDisplayImage, { ReverbPageIds::reverbDisplayGroup },
+             ReverbPageIds::reverbParametersViewport, 1, fromReference([](Rect r) { return r; }),
+             { cut("RevBack", 0, 622, 2086, 630) }, neverShrunk);
 
-    addLine(d, "drawing_linerev1", { 14, 51, 741, 2 });
-    addLine(d, "drawing_linerev2", { 755, 17, 2, 283 });
-    addLine(d, "drawing_linerev3", { 755, 77, 273, 2 });
-    addLine(d, "drawing_linerev3c", { 755, 107, 273, 2 });
-    addLine(d, "drawing_linerev4", { 755, 267, 273, 2 });
+    addLine(d, ReverbPageIds::linerev1Drawing, { 14, 51, 741, 2 });
+    addLine(d, ReverbPageIds::linerev2Drawing, { 755, 17, 2, 283 });
+    addLine(d, ReverbPageIds::linerev3Drawing, { 755, 77, 273, 2 });
+    addLine(d, ReverbPageIds::linerev3cDrawing, { 755, 107, 273, 2 });
+    addLine(d, ReverbPageIds::linerev4Drawing, { 755, 267, 273, 2 });
 
-    addSlider(d, "slider_roomSizeX", 5, knobAndText({ 25, 64, 51, 45 }, { 25, 113, 50, 16 }), { smallKnob() });
-    addSlider(d, "slider_roomSizeY", 4, knobAndText({ 97, 64, 51, 45 }, { 97, 113, 50, 16 }), { smallKnob() });
-    addSlider(d, "slider_roomSizeZ", 4, knobAndText({ 25, 170, 51, 45 }, { 25, 218, 50, 16 }), { smallKnob() });
+    addSlider(d, ReverbPageIds::roomSizeXSlider, 5, knobAndText({ 25, 64, 51, 45 }, { 25, 113, 50, 16 }),
+              { smallKnob() });
+    addSlider(d, ReverbPageIds::roomSizeYSlider, 4, knobAndText({ 97, 64, 51, 45 }, { 97, 113, 50, 16 }),
+              { smallKnob() });
+    addSlider(d, ReverbPageIds::roomSizeZSlider, 4, knobAndText({ 25, 170, 51, 45 }, { 25, 218, 50, 16 }),
+              { smallKnob() });
 
     // Density 1 to 4 in a 2 x 2 grid; odd numbers cut from one row of the sheet, even ones from the next.
     for (int j = 1; j <= 4; ++j)
-        addSwitch(d, "button_complexity" + juce::String(j), 0,
+        addSwitch(d, ReverbPageIds::complexityButtonStem + juce::String(j), 0,
                   { 92 + 30 * ((j - 1) % 2), 173 + 30 * ((j - 1) / 2), 29, 29 },
                   cut("gui", 60 * ((j - 1) / 2), j % 2 == 1 ? 420 : 540, 58, 116, 1));
 
     const KZ::StringItem modulationDisabled = cut("gui", 2800, 130, 102, 90);
-    addSlider(d, "slider_modulationFreq", 5, knobAndText({ 188, 64, 51, 45 }, { 188, 113, 50, 16 }),
+    addSlider(d, ReverbPageIds::modulationFreqSlider, 5, knobAndText({ 188, 64, 51, 45 }, { 188, 113, 50, 16 }),
               { smallKnob(), modulationDisabled });
-    addSlider(d, "slider_modulationAmp", 5, knobAndText({ 188, 170, 51, 45 }, { 188, 218, 50, 16 }),
+    addSlider(d, ReverbPageIds::modulationAmpSlider, 5, knobAndText({ 188, 170, 51, 45 }, { 188, 218, 50, 16 }),
               { smallKnob(), modulationDisabled });
-    addSwitch(d, "button_modulationOn", 2, { 181, 250, 65, 40 }, cut("gui", 260, 90, 130, 320, 1));
-    addSlider(d, "slider_freqall", 5, knobAndText({ 278, 84, 103, 94 }, { 294, 218, 60, 16 }),
+    addSwitch(d, ReverbPageIds::modulationOnButton, 2, { 181, 250, 65, 40 }, cut("gui", 260, 90, 130, 320, 1));
+    addSlider(d, ReverbPageIds::freqallSlider, 5, knobAndText({ 278, 84, 103, 94 }, { 294, 218, 60, 16 }),
               { cut("KnobL", 0, 0, 1648, 3008, 1) }, 120);
-    addSwitch(d, "button_lateReverberation", 2, { 296, 250, 65, 40 }, cut("gui", 260, 90, 130, 320, 1));
+    addSwitch(d, ReverbPageIds::lateReverberationButton, 2, { 296, 250, 65, 40 }, cut("gui", 260, 90, 130, 320, 1));
 
     for (int j = 0; j < 9; ++j)
-        addSlider(d, "slider_mfreq" + juce::String(j + 1), 5,
+        addSlider(d, ReverbPageIds::mfreqSliderStem + juce::String(j + 1), 5,
                   knobAndText({ 417 + 52 * j, 54, 36, 225 }, { 408 + 52 * j, 267, 50, 16 }),
                   { cut("gui", 362, 552, 72, 96) });
 
-    addSlider(d, "slider_predelay", 5, knobAndText({ 898, 64, 51, 45 }, { 898, 113, 50, 16 }), { smallKnob() });
-    addSlider(d, "slider_wetVol", 5, knobAndText({ 966, 64, 51, 45 }, { 966, 113, 50, 16 }), { smallKnob() });
-    addSlider(d, "slider_drywet", 5, knobAndText({ 932, 170, 51, 45 }, { 932, 218, 50, 16 }), { smallKnob() });
-    addSwitch(d, "button_dry", 2, { 891, 250, 65, 40 }, cut("gui", 0, 90, 130, 320, 1));
-    addSwitch(d, "button_wet", 2, { 958, 250, 65, 40 }, cut("gui", 130, 90, 130, 320, 1));
+    addSlider(d, ReverbPageIds::predelaySlider, 5, knobAndText({ 898, 64, 51, 45 }, { 898, 113, 50, 16 }),
+              { smallKnob() });
+    addSlider(d, ReverbPageIds::wetVolSlider, 5, knobAndText({ 966, 64, 51, 45 }, { 966, 113, 50, 16 }),
+              { smallKnob() });
+    addSlider(d, ReverbPageIds::drywetSlider, 5, knobAndText({ 932, 170, 51, 45 }, { 932, 218, 50, 16 }),
+              { smallKnob() });
+    addSwitch(d, ReverbPageIds::dryButton, 2, { 891, 250, 65, 40 }, cut("gui", 0, 90, 130, 320, 1));
+    addSwitch(d, ReverbPageIds::wetButton, 2, { 958, 250, 65, 40 }, cut("gui", 130, 90, 130, 320, 1));
 }
 
 namespace
@@ -133,7 +137,7 @@ namespace
 void addEqButton(KZ::GUIDescription& d, const juce::String& id, std::vector<juce::String> references,
                  const char* parent, int depth, KZ::LayoutRule layout, KZ::StringItem texture, bool toggles)
 {
-    addButton(d, id, std::move(references), parent, depth, std::move(layout), std::move(texture), toggles, 1);
+    addButton(d, id, std::move(references), parent, depth, std::move(layout), { std::move(texture) }, toggles, 1);
 }
 
 // The knobs' scale: 1 for a group of 495 x 290, in single precision as the
@@ -166,52 +170,70 @@ std::vector<EqKnob> eqKnobs()
     const auto panel = [](const References& refs) { return refs.empty() ? Rect() : reference(refs, refs.size() - 1); };
     const auto size = [](Rect h) { return 90.0f * knobScale(h); };
     return {
-        { "slider_eqFront", "Front", { "group_specFadersH" },
+        { ReverbPageIds::eqFrontSlider,
+          "Front",
+          { "group_specFadersH" },
           [=](const References& r) {
               const auto h = panel(r);
               const float d = size(h);
               return Rect(truncated(0.433f * static_cast<float>(h.getHeight()) - 0.5f * d + 25.0f), 25, truncated(d), truncated(d));
           } },
-        { "slider_eqBack", "Back", { "slider_eqFront", "group_specFadersH" },
+        { ReverbPageIds::eqBackSlider,
+          "Back",
+          { ReverbPageIds::eqFrontSlider, "group_specFadersH" },
           [=](const References& r) {
               const auto f = reference(r, 0);
               return Rect(f.getX(), panel(r).getHeight() - f.getHeight() - 5, f.getWidth(), f.getHeight());
           } },
-        { "slider_eqLeftFront", "L Front", { "group_specFadersH" },
+        { ReverbPageIds::eqLeftFrontSlider,
+          "L Front",
+          { "group_specFadersH" },
           [=](const References& r) {
               const auto h = panel(r);
               const int n = truncated(size(h));
               return Rect(15, h.getHeight() / 4, n, n);
           } },
-        { "slider_eqRightFront", "R Front", { "slider_eqLeftFront", "group_specFadersH" },
+        { ReverbPageIds::eqRightFrontSlider,
+          "R Front",
+          { ReverbPageIds::eqLeftFrontSlider, "group_specFadersH" },
           [=](const References& r) {
               const auto l = reference(r, 0);
               const auto h = panel(r);
               const int x = truncated(0.866f * static_cast<float>(h.getHeight()) - size(h) + 35.0f);
               return Rect(x, l.getY(), l.getWidth(), l.getHeight());
           } },
-        { "slider_eqLeftBack", "L Back", { "slider_eqLeftFront", "group_specFadersH" },
+        { ReverbPageIds::eqLeftBackSlider,
+          "L Back",
+          { ReverbPageIds::eqLeftFrontSlider, "group_specFadersH" },
           [=](const References& r) {
               const auto l = reference(r, 0);
               return Rect(l.getX(), 3 * panel(r).getHeight() / 4 - l.getWidth() + 20, l.getWidth(), l.getWidth());
           } },
-        { "slider_eqRightBack", "R Back", { "slider_eqRightFront", "group_specFadersH" },
+        { ReverbPageIds::eqRightBackSlider,
+          "R Back",
+          { ReverbPageIds::eqRightFrontSlider, "group_specFadersH" },
           [=](const References& r) {
               const auto l = reference(r, 0);
               return Rect(l.getX(), 3 * panel(r).getHeight() / 4 - l.getWidth() + 20, l.getWidth(), l.getWidth());
           } },
-        { "slider_eqTop", "Top", { "group_specFadersH" },
+        { ReverbPageIds::eqTopSlider,
+          "Top",
+          { "group_specFadersH" },
           [=](const References& r) {
               const auto h = panel(r);
               const float d = size(h);
               return Rect(truncated(1.299f * static_cast<float>(h.getHeight()) - 0.9f * d + 35.0f), 25, truncated(d), truncated(d));
           } },
-        { "slider_eqBottom", "Bottom", { "slider_eqTop", "group_specFadersH" },
+        { ReverbPageIds::eqBottomSlider,
+          "Bottom",
+          { ReverbPageIds::eqTopSlider, "group_specFadersH" },
           [=](const References& r) {
               const auto t = reference(r, 0);
               return Rect(t.getX(), panel(r).getHeight() - t.getHeight() - 5, t.getWidth(), t.getHeight());
           } },
-        { "slider_eqAll", "ALL", { "slider_eqBottom", "group_specFadersH" },
+        { ReverbPageIds::eqAllSlider,
+          "ALL",
+          { ReverbPageIds::eqBottomSlider, "group_specFadersH" },
           [=](const References& r) {
               const auto b = reference(r, 0);
               return Rect(b.getRight() + 25, panel(r).getHeight() / 2 - b.getHeight() / 2 - 15, b.getWidth() + 50,
@@ -223,23 +245,16 @@ std::vector<EqKnob> eqKnobs()
 void addEqKnob(KZ::GUIDescription& d, const EqKnob& k)
 {
     const juce::String id = k.id;
-    const bool all = id == "slider_eqAll";
+    const bool all = id == ReverbPageIds::eqAllSlider;
     const std::vector<juce::String> onSlider { id };
 
-    KZ::LabelDescription caption;
-    caption.id = "label_eq" + id.fromFirstOccurrenceOf("slider_eq", false, false);
-    caption.references = onSlider;
-    caption.parent = "group_specFadersH";
-    caption.depth = 6;
-    const int captionX = id == "slider_eqTop" ? 9 : 10;
-    caption.layout = fromReference([all, captionX](Rect r) {
-        return all ? Rect(r.getX() + 43, r.getY() + r.getHeight() / 2 - 10, 40, 20)
-                   : Rect(r.getX() + captionX, r.getY() + r.getHeight() / 2 - 20, 60, 20);
-    });
-    caption.textures = { cut("blabels", 0, 0, 120, 40) };
-    caption.lines = { k.caption };
-    caption.textColour = KZ::Palette::accent;
-    d.labels.push_back(std::move(caption));
+    const int captionX = id == ReverbPageIds::eqTopSlider ? 9 : 10;
+    addLabel(d, ReverbPageIds::eqLabelStem + id.fromFirstOccurrenceOf(ReverbPageIds::eqSliderStem, false, false),
+             onSlider, "group_specFadersH", 6, fromReference([all, captionX](Rect r) {
+                 return all ? Rect(r.getX() + 43, r.getY() + r.getHeight() / 2 - 10, 40, 20)
+                            : Rect(r.getX() + captionX, r.getY() + r.getHeight() / 2 - 20, 60, 20);
+             }),
+             { cut("blabels", 0, 0, 120, 40) }, { k.caption }, KZ::Palette::accent);
 
     KZ::DrawingDescription arc;
     arc.id = "drawing_" + id;
@@ -267,38 +282,39 @@ void addEqKnob(KZ::GUIDescription& d, const EqKnob& k)
     d.sliders.push_back(std::move(slider));
 
     // The value field's frame: a stretched middle and two half-height ends on each side.
-    const auto piece = [&](const char* suffix) { return "image_eq" + id + suffix; };
+    const auto piece = [&](const char* suffix) { return ReverbPageIds::eqImageStem + id + suffix; };
     const std::vector<juce::String> onMiddle { piece("2") };
     const int inset = all ? 26 : 24;
-    addImage(d, piece("1").toRawUTF8(), onMiddle, "group_specFadersH", 3,
-             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY(), 5, 10); }), { cut("gui", 120, 600, 10, 20) },
-             juce::RectanglePlacement::stretchToFit);
-    addImage(d, piece("1U").toRawUTF8(), onMiddle, "group_specFadersH", 3,
-             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY() + 6, 5, 10); }), { cut("gui", 120, 620, 10, 20) },
-             juce::RectanglePlacement::stretchToFit);
-    addImage(d, piece("2").toRawUTF8(), onSlider, "group_specFadersH", 3, fromReference([inset](Rect r) {
+    addImage(d, piece("1"), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY(), 5, 10); }),
+             { cut("gui", 120, 600, 10, 20) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("1U"), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getX() - 5, m.getY() + 6, 5, 10); }),
+             { cut("gui", 120, 620, 10, 20) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("2"), onSlider, "group_specFadersH", 3, fromReference([inset](Rect r) {
                  return Rect(r.getX() + r.getWidth() / 2 - inset, r.getY() + r.getHeight() - 36, 43, 16);
              }),
              { cut("gui", 130, 600, 20, 40) }, juce::RectanglePlacement::stretchToFit);
-    addImage(d, piece("3").toRawUTF8(), onMiddle, "group_specFadersH", 3,
-             fromReference([](Rect m) { return Rect(m.getRight(), m.getY(), 5, 10); }), { cut("gui", 150, 600, 10, 20) },
-             juce::RectanglePlacement::stretchToFit);
-    addImage(d, piece("3u").toRawUTF8(), onMiddle, "group_specFadersH", 3,
-             fromReference([](Rect m) { return Rect(m.getRight(), m.getY() + 6, 5, 10); }), { cut("gui", 150, 620, 10, 20) },
-             juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("3"), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getRight(), m.getY(), 5, 10); }),
+             { cut("gui", 150, 600, 10, 20) }, juce::RectanglePlacement::stretchToFit);
+    addImage(d, piece("3u"), onMiddle, "group_specFadersH", 3,
+             fromReference([](Rect m) { return Rect(m.getRight(), m.getY() + 6, 5, 10); }),
+             { cut("gui", 150, 620, 10, 20) }, juce::RectanglePlacement::stretchToFit);
 }
 } // namespace
 
 void appendSpatialEqGroup(KZ::GUIDescription& d)
 {
-    addEqButton(d, "button_reverb_reverb_eq", {}, "group_reverb_display", 3, fixed(138, 17, 107, 20),
-                cut("gui", 620, 0, 214, 120, 1), true);
-    addGroup(d, "group_specFaders", { "group_reverb_display" }, "group_reverb_display",
+    addEqButton(d, ReverbPageIds::reverbReverbEqButton, {}, ReverbPageIds::reverbDisplayGroup, 3,
+                fixed(138, 17, 107, 20), cut("gui", 620, 0, 214, 120, 1), true);
+    addGroup(d, ReverbPageIds::specFadersGroup, { ReverbPageIds::reverbDisplayGroup },
+             ReverbPageIds::reverbDisplayGroup,
              fromReference([](Rect r) { return Rect(0, 46, 767, r.getHeight() - 46); }));
     d.groups.back().depth = 2;
 
     // Two columns of band buttons, 35 pixels apart, the all-bands button last.
-    const std::vector<juce::String> group { "group_specFaders" };
+    const std::vector<juce::String> group { ReverbPageIds::specFadersGroup };
     const int sheetX[] = { 1020, 1150, 1280 };
     const int sheetY[] = { 240, 370, 500 };
     for (int band = 0; band <= 9; ++band)
@@ -307,17 +323,20 @@ void appendSpatialEqGroup(KZ::GUIDescription& d)
         const int y = 30 + 35 * (band / 2);
         const auto texture = band < 9 ? cut("gui", sheetX[band / 3], sheetY[band % 3], 130, 120, 1)
                                       : cut("gui", 1920, 520, 130, 120, 1);
-        addEqButton(d, band < 9 ? "button_spcFreq" + juce::String(band + 1) : juce::String("button_spcFreqAll"), group,
-                    "group_specFaders", 4,
-                    fromReference([column, y](Rect r) { return Rect(r.getWidth() - column, y, 65, 20); }), texture, true);
+        addEqButton(d,
+                    band < 9 ? ReverbPageIds::spcFreqButtonStem + juce::String(band + 1)
+                             : juce::String(ReverbPageIds::spcFreqAllButton),
+                    group, ReverbPageIds::specFadersGroup, 4,
+                    fromReference([column, y](Rect r) { return Rect(r.getWidth() - column, y, 65, 20); }), texture,
+                    true);
     }
-    addEqButton(d, "button_spcOverwrite", group, "group_specFaders", 4,
+    addEqButton(d, ReverbPageIds::spcOverwriteButton, group, ReverbPageIds::specFadersGroup, 4,
                 fromReference([](Rect r) { return Rect(r.getWidth() - 103, r.getHeight() - 60, 65, 39); }),
                 cut("gui", 1200, 0, 130, 234, 1), true);
-    addEqButton(d, "button_spcReset", group, "group_specFaders", 4,
+    addEqButton(d, ReverbPageIds::spcResetButton, group, ReverbPageIds::specFadersGroup, 4,
                 fromReference([](Rect r) { return Rect(r.getWidth() - 183, r.getHeight() - 60, 65, 39); }),
                 cut("gui", 1340, 0, 130, 234, 1), false);
-    addGroup(d, "group_specFadersH", group, "group_specFaders",
+    addGroup(d, "group_specFadersH", group, ReverbPageIds::specFadersGroup,
              fromReference([](Rect r) { return Rect(10, 0, r.getWidth(), r.getHeight()); }));
     d.groups.back().depth = 3;
 

@@ -4,6 +4,7 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/output/OutputRecords.h"
 #include "plugin/editor/reverb/ReverbControlBinding.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -16,7 +17,8 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
 {
     for (int b = 0; b < numBands; ++b)
     {
-        auto* record = KZ::DescriptionBuilding::findRecord(description.sliders, "slider_freq" + juce::String(b + 1));
+        auto* record = KZ::DescriptionBuilding::findRecord(description.sliders,
+                                                           ReverbPageIds::freqSliderStem + juce::String(b + 1));
         if (record == nullptr)
             continue;
         record->setup = [&pages, b, maximum, minimum](KZ::GUISlider& slider) {

@@ -1,3 +1,4 @@
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/reverb/ReverbGroupRecords.h"
 #include "plugin/editor/reverb/ReverbTimeDisplay.h"
 
@@ -10,7 +11,7 @@ namespace
 using namespace ReverbGroupRecords;
 using KZ::DescriptionBuilding::addImage;
 
-constexpr const char* group = "group_revExpert";
+constexpr const char* group = ReverbPageIds::revExpertGroup;
 constexpr const char* bandTexts[numBands] = { "62.5 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz",
                                               "2 kHz",   "4 kHz",  "8 kHz",  "16 kHz" };
 
@@ -59,12 +60,12 @@ void appendDescription(KZ::GUIDescription& d)
     {
         const juce::String n(b + 1);
         const int x = 64 * b;
-        addLabel(d, "label_freq" + n, group, {}, { 170 + x, 96, 70, 16 }, 140, 32, bandText(b),
+        addLabel(d, ReverbPageIds::freqLabelStem + n, group, {}, { 170 + x, 96, 70, 16 }, 140, 32, bandText(b),
                  juce::Justification::centred);
-        addImage(d, ("image_rtfreq" + n).toRawUTF8(), {}, group, 3, fixed(204 + x, 126, 4, 143),
+        addImage(d, ReverbPageIds::rtfreqImageStem + n, {}, group, 3, fixed(204 + x, 126, 4, 143),
                  { cut("gui", 610, 0, 8, 286) }, unscaled);
-        addSlider(d, "slider_freq" + n, group, {}, 4, { 195 + x, 116, 21, 163 }, { 171 + x, 283, 60, 16 },
-                  cut("gui", 160, 600, 42, 54), 120);
+        addSlider(d, ReverbPageIds::freqSliderStem + n, group, {}, 4, { 195 + x, 116, 21, 163 },
+                  { 171 + x, 283, 60, 16 }, cut("gui", 160, 600, 42, 54), 120);
     }
 }
 } // namespace ReverbTimeDisplay

@@ -2,6 +2,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/output/OutputRecords.h"
 #include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
@@ -58,9 +59,10 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
 {
     ReverbPageDescription::appendSourceRenderingGroup(description);
 
-    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, "button_reverb_rendering"))
+    if (auto* tab = KZ::DescriptionBuilding::findRecord(description.buttons, ReverbPageIds::reverbRenderingButton))
         tab->setup = [&pages](KZ::GUIButton& button) {
-            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::sourceRendering, "group_sourceRendering");
+            ReverbDisplayTabs::setUp(button, pages, ReverbDisplayTabs::sourceRendering,
+                                     ReverbPageIds::sourceRenderingGroup);
         };
 
     int k = 0;
@@ -88,7 +90,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
         ++k;
     }
 
-    if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, "button_directdelay"))
+    if (auto* record = KZ::DescriptionBuilding::findRecord(description.buttons, ReverbPageIds::directdelayButton))
         record->setup = [&pages](KZ::GUIButton& button) {
             RoomParameterControls::Switch delay;
             delay.parameterId = "Direct Delay";

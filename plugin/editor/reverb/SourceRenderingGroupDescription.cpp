@@ -1,3 +1,4 @@
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/reverb/ReverbGroupRecords.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "plugin/editor/reverb/SourceRenderingKnobs.h"
@@ -11,37 +12,40 @@ using KZ::DescriptionBuilding::addImage;
 using KZ::DescriptionBuilding::firstReference;
 using KZ::DescriptionBuilding::fromReference;
 
-constexpr const char* group = "group_sourceRendering";
+constexpr const char* group = ReverbPageIds::sourceRenderingGroup;
 constexpr int stretched = juce::RectanglePlacement::stretchToFit;
 
 // The five pieces framing a knob's value field, placed from the field's
 // middle piece, which follows the slider's bounds (knob and field).
 void addValueFrame(KZ::GUIDescription& d, const juce::String& sliderId)
 {
-    const juce::String base = "image_eq" + sliderId;
+    const juce::String base = ReverbPageIds::eqImageStem + sliderId;
     const auto middle = base + "2";
-    addImage(d, (base + "1").toRawUTF8(), { middle }, group, 3, fromReference([](Rect r) {
-                 return Rect(r.getX() - 5, r.getY(), 5, 10);
-             }), { cut("gui", 120, 600, 10, 20) }, stretched);
-    addImage(d, (base + "1U").toRawUTF8(), { middle }, group, 3, fromReference([](Rect r) {
-                 return Rect(r.getX() - 5, r.getY() + 6, 5, 10);
-             }), { cut("gui", 120, 620, 10, 20) }, stretched);
-    addImage(d, middle.toRawUTF8(), { sliderId }, group, 3, fromReference([](Rect r) {
+    addImage(d, base + "1", { middle }, group, 3,
+             fromReference([](Rect r) { return Rect(r.getX() - 5, r.getY(), 5, 10); }),
+             { cut("gui", 120, 600, 10, 20) }, stretched);
+    addImage(d, base + "1U", { middle }, group, 3,
+             fromReference([](Rect r) { return Rect(r.getX() - 5, r.getY() + 6, 5, 10); }),
+             { cut("gui", 120, 620, 10, 20) }, stretched);
+    addImage(d, middle, { sliderId }, group, 3, fromReference([](Rect r) {
                  return Rect(r.getX() + r.getWidth() / 2 - 22, r.getY() + r.getHeight() - 15, 43, 16);
-             }), { cut("gui", 130, 600, 20, 40) }, stretched);
-    addImage(d, (base + "3").toRawUTF8(), { middle }, group, 3, fromReference([](Rect r) {
-                 return Rect(r.getRight(), r.getY(), 5, 10);
-             }), { cut("gui", 150, 600, 10, 20) }, stretched);
-    addImage(d, (base + "3u").toRawUTF8(), { middle }, group, 3, fromReference([](Rect r) {
-                 return Rect(r.getRight(), r.getY() + 6, 5, 10);
-             }), { cut("gui", 150, 620, 10, 20) }, stretched);
+             }),
+             { cut("gui", 130, 600, 20, 40) }, stretched);
+    addImage(d, base + "3", { middle }, group, 3,
+             fromReference([](Rect r) { return Rect(r.getRight(), r.getY(), 5, 10); }),
+             { cut("gui", 150, 600, 10, 20) }, stretched);
+    addImage(d, base + "3u", { middle }, group, 3,
+             fromReference([](Rect r) { return Rect(r.getRight(), r.getY() + 6, 5, 10); }),
+             { cut("gui", 150, 620, 10, 20) }, stretched);
 }
 } // namespace
 
 void appendSourceRenderingGroup(KZ::GUIDescription& d)
 {
-    addToggle(d, "button_reverb_rendering", "group_reverb_display", {}, 3, { 262, 17, 107, 20 }, { 620, 130, 214, 120 });
-    KZ::DescriptionBuilding::addGroup(d, group, { "group_reverb_display" }, "group_reverb_display",
+    addToggle(d, ReverbPageIds::reverbRenderingButton, ReverbPageIds::reverbDisplayGroup, {}, 3, { 262, 17, 107, 20 },
+              { 620, 130, 214, 120 });
+    KZ::DescriptionBuilding::addGroup(d, group, { ReverbPageIds::reverbDisplayGroup },
+                                      ReverbPageIds::reverbDisplayGroup,
                                       fromReference([](Rect r) { return Rect(0, 46, 767, r.getHeight() - 46); }));
     d.groups.back().depth = 2;
 
@@ -55,6 +59,6 @@ void appendSourceRenderingGroup(KZ::GUIDescription& d)
         addArc(d, "drawing_slider_" + key, group, knob.arc);
         addSlider(d, "slider_" + key, group, { group }, 3, knob.knob, knob.field, cut("gui2", 0, 36, 76, 76, 1), 120);
     }
-    addToggle(d, "button_directdelay", group, { group }, 3, { 640, 60, 59, 39 }, { 1080, 0, 118, 234 });
+    addToggle(d, ReverbPageIds::directdelayButton, group, { group }, 3, { 640, 60, 59, 39 }, { 1080, 0, 118, 234 });
 }
 } // namespace ReverbPageDescription

@@ -7,6 +7,7 @@
 #include "framework/opengl/OpenGLElement.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/reverb/ReverbControlBinding.h"
 #include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
@@ -86,15 +87,15 @@ struct DirectionKnob
 
 // In grid row order; the last is all directions.
 const DirectionKnob directionKnobs[] = {
-    { "slider_eqFront", { -30, -30, 210, 40 }, "Sets the attenuation for the front" },
-    { "slider_eqBack", { -30, -30, 210, 40 }, "Sets the attenuation for the rear" },
-    { "slider_eqLeftFront", { -50, -30, 230, 40 }, "Sets the attenuation for the front left" },
-    { "slider_eqRightFront", { -10, -30, 230, 40 }, "Sets the attenuation for the front right" },
-    { "slider_eqLeftBack", { -10, -30, 230, 40 }, "Sets the attenuation for the rear left" },
-    { "slider_eqRightBack", { -50, -30, 230, 40 }, "Sets the attenuation for the rear right" },
-    { "slider_eqTop", { -30, -30, 210, 40 }, "Sets the attenuation for the top" },
-    { "slider_eqBottom", { -50, -30, 220, 40 }, "Sets the attenuation for the bottom" },
-    { "slider_eqAll", { -30, -30, 210, 40 }, "Sets the attenuation for all" },
+    { ReverbPageIds::eqFrontSlider, { -30, -30, 210, 40 }, "Sets the attenuation for the front" },
+    { ReverbPageIds::eqBackSlider, { -30, -30, 210, 40 }, "Sets the attenuation for the rear" },
+    { ReverbPageIds::eqLeftFrontSlider, { -50, -30, 230, 40 }, "Sets the attenuation for the front left" },
+    { ReverbPageIds::eqRightFrontSlider, { -10, -30, 230, 40 }, "Sets the attenuation for the front right" },
+    { ReverbPageIds::eqLeftBackSlider, { -10, -30, 230, 40 }, "Sets the attenuation for the rear left" },
+    { ReverbPageIds::eqRightBackSlider, { -50, -30, 230, 40 }, "Sets the attenuation for the rear right" },
+    { ReverbPageIds::eqTopSlider, { -30, -30, 210, 40 }, "Sets the attenuation for the top" },
+    { ReverbPageIds::eqBottomSlider, { -50, -30, 220, 40 }, "Sets the attenuation for the bottom" },
+    { ReverbPageIds::eqAllSlider, { -30, -30, 210, 40 }, "Sets the attenuation for all" },
 };
 
 // The cells' range: that of the engine's first spectral band parameter.
@@ -228,17 +229,18 @@ void buildSpatialEqGroup(KZ::GUIDescription& description, MainPageContext& pages
     ReverbPageDescription::appendSpatialEqGroup(description);
 
     auto& buttons = description.buttons;
-    if (auto* record = findRecord(buttons, "button_reverb_reverb_eq"))
+    if (auto* record = findRecord(buttons, ReverbPageIds::reverbReverbEqButton))
         record->setup = [&pages](KZ::GUIButton& b) {
-            ReverbDisplayTabs::setUp(b, pages, ReverbDisplayTabs::spatialEq, "group_specFaders");
+            ReverbDisplayTabs::setUp(b, pages, ReverbDisplayTabs::spatialEq, ReverbPageIds::specFadersGroup);
         };
     for (int band = 0; band <= allBands; ++band)
-        if (auto* record = findRecord(buttons, band < allBands ? "button_spcFreq" + juce::String(band + 1)
-                                                               : juce::String("button_spcFreqAll")))
+        if (auto* record = findRecord(buttons,
+                                      band < allBands ? ReverbPageIds::spcFreqButtonStem + juce::String(band + 1)
+                                                      : juce::String(ReverbPageIds::spcFreqAllButton)))
             record->setup = [&pages, band](KZ::GUIButton& b) { setUpBandButton(b, pages, band); };
-    if (auto* record = findRecord(buttons, "button_spcOverwrite"))
+    if (auto* record = findRecord(buttons, ReverbPageIds::spcOverwriteButton))
         record->setup = [&pages](KZ::GUIButton& b) { setUpOverwriteButton(b, pages); };
-    if (auto* record = findRecord(buttons, "button_spcReset"))
+    if (auto* record = findRecord(buttons, ReverbPageIds::spcResetButton))
         record->setup = [&pages](KZ::GUIButton& b) { setUpResetButton(b, pages); };
 
     for (int row = 0; row <= allDirections; ++row)
@@ -251,7 +253,9 @@ void buildSpatialEqGroup(KZ::GUIDescription& description, MainPageContext& pages
                 const auto& reverb = reverbOf(pages);
                 paintArc(g, row, reverb.getSpatialEQValue(row, reverb.spatialEQBandSelection));
             };
-        if (auto* record = findRecord(description.labels, "label_eq" + id.fromFirstOccurrenceOf("slider_eq", false, false)))
+        if (auto* record = findRecord(description.labels,
+                                      ReverbPageIds::eqLabelStem
+                                          + id.fromFirstOccurrenceOf(ReverbPageIds::eqSliderStem, false, false)))
             record->setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
     }
 }

@@ -7,7 +7,10 @@
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/MainFrameIds.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 #include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
@@ -66,18 +69,18 @@ void PluginEditor::connectReactions()
     mpegh.connectedChanged.connect(this, [this](bool connected) { onInstanceConnectedChanged(connected); });
     // Second on the selection: the sources view has enabled the sliders first.
     panner.selectionChanged.connect(this, [this] { onPannerSelectionChanged(); });
-    if (auto* field = find<KZ::GUITextField>("textField_InstanceName_meterpage"))
+    if (auto* field = find<KZ::GUITextField>(OutputGroupIds::instanceNameMeterpageTextField))
         field->setText(mpegh.getInstanceName());
     // The editor, and every other receiver of the link's signals, starts from
     // the link's current state.
     mpegh.registeredChanged(mpegh.isRegistered());
     mpegh.connectedChanged(mpegh.isConnected() && mpegh.isRegistered());
-    show(*this, "button_sourceAutoParams", sourcesView->isAutomationMode());
+    show(*this, SourcesPageIds::sourceAutoParamsButton, sourcesView->isAutomationMode());
 }
 
 void PluginEditor::onModeChanged(bool classic)
 {
-    activate(*this, "button_sourceHandlingWindow", ! classic, true);
+    activate(*this, MainFrameIds::sourceHandlingWindowButton, ! classic, true);
     for (const char* id : { "slider_directfalloff", "slider_tailbalance", "slider_distspread", "slider_distspreadcurve" })
         if (auto* slider = find<KZ::GUISlider>(id))
             slider->setEnabledState(! classic, ! classic, 1.0f);
@@ -85,16 +88,16 @@ void PluginEditor::onModeChanged(bool classic)
         if (auto* label = find<KZ::GUILabel>(id))
             label->setTextColour(classic ? KZ::Palette::raised : KZ::Palette::accent);
     // Classic mode has no sources page to show; going back to Object mode stays where it is.
-    if (classic && isShown(*this, "viewport_sourcesPanning"))
+    if (classic && isShown(*this, SourcesPageIds::sourcesPanningViewport))
     {
-        show(*this, "viewport_sourcesPanning", false);
-        show(*this, "viewport_reverbParameters", true);
+        show(*this, SourcesPageIds::sourcesPanningViewport, false);
+        show(*this, ReverbPageIds::reverbParametersViewport, true);
     }
     // Shown only on their page: drawn by OpenGL, a line shown while its page
     // is hidden would be drawn over the other page.
-    const bool page = isShown(*this, "viewport_reverbParameters");
-    show(*this, "drawing_linerev3", page && ! classic);
-    show(*this, "drawing_linerev3c", page && classic);
+    const bool page = isShown(*this, ReverbPageIds::reverbParametersViewport);
+    show(*this, ReverbPageIds::linerev3Drawing, page && ! classic);
+    show(*this, ReverbPageIds::linerev3cDrawing, page && classic);
 }
 
 void PluginEditor::onReverbPageShown()
@@ -102,14 +105,17 @@ void PluginEditor::onReverbPageShown()
     auto& processor = getProcessor();
     const bool linked = processor.getMpeghManager().isRegistered();
     const bool classic = processor.getMode();
-    for (const char* id : { "textField_InstanceName_meterpage", "drawing_linerev4", "label_InstanceName_meterpage",
-                            "textField_InstanceName_1", "textField_InstanceName_2", "textField_InstanceName_3" })
+    for (const char* id : { OutputGroupIds::instanceNameMeterpageTextField, ReverbPageIds::linerev4Drawing,
+                            OutputGroupIds::instanceNameMeterpageLabel, "textField_InstanceName_1",
+                            "textField_InstanceName_2", "textField_InstanceName_3" })
         show(*this, id, linked);
-    for (const char* id : { "label_informat_meterpage", "label_inspeakersetup_selectormeterpage_text",
-                            "image_inspeakersetup_selectormeterpage_text", "button_inspeakerSetup_selector_meterpage" })
+    for (const char* id :
+         { OutputGroupIds::informatMeterpageLabel, OutputGroupIds::inspeakersetupSelectormeterpageTextLabel,
+           OutputGroupIds::inspeakersetupSelectormeterpageTextImage,
+           OutputGroupIds::inspeakerSetupSelectorMeterpageButton })
         show(*this, id, classic);
-    show(*this, "drawing_linerev3", ! classic);
-    show(*this, "drawing_linerev3c", classic);
+    show(*this, ReverbPageIds::linerev3Drawing, ! classic);
+    show(*this, ReverbPageIds::linerev3cDrawing, classic);
 }
 
 void PluginEditor::onStateRestored()
@@ -121,11 +127,11 @@ void PluginEditor::onStateRestored()
         list->updateContent();
     frameTick();
     // Each page passes through one hide-and-show, so its elements take the restored values.
-    const bool sourcesShown = isShown(*this, "viewport_sourcesPanning");
-    show(*this, "viewport_sourcesPanning", ! sourcesShown);
-    show(*this, "viewport_sourcesPanning", sourcesShown);
-    show(*this, "viewport_reverbParameters", sourcesShown);
-    show(*this, "viewport_reverbParameters", ! sourcesShown);
+    const bool sourcesShown = isShown(*this, SourcesPageIds::sourcesPanningViewport);
+    show(*this, SourcesPageIds::sourcesPanningViewport, ! sourcesShown);
+    show(*this, SourcesPageIds::sourcesPanningViewport, sourcesShown);
+    show(*this, ReverbPageIds::reverbParametersViewport, sourcesShown);
+    show(*this, ReverbPageIds::reverbParametersViewport, ! sourcesShown);
 }
 
 void PluginEditor::onPannerSelectionChanged()
@@ -137,16 +143,16 @@ void PluginEditor::onPannerSelectionChanged()
 
 void PluginEditor::onLinkStateChanged(bool linked)
 {
-    const bool page = isShown(*this, "viewport_reverbParameters");
-    layout(*this, "metering_output");
-    layout(*this, "metering_output_bin");
+    const bool page = isShown(*this, ReverbPageIds::reverbParametersViewport);
+    layout(*this, OutputGroupIds::outputMeter);
+    layout(*this, OutputGroupIds::outputBinMeter);
     const bool visible = linked && page;
-    show(*this, "textField_InstanceName_meterpage", visible);
-    show(*this, "label_InstanceName_meterpage", visible);
-    for (const char* id : { "label_InstanceName_meterpage", "textField_InstanceName_meterpage", "textField_InstanceName_1",
-                            "textField_InstanceName_2", "textField_InstanceName_3" })
+    show(*this, OutputGroupIds::instanceNameMeterpageTextField, visible);
+    show(*this, OutputGroupIds::instanceNameMeterpageLabel, visible);
+    for (const char* id : { OutputGroupIds::instanceNameMeterpageLabel, OutputGroupIds::instanceNameMeterpageTextField,
+                            "textField_InstanceName_1", "textField_InstanceName_2", "textField_InstanceName_3" })
         layout(*this, id);
-    show(*this, "drawing_linerev4", visible);
+    show(*this, ReverbPageIds::linerev4Drawing, visible);
     for (const char* id : { "textField_InstanceName_1", "textField_InstanceName_2", "textField_InstanceName_3" })
         show(*this, id, visible);
 }
@@ -156,18 +162,20 @@ void PluginEditor::onLinkStateChanged(bool linked)
 void PluginEditor::onInstanceConnectedChanged(bool connected)
 {
     const bool free = ! connected;
-    for (const char* id : { "button_speakerSetup_selector_meterpage", "button_speakerSetup_selector_",
-                            "comboBox_bmode_meterpage" })
+    for (const char* id : { OutputGroupIds::speakerSetupSelectorMeterpageButton,
+                            OutputGroupIds::speakerSetupSelectorButton, OutputGroupIds::bmodeMeterpageComboBox })
         activate(*this, id, free, false);
-    for (const char* id : { "button_speakersetup_load", "button_speakersetup_save", "button_speakersetup_openfolder" })
+    for (const char* id : { OutputGroupIds::speakersetupLoadButton, OutputGroupIds::speakersetupSaveButton,
+                            OutputGroupIds::speakersetupOpenfolderButton })
         activate(*this, id, free, true);
-    if (auto* list = find<KZ::GUIListBox>("listBox_speakerLayoutEditor"))
+    if (auto* list = find<KZ::GUIListBox>(OutputGroupIds::speakerLayoutEditorList))
         list->setRowsInteractive(free, true);
-    for (const char* id : { "button_speakersetup_addchannel", "button_speakersetup_removechannel" })
+    for (const char* id :
+         { OutputGroupIds::speakersetupAddchannelButton, OutputGroupIds::speakersetupRemovechannelButton })
         activate(*this, id, free, true);
-    if (auto* field = find<KZ::GUITextField>("textField_speakersetup_channelamount"))
+    if (auto* field = find<KZ::GUITextField>(OutputGroupIds::speakersetupChannelamountTextField))
         field->setEnabled(free, true, 1.0f);
-    activate(*this, "comboBox_mode_meterpage", free, false);
+    activate(*this, OutputGroupIds::modeMeterpageComboBox, free, false);
 }
 
 void PluginEditor::followAudio()
@@ -176,11 +184,11 @@ void PluginEditor::followAudio()
     // delays the label by a frame.
     const bool audio = getProcessor().blockProcessed.exchange(false);
     framesWithoutAudio = audio ? 0 : std::min(framesWithoutAudio + 1, framesUntilNoAudio);
-    const bool meters = isShown(*this, "group_reverb_meterDisplay");
+    const bool meters = isShown(*this, OutputGroupIds::reverbMeterDisplayGroup);
     const bool silent = framesWithoutAudio == framesUntilNoAudio;
-    for (const char* id : { "metering_output", "metering_output_bin" })
+    for (const char* id : { OutputGroupIds::outputMeter, OutputGroupIds::outputBinMeter })
         if (isShown(*this, id) != (meters && ! silent))
             show(*this, id, meters && ! silent);
-    if (isShown(*this, "label_noAudio") != (meters && silent))
-        show(*this, "label_noAudio", meters && silent);
+    if (isShown(*this, OutputGroupIds::noAudioLabel) != (meters && silent))
+        show(*this, OutputGroupIds::noAudioLabel, meters && silent);
 }

@@ -3,6 +3,9 @@
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/Palette.h"
+#include "plugin/editor/frame/MainFrameIds.h"
+#include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -64,23 +67,23 @@ void pageButton(KZ::GUIDescription& description, PluginEditor& editor, const cha
 
 void showSourcesPage(PluginEditor& editor)
 {
-    switchOff(editor, "button_reverbParamWindow");
-    show(editor, "viewport_sourcesPanning", true);
-    show(editor, "viewport_reverbParameters", false);
+    switchOff(editor, MainFrameIds::reverbParamWindowButton);
+    show(editor, SourcesPageIds::sourcesPanningViewport, true);
+    show(editor, ReverbPageIds::reverbParametersViewport, false);
     // The page comes back as its automation write mode left it.
     const bool automation = editor.sourcesView != nullptr && editor.sourcesView->isAutomationMode();
-    show(editor, "button_selectListener", ! automation);
-    show(editor, "button_sourceAutoParams", automation);
-    show(editor, "comboBox_pannerAutomationMode", automation);
+    show(editor, SourcesPageIds::selectListenerButton, ! automation);
+    show(editor, SourcesPageIds::sourceAutoParamsButton, automation);
+    show(editor, SourcesPageIds::pannerAutomationModeComboBox, automation);
     redraw(editor);
 }
 
 void showReverbPage(PluginEditor& editor)
 {
     redraw(editor);
-    switchOff(editor, "button_sourceHandlingWindow");
-    show(editor, "viewport_sourcesPanning", false);
-    show(editor, "viewport_reverbParameters", true);
+    switchOff(editor, MainFrameIds::sourceHandlingWindowButton);
+    show(editor, SourcesPageIds::sourcesPanningViewport, false);
+    show(editor, ReverbPageIds::reverbParametersViewport, true);
     editor.onReverbPageShown();
     // The map's speakers are off when the sources page shows again.
     if (editor.panner != nullptr)
@@ -92,18 +95,21 @@ void showReverbPage(PluginEditor& editor)
 
 void attach(KZ::GUIDescription& description, PluginEditor& editor)
 {
-    pageButton(description, editor, "button_sourceHandlingWindow", "viewport_sourcesPanning", showSourcesPage);
-    pageButton(description, editor, "button_reverbParamWindow", "viewport_reverbParameters", showReverbPage);
+    pageButton(description, editor, MainFrameIds::sourceHandlingWindowButton, SourcesPageIds::sourcesPanningViewport,
+               showSourcesPage);
+    pageButton(description, editor, MainFrameIds::reverbParamWindowButton, ReverbPageIds::reverbParametersViewport,
+               showReverbPage);
 
     for (const bool forward : { false, true })
-        if (auto* record = findRecord(description.buttons, forward ? "button_presetNext" : "button_presetPrevious"))
+        if (auto* record = findRecord(description.buttons,
+                                      forward ? MainFrameIds::presetNextButton : MainFrameIds::presetPreviousButton))
             record->setup = [&editor, forward](KZ::GUIButton& button) {
                 button.clicked.connect(&editor, [&editor, forward](const juce::MouseEvent&) {
                     editor.getProcessor().getReverbManager().stepPreset(forward);
                 });
             };
 
-    if (auto* record = findRecord(description.buttons, "button_preset"))
+    if (auto* record = findRecord(description.buttons, MainFrameIds::presetButton))
         record->setup = [&editor](KZ::GUIButton& button) {
             button.setFont(editor.font.withHeight(14.0f));
             // The last slot is the text when on; the others share the toolkit's text colour.
@@ -114,13 +120,13 @@ void attach(KZ::GUIDescription& description, PluginEditor& editor)
             });
         };
 
-    for (const char* about : { "button_aboutWindow", "button_aboutWindow2" })
+    for (const char* about : { MainFrameIds::aboutWindowButton, MainFrameIds::aboutWindow2Button })
         if (auto* record = findRecord(description.buttons, about))
             record->setup = [&editor](KZ::GUIButton& button) {
                 button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) { editor.openAboutWindow(); });
             };
 
-    if (auto* record = findRecord(description.buttons, "button_presetOptions"))
+    if (auto* record = findRecord(description.buttons, MainFrameIds::presetOptionsButton))
         record->setup = [&editor](KZ::GUIButton& button) {
             button.triggerOnMouseUp();
             button.clicked.connect(&editor, [&editor](const juce::MouseEvent&) {

@@ -1,16 +1,19 @@
 #include "plugin/editor/shell/PluginEditor.h"
 
+#include "framework/core/PresetHandler.h"
+#include "framework/gui/GUIListBox.h"
+#include "framework/gui/GUIViewport.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
+#include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/panner/SourcesPage.h"
 #include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
-
-#include "framework/core/PresetHandler.h"
-#include "framework/gui/GUIListBox.h"
-#include "framework/gui/GUIViewport.h"
 
 MainGUIDescription::MainGUIDescription(PluginEditor& editor)
 {
@@ -62,19 +65,20 @@ PluginEditor::~PluginEditor() { closeEditor(); }
 
 void PluginEditor::wireElements()
 {
-    for (const char* hidden : { "label_noAudio", "drawing_linerev3" })
+    for (const char* hidden : { OutputGroupIds::noAudioLabel, ReverbPageIds::linerev3Drawing })
         if (auto* element = findElement(hidden))
             element->setVisible(false, 0);
     // The lower panel's groups show by their tab alone, not with their parent.
-    for (const char* group : { "group_revExpert", "group_sourceRendering", "group_automation", "group_routing",
-                               "group_specFaders", "group_snapshots" })
+    for (const char* group :
+         { ReverbPageIds::revExpertGroup, ReverbPageIds::sourceRenderingGroup, AutomationGroupIds::automationGroup,
+           OutputGroupIds::routingGroup, ReverbPageIds::specFadersGroup, AutomationGroupIds::snapshotsGroup })
         if (auto* element = findElement(group))
             element->ignoreParentVisibility = true;
     // The markers' viewport lies over the panner to clip what it draws: its
     // canvas lets the panner and its markers below take the mouse.
-    if (auto* markers = dynamic_cast<KZ::GUIViewport*>(findElement("viewport_pannerClipping")))
+    if (auto* markers = dynamic_cast<KZ::GUIViewport*>(findElement(SourcesPageIds::pannerClippingViewport)))
         markers->getCanvas().setInterceptsMouseClicks(false, true);
-    if (auto* reverbPage = findElement("viewport_reverbParameters"))
+    if (auto* reverbPage = findElement(ReverbPageIds::reverbParametersViewport))
     {
         reverbPage->setInteractive(false);
         reverbPage->setVisible(false, 0);
@@ -82,7 +86,7 @@ void PluginEditor::wireElements()
     sourcesList = std::make_unique<SourcesList>(pages);
     pages.sourcesList = sourcesList.get();
     connectReverbPage(pages);
-    if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
+    if (auto* snapshots = dynamic_cast<KZ::GUIListBox*>(findElement(AutomationGroupIds::snapshotsList)))
         snapshots->setModel(&snapshotList);
     automationMenu->connect();
     presetWidget.setPresetName(KZ::PresetHandler::presetNameOf(getProcessor().getReverbManager().getPresetName()));

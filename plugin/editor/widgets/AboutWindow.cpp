@@ -7,6 +7,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 
 namespace
 {
@@ -50,7 +51,7 @@ AboutWindow::AboutWindow(KZ::PluginEditorCommons& owner, std::function<void()> c
         label("label_about3", dialogId, { 20, 230, 460, 20 },
               juce::String::fromUTF8("\xc2\xa9 2026 Morvane Audio, www.morvaneaudio.com"), text.withAlpha(0.5f), left, small));
     editor.createElementAndLayout<KZ::GUILabel>(
-        label("label_about_version", dialogId, { 20, 260, 300, 20 },
+        label(WidgetIds::aboutVersionLabel, dialogId, { 20, 260, 300, 20 },
               juce::String("Version:  ") + TESSARIL_CORVALLO_VERSION + " (Linux)", text.withAlpha(0.5f), left, small));
     // What the licences of the embedded typeface and head responses ask the product to say.
     const auto credits = editor.font.withPointHeight(12.0f);
@@ -59,15 +60,15 @@ AboutWindow::AboutWindow(KZ::PluginEditorCommons& owner, std::function<void()> c
         const char* id;
         int y;
         const char* line;
-    } credited[] = { { "label_about_font", 176, "Inter typeface: SIL Open Font License 1.1" },
-                     { "label_about_hrir", 194, "Head responses: KEMAR, MIT Media Lab" },
-                     { "label_about_hrir2", 210, "(Bill Gardner, Keith Martin, 1994)" } };
+    } credited[] = { { WidgetIds::aboutFontLabel, 176, "Inter typeface: SIL Open Font License 1.1" },
+                     { WidgetIds::aboutHrirLabel, 194, "Head responses: KEMAR, MIT Media Lab" },
+                     { WidgetIds::aboutHrir2Label, 210, "(Bill Gardner, Keith Martin, 1994)" } };
     for (const auto& c : credited)
         editor.createElementAndLayout<KZ::GUILabel>(
             label(c.id, dialogId, { 20, c.y, 290, 16 }, c.line, text.withAlpha(0.5f), left, credits));
 
     KZ::ButtonDescription tour;
-    tour.id = "button_about_tour";
+    tour.id = WidgetIds::aboutTourButton;
     tour.parent = dialogId;
     tour.layout = fixed(320, 186, 160, 28);
     tour.setup = [this, showTour = std::move(showTour)](KZ::GUIButton& button) {

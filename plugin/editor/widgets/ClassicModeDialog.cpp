@@ -7,14 +7,16 @@
 #include "framework/gui/GUIListBox.h"
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 #include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/processor/PluginProcessor.h"
 
 namespace
 {
-constexpr const char* dialogId = "dialogWindow_auxmodeon";
+constexpr const char* dialogId = WidgetIds::auxmodeonWindow;
 
 using WidgetDialogs::fixed;
 } // namespace
@@ -49,7 +51,7 @@ void ClassicModeDialog::show(bool toClassic)
     dialog->onClose.connect(this, [this] { resyncModeSelector(); });
 
     KZ::LabelDescription label;
-    label.id = "label_auxmode";
+    label.id = WidgetIds::auxmodeLabel;
     label.parent = dialogId;
     label.layout = fixed({ 20, 20, 460, 100 });
     label.lines = { "Switching to CLASSIC mode changes the sources to match", "the selected output format.",
@@ -62,7 +64,7 @@ void ClassicModeDialog::show(bool toClassic)
     for (const bool ok : { true, false })
     {
         KZ::ButtonDescription button;
-        button.id = ok ? "button_OK" : "button_Cancel";
+        button.id = ok ? WidgetIds::okButton : WidgetIds::cancelButton;
         button.parent = dialogId;
         button.layout = fixed({ ok ? 190 : 260, 150, 60, 20 });
         button.depth = 20;
@@ -104,6 +106,6 @@ void ClassicModeDialog::closeLater()
 
 void ClassicModeDialog::resyncModeSelector()
 {
-    if (auto* selector = dynamic_cast<KZ::GUIComboBox*>(editor.findElement("comboBox_mode_meterpage")))
+    if (auto* selector = dynamic_cast<KZ::GUIComboBox*>(editor.findElement(OutputGroupIds::modeMeterpageComboBox)))
         selector->requestRefresh(false);
 }

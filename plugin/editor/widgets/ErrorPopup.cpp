@@ -6,11 +6,12 @@
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/processor/PluginProcessor.h"
 
 namespace
 {
-constexpr const char* dialogId = "dialog_error";
+constexpr const char* dialogId = WidgetIds::errorDialog;
 
 using WidgetDialogs::fixed;
 } // namespace
@@ -46,7 +47,7 @@ void ErrorPopup::show()
     errorId = first.first;
 
     KZ::LabelDescription label;
-    label.id = "label_error";
+    label.id = WidgetIds::errorLabel;
     label.parent = dialogId;
     label.layout = fixed({ 20, 40, 460, 100 });
     label.depth = 1;
@@ -59,7 +60,7 @@ void ErrorPopup::show()
     editor.createElementAndLayout<KZ::GUILabel>(label);
 
     KZ::ButtonDescription button;
-    button.id = "button_closeError";
+    button.id = WidgetIds::closeErrorButton;
     button.parent = dialogId;
     button.layout = fixed({ 210, 160, 80, 20 });
     button.depth = 503;
@@ -80,7 +81,7 @@ void ErrorPopup::show()
     // A button without a label picture draws no caption of its own in a dialog.
     KZ::LabelDescription caption;
     caption.id = "label_closeError_caption";
-    caption.parent = "button_closeError";
+    caption.parent = WidgetIds::closeErrorButton;
     caption.layout = fixed({ 0, 0, 80, 20 });
     caption.depth = 504;
     caption.lines = { "OK" };

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "plugin/editor/frame/MainFrameIds.h"
+#include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
+#include "plugin/editor/widgets/WidgetIds.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -20,12 +25,18 @@ inline std::vector<const char*> explainedElements(int page)
 {
     switch (page)
     {
-        case 3: return { "group_main_buttons" };
-        case 4: return { "image_SrcList_tlc", "image_SrcList_brc" };
-        case 5: return { "viewport_sourcesMetal", "image_backgroundSourcesPanningb" };
-        case 6: return { "image_pan_tlc", "image_pan_brc" };
-        case 7: return { "group_reverb_main" };
-        case 8: return { "group_reverb_display" };
+        case 3:
+            return { MainFrameIds::mainButtonsGroup };
+        case 4:
+            return { SourcesPageIds::srcListTlcImage, SourcesPageIds::srcListBrcImage };
+        case 5:
+            return { SourcesPageIds::sourcesMetalViewport, SourcesPageIds::backgroundSourcesPanningbImage };
+        case 6:
+            return { SourcesPageIds::panTlcImage, SourcesPageIds::panBrcImage };
+        case 7:
+            return { ReverbPageIds::reverbMainGroup };
+        case 8:
+            return { ReverbPageIds::reverbDisplayGroup };
         default: return {};
     }
 }
@@ -56,9 +67,9 @@ struct NavigationButton
 };
 
 inline const NavigationButton navigationButtons[] = {
-    { "button_overBack", { 340, 480, 60, 120 }, "<" },
-    { "button_overFwd", { 300, 350, 60, 120 }, ">" },
-    { "button_overClose", { 210, 480, 120, 120 }, "Close" },
+    { WidgetIds::overBackButton, { 340, 480, 60, 120 }, "<" },
+    { WidgetIds::overFwdButton, { 300, 350, 60, 120 }, ">" },
+    { WidgetIds::overCloseButton, { 210, 480, 120, 120 }, "Close" },
 };
 
 // Embedded picture name of a page, 1 to numPages.

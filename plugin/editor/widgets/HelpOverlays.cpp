@@ -8,16 +8,18 @@
 #include "framework/gui/PictureCache.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "framework/opengl/OpenGLComponent.h"
+#include "plugin/editor/frame/MainFrameIds.h"
 #include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/widgets/HelpOverlayLayout.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/processor/PluginProcessor.h"
 
 #include <algorithm>
 
 namespace
 {
-constexpr const char* viewportId = "viewport_srcOver";
-constexpr const char* pictureId = "img_srcOver_back";
+constexpr const char* viewportId = WidgetIds::srcOverViewport;
+constexpr const char* pictureId = WidgetIds::srcOverBackImage;
 
 using Anchors = std::vector<const KZ::AlignerReference*>;
 
@@ -138,17 +140,17 @@ void HelpOverlays::show(bool force)
         button.depth = 503;
         button.textures = { { "auth", nav.region, 1 } };
         button.frameCount = 1;
-        const int fromRight = id == "button_overBack" ? 200 : id == "button_overFwd" ? 150 : 100;
-        const int width = id == "button_overClose" ? 60 : 30;
+        const int fromRight = id == WidgetIds::overBackButton ? 200 : id == WidgetIds::overFwdButton ? 150 : 100;
+        const int width = id == WidgetIds::overCloseButton ? 60 : 30;
         button.layout = [fromRight, width](int, const Anchors& anchors) {
             const auto r = anchorBounds(anchors);
             return juce::Rectangle<int>(r.getWidth() - fromRight, r.getHeight() - 40, width, 20);
         };
         button.setup = [this, id](KZ::GUIButton& b) {
             b.clicked.connect(this, [this, id](const juce::MouseEvent&) {
-                if (id == "button_overBack")
+                if (id == WidgetIds::overBackButton)
                     back();
-                else if (id == "button_overFwd")
+                else if (id == WidgetIds::overFwdButton)
                     forward();
                 else
                     close();
@@ -190,13 +192,14 @@ void HelpOverlays::showPage()
     if (dynamic_cast<KZ::GUIImage*>(editor.findElement(pictureId)) != nullptr)
         editor.removeElement(pictureId, false);
     const auto picture = pagePicture ? pagePicture(page) : juce::Image();
-    switchEditorPage(page <= 6 ? "button_sourceHandlingWindow" : "button_reverbParamWindow");
+    switchEditorPage(page <= 6 ? MainFrameIds::sourceHandlingWindowButton : MainFrameIds::reverbParamWindowButton);
 
     const struct
     {
         const char* id;
         bool usable;
-    } arrows[] = { { "button_overFwd", page < HelpOverlayLayout::numPages }, { "button_overBack", page > 1 } };
+    } arrows[] = { { WidgetIds::overFwdButton, page < HelpOverlayLayout::numPages },
+                   { WidgetIds::overBackButton, page > 1 } };
     for (const auto& arrow : arrows)
         if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(arrow.id)))
         {
@@ -287,6 +290,6 @@ void HelpOverlays::close()
 {
     getSettings().setValue(settingsKey, juce::String());
     if (processor.getMode())
-        switchEditorPage("button_reverbParamWindow");
+        switchEditorPage(MainFrameIds::reverbParamWindowButton);
     editor.removeElement(viewportId, false);
 }

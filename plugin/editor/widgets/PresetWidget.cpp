@@ -6,7 +6,9 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "platform/DetachedProcess.h"
+#include "plugin/editor/frame/MainFrameIds.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 
@@ -18,7 +20,7 @@
 
 namespace
 {
-constexpr const char* alertId = "dialogWindow_nopresetfile";
+constexpr const char* alertId = WidgetIds::nopresetfileWindow;
 constexpr const char* loadWarningId = "presetLoad";
 
 using WidgetDialogs::fixed;
@@ -38,7 +40,7 @@ void showAlert(KZ::PluginEditorCommons& editor, std::vector<juce::String> lines)
         juce::Rectangle<int> bounds;
         float height;
     } labels[] = { { "label_sourceSetup_title", { 20, 20, 480, 40 }, 30.0f },
-                   { "label_sourceSetup_msg", { 20, 60, 480, 120 }, 14.0f } };
+                   { WidgetIds::sourceSetupMsgLabel, { 20, 60, 480, 120 }, 14.0f } };
     for (const auto& l : labels)
     {
         KZ::LabelDescription label;
@@ -277,7 +279,7 @@ PresetWidget::~PresetWidget() = default;
 
 void PresetWidget::setPresetName(const juce::String& name)
 {
-    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement("button_preset")))
+    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(MainFrameIds::presetButton)))
         button->setLabelText({ name });
 }
 
@@ -293,13 +295,13 @@ PresetMenuContext PresetWidget::themedContext() const
 
 void PresetWidget::openPresetMenu()
 {
-    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement("button_preset")))
+    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(MainFrameIds::presetButton)))
         showPresetListMenu(themedContext(), &button->getInnerButton());
 }
 
 void PresetWidget::openOptionsMenu()
 {
-    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement("button_presetOptions")))
+    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(MainFrameIds::presetOptionsButton)))
         showPresetOptionsMenu(themedContext(), &button->getInnerButton());
 }
 

@@ -5,6 +5,7 @@
 #include "framework/gui/GUIViewport.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "plugin/editor/frame/MainPageContext.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 
 namespace ReverbDisplayTabs
 {
@@ -18,7 +19,8 @@ void setUp(KZ::GUIButton& button, MainPageContext& pages, int tab, const juce::S
     });
     // Looked up when polled: the page's elements may be made after this button.
     button.setStateCallback([&pages, tab, groupId] {
-        auto* viewport = dynamic_cast<KZ::GUIViewport*>(pages.editor.findElement("viewport_reverbParameters"));
+        auto* viewport =
+            dynamic_cast<KZ::GUIViewport*>(pages.editor.findElement(ReverbPageIds::reverbParametersViewport));
         auto* group = dynamic_cast<KZ::GUIGroupComponent*>(pages.editor.findElement(groupId));
         const bool on = viewport != nullptr && viewport->isVisible() && pages.reverbDisplayTab == tab;
         if (group != nullptr && group->isVisible() != on)

@@ -7,6 +7,7 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 #include "plugin/model/SnapshotManager.h"
@@ -35,7 +36,7 @@ SnapshotListWidget::~SnapshotListWidget() = default;
 
 KZ::GUIListBox* SnapshotListWidget::findList() const
 {
-    return dynamic_cast<KZ::GUIListBox*>(editor.findElement("listBox_snapshots"));
+    return dynamic_cast<KZ::GUIListBox*>(editor.findElement(AutomationGroupIds::snapshotsList));
 }
 
 int SnapshotListWidget::rowShownBy(const juce::String& rowElementId) const

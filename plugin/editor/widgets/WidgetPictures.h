@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/editor/widgets/WidgetIds.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // The pieces the widgets cut from the "gui" sheet, for the widgets and for
@@ -22,8 +24,8 @@ struct Piece
     const char* caption;
 };
 
-inline const Piece classicOk { "button_OK", { 3260, 130, 120, 120 }, Look::button, "OK" };
-inline const Piece classicCancel { "button_Cancel", { 3260, 260, 120, 120 }, Look::button, "Cancel" };
+inline const Piece classicOk { WidgetIds::okButton, { 3260, 130, 120, 120 }, Look::button, "OK" };
+inline const Piece classicCancel { WidgetIds::cancelButton, { 3260, 260, 120, 120 }, Look::button, "Cancel" };
 inline const Piece rowTop { "background1", { 2021, 370, 1, 60 }, Look::band, "" };
 inline const Piece rowBottom { "background2", { 2021, 492, 1, 20 }, Look::band, "" };
 inline const Piece rowEdge { "background3", { 2022, 370, 10, 142 }, Look::edge, "" };

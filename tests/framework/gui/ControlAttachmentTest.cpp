@@ -4,6 +4,7 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,7 @@ struct BoundModel
 
 juce::MouseEvent mouseAt(juce::Component& c, juce::ModifierKeys mods, int clicks = 1)
 {
-    const auto at = c.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-             at, now, clicks, false };
+    return PointerTesting::mouseEventOn(c, c.getLocalBounds().getCentre().toFloat(), mods, clicks);
 }
 
 // An editor (not on screen) with "slider_bound" and the toggle "button_bound" on one model each.

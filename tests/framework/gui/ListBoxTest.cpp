@@ -7,6 +7,7 @@
 #include "tests/framework/gui/EditorShots.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -105,9 +106,7 @@ juce::MouseEvent pressOn(juce::Component& c, bool shift)
     const juce::ModifierKeys mods = shift ? juce::ModifierKeys(juce::ModifierKeys::shiftModifier
                                                                | juce::ModifierKeys::leftButtonModifier)
                                           : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
-    const juce::Point<float> at(5.0f, 5.0f);
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                            &c, &c, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
+    return PointerTesting::mouseEventOn(c, { 5.0f, 5.0f }, mods);
 }
 
 struct ListFixture

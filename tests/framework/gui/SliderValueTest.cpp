@@ -7,6 +7,7 @@
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -155,25 +156,18 @@ struct SliderRig
     HostLog host;
 };
 
-juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> at, juce::Point<float> down,
-                         juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-             down, now, clicks, at != down };
-}
-
 // A left-button drag from (20, 20) by `dy` pixels, in steps of at most 10.
 void drag(KZ::GUISlider::GSlider& c, float dy, juce::ModifierKeys extra = {})
 {
     const juce::Point<float> start { 20.0f, 20.0f };
     const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier | extra.getRawFlags());
     c.hitTest(20, 20);
-    c.mouseDown(mouseAt(c, start, start, mods));
+    c.mouseDown(PointerTesting::mouseEventOn(c, start, start, mods));
     const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(dy) / 10.0f)));
     for (int i = 1; i <= steps; ++i)
-        c.mouseDrag(mouseAt(c, start.translated(0.0f, dy * static_cast<float>(i) / static_cast<float>(steps)), start, mods));
-    c.mouseUp(mouseAt(c, start.translated(0.0f, dy), start, mods.withoutMouseButtons()));
+        c.mouseDrag(PointerTesting::mouseEventOn(
+            c, start.translated(0.0f, dy * static_cast<float>(i) / static_cast<float>(steps)), start, mods));
+    c.mouseUp(PointerTesting::mouseEventOn(c, start.translated(0.0f, dy), start, mods.withoutMouseButtons()));
 }
 
 void wheel(KZ::GUISlider::GSlider& c, float deltaY, juce::ModifierKeys mods = {})
@@ -181,7 +175,7 @@ void wheel(KZ::GUISlider::GSlider& c, float deltaY, juce::ModifierKeys mods = {}
     juce::MouseWheelDetails w {};
     w.deltaY = deltaY;
     c.hitTest(20, 20);
-    c.mouseWheelMove(mouseAt(c, { 20.0f, 20.0f }, { 20.0f, 20.0f }, mods), w);
+    c.mouseWheelMove(PointerTesting::mouseEventOn(c, { 20.0f, 20.0f }, { 20.0f, 20.0f }, mods), w);
 }
 
 // The toolkit's order of a double-click: the second mouse-up, then the double-click.
@@ -190,11 +184,11 @@ void doubleClick(KZ::GUISlider::GSlider& c)
     const juce::Point<float> at { 20.0f, 20.0f };
     const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
     c.hitTest(20, 20);
-    c.mouseDown(mouseAt(c, at, at, left, 1));
-    c.mouseUp(mouseAt(c, at, at, {}, 1));
-    c.mouseDown(mouseAt(c, at, at, left, 2));
-    c.mouseUp(mouseAt(c, at, at, {}, 2));
-    c.mouseDoubleClick(mouseAt(c, at, at, {}, 2));
+    c.mouseDown(PointerTesting::mouseEventOn(c, at, at, left, 1));
+    c.mouseUp(PointerTesting::mouseEventOn(c, at, at, {}, 1));
+    c.mouseDown(PointerTesting::mouseEventOn(c, at, at, left, 2));
+    c.mouseUp(PointerTesting::mouseEventOn(c, at, at, {}, 2));
+    c.mouseDoubleClick(PointerTesting::mouseEventOn(c, at, at, {}, 2));
 }
 
 void typeInto(KZ::GUISlider& s, const juce::String& text)
@@ -420,14 +414,14 @@ TEST(SliderInput, SmallMovesAddUpUntilTheyCrossAStep)
     const juce::Point<float> start { 20.0f, 20.0f };
     const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
     c.hitTest(20, 20);
-    c.mouseDown(mouseAt(c, start, start, left));
+    c.mouseDown(PointerTesting::mouseEventOn(c, start, start, left));
     const std::pair<float, float> steps[] = { { 30.0f, 0.0f }, { 31.0f, 0.1f }, { 58.0f, 0.1f }, { 59.0f, 0.2f } };
     for (const auto& [pixels, expected] : steps)
     {
-        c.mouseDrag(mouseAt(c, start.translated(0.0f, -pixels), start, left));
+        c.mouseDrag(PointerTesting::mouseEventOn(c, start.translated(0.0f, -pixels), start, left));
         EXPECT_FLOAT_EQ(s.getProportion(0), expected) << pixels << " pixels";
     }
-    c.mouseUp(mouseAt(c, start.translated(0.0f, -59.0f), start, {}));
+    c.mouseUp(PointerTesting::mouseEventOn(c, start.translated(0.0f, -59.0f), start, {}));
 }
 
 TEST(SliderInput, WheelTurnsStepTheValueInsideAGestureWithAnUndoStep)

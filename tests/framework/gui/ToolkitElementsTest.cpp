@@ -6,6 +6,7 @@
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +45,7 @@ KZ::GroupDescription boxAt(const juce::String& id, const juce::String& parent, j
 
 juce::MouseEvent mouseEvent(juce::Component& c, juce::Point<float> downAt, juce::Point<float> now)
 {
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), now, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-                            juce::Time::getCurrentTime(), downAt, juce::Time::getCurrentTime(), 1, now != downAt);
+    return PointerTesting::mouseEventOn(c, now, downAt, {});
 }
 
 using DisplayTesting::hasDisplay;

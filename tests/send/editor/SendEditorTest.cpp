@@ -2,6 +2,7 @@
 // with an OpenGL 3.2 core context (Xvfb and Mesa here): the panel, its frame
 // update, the meters with a tone and the About window.
 #include "framework/core/AudioParameter.h"
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
@@ -11,8 +12,10 @@
 #include "host/ScreenCapture.h"
 #include "send/editor/AboutWindow.h"
 #include "send/editor/PluginEditor.h"
+#include "send/editor/SendEditorIds.h"
 #include "tests/send/SendTestSupport.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -177,21 +180,13 @@ struct SendEditorFixture
         return dynamic_cast<T*>(editor->findElement(id));
     }
 
-    static void click(juce::Component& inner)
-    {
-        const auto centre = inner.getLocalBounds().getCentre().toFloat();
-        const auto time = juce::Time::getCurrentTime();
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, &inner, &inner, time, centre, time, 1, false);
-        inner.mouseDown(e);
-        inner.mouseUp(e);
-    }
+    static void click(juce::Component& inner) { PointerTesting::pressAndRelease(inner, {}); }
 
     int dialogs() const
     {
         int n = 0;
         for (const auto& entry : editor->getElements())
-            n += entry.first == "dialogWindow_about" ? 1 : 0;
+            n += entry.first == SendEditorIds::aboutWindow ? 1 : 0;
         return n;
     }
 
@@ -219,13 +214,13 @@ TEST(SendEditor, OpensTheFixedPanelDrawsItAndCloses)
         const char* id;
         juce::Rectangle<int> at;
     } expected[] = {
-        { "group_main", { 0, 0, 500, 300 } },
-        { "image_cornerBottomRight", { 464, 264, 36, 36 } },
-        { "image_OptList_b", { 32, 263, 436, 5 } },
-        { "image_OptList_brc", { 468, 263, 5, 5 } },
-        { "button_aboutWindow2", { 310, 57, 139, 24 } },
-        { "button_pass", { 37, 238, 100, 20 } },
-        { "textfield_name", { 130, 149, 150, 20 } },
+        { SendEditorIds::mainGroup, { 0, 0, 500, 300 } },
+        { KZ::DescriptionBuilding::FramedGroundIds::cornerBottomRight, { 464, 264, 36, 36 } },
+        { SendEditorIds::optListBImage, { 32, 263, 436, 5 } },
+        { SendEditorIds::optListBrcImage, { 468, 263, 5, 5 } },
+        { SendEditorIds::aboutWindow2Button, { 310, 57, 139, 24 } },
+        { SendEditorIds::passButton, { 37, 238, 100, 20 } },
+        { SendEditorIds::nameTextField, { 130, 149, 150, 20 } },
         { "metering", { 310, 135, 150, 120 } },
     };
     for (const auto& e : expected)
@@ -256,7 +251,7 @@ TEST(SendEditor, MetersMoveWithAToneAndGiveWayToTheMessageWithoutAudio)
     SendEditorFixture f;
     f.show();
     auto* meters = f.find<KZ::GUIMetering>("metering");
-    auto* message = f.editor->findElement("label_noAudio");
+    auto* message = f.editor->findElement(SendEditorIds::noAudioLabel);
     ASSERT_TRUE(meters != nullptr && message != nullptr);
     EXPECT_FALSE(message->isVisible());
 
@@ -296,7 +291,7 @@ TEST(SendEditor, NameFieldPassSwitchAndKnobFollowTheirValues)
     SendEditorFixture f;
     f.show();
     auto& connection = f.send->getConnection();
-    auto* name = f.find<KZ::GUITextField>("textfield_name");
+    auto* name = f.find<KZ::GUITextField>(SendEditorIds::nameTextField);
     ASSERT_NE(name, nullptr);
 
     // Typed text goes to the connection once, when the field commits; a name
@@ -348,7 +343,7 @@ TEST(SendEditor, NameFieldPassSwitchAndKnobFollowTheirValues)
         juce::Component::unfocusAllComponents();
     }
 
-    auto* pass = f.find<KZ::GUIButton>("button_pass");
+    auto* pass = f.find<KZ::GUIButton>(SendEditorIds::passButton);
     ASSERT_NE(pass, nullptr);
     auto& kernel = f.send->getKernel();
     ASSERT_FALSE(kernel.passThrough.load());
@@ -362,7 +357,7 @@ TEST(SendEditor, NameFieldPassSwitchAndKnobFollowTheirValues)
     f.frame();
     EXPECT_TRUE(pass->getToggleState());
 
-    auto* knob = f.find<KZ::GUISlider>("slider_gain");
+    auto* knob = f.find<KZ::GUISlider>(SendEditorIds::gainSlider);
     ASSERT_NE(knob, nullptr);
     auto* gain = f.send->findParameter("gain");
     for (const auto& [normalised, db] : { std::pair { 0.0f, -36.0f }, { 0.5f, 0.0f }, { 1.0f, 36.0f } })
@@ -384,18 +379,18 @@ TEST(SendEditor, AboutWindowOpensOnceKeepsTheDefaultGainAndClosesWithTheEditor)
         GTEST_SKIP() << "no display (run under Xvfb)";
     SendEditorFixture f;
     f.show();
-    auto* about = f.find<KZ::GUIButton>("button_aboutWindow");
-    auto* about2 = f.find<KZ::GUIButton>("button_aboutWindow2");
+    auto* about = f.find<KZ::GUIButton>(SendEditorIds::aboutWindowButton);
+    auto* about2 = f.find<KZ::GUIButton>(SendEditorIds::aboutWindow2Button);
     ASSERT_TRUE(about != nullptr && about2 != nullptr);
     SendEditorFixture::click(*about->getComponents().front());
     SendEditorFixture::click(*about2->getComponents().front());
     ASSERT_NE(f.editor->getAboutWindow(), nullptr);
     EXPECT_EQ(f.dialogs(), 1);
     // A VST3 build has no delay row.
-    EXPECT_EQ(f.editor->findElement("textfield_delay"), nullptr);
-    EXPECT_EQ(f.editor->findElement("label_delay"), nullptr);
+    EXPECT_EQ(f.editor->findElement(SendEditorIds::delayTextField), nullptr);
+    EXPECT_EQ(f.editor->findElement(SendEditorIds::delayLabel), nullptr);
     // The typeface's licence asks for this credit.
-    auto* credit = f.find<KZ::GUILabel>("label_about_font");
+    auto* credit = f.find<KZ::GUILabel>(SendEditorIds::aboutFontLabel);
     ASSERT_TRUE(credit != nullptr && ! credit->lineLabels.empty());
     EXPECT_TRUE(credit->lineLabels.front()->getText().contains("SIL Open Font License"));
     auto* dialog = f.editor->getAboutWindow()->getDialog();
@@ -405,7 +400,7 @@ TEST(SendEditor, AboutWindowOpensOnceKeepsTheDefaultGainAndClosesWithTheEditor)
     const auto shot = TestHost::captureScreenArea(dialog->getWindow()->getScreenBounds());
     EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "send-about-window.png"));
 
-    auto* field = f.find<KZ::GUITextField>("textfield_defaultgain");
+    auto* field = f.find<KZ::GUITextField>(SendEditorIds::defaultgainTextField);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->textEditor.getText(), "0");
     auto& kernel = f.send->getKernel();
@@ -440,7 +435,7 @@ TEST(SendEditor, AboutWindowOpensOnceKeepsTheDefaultGainAndClosesWithTheEditor)
     SendEditorFixture::click(*about->getComponents().front());
     ASSERT_NE(f.editor->getAboutWindow(), nullptr);
     EXPECT_EQ(f.dialogs(), 1);
-    EXPECT_EQ(f.find<KZ::GUITextField>("textfield_defaultgain")->textEditor.getText(), "12");
+    EXPECT_EQ(f.find<KZ::GUITextField>(SendEditorIds::defaultgainTextField)->textEditor.getText(), "12");
 
     // Closing the editor while the window is open takes both.
     const int windows = juce::Desktop::getInstance().getNumComponents();

@@ -10,6 +10,7 @@
 #include "bench/support/EditorFrameTiming.h"
 #include "bench/support/EditorIdle.h"
 #include "bench/support/EditorOpenClose.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
 #include "plugin/model/PannerManager.h"
@@ -120,7 +121,7 @@ void editorIdle(benchmark::State& state)
                                               : juce::Rectangle<int>();
     // The first-run tour would cover the page and its knob; the knob turns
     // the selected source.
-    EditorIdle::measure<PluginEditor>(state, processor, scene, size, "slider_sourceX",
+    EditorIdle::measure<PluginEditor>(state, processor, scene, size, SourcesPageIds::sourceXSlider,
                                       [&processor](PluginEditor& editor) {
                                           editor.getHelpOverlays().close();
                                           processor.getPannerManager().selectSource(0);

@@ -14,6 +14,9 @@
 #include "plugin/editor/automation/AutomationLaneSetup.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/automation/AutomationValueDialog.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
+#include "plugin/editor/frame/MainFrameIds.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
@@ -49,21 +52,10 @@ std::vector<juce::String> joined(std::initializer_list<const juce::StringArray*>
     return lines;
 }
 
-juce::MouseEvent pressOn(juce::Component& c, juce::ModifierKeys mods)
-{
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), centre, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-             now, centre, now, 1, false };
-}
-
 // A real press and release on the button's component, with these modifiers.
 void press(KZ::GUIButton& button, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
-    auto& inner = button.getInnerButton();
-    const auto e = pressOn(inner, mods);
-    inner.mouseDown(e);
-    inner.mouseUp(e);
+    PointerTesting::pressAndRelease(button.getInnerButton(), mods);
 }
 
 using PointerTesting::chooseWithPointer;
@@ -79,7 +71,7 @@ protected:
         if (! opened())
             return;
         ours->getHelpOverlays().close();
-        press(*find<KZ::GUIButton>("button_reverbParamWindow"));
+        press(*find<KZ::GUIButton>(MainFrameIds::reverbParamWindowButton));
         settle();
     }
 
@@ -91,7 +83,7 @@ protected:
     void settle(int ms = 150) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
     AutomationManager& automation() { return processor.getAutomationManager(); }
     AutomationMenu& menu() { return *ours->automationMenu; }
-    KZ::GUIListBox& laneList() { return *find<KZ::GUIListBox>("listBox_automation"); }
+    KZ::GUIListBox& laneList() { return *find<KZ::GUIListBox>(AutomationGroupIds::automationList); }
     juce::String rowText(int row, const char* suffix)
     {
         const auto lines = linesOf(find<KZ::GUILabel>(laneList().getRowElementId(row) + suffix));
@@ -142,28 +134,30 @@ TEST_F(AutomationOnDisplay, RequestsEndInOneAlertThatNamesTheirOutcome)
         int lanesAfter;
     } cases[] = {
         { "reverb parameter, nothing selected", "Pre Delay", false, [&] { panner.clearSelection(true); },
-          "dialogWindow_automated", joined({ accepted }), 1 },
-        { "the same again", "Pre Delay", false, [] {}, "dialogWindow_notautomatable", joined({ already }), 1 },
-        { "and again: one alert", "Pre Delay", false, [] {}, "dialogWindow_notautomatable", joined({ already }), 1 },
+          AutomationGroupIds::automatedWindow, joined({ accepted }), 1 },
+        { "the same again", "Pre Delay", false, [] {}, AutomationGroupIds::notautomatableWindow, joined({ already }),
+          1 },
+        { "and again: one alert", "Pre Delay", false, [] {}, AutomationGroupIds::notautomatableWindow,
+          joined({ already }), 1 },
         { "part of a source, whole sources only", "volume", true,
           [&] {
               panner.clearSelection(true);
               panner.select(0, 0, true, true);
           },
-          "dialogWindow_notautomatable", joined({ whole }), 1 },
+          AutomationGroupIds::notautomatableWindow, joined({ whole }), 1 },
         { "the listener alone passes the selection test", "Snapshot", true,
           [&] {
               panner.clearSelection(true);
               panner.setListenerSelected(true);
           },
-          "dialogWindow_automated", joined({ accepted }), 2 },
+          AutomationGroupIds::automatedWindow, joined({ accepted }), 2 },
         { "both causes, already automated first", "Snapshot", true,
           [&] {
               panner.clearSelection(true);
               panner.select(0, 0, true, true);
           },
-          "dialogWindow_notautomatable", joined({ already, whole }), 2 },
-        { "a whole source", "volume", true, [&] { panner.selectSource(0); }, "dialogWindow_automated",
+          AutomationGroupIds::notautomatableWindow, joined({ already, whole }), 2 },
+        { "a whole source", "volume", true, [&] { panner.selectSource(0); }, AutomationGroupIds::automatedWindow,
           joined({ accepted }), 3 },
     };
     for (const auto& c : cases)
@@ -173,20 +167,22 @@ TEST_F(AutomationOnDisplay, RequestsEndInOneAlertThatNamesTheirOutcome)
         processor.forgetStateChanged();
         menu().requestParameterAutomation(c.parameter, c.wholeSourcesOnly);
         // Before the processor's timer hands the mark to the host.
-        EXPECT_EQ(processor.isStateChangedPending(), juce::String(c.alert) == "dialogWindow_automated");
+        EXPECT_EQ(processor.isStateChangedPending(), juce::String(c.alert) == AutomationGroupIds::automatedWindow);
         settle();
         EXPECT_EQ(ours->getElements().count(c.alert), 1u);
         auto* alert = find<KZ::GUIDialogWindow>(c.alert);
         ASSERT_NE(alert, nullptr);
-        const bool acceptedAlert = juce::String(c.alert) == "dialogWindow_automated";
-        EXPECT_EQ(linesOf(find<KZ::GUILabel>(acceptedAlert ? "label_automated" : "label_automationerror")), c.lines);
+        const bool acceptedAlert = juce::String(c.alert) == AutomationGroupIds::automatedWindow;
+        EXPECT_EQ(linesOf(find<KZ::GUILabel>(acceptedAlert ? AutomationGroupIds::automatedLabel
+                                                           : AutomationGroupIds::automationerrorLabel)),
+                  c.lines);
         EXPECT_EQ(automation().getNumLanes(), c.lanesAfter);
     }
     // The accepted reverb parameter took the first free slot; the list shows it.
     EXPECT_EQ(automation().getLaneStart(0), 0);
     EXPECT_EQ(laneList().getNumRowElements() > 0 ? rowText(0, "ch") : juce::String(), "1");
-    shootDialog("dialogWindow_automated", "automation-alert-accepted.png");
-    shootDialog("dialogWindow_notautomatable", "automation-alert-refused.png");
+    shootDialog(AutomationGroupIds::automatedWindow, "automation-alert-accepted.png");
+    shootDialog(AutomationGroupIds::notautomatableWindow, "automation-alert-refused.png");
 }
 
 // The automation tab shows its group, which lists the lane groups: numbers,
@@ -194,30 +190,30 @@ TEST_F(AutomationOnDisplay, RequestsEndInOneAlertThatNamesTheirOutcome)
 // selection go through its buttons and rows.
 TEST_F(AutomationOnDisplay, TheAutomationGroupListsAndEditsTheLaneGroups)
 {
-    EXPECT_FALSE(shown("group_automation"));
-    openTab("button_reverb_automation");
-    EXPECT_TRUE(shown("group_automation"));
-    EXPECT_TRUE(find<KZ::GUIButton>("button_reverb_automation")->getToggleState());
-    openTab("button_reverb_snapshots");
-    EXPECT_FALSE(shown("group_automation"));
-    EXPECT_TRUE(shown("group_snapshots"));
-    openTab("button_reverb_automation");
+    EXPECT_FALSE(shown(AutomationGroupIds::automationGroup));
+    openTab(AutomationGroupIds::reverbAutomationButton);
+    EXPECT_TRUE(shown(AutomationGroupIds::automationGroup));
+    EXPECT_TRUE(find<KZ::GUIButton>(AutomationGroupIds::reverbAutomationButton)->getToggleState());
+    openTab(AutomationGroupIds::reverbSnapshotsButton);
+    EXPECT_FALSE(shown(AutomationGroupIds::automationGroup));
+    EXPECT_TRUE(shown(AutomationGroupIds::snapshotsGroup));
+    openTab(AutomationGroupIds::reverbAutomationButton);
     // Off with the page.
-    press(*find<KZ::GUIButton>("button_sourceHandlingWindow"));
+    press(*find<KZ::GUIButton>(MainFrameIds::sourceHandlingWindowButton));
     settle();
-    EXPECT_FALSE(find<KZ::GUIButton>("button_reverb_automation")->getToggleState());
-    EXPECT_FALSE(shown("group_automation"));
-    press(*find<KZ::GUIButton>("button_reverbParamWindow"));
+    EXPECT_FALSE(find<KZ::GUIButton>(AutomationGroupIds::reverbAutomationButton)->getToggleState());
+    EXPECT_FALSE(shown(AutomationGroupIds::automationGroup));
+    press(*find<KZ::GUIButton>(MainFrameIds::reverbParamWindowButton));
     settle();
-    EXPECT_TRUE(shown("group_automation"));
+    EXPECT_TRUE(shown(AutomationGroupIds::automationGroup));
 
     // Removing with nothing to remove still marks the state.
     processor.forgetStateChanged();
-    press(*find<KZ::GUIButton>("button_removeLaneGroup"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::removeLaneGroupButton));
     EXPECT_TRUE(processor.isStateChangedPending());
     EXPECT_EQ(automation().getNumLanes(), 0);
 
-    auto* add = find<KZ::GUIButton>("button_addLaneGroup");
+    auto* add = find<KZ::GUIButton>(AutomationGroupIds::addLaneGroupButton);
     for (int k = 0; k < 3; ++k)
         press(*add);
     settle();
@@ -254,14 +250,14 @@ TEST_F(AutomationOnDisplay, TheAutomationGroupListsAndEditsTheLaneGroups)
     // Select the last row, remove it: no selection is left.
     menu().setRowSelected(2, true);
     processor.forgetStateChanged();
-    press(*find<KZ::GUIButton>("button_removeLaneGroup"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::removeLaneGroupButton));
     EXPECT_TRUE(processor.isStateChangedPending());
     settle();
     EXPECT_EQ(automation().getNumLanes(), 2);
     EXPECT_EQ(laneList().getFirstSelectedRow(), -1);
     // A click on the empty area clears a selection.
     menu().setRowSelected(0, true);
-    menu().backgroundClicked(pressOn(*editor, {}));
+    menu().backgroundClicked(PointerTesting::mouseEventOn(*editor, editor->getLocalBounds().getCentre().toFloat(), {}));
     EXPECT_EQ(laneList().getFirstSelectedRow(), -1);
 }
 
@@ -270,50 +266,50 @@ TEST_F(AutomationOnDisplay, TheAutomationGroupListsAndEditsTheLaneGroups)
 // snapshot selection's automation and leaves the tab alone.
 TEST_F(AutomationOnDisplay, TheSnapshotsGroupStoresInsertsDeletesAndAutomatesTheSelection)
 {
-    openTab("button_reverb_snapshots");
-    ASSERT_TRUE(shown("group_snapshots"));
+    openTab(AutomationGroupIds::reverbSnapshotsButton);
+    ASSERT_TRUE(shown(AutomationGroupIds::snapshotsGroup));
     auto& snapshots = processor.getSnapshotManager();
     auto& handler = processor.getStateHandler();
     const int first = snapshots.getNumSnapshots();
     ASSERT_GE(first, 1);
 
-    press(*find<KZ::GUIButton>("button_addSnapshot"));
-    press(*find<KZ::GUIButton>("button_addSnapshot"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::addSnapshotButton));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::addSnapshotButton));
     settle();
     ASSERT_EQ(snapshots.getNumSnapshots(), first + 2);
     snapshots.setSnapshotName(0, "zero");
     snapshots.setSnapshotName(1, "one");
     snapshots.selectSnapshot(0);
     ASSERT_TRUE(pumpUntil([&] { return handler.getCurrentSlot() == 0; }));
-    press(*find<KZ::GUIButton>("button_insertSnapshot"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::insertSnapshotButton));
     settle();
     ASSERT_EQ(snapshots.getNumSnapshots(), first + 3);
     EXPECT_EQ(snapshots.getSnapshotName(0), "zero");
     EXPECT_NE(snapshots.getSnapshotName(1), "one");
     EXPECT_EQ(snapshots.getSnapshotName(2), "one");
-    EXPECT_EQ(find<KZ::GUIListBox>("listBox_snapshots")->getModel(), &ours->getSnapshotList());
+    EXPECT_EQ(find<KZ::GUIListBox>(AutomationGroupIds::snapshotsList)->getModel(), &ours->getSnapshotList());
     shoot("snapshots-group.png");
 
     while (snapshots.getNumSnapshots() < SnapshotManager::maxSnapshots)
         snapshots.appendSnapshot();
     processor.forgetStateChanged();
-    press(*find<KZ::GUIButton>("button_addSnapshot"));
-    press(*find<KZ::GUIButton>("button_insertSnapshot"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::addSnapshotButton));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::insertSnapshotButton));
     EXPECT_EQ(snapshots.getNumSnapshots(), SnapshotManager::maxSnapshots);
     EXPECT_TRUE(processor.isStateChangedPending());
 
     while (snapshots.getNumSnapshots() > 1)
-        press(*find<KZ::GUIButton>("button_deleteSnapshot"));
-    press(*find<KZ::GUIButton>("button_deleteSnapshot"));
+        press(*find<KZ::GUIButton>(AutomationGroupIds::deleteSnapshotButton));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::deleteSnapshotButton));
     EXPECT_EQ(snapshots.getNumSnapshots(), 1);
 
-    openTab("button_reverb_automation");
-    press(*find<KZ::GUIButton>("button_reverb_snapshots"),
+    openTab(AutomationGroupIds::reverbAutomationButton);
+    press(*find<KZ::GUIButton>(AutomationGroupIds::reverbSnapshotsButton),
           juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
     settle();
-    EXPECT_TRUE(shown("group_automation"));
-    EXPECT_FALSE(shown("group_snapshots"));
-    ASSERT_NE(find<KZ::GUIDialogWindow>("dialogWindow_automated"), nullptr);
+    EXPECT_TRUE(shown(AutomationGroupIds::automationGroup));
+    EXPECT_FALSE(shown(AutomationGroupIds::snapshotsGroup));
+    ASSERT_NE(find<KZ::GUIDialogWindow>(AutomationGroupIds::automatedWindow), nullptr);
     ASSERT_EQ(automation().getNumLanes(), 1);
     EXPECT_EQ(automation().getLaneColumns(0).rows.front().front(), &snapshots.getSnapshotParameter());
 }
@@ -339,9 +335,9 @@ TEST_F(AutomationOnDisplay, ListRowsMadeAgainKeepTheirLabelAtlasAreas)
         std::function<void()> removeOne, addOne;
     };
     const Case cases[] = {
-        { "button_reverb_automation", "listBox_automation", "automationlane",
+        { AutomationGroupIds::reverbAutomationButton, AutomationGroupIds::automationList, "automationlane",
           [&] { automation().removeLane(automation().getNumLanes() - 1); }, [&] { automation().createLane(); } },
-        { "button_reverb_snapshots", "listBox_snapshots", "snapshotname",
+        { AutomationGroupIds::reverbSnapshotsButton, AutomationGroupIds::snapshotsList, "snapshotname",
           [&] { snapshots.deleteSnapshot(snapshots.getNumSnapshots() - 1); }, [&] { snapshots.appendSnapshot(); } },
     };
     for (const auto& c : cases)
@@ -393,22 +389,22 @@ TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
     a.addToLane({ a.findParameter("X", "Listener"), a.findParameter("Y", "Listener"), a.findParameter("Z", "Listener") }, 0);
     a.setLaneStart(0, 0);
     const int lane = a.createLane() - 1;
-    openTab("button_reverb_automation");
+    openTab(AutomationGroupIds::reverbAutomationButton);
     press(*find<KZ::GUIButton>(laneList().getRowElementId(lane) + "setup"));
     settle();
     auto* setup = menu().getLaneSetup();
     ASSERT_NE(setup, nullptr);
     ASSERT_NE(find<KZ::GUIDialogWindow>(AutomationLaneSetup::windowId), nullptr);
-    auto* category = find<KZ::GUIComboBox>("comboBox_automationParamGroup");
-    auto* slots = find<KZ::GUIComboBox>("comboBox_laneGroupAudioParameter");
-    auto* available = find<KZ::GUIListBox>("listBox_automationParametersAvailable");
-    auto* members = find<KZ::GUIListBox>("listBox_automationParametersInLane");
+    auto* category = find<KZ::GUIComboBox>(AutomationGroupIds::automationParamGroupComboBox);
+    auto* slots = find<KZ::GUIComboBox>(AutomationGroupIds::laneGroupAudioParameterComboBox);
+    auto* available = find<KZ::GUIListBox>(AutomationGroupIds::automationParametersAvailableList);
+    auto* members = find<KZ::GUIListBox>(AutomationGroupIds::automationParametersInLaneList);
     ASSERT_TRUE(category != nullptr && slots != nullptr && available != nullptr && members != nullptr);
 
     // Empty: only "<not assigned>"; nothing selected: add does nothing.
     EXPECT_EQ(slots->comboBox.getNumItems(), 1);
     EXPECT_EQ(slots->getText(), "<not assigned>");
-    press(*find<KZ::GUIButton>("button_addAutomationParamToSelected"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::addAutomationParamToSelectedButton));
     EXPECT_EQ(a.getLaneRowCount(lane), 0);
 
     // The position category of the sources: three rows per member.
@@ -421,7 +417,7 @@ TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
     setup->getAvailableList().setRowSelected(0, true);
     const auto firstTuple = setup->getAvailableList().getTuples().rows[0];
     processor.forgetStateChanged();
-    press(*find<KZ::GUIButton>("button_addAutomationParamToSelected"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::addAutomationParamToSelectedButton));
     EXPECT_TRUE(processor.isStateChangedPending());
     settle();
     EXPECT_EQ(a.getLaneRowCount(lane), 3);
@@ -443,7 +439,7 @@ TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
     category->setSelectedItemIndex(positionItem == 0 ? 1 : 0, true);
     settle();
     EXPECT_EQ(category->getText(), "Position (X, Y, Z)");
-    EXPECT_EQ(linesOf(find<KZ::GUILabel>("label_lanegroupsetup_lanegroup")).front(),
+    EXPECT_EQ(linesOf(find<KZ::GUILabel>(AutomationGroupIds::lanegroupsetupLanegroupLabel)).front(),
               "Lane Group " + juce::String(lane + 1) + ": " + a.getLaneName(lane));
     shootDialog(AutomationLaneSetup::windowId, "automation-lane-setup.png");
 
@@ -452,7 +448,7 @@ TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
 
     // Removing the last member empties the lane: unassigned, any category again.
     setup->getMemberList().setRowSelected(0, true);
-    press(*find<KZ::GUIButton>("button_removeAutomationParam"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::removeAutomationParamButton));
     settle();
     EXPECT_EQ(a.getLaneRowCount(lane), 0);
     EXPECT_EQ(a.getLaneStart(lane), -1);
@@ -463,7 +459,7 @@ TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
     ASSERT_GE(volumeItem, 0);
     category->setSelectedItemIndex(volumeItem, true);
     setup->getAvailableList().setRowSelected(0, true);
-    press(*find<KZ::GUIButton>("button_addAutomationParamToSelected"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::addAutomationParamToSelectedButton));
     settle();
     ASSERT_EQ(slots->comboBox.getNumItems(), 1 + 509);
     EXPECT_EQ(slots->getItemText(1), "4");
@@ -479,12 +475,12 @@ TEST_F(AutomationOnDisplay, TheLaneSetupDialogAssignsMembersAndHostSlots)
     menu().showLaneSetup(0);
     settle();
     EXPECT_EQ(ours->getElements().count(AutomationLaneSetup::windowId), 1u);
-    EXPECT_EQ(ours->getElements().count("listBox_automationParametersInLane"), 1u);
-    EXPECT_EQ(find<KZ::GUIListBox>("listBox_automationParametersInLane")->getModel(),
+    EXPECT_EQ(ours->getElements().count(AutomationGroupIds::automationParametersInLaneList), 1u);
+    EXPECT_EQ(find<KZ::GUIListBox>(AutomationGroupIds::automationParametersInLaneList)->getModel(),
               &menu().getLaneSetup()->getMemberList());
 
     // OK closes and keeps every edit.
-    press(*find<KZ::GUIButton>("button_lanesetupOK"));
+    press(*find<KZ::GUIButton>(AutomationGroupIds::lanesetupOKButton));
     ASSERT_TRUE(pumpUntil([&] { return menu().getLaneSetup() == nullptr; }, 5000));
     EXPECT_EQ(a.getLaneStart(0), 0);
     EXPECT_EQ(a.getLaneRowCount(0), 3);
@@ -508,11 +504,11 @@ TEST_F(AutomationOnDisplay, TheOpenLaneSetupDialogOffersTheSlotsFreeAfterARestor
     processor.getStateInformation(session);
     ASSERT_TRUE(a.setLaneStart(0, -1));
 
-    openTab("button_reverb_automation");
+    openTab(AutomationGroupIds::reverbAutomationButton);
     clickWithPointer(find<KZ::GUIButton>(laneList().getRowElementId(lane) + "setup"));
     settle();
     ASSERT_NE(menu().getLaneSetup(), nullptr);
-    auto* slots = find<KZ::GUIComboBox>("comboBox_laneGroupAudioParameter");
+    auto* slots = find<KZ::GUIComboBox>(AutomationGroupIds::laneGroupAudioParameterComboBox);
     ASSERT_NE(slots, nullptr);
     ASSERT_GT(slots->comboBox.getNumItems(), 1);
     EXPECT_EQ(slots->getItemText(1), "1-3");
@@ -569,7 +565,7 @@ TEST_F(AutomationOnDisplay, TheValueDialogMovesTheHostSlotAndNotTheMembers)
     // does the sources page's value button.
     ours->showAutomationValueDialog();
     EXPECT_EQ(menu().getValueDialog(), nullptr);
-    auto* valueButton = find<KZ::GUIButton>("button_sourceAutoParams");
+    auto* valueButton = find<KZ::GUIButton>(SourcesPageIds::sourceAutoParamsButton);
     ASSERT_NE(valueButton, nullptr);
     valueButton->clicked(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
                                           0.0f, 0.0f, &valueButton->getInnerButton(), &valueButton->getInnerButton(),
@@ -590,7 +586,7 @@ TEST_F(AutomationOnDisplay, TheValueDialogMovesTheHostSlotAndNotTheMembers)
     settle();
     for (int j = 0; j < 3; ++j)
     {
-        auto* knob = find<KZ::GUISlider>("slider_automView_audioparam" + juce::String(j));
+        auto* knob = find<KZ::GUISlider>(AutomationGroupIds::automViewAudioparamSlider + juce::String(j));
         ASSERT_NE(knob, nullptr);
         EXPECT_EQ(knob->getBoundsInEditor().getX() - find<KZ::GUIDialogWindow>(AutomationValueDialog::windowId)
                                                               ->getBoundsInEditor()

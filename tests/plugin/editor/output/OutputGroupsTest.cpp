@@ -9,17 +9,23 @@
 #include "framework/gui/GUIMetering.h"
 #include "framework/gui/GUITextField.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
+#include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/output/MeterDisplay.h"
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/output/SpeakerSetup.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/widgets/PresetWidget.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/MPEGHManager.h"
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 #include "tests/support/TestLayouts.h"
 
 #include <gtest/gtest.h>
@@ -63,13 +69,7 @@ struct PrivateFolders
     juce::File root, layouts;
 };
 
-juce::MouseEvent clickOn(juce::Component& c)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), { 2.0f, 2.0f },
-                            juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                            { 2.0f, 2.0f }, now, 1, false);
-}
+juce::MouseEvent clickOn(juce::Component& c) { return PointerTesting::mouseEventOn(c, { 2.0f, 2.0f }); }
 
 // An editor of a processor, on the display, with the reverb page and one of its tabs shown.
 struct EditorOnDisplay
@@ -101,9 +101,9 @@ struct EditorOnDisplay
     void showReverbPage(int tab)
     {
         ours->getPages().reverbDisplayTab = tab;
-        if (auto* sources = ours->findElement("viewport_sourcesPanning"))
+        if (auto* sources = ours->findElement(SourcesPageIds::sourcesPanningViewport))
             sources->setVisible(false, 0);
-        if (auto* page = ours->findElement("viewport_reverbParameters"))
+        if (auto* page = ours->findElement(ReverbPageIds::reverbParametersViewport))
         {
             page->setInteractive(true);
             page->setVisible(true, 0);
@@ -331,10 +331,10 @@ TEST_F(OutputGroups, TheChannelCountIsClampedAndTheListFollowsIt)
     ASSERT_TRUE(e.ready);
     e.showReverbPage(5);
     auto& output = processor.getOutputChannelLayoutManager();
-    auto* group = e.ours->findElement("group_routing");
+    auto* group = e.ours->findElement(OutputGroupIds::routingGroup);
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->isVisible());
-    EXPECT_TRUE(e.find<KZ::GUIButton>("button_reverb_routing")->isShownOn());
+    EXPECT_TRUE(e.find<KZ::GUIButton>(OutputGroupIds::reverbRoutingButton)->isShownOn());
 
     const struct
     {
@@ -343,21 +343,21 @@ TEST_F(OutputGroups, TheChannelCountIsClampedAndTheListFollowsIt)
     } typed[] = { { "0", 1 }, { "-3", 1 }, { "abc", 1 }, { "999", 256 }, { "12", 12 }, { "1234", 123 } };
     for (const auto& t : typed)
     {
-        e.commit("textField_speakersetup_channelamount", t.text);
+        e.commit(OutputGroupIds::speakersetupChannelamountTextField, t.text);
         EXPECT_EQ(output.getSpeakers().size(), t.count) << t.text;
-        EXPECT_EQ(e.find<KZ::GUITextField>("textField_speakersetup_channelamount")->textEditor.getText(),
+        EXPECT_EQ(e.find<KZ::GUITextField>(OutputGroupIds::speakersetupChannelamountTextField)->textEditor.getText(),
                   juce::String(static_cast<int>(t.count)));
         EXPECT_EQ(roomParameter(processor, numberOfSpeakers), static_cast<double>(t.count));
     }
 
-    e.commit("textField_speakersetup_channelamount", "256");
-    e.click("button_speakersetup_addchannel");
+    e.commit(OutputGroupIds::speakersetupChannelamountTextField, "256");
+    e.click(OutputGroupIds::speakersetupAddchannelButton);
     EXPECT_EQ(output.getSpeakers().size(), 256u);
-    e.commit("textField_speakersetup_channelamount", "1");
-    e.click("button_speakersetup_removechannel");
+    e.commit(OutputGroupIds::speakersetupChannelamountTextField, "1");
+    e.click(OutputGroupIds::speakersetupRemovechannelButton);
     EXPECT_EQ(output.getSpeakers().size(), 1u);
-    e.click("button_speakersetup_addchannel");
-    e.click("button_speakersetup_addchannel");
+    e.click(OutputGroupIds::speakersetupAddchannelButton);
+    e.click(OutputGroupIds::speakersetupAddchannelButton);
     ASSERT_EQ(output.getSpeakers().size(), 3u);
     // New speakers: no name, straight ahead, rendered.
     EXPECT_EQ(output.getSpeakers()[2].name, "");
@@ -369,13 +369,13 @@ TEST_F(OutputGroups, TheChannelCountIsClampedAndTheListFollowsIt)
     EXPECT_EQ(list->getModel(), e.ours->speakerSetup.get());
     EXPECT_NE(e.rowElement(2), "");
     EXPECT_EQ(e.rowElement(3), "");
-    e.click("button_speakersetup_removechannel");
+    e.click(OutputGroupIds::speakersetupRemovechannelButton);
     EXPECT_EQ(e.rowElement(2), "");
-    EXPECT_EQ(e.find<KZ::GUILabel>(e.rowElement(1) + "label_speakersetup_channelnr")->getDescription().id,
-              e.rowElement(1) + "label_speakersetup_channelnr");
+    EXPECT_EQ(e.find<KZ::GUILabel>(e.rowElement(1) + OutputGroupIds::speakersetupChannelnrLabel)->getDescription().id,
+              e.rowElement(1) + OutputGroupIds::speakersetupChannelnrLabel);
 
     // A click that turns the already active tab off keeps the group and lights the tab again.
-    auto* tab = e.find<KZ::GUIButton>("button_reverb_routing");
+    auto* tab = e.find<KZ::GUIButton>(OutputGroupIds::reverbRoutingButton);
     tab->toggledByClick(false, clickOn(tab->getInnerButton()));
     e.ours->frameTick();
     EXPECT_TRUE(group->isVisible());
@@ -388,7 +388,7 @@ TEST_F(OutputGroups, TheSpatialGridWritesRoomParameter27)
     EditorOnDisplay e(processor);
     ASSERT_TRUE(e.ready);
     e.showReverbPage(5);
-    auto* grid = e.find<KZ::GUIComboBox>("comboBox_mode_spatialgrid");
+    auto* grid = e.find<KZ::GUIComboBox>(OutputGroupIds::modeSpatialgridComboBox);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->getItemText(0), "Half Sphere");
     EXPECT_EQ(grid->getItemText(1), "Full Sphere");
@@ -418,27 +418,27 @@ TEST_F(OutputGroups, RowsEditNamesDirectionsAndSkip)
     const auto row = e.rowElement(1);
     ASSERT_NE(row, "");
 
-    e.commit(row + "textField_speakersetup_azimuth", "200");
+    e.commit(row + OutputGroupIds::speakersetupAzimuthTextField, "200");
     EXPECT_EQ(output.getSpeakers()[1].azimuth, 180.0f);
-    e.commit(row + "textField_speakersetup_elevation", "-95");
+    e.commit(row + OutputGroupIds::speakersetupElevationTextField, "-95");
     EXPECT_EQ(output.getSpeakers()[1].elevation, -90.0f);
-    e.commit(row + "textField_speakersetup_azimuth", "abc");
+    e.commit(row + OutputGroupIds::speakersetupAzimuthTextField, "abc");
     EXPECT_EQ(output.getSpeakers()[1].azimuth, 0.0f);
-    e.commit(row + "textField_speakersetup_azimuth", "-22.5");
+    e.commit(row + OutputGroupIds::speakersetupAzimuthTextField, "-22.5");
     EXPECT_EQ(output.getSpeakers()[1].azimuth, -22.5f);
-    e.commit(row + "textField_speakersetup_channelname", "Left Height Surround X");
+    e.commit(row + OutputGroupIds::speakersetupChannelnameTextField, "Left Height Surround X");
     EXPECT_EQ(output.getSpeakers()[1].name, "Left Height Surround");
     EXPECT_EQ(processor.getReverbManager().getEngine().getSpeakerParameter(1, OutputChannelLayoutManager::speakerAzimuthKind),
               -22.5);
 
     // The row's fields keep the speaker's atlas areas by the row element's number.
-    auto* azimuth = e.find<KZ::GUITextField>(row + "textField_speakersetup_azimuth");
+    auto* azimuth = e.find<KZ::GUITextField>(row + OutputGroupIds::speakersetupAzimuthTextField);
     ASSERT_NE(azimuth, nullptr);
     e.ours->speakerSetup->updateChannelCount(true);
     EXPECT_EQ(azimuth->textEditor.getText(), "-22.5");
 
     const double before = roomParameter(processor, numberOfSpeakers);
-    auto* skip = e.find<KZ::GUIButton>(row + "button_speakersetup_channelSkip");
+    auto* skip = e.find<KZ::GUIButton>(row + OutputGroupIds::speakersetupChannelSkipButton);
     ASSERT_NE(skip, nullptr);
     skip->toggledByClick(true, clickOn(skip->getInnerButton()));
     EXPECT_FALSE(output.getSpeakers()[1].active);
@@ -545,7 +545,7 @@ TEST_F(OutputGroups, AFailedLayoutRestoreRaisesTheAlertAtEveryOpeningUntilALater
         EditorOnDisplay e(processor);
         ASSERT_TRUE(e.ready);
         EXPECT_TRUE(alertShown(e));
-        auto* message = e.find<KZ::GUILabel>("label_nospeakerlayoutfile_msg");
+        auto* message = e.find<KZ::GUILabel>(OutputGroupIds::nospeakerlayoutfileMsgLabel);
         ASSERT_NE(message, nullptr);
     }
     {
@@ -583,45 +583,46 @@ TEST_F(OutputGroups, LayoutsLoadAndSaveOnlyInsideTheSpeakerSetupsFolder)
     auto& output = processor.getOutputChannelLayoutManager();
 
     script.menuChoice = 2; // "06 - 5.1"
-    e.click("button_speakerSetup_selector_");
+    e.click(OutputGroupIds::speakerSetupSelectorButton);
     ASSERT_EQ(script.menuItems, juce::StringArray({ "02 - Stereo", "06 - 5.1" }));
     EXPECT_EQ(output.getSpeakers().size(), 6u);
-    EXPECT_EQ(e.find<KZ::GUILabel>("label_speakersetup_selector_text")->getDescription().id,
-              "label_speakersetup_selector_text");
-    EXPECT_EQ(e.find<KZ::GUITextField>("textField_speakersetup_channelamount")->textEditor.getText(), "6");
+    EXPECT_EQ(e.find<KZ::GUILabel>(OutputGroupIds::speakersetupSelectorTextLabel)->getDescription().id,
+              OutputGroupIds::speakersetupSelectorTextLabel);
+    EXPECT_EQ(e.find<KZ::GUITextField>(OutputGroupIds::speakersetupChannelamountTextField)->textEditor.getText(), "6");
 
     script.answer = folders.layouts.getChildFile("02 - Stereo.xml");
-    e.click("button_speakersetup_load");
+    e.click(OutputGroupIds::speakersetupLoadButton);
     EXPECT_EQ(script.titles[0], "Load Preset");
     EXPECT_EQ(script.starts[0], folders.layouts.getFullPathName());
     EXPECT_EQ(output.getSpeakers().size(), 2u);
 
     e.ours->speakerSetup->setChannelCount(3);
     script.answer = folders.layouts.getChildFile("Three");
-    e.click("button_speakersetup_save");
+    e.click(OutputGroupIds::speakersetupSaveButton);
     EXPECT_EQ(script.titles[1], "Save Preset");
     EXPECT_TRUE(folders.layouts.getChildFile("Three.xml").existsAsFile());
-    EXPECT_EQ(e.find<KZ::GUITextField>("textField_speakersetup_channelamount")->textEditor.getText(), "3");
+    EXPECT_EQ(e.find<KZ::GUITextField>(OutputGroupIds::speakersetupChannelamountTextField)->textEditor.getText(), "3");
 
     const auto outside = folders.root.getChildFile("Escaped.xml");
     script.answer = juce::File(folders.layouts.getFullPathName() + "/../../Escaped.xml");
-    e.click("button_speakersetup_save");
+    e.click(OutputGroupIds::speakersetupSaveButton);
     EXPECT_FALSE(outside.existsAsFile());
     EXPECT_FALSE(folders.layouts.getParentDirectory().getChildFile("Escaped.xml").existsAsFile());
-    EXPECT_NE(e.ours->findElement("dialogWindow_nopresetfile"), nullptr);
+    EXPECT_NE(e.ours->findElement(WidgetIds::nopresetfileWindow), nullptr);
 
-    e.click("button_speakersetup_openfolder");
+    e.click(OutputGroupIds::speakersetupOpenfolderButton);
     ASSERT_EQ(script.commandsRun.size(), 1);
     EXPECT_EQ(script.commandsRun[0], "xdg-open " + folders.layouts.getFullPathName());
 
     // Without the folder: the alert instead of a chooser or the file browser.
-    e.ours->removeElement("dialogWindow_nopresetfile", false);
+    e.ours->removeElement(WidgetIds::nopresetfileWindow, false);
     folders.layouts.deleteRecursively();
-    for (const char* id : { "button_speakersetup_openfolder", "button_speakersetup_load", "button_speakersetup_save" })
+    for (const char* id : { OutputGroupIds::speakersetupOpenfolderButton, OutputGroupIds::speakersetupLoadButton,
+                            OutputGroupIds::speakersetupSaveButton })
     {
         e.click(id);
-        EXPECT_NE(e.ours->findElement("dialogWindow_nopresetfile"), nullptr) << id;
-        e.ours->removeElement("dialogWindow_nopresetfile", false);
+        EXPECT_NE(e.ours->findElement(WidgetIds::nopresetfileWindow), nullptr) << id;
+        e.ours->removeElement(WidgetIds::nopresetfileWindow, false);
     }
     EXPECT_EQ(script.commandsRun.size(), 1);
     EXPECT_EQ(script.titles.size(), 3);
@@ -635,7 +636,8 @@ TEST_F(OutputGroups, FormatSelectorsSayCustomOnceTheLayoutIsEditedUntilItIsSaved
     auto& output = processor.getOutputChannelLayoutManager();
     const auto names = [](EditorOnDisplay& e) {
         juce::StringArray shown;
-        for (const char* id : { "label_speakersetup_selector_text", "label_speakersetup_selectormeterpage_text" })
+        for (const char* id :
+             { OutputGroupIds::speakersetupSelectorTextLabel, OutputGroupIds::speakersetupSelectormeterpageTextLabel })
         {
             auto* label = e.find<KZ::GUILabel>(id);
             shown.add(label != nullptr && ! label->lineLabels.empty() ? label->lineLabels.front()->getText() : "<none>");
@@ -649,12 +651,12 @@ TEST_F(OutputGroups, FormatSelectorsSayCustomOnceTheLayoutIsEditedUntilItIsSaved
         e.showReverbPage(5);
         ScriptedChoosers script;
         EXPECT_EQ(names(e), both("02 - Stereo"));
-        e.click("button_speakersetup_addchannel");
+        e.click(OutputGroupIds::speakersetupAddchannelButton);
         ASSERT_EQ(output.getSpeakers().size(), 3u);
         EXPECT_EQ(names(e), both("Custom"));
 
         script.answer = folders.layouts.getChildFile("Three");
-        e.click("button_speakersetup_save");
+        e.click(OutputGroupIds::speakersetupSaveButton);
         EXPECT_EQ(names(e), both("Three"));
         e.ours->speakerSetup->setSpeakerAzimuth(2, "110");
         EXPECT_EQ(names(e), both("Custom"));
@@ -681,7 +683,8 @@ TEST_F(OutputGroups, FormatSelectorsNameTheLayoutOfAFreshInstance)
         ASSERT_EQ(processor.getOutputChannelLayoutManager().getSpeakers().size(), 2u);
         EditorOnDisplay e(processor);
         ASSERT_TRUE(e.ready);
-        for (const char* id : { "label_speakersetup_selector_text", "label_speakersetup_selectormeterpage_text" })
+        for (const char* id :
+             { OutputGroupIds::speakersetupSelectorTextLabel, OutputGroupIds::speakersetupSelectormeterpageTextLabel })
         {
             auto* label = e.find<KZ::GUILabel>(id);
             ASSERT_NE(label, nullptr) << id;
@@ -699,8 +702,8 @@ TEST_F(OutputGroups, ListPanelsTintTheGroundInsteadOfHidingIt)
     EditorOnDisplay e(processor);
     ASSERT_TRUE(e.ready);
     const auto luminance = [](juce::Colour c) { return 0.3f * c.getRed() + 0.59f * c.getGreen() + 0.11f * c.getBlue(); };
-    for (const auto& [tab, panelId] : { std::pair { 5, "drawing_snapshots_back_routing" },
-                                        std::pair { 3, "drawing_snapshots_back" } })
+    for (const auto& [tab, panelId] : { std::pair { 5, OutputGroupIds::snapshotsBackRoutingDrawing },
+                                        std::pair { 3, AutomationGroupIds::snapshotsBackDrawing } })
     {
         e.showReverbPage(tab);
         for (int k = 0; k < 6; ++k)
@@ -732,26 +735,26 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
 
     const auto y = [&](const char* id) { return e.ours->findElement(id)->getBounds().getY(); };
     const auto shown = [&](const char* id) { return e.ours->findElement(id)->isVisible(); };
-    EXPECT_EQ(y("label_format_meterpage"), 51);
-    EXPECT_EQ(y("button_speakerSetup_selector_meterpage"), 50);
-    EXPECT_FALSE(shown("label_informat_meterpage"));
+    EXPECT_EQ(y(OutputGroupIds::formatMeterpageLabel), 51);
+    EXPECT_EQ(y(OutputGroupIds::speakerSetupSelectorMeterpageButton), 50);
+    EXPECT_FALSE(shown(OutputGroupIds::informatMeterpageLabel));
     processor.setMode(true);
-    EXPECT_EQ(y("label_format_meterpage"), 81);
-    EXPECT_EQ(y("button_speakerSetup_selector_meterpage"), 80);
-    EXPECT_TRUE(shown("label_informat_meterpage"));
-    EXPECT_EQ(y("button_inspeakerSetup_selector_meterpage"), 50);
+    EXPECT_EQ(y(OutputGroupIds::formatMeterpageLabel), 81);
+    EXPECT_EQ(y(OutputGroupIds::speakerSetupSelectorMeterpageButton), 80);
+    EXPECT_TRUE(shown(OutputGroupIds::informatMeterpageLabel));
+    EXPECT_EQ(y(OutputGroupIds::inspeakerSetupSelectorMeterpageButton), 50);
     e.ours->frameTick();
-    EXPECT_EQ(e.find<KZ::GUIComboBox>("comboBox_mode_meterpage")->getSelectedItemIndex(), 1);
+    EXPECT_EQ(e.find<KZ::GUIComboBox>(OutputGroupIds::modeMeterpageComboBox)->getSelectedItemIndex(), 1);
     processor.setMode(false);
-    EXPECT_EQ(y("label_format_meterpage"), 51);
-    EXPECT_FALSE(shown("button_inspeakerSetup_selector_meterpage"));
+    EXPECT_EQ(y(OutputGroupIds::formatMeterpageLabel), 51);
+    EXPECT_FALSE(shown(OutputGroupIds::inspeakerSetupSelectorMeterpageButton));
 
     // The input format (Classic mode only): the first source takes the chosen layout.
     {
         ScriptedChoosers script;
         script.menuChoice = 2; // "06 - 5.1"
         processor.setMode(true);
-        e.click("button_inspeakerSetup_selector_meterpage");
+        e.click(OutputGroupIds::inspeakerSetupSelectorMeterpageButton);
         EXPECT_EQ(script.menuItems, juce::StringArray({ "02 - Stereo", "06 - 5.1" }));
         auto* source = processor.getSourcesManager().getSource(0);
         ASSERT_NE(source, nullptr);
@@ -760,16 +763,16 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
     }
 
     // Binaural: the output meters narrow by 60 and the pair shows beside them.
-    auto* meters = e.find<KZ::GUIMetering>("metering_output");
+    auto* meters = e.find<KZ::GUIMetering>(OutputGroupIds::outputMeter);
     ASSERT_NE(meters, nullptr);
     const int wide = meters->getBounds().getWidth();
-    e.find<KZ::GUIComboBox>("comboBox_bmode_meterpage")->setSelectedItemIndex(1, true);
+    e.find<KZ::GUIComboBox>(OutputGroupIds::bmodeMeterpageComboBox)->setSelectedItemIndex(1, true);
     EXPECT_EQ(output.getOutputFormat(), 1);
     EXPECT_EQ(meters->getBounds().getWidth(), wide - 60);
-    EXPECT_TRUE(shown("metering_output_bin"));
-    e.find<KZ::GUIComboBox>("comboBox_bmode_meterpage")->setSelectedItemIndex(0, true);
-    EXPECT_FALSE(shown("metering_output_bin"));
-    auto* ears = e.find<KZ::GUIMetering>("metering_output_bin");
+    EXPECT_TRUE(shown(OutputGroupIds::outputBinMeter));
+    e.find<KZ::GUIComboBox>(OutputGroupIds::bmodeMeterpageComboBox)->setSelectedItemIndex(0, true);
+    EXPECT_FALSE(shown(OutputGroupIds::outputBinMeter));
+    auto* ears = e.find<KZ::GUIMetering>(OutputGroupIds::outputBinMeter);
     ASSERT_NE(ears, nullptr);
 
     // Levels: a full-scale peak fills the bar and latches the over light.
@@ -797,7 +800,7 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
     play();
     e.ours->frameTick();
     EXPECT_GT(meters->getMeters()[0].level, 0.0f);
-    EXPECT_TRUE(shown("metering_output"));
+    EXPECT_TRUE(shown(OutputGroupIds::outputMeter));
     // And in a binaural mode both ears publish theirs.
     output.setOutputFormat(1);
     play();
@@ -805,24 +808,25 @@ TEST_F(OutputGroups, MetersFollowTheModeTheBinauralChoiceAndTheAudio)
     ASSERT_EQ(ears->getMeters().size(), 2u);
     EXPECT_GT(ears->getMeters()[0].level, 0.0f);
     EXPECT_GT(ears->getMeters()[1].level, 0.0f);
-    EXPECT_TRUE(shown("metering_output_bin"));
+    EXPECT_TRUE(shown(OutputGroupIds::outputBinMeter));
 
     // No block for ten frames: the note instead of the meters.
     processor.releaseResources();
     for (int k = 0; k < PluginEditor::framesUntilNoAudio + 1; ++k)
         e.ours->frameTick();
-    EXPECT_TRUE(shown("label_noAudio"));
-    EXPECT_FALSE(shown("metering_output"));
-    EXPECT_FALSE(shown("metering_output_bin"));
+    EXPECT_TRUE(shown(OutputGroupIds::noAudioLabel));
+    EXPECT_FALSE(shown(OutputGroupIds::outputMeter));
+    EXPECT_FALSE(shown(OutputGroupIds::outputBinMeter));
     processor.blockProcessed = true;
     e.ours->frameTick();
-    EXPECT_FALSE(shown("label_noAudio"));
-    EXPECT_TRUE(shown("metering_output"));
-    EXPECT_TRUE(shown("metering_output_bin"));
+    EXPECT_FALSE(shown(OutputGroupIds::noAudioLabel));
+    EXPECT_TRUE(shown(OutputGroupIds::outputMeter));
+    EXPECT_TRUE(shown(OutputGroupIds::outputBinMeter));
 
     // The MPEG-H program's names show in the field unless the user is typing.
     processor.getMpeghManager().instanceNameChanged("Stage Left");
-    EXPECT_EQ(e.find<KZ::GUITextField>("textField_InstanceName_meterpage")->textEditor.getText(), "Stage Left");
+    EXPECT_EQ(e.find<KZ::GUITextField>(OutputGroupIds::instanceNameMeterpageTextField)->textEditor.getText(),
+              "Stage Left");
 }
 
 // A screenshot of each group, with a layout that fills the list and meters that show.
@@ -848,11 +852,11 @@ TEST_F(OutputGroups, ScreenshotsOfTheRoutingAndMeterGroups)
     for (int k = 0; k < 8; ++k)
         meters.publish(k, 0.1f + 0.1f * static_cast<float>(k));
     processor.blockProcessed = true;
-    e.shoot("group_routing", "output-routing-group.png");
+    e.shoot(OutputGroupIds::routingGroup, "output-routing-group.png");
     for (int k = 0; k < 8; ++k)
         meters.publish(k, 0.1f + 0.1f * static_cast<float>(k));
     processor.blockProcessed = true;
-    e.shoot("group_reverb_meterDisplay", "output-meter-group.png");
+    e.shoot(OutputGroupIds::reverbMeterDisplayGroup, "output-meter-group.png");
     // The whole lower panel: the routing tab lit beside the other tabs.
-    e.shoot("group_reverb_display", "output-reverb-display.png");
+    e.shoot(ReverbPageIds::reverbDisplayGroup, "output-reverb-display.png");
 }

@@ -88,7 +88,7 @@ TEST_F(PannerLooks, PlusAddsSourcesInColoursAndPlacesOfTheirOwn)
     model().setPannerView(PannerManager::viewTop);
     settle();
     for (int k = 0; k < 3; ++k)
-        clickOn("button_sourceAdd");
+        clickOn(SourcesPageIds::sourceAddButton);
     ASSERT_EQ(sources().getNumSources(), 4);
     shot("panner-new-sources.png");
 
@@ -213,7 +213,7 @@ TEST_F(PannerLooks, MutedAndSoloSilencedSourcesFade)
 {
     model().setPannerView(PannerManager::viewTop);
     settle();
-    clickOn("button_sourceAdd");
+    clickOn(SourcesPageIds::sourceAddButton);
     ASSERT_EQ(sources().getNumSources(), 2);
     auto* first = panner().findMarker(0, 0);
     auto* second = panner().findMarker(1, 0);

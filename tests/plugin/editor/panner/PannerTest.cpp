@@ -1,11 +1,13 @@
 // The panner on the sources page of the main editor: its markers follow the
 // sources model, take the mouse in every view and move what they stand for.
+#include "plugin/editor/panner/Panner.h"
+
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUI3DMeshObject.h"
 #include "framework/gui/GUIImage.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/opengl/OpenGLElement.h"
-#include "plugin/editor/panner/Panner.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/panner/PannerObject.h"
 #include "plugin/model/AutomationManager.h"
@@ -14,6 +16,7 @@
 #include "plugin/processor/OutputChannelLayoutManager.h"
 #include "plugin/processor/ReverbManager.h"
 #include "tests/plugin/editor/panner/SourcesPageEditor.h"
+#include "tests/support/PointerTesting.h"
 
 #include <array>
 #include <cmath>
@@ -40,17 +43,13 @@ protected:
     static void drag(juce::Component& target, juce::Point<float> from, juce::Point<float> to,
                      juce::ModifierKeys mods = {}, int steps = 8)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const auto now = juce::Time::getCurrentTime();
-        const auto event = [&](juce::Point<float> at, juce::ModifierKeys m) {
-            return juce::MouseEvent(source, at, m, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, from, now, 1,
-                                    at != from);
-        };
-        const auto pressed = mods.withFlags(juce::ModifierKeys::leftButtonModifier);
-        target.mouseDown(event(from, pressed));
+        const auto down =
+            PointerTesting::mouseEventOn(target, from, mods.withFlags(juce::ModifierKeys::leftButtonModifier));
+        target.mouseDown(down);
         for (int k = 1; k <= steps; ++k)
-            target.mouseDrag(event(from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps)), pressed));
-        target.mouseUp(event(to, mods));
+            target.mouseDrag(PointerTesting::dragEventOn(
+                target, down, from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps))));
+        target.mouseUp(PointerTesting::dragEventOn(target, down, to, mods));
     }
 
     static void click(juce::Component& target, juce::ModifierKeys mods = {})
@@ -63,23 +62,11 @@ protected:
     // editor position: the toolkit's hit testing picks the target.
     void dragThroughWindow(juce::Point<int> from, juce::Point<int> to, int steps = 10)
     {
-        auto* peer = editor->getPeer();
-        ASSERT_NE(peer, nullptr);
-        auto time = juce::Time::currentTimeMillis();
-        const auto send = [&](juce::Point<int> at, bool down) {
-            time += 40;
-            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
-                                   peer->globalToLocal(editor->localPointToGlobal(at).toFloat()),
-                                   down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
-                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
-        };
-        send(from, false);
-        send(from, true);
-        for (int k = 1; k <= steps; ++k)
-            send(from + (to - from) * k / steps, true);
-        send(to, false);
+        ASSERT_NE(editor->getPeer(), nullptr);
+        DisplayTesting::PeerMouse mouse(*editor);
+        mouse.drag(from.toFloat(), to.toFloat(), {}, steps);
         // Away, so that nothing stays hovered.
-        send({ 2, 2 }, false);
+        mouse.move({ 2.0f, 2.0f });
     }
 
     // The rotation the renderer draws the marker's arrow with, on each of the
@@ -212,8 +199,16 @@ TEST_F(PannerOnDisplay, ArrowsPointAwayFromTheListenerAfterEveryKindOfMove)
                                                      listener->getMouseReceiver().getLocalBounds().getCentre().toFloat());
               drag(receiver, from, to + juce::Point<float>(-150.0f, 0.0f));
           } },
-        { "the X knob turned up", [&] { const auto at = knobCentre("slider_sourceX"); dragThroughWindow(at, at + juce::Point<int>(0, -200)); } },
-        { "the Y knob turned down", [&] { const auto at = knobCentre("slider_sourceY"); dragThroughWindow(at, at + juce::Point<int>(0, 200)); } },
+        { "the X knob turned up",
+          [&] {
+              const auto at = knobCentre(SourcesPageIds::sourceXSlider);
+              dragThroughWindow(at, at + juce::Point<int>(0, -200));
+          } },
+        { "the Y knob turned down",
+          [&] {
+              const auto at = knobCentre(SourcesPageIds::sourceYSlider);
+              dragThroughWindow(at, at + juce::Point<int>(0, 200));
+          } },
     };
     for (const auto& move : moves)
     {
@@ -312,7 +307,7 @@ TEST_F(PannerOnDisplay, SelectionByClickShiftClickAndLassoAndTheCameraIn3D)
     model().setPannerView(PannerManager::viewMap);
     settle();
     EXPECT_EQ(ground.getRoomMesh(), nullptr);
-    EXPECT_EQ(ours->findElement("mesh_panner_room"), nullptr);
+    EXPECT_EQ(ours->findElement(SourcesPageIds::pannerRoomMesh), nullptr);
     EXPECT_NE(a->getDirectionImage(), nullptr);
 }
 
@@ -480,7 +475,7 @@ TEST_F(PannerOnDisplay, MarkersFollowTheSourcesModel)
     EXPECT_EQ(panner().findMarker(0, 1), movedMarker);
     EXPECT_EQ(movedMarker->getSource(), 0);
     EXPECT_EQ(movedMarker->getObject(), 1);
-    EXPECT_NE(ours->findElement("image_panner_object" + juce::String(movedMarker->getMarkerId())), nullptr);
+    EXPECT_NE(ours->findElement(SourcesPageIds::pannerObjectImage + juce::String(movedMarker->getMarkerId())), nullptr);
 
     // The map view's speakers: one icon per active output speaker.
     model().setPannerView(PannerManager::viewMap);
@@ -702,8 +697,8 @@ TEST_F(PannerOnDisplay, MarkerIdsKeepGrowingAcrossRebuilds)
     panner().updateSourceObjects();
     EXPECT_EQ(panner().getListenerMarker()->getMarkerId(), listener + 3);
     EXPECT_EQ(panner().findMarker(0, 1)->getMarkerId(), listener + 5);
-    EXPECT_NE(ours->findElement("image_panner_objectb" + juce::String(listener + 5)), nullptr);
-    EXPECT_EQ(ours->findElement("image_panner_objectb" + juce::String(listener + 2)), nullptr);
+    EXPECT_NE(ours->findElement(SourcesPageIds::pannerObjectbImage + juce::String(listener + 5)), nullptr);
+    EXPECT_EQ(ours->findElement(SourcesPageIds::pannerObjectbImage + juce::String(listener + 2)), nullptr);
 }
 
 // A lasso over 256 markers on the ground: each of its updates is one

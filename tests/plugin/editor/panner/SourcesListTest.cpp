@@ -96,27 +96,13 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
 
-    void mouse(juce::Point<int> at, bool down, juce::ModifierKeys mods)
-    {
-        auto* peer = editor->getPeer();
-        ASSERT_NE(peer, nullptr);
-        const auto local = peer->globalToLocal(editor->localPointToGlobal(at).toFloat());
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local,
-                               down ? mods.withFlags(juce::ModifierKeys::leftButtonModifier) : mods,
-                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                               juce::Time::currentTimeMillis());
-    }
-
     void clickAt(juce::Point<int> at, juce::ModifierKeys mods = {})
     {
-        // Events take the keys from the keyboard's state, not from the peer's call.
-        juce::ModifierKeys::currentModifiers = mods;
-        mouse(at, false, mods);
-        mouse(at, true, mods);
-        mouse(at, false, mods);
-        juce::ModifierKeys::currentModifiers = {};
+        ASSERT_NE(editor->getPeer(), nullptr);
+        DisplayTesting::PeerMouse mouse(*editor);
+        mouse.click(at.toFloat(), mods);
         // Away, so the next click is no double-click.
-        mouse({ 5, 5 }, false, {});
+        mouse.move({ 5.0f, 5.0f });
         juce::MessageManager::getInstance()->runDispatchLoopUntil(450);
     }
 
@@ -178,7 +164,7 @@ protected:
 TEST_F(SourcesListOnDisplay, RowsShowTheSourcesAndClicksSelectThemInThePanner)
 {
     ASSERT_EQ(sources.getNumSources(), 1);
-    click("button_sourceAdd");
+    click(SourcesPageIds::sourceAddButton);
     ASSERT_EQ(sources.getNumSources(), 2);
     ASSERT_EQ(list->getNumRowElements(), 2);
     for (int row = 0; row < 2; ++row)
@@ -254,19 +240,19 @@ TEST_F(SourcesListOnDisplay, RowsOfTheOtherModeAndInAutomationModeSelectNothing)
     clickRow(1);
     EXPECT_TRUE(panner.getSelection().empty());
 
-    EXPECT_FALSE(shown("comboBox_pannerAutomationMode"));
-    click("button_pannerAutomationMode");
+    EXPECT_FALSE(shown(SourcesPageIds::pannerAutomationModeComboBox));
+    click(SourcesPageIds::pannerAutomationModeButton);
     EXPECT_TRUE(ours->sourcesView->isAutomationMode());
-    EXPECT_TRUE(lit("button_pannerAutomationMode"));
-    EXPECT_TRUE(shown("comboBox_pannerAutomationMode"));
+    EXPECT_TRUE(lit(SourcesPageIds::pannerAutomationModeButton));
+    EXPECT_TRUE(shown(SourcesPageIds::pannerAutomationModeComboBox));
     EXPECT_FALSE(model.canSelectRow(0));
     clickRow(0);
     EXPECT_TRUE(panner.getSelection().empty());
     click(rowId(0) + "hide");
     EXPECT_FALSE(panner.getSourceVisibility(0).first) << "hide takes no clicks in automation write mode";
-    click("button_pannerAutomationMode");
+    click(SourcesPageIds::pannerAutomationModeButton);
     EXPECT_FALSE(ours->sourcesView->isAutomationMode());
-    EXPECT_FALSE(shown("comboBox_pannerAutomationMode"));
+    EXPECT_FALSE(shown(SourcesPageIds::pannerAutomationModeComboBox));
 }
 
 // A restore leaves the sources after one of 256 objects without objects (the
@@ -309,13 +295,13 @@ TEST_F(SourcesListOnDisplay, AnEmptyListenerRelatedSourceFromARestoreIsShownAndN
     EXPECT_TRUE(panner.getSelection().empty());
 
     // On the listener-related page the row takes clicks and still selects nothing.
-    click("button_sourceType");
+    click(SourcesPageIds::sourceTypeButton);
     ASSERT_TRUE(panner.isListenerRelated());
     EXPECT_TRUE(rows.canSelectRow(1));
     clickRow(1);
     EXPECT_TRUE(panner.getSelection().empty());
     EXPECT_FALSE(rows.isRowSelected(1));
-    click("button_sourceType");
+    click(SourcesPageIds::sourceTypeButton);
     clickRow(0);
     EXPECT_TRUE(panner.isSourceFullySelected(0));
     EXPECT_FALSE(panner.isSourceFullySelected(1));
@@ -331,39 +317,41 @@ TEST_F(SourcesListOnDisplay, ListenerAndModeButtonsSwapTheKnobSets)
 {
     panner.selectSource(0);
     frames();
-    EXPECT_TRUE(shown("slider_sourceVolume"));
-    EXPECT_FALSE(shown("slider_listenerRoll"));
-    click("button_selectListener");
+    EXPECT_TRUE(shown(SourcesPageIds::sourceVolumeSlider));
+    EXPECT_FALSE(shown(SourcesPageIds::listenerRollSlider));
+    click(SourcesPageIds::selectListenerButton);
     EXPECT_TRUE(panner.isListenerSelected());
-    EXPECT_TRUE(lit("button_selectListener"));
-    for (const char* id : { "slider_listenerAzi", "slider_listenerEle", "slider_listenerRoll", "image_sourcelRollBack" })
+    EXPECT_TRUE(lit(SourcesPageIds::selectListenerButton));
+    for (const char* id : { SourcesPageIds::listenerAziSlider, SourcesPageIds::listenerEleSlider,
+                            SourcesPageIds::listenerRollSlider, SourcesPageIds::sourcelRollBackImage })
         EXPECT_TRUE(shown(id)) << id;
-    for (const char* id : { "slider_sourcedrywet", "slider_sourcespread", "slider_sourceVolume", "image_sourceVolumeBack" })
+    for (const char* id : { SourcesPageIds::sourcedrywetSlider, SourcesPageIds::sourcespreadSlider,
+                            SourcesPageIds::sourceVolumeSlider, SourcesPageIds::sourceVolumeBackImage })
         EXPECT_FALSE(shown(id)) << id;
     shot("sources-listener.png");
-    click("button_selectListener");
+    click(SourcesPageIds::selectListenerButton);
     EXPECT_TRUE(panner.getSelection().empty());
-    EXPECT_TRUE(shown("slider_sourceVolume"));
-    EXPECT_FALSE(shown("slider_listenerAzi"));
+    EXPECT_TRUE(shown(SourcesPageIds::sourceVolumeSlider));
+    EXPECT_FALSE(shown(SourcesPageIds::listenerAziSlider));
 
-    auto* caption = dynamic_cast<KZ::GUILabel*>(ours->findElement("label_sourceType"));
+    auto* caption = dynamic_cast<KZ::GUILabel*>(ours->findElement(SourcesPageIds::sourceTypeLabel));
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(firstLine(*caption), "Room Related");
-    EXPECT_TRUE(shown("slider_sourceX"));
-    EXPECT_FALSE(shown("slider_sourceazimuth"));
+    EXPECT_TRUE(shown(SourcesPageIds::sourceXSlider));
+    EXPECT_FALSE(shown(SourcesPageIds::sourceazimuthSlider));
     panner.selectSource(0);
-    click("button_sourceType");
+    click(SourcesPageIds::sourceTypeButton);
     EXPECT_TRUE(panner.isListenerRelated());
     EXPECT_TRUE(panner.getSelection().empty());
     EXPECT_EQ(firstLine(*caption), "Listener Related");
-    EXPECT_TRUE(shown("slider_sourceazimuth"));
-    EXPECT_TRUE(shown("slider_sourcedistance"));
-    EXPECT_FALSE(shown("slider_sourceX"));
+    EXPECT_TRUE(shown(SourcesPageIds::sourceazimuthSlider));
+    EXPECT_TRUE(shown(SourcesPageIds::sourcedistanceSlider));
+    EXPECT_FALSE(shown(SourcesPageIds::sourceXSlider));
     // The listener has a room position only.
     panner.setListenerSelected(true);
     frames();
-    EXPECT_TRUE(shown("slider_sourceX"));
-    EXPECT_FALSE(shown("slider_sourceazimuth"));
+    EXPECT_TRUE(shown(SourcesPageIds::sourceXSlider));
+    EXPECT_FALSE(shown(SourcesPageIds::sourceazimuthSlider));
 }
 
 // One object: the elevation knob shows the parameter's own degrees and an
@@ -377,7 +365,7 @@ TEST_F(SourcesListOnDisplay, KnobsShowAndEditTheSelectionInTheirUnits)
     sources.setSourceVolume(0, -6.0f);
     panner.select(0, 0, true, true);
     frames();
-    auto& elevation = slider("slider_sourceelevation");
+    auto& elevation = slider(SourcesPageIds::sourceelevationSlider);
     EXPECT_NEAR(elevation.getValue(), 30.0f, 0.01f);
     EXPECT_EQ(elevation.getValueText(), juce::String(juce::CharPointer_UTF8("30.0 \xc2\xb0")));
     elevation.setValue(45.0f, false, true);
@@ -385,7 +373,7 @@ TEST_F(SourcesListOnDisplay, KnobsShowAndEditTheSelectionInTheirUnits)
     frames();
     EXPECT_NEAR(elevation.getValue(), 45.0f, 0.05f) << "the shown value agrees with the model after the edit";
 
-    auto& volume = slider("slider_sourceVolume");
+    auto& volume = slider(SourcesPageIds::sourceVolumeSlider);
     EXPECT_NEAR(volume.getValue(), -6.0f, 0.01f);
     EXPECT_EQ(volume.getValueText(), "-6.0 dB");
     processor.forgetStateChanged();
@@ -395,39 +383,41 @@ TEST_F(SourcesListOnDisplay, KnobsShowAndEditTheSelectionInTheirUnits)
     EXPECT_FLOAT_EQ(volume.defaultValueFunction(0), 0.0f);
 
     const float diagonal = sources.getModel().getRoomDiagonal();
-    EXPECT_NEAR(slider("slider_sourcedistance").defaultValueFunction(0), -0.8f * diagonal, 1e-3f);
+    EXPECT_NEAR(slider(SourcesPageIds::sourcedistanceSlider).defaultValueFunction(0), -0.8f * diagonal, 1e-3f);
     const float width = sources.getModel().getRoomWidth();
-    EXPECT_NEAR(slider("slider_sourceX").defaultValueFunction(0), width / 2.0f, 1e-3f) << "one object: the centre";
+    EXPECT_NEAR(slider(SourcesPageIds::sourceXSlider).defaultValueFunction(0), width / 2.0f, 1e-3f)
+        << "one object: the centre";
     panner.selectSource(0);
     frames();
-    EXPECT_NEAR(slider("slider_sourceX").defaultValueFunction(0), 0.0f, 1e-3f) << "several: no displacement";
-    EXPECT_EQ(slider("slider_listenerAzi").decimals, 1);
+    EXPECT_NEAR(slider(SourcesPageIds::sourceXSlider).defaultValueFunction(0), 0.0f, 1e-3f)
+        << "several: no displacement";
+    EXPECT_EQ(slider(SourcesPageIds::listenerAziSlider).decimals, 1);
 }
 
 // The view buttons light by the manager's view; the speakers button shows in
 // the map view only and any change of view clears it.
 TEST_F(SourcesListOnDisplay, ViewButtonsSwitchTheViewAndTheMapsSpeakers)
 {
-    click("button_pannerView_top");
+    click(SourcesPageIds::pannerViewTopButton);
     EXPECT_EQ(panner.getPannerView(), PannerManager::viewTop);
-    EXPECT_TRUE(lit("button_pannerView_top"));
-    EXPECT_FALSE(lit("button_pannerView_3d"));
-    EXPECT_FALSE(shown("button_pannerView_map_speakers"));
-    click("button_pannerView_map");
+    EXPECT_TRUE(lit(SourcesPageIds::pannerViewTopButton));
+    EXPECT_FALSE(lit(SourcesPageIds::pannerView3dButton));
+    EXPECT_FALSE(shown(SourcesPageIds::pannerViewMapSpeakersButton));
+    click(SourcesPageIds::pannerViewMapButton);
     EXPECT_EQ(panner.getPannerView(), PannerManager::viewMap);
-    EXPECT_TRUE(shown("button_pannerView_map_speakers"));
-    click("button_pannerView_map_speakers");
+    EXPECT_TRUE(shown(SourcesPageIds::pannerViewMapSpeakersButton));
+    click(SourcesPageIds::pannerViewMapSpeakersButton);
     EXPECT_TRUE(ours->panner->speakersVisible);
     const int speakers = ours->panner->getBackground().getNumSpeakerIcons();
     EXPECT_GT(speakers, 0);
     shot("sources-map-speakers.png");
-    click("button_pannerView_map");
+    click(SourcesPageIds::pannerViewMapButton);
     EXPECT_TRUE(ours->panner->speakersVisible) << "the lit view changes nothing";
-    click("button_pannerView_side");
+    click(SourcesPageIds::pannerViewSideButton);
     EXPECT_EQ(panner.getPannerView(), PannerManager::viewSide);
     EXPECT_FALSE(ours->panner->speakersVisible);
     EXPECT_EQ(ours->panner->getBackground().getNumSpeakerIcons(), 0);
-    EXPECT_FALSE(shown("button_pannerView_map_speakers"));
+    EXPECT_FALSE(shown(SourcesPageIds::pannerViewMapSpeakersButton));
 }
 
 // The page with three sources, one soloed, one selected: the list, the knobs
@@ -455,7 +445,7 @@ TEST_F(SourcesListOnDisplay, RemoveAndSetupButtonsOpenTheirDialogs)
     sources.addSource();
     frames();
     clickRow(1);
-    click("button_sourceRem");
+    click(SourcesPageIds::sourceRemButton);
     ASSERT_NE(ours->findElement(SourceDeleteDialog::dialogId), nullptr) << "asks first";
     EXPECT_EQ(sources.getNumSources(), 2);
     ours->sourceDeleteDialog->deleteSelectedSources();
@@ -466,7 +456,7 @@ TEST_F(SourcesListOnDisplay, RemoveAndSetupButtonsOpenTheirDialogs)
     EXPECT_EQ(list->getNumRowElements(), 1);
 
     clickRow(0);
-    click("button_sourceRem");
+    click(SourcesPageIds::sourceRemButton);
     EXPECT_EQ(ours->findElement(SourceDeleteDialog::dialogId), nullptr) << "the last source stays";
     EXPECT_EQ(sources.getNumSources(), 1);
 
@@ -482,18 +472,18 @@ TEST_F(SourcesListOnDisplay, AddStopsAtTheObjectLimit)
 {
     sources.setNumObjects(0, SourcesManager::maxObjects - 1);
     frames();
-    click("button_sourceAdd");
+    click(SourcesPageIds::sourceAddButton);
     EXPECT_EQ(sources.getNumSources(), 2) << "255 objects: one more fits";
     EXPECT_EQ(sources.getTotalNumObjects(), SourcesManager::maxObjects);
     EXPECT_EQ(ours->findElement(SourcesSetup::maxObjectsId), nullptr);
-    click("button_sourceAdd");
+    click(SourcesPageIds::sourceAddButton);
     EXPECT_EQ(sources.getNumSources(), 2);
     EXPECT_NE(ours->findElement(SourcesSetup::maxObjectsId), nullptr) << "the user is told";
 }
 
 TEST_F(SourcesListOnDisplay, SetupOpensTheBatchSetup)
 {
-    click("button_sourceSetup");
+    click(SourcesPageIds::sourceSetupButton);
     EXPECT_NE(ours->findElement(SourcesSetup::dialogId), nullptr);
 }
 
@@ -507,7 +497,7 @@ TEST_F(SourcesListOnDisplay, InAutomationModeTheLanesSwitchWritesTheLane)
     automation.addToLane({ sources.getSource(1)->muteParameter.get() }, lane);
     automation.setLaneStart(lane, 30);
     frames();
-    click("button_pannerAutomationMode");
+    click(SourcesPageIds::pannerAutomationModeButton);
     ASSERT_TRUE(ours->sourcesView->isAutomationMode());
     ASSERT_EQ(ours->sourcesView->getSelectedLane(), lane);
     frames();
@@ -520,7 +510,7 @@ TEST_F(SourcesListOnDisplay, InAutomationModeTheLanesSwitchWritesTheLane)
     EXPECT_EQ(host->getValue(), before);
     click(rowId(1) + "mute");
     EXPECT_EQ(host->getValue(), 1.0f) << "the lane carries the switch";
-    click("button_pannerAutomationMode");
+    click(SourcesPageIds::pannerAutomationModeButton);
 }
 
 namespace
@@ -562,7 +552,7 @@ float angleBetween(float a, float b)
 // of the listener; the azimuth knob points the same way.
 TEST_F(SourcesListOnDisplay, TheAzimuthKnobPointsWhereThePannerDrawsTheObject)
 {
-    click("button_sourceType");
+    click(SourcesPageIds::sourceTypeButton);
     ASSERT_TRUE(panner.isListenerRelated());
     auto* source = sources.getSource(0);
     ASSERT_NE(source, nullptr);
@@ -581,8 +571,8 @@ TEST_F(SourcesListOnDisplay, TheAzimuthKnobPointsWhereThePannerDrawsTheObject)
         sources.objectParameterChanged(0, 0);
         panner.select(0, 0, true, true);
         frames();
-        auto& knob = slider("slider_sourceazimuth");
-        ASSERT_TRUE(shown("slider_sourceazimuth"));
+        auto& knob = slider(SourcesPageIds::sourceazimuthSlider);
+        ASSERT_TRUE(shown(SourcesPageIds::sourceazimuthSlider));
         EXPECT_NEAR(std::remainder(knob.getValue() - c.azimuth, 360.0f), 0.0f, 0.1f);
         const auto image = shot("sources-azimuth-knob-" + juce::String(static_cast<int>(c.azimuth)) + ".png");
         const auto face = knob.getBoundsInEditor();

@@ -25,25 +25,25 @@ TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
         const char* id;
         R small, large;
     } expected[] = {
-        { "viewport_sourcesMetal", { 261, 124, 116, 646 }, { 261, 124, 116, 1894 } },
-        { "image_backgroundSourcesPanningb", { 261, 770, 116, 5 }, { 261, 2018, 116, 5 } },
-        { "image_SrcList_c", { 32, 129, 216, 641 }, { 32, 129, 216, 1889 } },
-        { "image_SrcList_brc", { 248, 770, 5, 5 }, { 248, 2018, 5, 5 } },
-        { "drawing_listbox_sources_scrollbar", { 237, 157, 8, 586 }, { 237, 157, 8, 1834 } },
-        { "button_selectListener", { 35, 748, 210, 20 }, { 35, 1996, 210, 20 } },
-        { "comboBox_pannerAutomationMode", { 70, 748, 175, 22 }, { 70, 1996, 175, 22 } },
-        { "image_pan_c", { 390, 129, 693, 641 }, { 390, 129, 3378, 1889 } },
-        { "image_pan_brc", { 1083, 770, 5, 5 }, { 3768, 2018, 5, 5 } },
+        { SourcesPageIds::sourcesMetalViewport, { 261, 124, 116, 646 }, { 261, 124, 116, 1894 } },
+        { SourcesPageIds::backgroundSourcesPanningbImage, { 261, 770, 116, 5 }, { 261, 2018, 116, 5 } },
+        { SourcesPageIds::srcListCImage, { 32, 129, 216, 641 }, { 32, 129, 216, 1889 } },
+        { SourcesPageIds::srcListBrcImage, { 248, 770, 5, 5 }, { 248, 2018, 5, 5 } },
+        { SourcesPageIds::listboxSourcesScrollbarDrawing, { 237, 157, 8, 586 }, { 237, 157, 8, 1834 } },
+        { SourcesPageIds::selectListenerButton, { 35, 748, 210, 20 }, { 35, 1996, 210, 20 } },
+        { SourcesPageIds::pannerAutomationModeComboBox, { 70, 748, 175, 22 }, { 70, 1996, 175, 22 } },
+        { SourcesPageIds::panCImage, { 390, 129, 693, 641 }, { 390, 129, 3378, 1889 } },
+        { SourcesPageIds::panBrcImage, { 1083, 770, 5, 5 }, { 3768, 2018, 5, 5 } },
         { "panner", { 390, 129, 693, 611 }, { 390, 129, 3378, 1859 } },
-        { "drawing_pannerdisplay_background2", { 390, 129, 693, 611 }, { 390, 129, 3378, 1859 } },
-        { "viewport_pannerClipping", { 390, 129, 693, 611 }, { 390, 129, 3378, 1859 } },
-        { "button_pannerView_3d", { 507, 745, 107, 20 }, { 1850, 1993, 107, 20 } },
-        { "button_pannerView_map_speakers", { 975, 745, 100, 20 }, { 2318, 1993, 100, 20 } },
-        { "button_pannerAutomationMode", { 269, 729, 99, 41 }, { 269, 1977, 99, 41 } },
-        { "label_sourceType", { 229, 172, 180, 14 }, { 229, 172, 180, 14 } },
-        { "image_sourceXBack", { 263, 206, 112, 76 }, { 263, 206, 112, 76 } },
+        { SourcesPageIds::pannerdisplayBackground2Drawing, { 390, 129, 693, 611 }, { 390, 129, 3378, 1859 } },
+        { SourcesPageIds::pannerClippingViewport, { 390, 129, 693, 611 }, { 390, 129, 3378, 1859 } },
+        { SourcesPageIds::pannerView3dButton, { 507, 745, 107, 20 }, { 1850, 1993, 107, 20 } },
+        { SourcesPageIds::pannerViewMapSpeakersButton, { 975, 745, 100, 20 }, { 2318, 1993, 100, 20 } },
+        { SourcesPageIds::pannerAutomationModeButton, { 269, 729, 99, 41 }, { 269, 1977, 99, 41 } },
+        { SourcesPageIds::sourceTypeLabel, { 229, 172, 180, 14 }, { 229, 172, 180, 14 } },
+        { SourcesPageIds::sourceXBackImage, { 263, 206, 112, 76 }, { 263, 206, 112, 76 } },
         // A knob's face (its value field is part 1).
-        { "slider_sourceVolume", { 293, 649, 51, 51 }, { 293, 649, 51, 51 } },
+        { SourcesPageIds::sourceVolumeSlider, { 293, 649, 51, 51 }, { 293, 649, 51, 51 } },
     };
     for (const auto& size : layoutSizes)
     {
@@ -59,10 +59,13 @@ TEST_F(SourcesPageOnDisplay, ElementsSitWhereThePageRulesPutThem)
             shot("sources-page.png");
     }
     // The page's 78 elements, every one created.
-    for (const char* id : { "viewport_sourcesPanning", "image_backgroundSourcesPanning", "slider_listenerRoll",
-                            "image_sourcelRollBack", "label_sourcedistance", "button_sourceAdd", "button_sourceRem",
-                            "button_sourceSetup", "image_SrcList_tlc", "image_pan_trc", "image_comboBox_autom3",
-                            "button_sourceAutoParams", "button_pannerView_side" })
+    for (const char* id :
+         { SourcesPageIds::sourcesPanningViewport, SourcesPageIds::backgroundSourcesPanningImage,
+           SourcesPageIds::listenerRollSlider, SourcesPageIds::sourcelRollBackImage,
+           SourcesPageIds::sourcedistanceLabel, SourcesPageIds::sourceAddButton, SourcesPageIds::sourceRemButton,
+           SourcesPageIds::sourceSetupButton, SourcesPageIds::srcListTlcImage, SourcesPageIds::panTrcImage,
+           SourcesPageIds::comboBoxAutom3Image, SourcesPageIds::sourceAutoParamsButton,
+           SourcesPageIds::pannerViewSideButton })
         EXPECT_NE(ours->findElement(id), nullptr) << id;
 }
 
@@ -82,14 +85,15 @@ TEST_F(SourcesPageOnDisplay, KnobsShowTheirDecimalsAndZeroWithNothingSelected)
         EXPECT_NE(knob, nullptr) << id;
         return knob != nullptr && knob->getTextField() != nullptr ? knob->getTextField()->textEditor.getText() : juce::String();
     };
-    EXPECT_EQ(fieldText("slider_sourceX"), "2.0 m");
-    EXPECT_EQ(fieldText("slider_sourceY"), "1.5 m");
-    EXPECT_EQ(fieldText("slider_sourceVolume"), "0.0 dB");
-    EXPECT_EQ(fieldText("slider_sourcedrywet"), "0 %");
+    EXPECT_EQ(fieldText(SourcesPageIds::sourceXSlider), "2.0 m");
+    EXPECT_EQ(fieldText(SourcesPageIds::sourceYSlider), "1.5 m");
+    EXPECT_EQ(fieldText(SourcesPageIds::sourceVolumeSlider), "0.0 dB");
+    EXPECT_EQ(fieldText(SourcesPageIds::sourcedrywetSlider), "0 %");
 
     panner.clearSelection(true);
     settle();
-    for (const char* id : { "slider_sourceX", "slider_sourceY", "slider_sourceZ" })
+    for (const char* id :
+         { SourcesPageIds::sourceXSlider, SourcesPageIds::sourceYSlider, SourcesPageIds::sourceZSlider })
     {
         EXPECT_EQ(fieldText(id), "0.0 m") << id;
         EXPECT_FALSE(find<KZ::GUISlider>(id)->isEnabledState()) << id;
@@ -101,19 +105,21 @@ TEST_F(SourcesPageOnDisplay, KnobsShowTheirDecimalsAndZeroWithNothingSelected)
 // and the marker viewport at zero height, never negative.
 TEST_F(SourcesPageOnDisplay, AShortFrameGivesThePannerZeroHeight)
 {
-    auto* centre = ours->findElement("image_pan_c");
+    auto* centre = ours->findElement(SourcesPageIds::panCImage);
     ASSERT_NE(centre, nullptr);
-    auto* page = ours->findElement("viewport_sourcesPanning");
+    auto* page = ours->findElement(SourcesPageIds::sourcesPanningViewport);
     ASSERT_NE(page, nullptr);
     // The editor keeps a minimum size, so shrink the page itself and lay out its children.
     for (const int pageHeight : { 96, 80 })
     {
         SCOPED_TRACE(pageHeight);
         page->getComponents().front()->setSize(page->getBounds().getWidth(), pageHeight);
-        for (const char* id : { "image_pan_c", "panner", "drawing_pannerdisplay_background2", "viewport_pannerClipping" })
+        for (const char* id : { SourcesPageIds::panCImage, "panner", SourcesPageIds::pannerdisplayBackground2Drawing,
+                                SourcesPageIds::pannerClippingViewport })
             ours->findElement(id)->layout();
-        EXPECT_LE(boundsOf("image_pan_c").getHeight(), 30);
-        for (const char* id : { "panner", "drawing_pannerdisplay_background2", "viewport_pannerClipping" })
+        EXPECT_LE(boundsOf(SourcesPageIds::panCImage).getHeight(), 30);
+        for (const char* id :
+             { "panner", SourcesPageIds::pannerdisplayBackground2Drawing, SourcesPageIds::pannerClippingViewport })
             EXPECT_EQ(boundsOf(id).getHeight(), 0) << id;
     }
 }
@@ -137,8 +143,9 @@ TEST_F(SourcesPageOnDisplay, CaptionsStandOnLightMetalAndTheModeButtonShowsItsCa
     const auto image = shot("sources-page-strip.png");
     ASSERT_TRUE(image.isValid());
     const auto pixel = [&](int x, int y) { return image.getPixelAt(x, y); };
-    for (const char* id : { "label_sourceX", "label_sourceY", "label_sourceZ", "label_sourcedrywet", "label_sourcespread",
-                            "label_sourceVolume" })
+    for (const char* id :
+         { SourcesPageIds::sourceXLabel, SourcesPageIds::sourceYLabel, SourcesPageIds::sourceZLabel,
+           SourcesPageIds::sourcedrywetLabel, SourcesPageIds::sourcespreadLabel, SourcesPageIds::sourceVolumeLabel })
     {
         const auto box = boundsOf(id);
         ASSERT_FALSE(box.isEmpty()) << id;
@@ -156,12 +163,12 @@ TEST_F(SourcesPageOnDisplay, CaptionsStandOnLightMetalAndTheModeButtonShowsItsCa
         EXPECT_LT(darkest, 60.0f) << id << ": no caption drawn";
     }
 
-    auto* caption = find<KZ::GUILabel>("label_sourceType");
+    auto* caption = find<KZ::GUILabel>(SourcesPageIds::sourceTypeLabel);
     ASSERT_NE(caption, nullptr);
     ASSERT_FALSE(caption->lineLabels.empty());
     EXPECT_EQ(caption->lineLabels.front()->getText(), "Room Related");
-    const auto button = boundsOf("button_sourceType");
-    const auto text = boundsOf("label_sourceType").getIntersection(button);
+    const auto button = boundsOf(SourcesPageIds::sourceTypeButton);
+    const auto text = boundsOf(SourcesPageIds::sourceTypeLabel).getIntersection(button);
     EXPECT_EQ(text.getHeight(), 14);
     EXPECT_GE(text.getWidth(), 90);
     // The caption in the accent colour on a dark window.

@@ -1,11 +1,13 @@
 // The sources view on an editor that holds just the elements it binds, over
 // the real processor and its models.
+#include "plugin/editor/panner/SourcesView.h"
+
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIComboBox.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/PluginEditorBase.h"
-#include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
@@ -39,7 +41,8 @@ struct SourcesTestDescription : KZ::GUIDescription
             place(d, id);
             sliders.push_back(d);
         }
-        for (const char* id : { "button_pannerAutomationMode", "button_sourceAutoParams", "button_selectListener" })
+        for (const char* id : { SourcesPageIds::pannerAutomationModeButton, SourcesPageIds::sourceAutoParamsButton,
+                                SourcesPageIds::selectListenerButton })
         {
             KZ::ButtonDescription d;
             place(d, id);
@@ -47,7 +50,7 @@ struct SourcesTestDescription : KZ::GUIDescription
             buttons.push_back(d);
         }
         KZ::ComboBoxDescription box;
-        place(box, "comboBox_pannerAutomationMode");
+        place(box, SourcesPageIds::pannerAutomationModeComboBox);
         comboBoxes.push_back(box);
     }
 };
@@ -100,7 +103,7 @@ TEST(SourcesView, SlidersShowAndEditTheSelection)
     if (! DisplayTesting::hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
     SourcesViewRig rig;
-    auto& xSlider = rig.slider("slider_sourceX");
+    auto& xSlider = rig.slider(SourcesPageIds::sourceXSlider);
     rig.panner.clearSelection(true);
     xSlider.refreshFromSource();
     EXPECT_EQ(xSlider.getValue(), 0.0f) << "empty selection";
@@ -113,7 +116,7 @@ TEST(SourcesView, SlidersShowAndEditTheSelection)
         rig.slider(id).refreshFromSource();
     const float width = rig.sources.getModel().getRoomWidth();
     EXPECT_NEAR(xSlider.getValue(), 0.0f, 1e-4f) << "two entries: no displacement in the centre";
-    EXPECT_NEAR(rig.slider("slider_sourceelevation").getProportion(), 0.5f, 1e-5f);
+    EXPECT_NEAR(rig.slider(SourcesPageIds::sourceelevationSlider).getProportion(), 0.5f, 1e-5f);
 
     // The user drags X by +10 % of the width: both objects move by that much.
     xSlider.setValue(0.1f * width, false, true);
@@ -121,7 +124,7 @@ TEST(SourcesView, SlidersShowAndEditTheSelection)
     EXPECT_NEAR(rig.x(0, 1), 0.7f, 1e-4f);
 
     // Levels set the same value on the selected source.
-    rig.slider("slider_sourceVolume").setValue(-12.0f, false, true);
+    rig.slider(SourcesPageIds::sourceVolumeSlider).setValue(-12.0f, false, true);
     EXPECT_NEAR(rig.sources.getSourceDisplayValue(0), -12.0f, 1e-3f);
 
     // One object: absolute values.
@@ -164,17 +167,17 @@ TEST(SourcesView, AutomationWriteModeDrivesTheLanesHostParameter)
 
     rig.view->setAutomationMode(true);
     rig.view->setAutomationMode(true); // the same again changes nothing
-    auto* box = dynamic_cast<KZ::GUIComboBox*>(rig.editor->findElement("comboBox_pannerAutomationMode"));
+    auto* box = dynamic_cast<KZ::GUIComboBox*>(rig.editor->findElement(SourcesPageIds::pannerAutomationModeComboBox));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->comboBox.getNumItems(), 1);
     EXPECT_EQ(rig.view->getSelectedLane(), lane);
     EXPECT_TRUE(rig.panner.isSourceFullySelected(0));
 
-    auto& volume = rig.slider("slider_sourceVolume");
+    auto& volume = rig.slider(SourcesPageIds::sourceVolumeSlider);
     EXPECT_EQ(volume.getParameter(), host);
     EXPECT_TRUE(volume.isEnabledState());
-    EXPECT_FALSE(rig.slider("slider_sourceX").isEnabledState());
-    EXPECT_FALSE(rig.slider("slider_sourcedrywet").isEnabledState());
+    EXPECT_FALSE(rig.slider(SourcesPageIds::sourceXSlider).isEnabledState());
+    EXPECT_FALSE(rig.slider(SourcesPageIds::sourcedrywetSlider).isEnabledState());
     EXPECT_TRUE(rig.view->laneContainsSourceParameter(lane, 0, "volume"));
     EXPECT_FALSE(rig.view->laneContainsSourceParameter(lane, 0, "mute"));
 

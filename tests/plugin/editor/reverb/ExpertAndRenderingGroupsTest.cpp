@@ -1,19 +1,20 @@
 // The expert reverb panel (with its spectral reverb-time faders) and the
 // source rendering panel, in the main editor on a real display, over the
 // processor's reverb parameters.
-#include "host/ScreenCapture.h"
 #include "framework/core/AudioParameter.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDrawing.h"
-#include "framework/opengl/OpenGLElement.h"
 #include "framework/gui/GUIGroupComponent.h"
 #include "framework/gui/GUISlider.h"
+#include "framework/opengl/OpenGLElement.h"
+#include "host/ScreenCapture.h"
 #include "plugin/editor/automation/AutomationGroupsDescription.h"
 #include "plugin/editor/frame/MainFrameDescription.h"
 #include "plugin/editor/frame/MainGUIResources.h"
+#include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/output/OutputGroupsDescription.h"
 #include "plugin/editor/panner/SourcesPageDescription.h"
-#include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "plugin/editor/reverb/ReverbTimeDisplay.h"
 #include "plugin/editor/shell/MainFrameActions.h"
@@ -39,7 +40,7 @@ TEST(ReverbTimeScale, CaptionsTheBandsInHertzAndKilohertz)
     const char* captions[] = { "62.5 Hz", "125 Hz", "250 Hz", "500 Hz", "1 kHz", "2 kHz", "4 kHz", "8 kHz", "16 kHz" };
     for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
     {
-        const auto id = "label_freq" + juce::String(b + 1);
+        const auto id = ReverbPageIds::freqLabelStem + juce::String(b + 1);
         const auto found = std::find_if(d.labels.begin(), d.labels.end(), [&](const auto& l) { return l.id == id; });
         ASSERT_NE(found, d.labels.end()) << id;
         EXPECT_EQ(found->lines, std::vector<juce::String> { captions[b] }) << id;
@@ -186,7 +187,7 @@ protected:
     static juce::MouseEvent pressOn(juce::Component& c, bool alt, int clicks = 1)
     {
         const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier | (alt ? juce::ModifierKeys::altModifier : 0));
-        return mouseAt(c, mods, c.getLocalBounds().getCentre().toFloat(), clicks);
+        return PointerTesting::mouseEventOn(c, c.getLocalBounds().getCentre().toFloat(), mods, clicks);
     }
 
     template <typename T>
@@ -235,14 +236,14 @@ protected:
 
 TEST_F(ReverbGroupsOnDisplay, TabsShowOneGroupAtATimeWhileTheReverbPageIsShown)
 {
-    auto& expert = element<KZ::GUIGroupComponent>("group_revExpert");
-    auto& rendering = element<KZ::GUIGroupComponent>("group_sourceRendering");
+    auto& expert = element<KZ::GUIGroupComponent>(ReverbPageIds::revExpertGroup);
+    auto& rendering = element<KZ::GUIGroupComponent>(ReverbPageIds::sourceRenderingGroup);
     EXPECT_TRUE(expert.isVisible()) << "the editor opens on the expert panel";
     EXPECT_FALSE(rendering.isVisible());
-    EXPECT_TRUE(element<KZ::GUIButton>("button_reverb_character_expert").getToggleState());
-    EXPECT_EQ(element<KZ::GUIButton>("button_reverb_character_expert").painterName, "buttonpainter");
+    EXPECT_TRUE(element<KZ::GUIButton>(ReverbPageIds::reverbCharacterExpertButton).getToggleState());
+    EXPECT_EQ(element<KZ::GUIButton>(ReverbPageIds::reverbCharacterExpertButton).painterName, "buttonpainter");
 
-    click(element<KZ::GUIButton>("button_reverb_rendering"), false);
+    click(element<KZ::GUIButton>(ReverbPageIds::reverbRenderingButton), false);
     EXPECT_EQ(ours->getPages().reverbDisplayTab, 2);
     EXPECT_FALSE(expert.isVisible());
     EXPECT_TRUE(rendering.isVisible());
@@ -254,7 +255,7 @@ TEST_F(ReverbGroupsOnDisplay, TabsShowOneGroupAtATimeWhileTheReverbPageIsShown)
     update();
     EXPECT_TRUE(rendering.isVisible());
 
-    click(element<KZ::GUIButton>("button_reverb_character_expert"), false);
+    click(element<KZ::GUIButton>(ReverbPageIds::reverbCharacterExpertButton), false);
     EXPECT_EQ(ours->getPages().reverbDisplayTab, 0);
     EXPECT_TRUE(expert.isVisible());
     EXPECT_FALSE(rendering.isVisible());
@@ -263,7 +264,7 @@ TEST_F(ReverbGroupsOnDisplay, TabsShowOneGroupAtATimeWhileTheReverbPageIsShown)
 TEST_F(ReverbGroupsOnDisplay, ExpertControlsEditTheirParametersAndFollowAutomation)
 {
     // Density: a user edit, a double click, a host change.
-    auto& density = element<KZ::GUISlider>("slider_density");
+    auto& density = element<KZ::GUISlider>(ReverbPageIds::densitySlider);
     processor.forgetStateChanged();
     density.setValue(40.0f, false, true);
     EXPECT_NEAR(plain("Density"), 40.0f, 0.01f);
@@ -283,7 +284,7 @@ TEST_F(ReverbGroupsOnDisplay, ExpertControlsEditTheirParametersAndFollowAutomati
     parameter("Matrix Seed").setValue(7.0f, true, true, true);
     update();
     for (int i = 1; i <= 12; ++i)
-        EXPECT_EQ(element<KZ::GUIButton>("button_matSeed" + juce::String(i)).getToggleState(), i == 7) << i;
+        EXPECT_EQ(element<KZ::GUIButton>(ReverbPageIds::matSeedButton + juce::String(i)).getToggleState(), i == 7) << i;
     click(element<KZ::GUIButton>("button_matSeed3"), false);
     EXPECT_EQ(plain("Matrix Seed"), 3.0f);
     EXPECT_TRUE(element<KZ::GUIButton>("button_matSeed3").getToggleState());
@@ -299,8 +300,9 @@ TEST_F(ReverbGroupsOnDisplay, ExpertControlsEditTheirParametersAndFollowAutomati
     EXPECT_FALSE(automation().canAutomate("Matrix Seed"));
 
     // The two switches.
-    for (const auto& [buttonId, parameterId] : { std::pair { "button_roomModes", "Room Modes" },
-                                                  std::pair { "button_diffuseEarlies", "Diffuse Early Reflections" } })
+    for (const auto& [buttonId, parameterId] :
+         { std::pair { ReverbPageIds::roomModesButton, "Room Modes" },
+           std::pair { ReverbPageIds::diffuseEarliesButton, "Diffuse Early Reflections" } })
     {
         SCOPED_TRACE(buttonId);
         auto& button = element<KZ::GUIButton>(buttonId);
@@ -339,7 +341,8 @@ TEST_F(ReverbGroupsOnDisplay, ReverbTimeFadersSetTheirBandsAndFollowThem)
     parameter("1kHz").setValue(2.41f, true, true, true);
     update();
     for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
-        EXPECT_NEAR(element<KZ::GUISlider>("slider_freq" + juce::String(b + 1)).getValue(), b == 4 ? 2.41f : 1.0f, 1e-3f)
+        EXPECT_NEAR(element<KZ::GUISlider>(ReverbPageIds::freqSliderStem + juce::String(b + 1)).getValue(),
+                    b == 4 ? 2.41f : 1.0f, 1e-3f)
             << b;
     EXPECT_EQ(element<KZ::GUISlider>("slider_freq5").getValueText(), "2.41 s");
 
@@ -356,7 +359,7 @@ TEST_F(ReverbGroupsOnDisplay, ReverbTimeFadersSetTheirBandsAndFollowThem)
     update();
     // Every field with its two decimals, so the row of values lines up.
     for (int b = 0; b < ReverbTimeDisplay::numBands; ++b)
-        EXPECT_EQ(element<KZ::GUISlider>("slider_freq" + juce::String(b + 1)).getValueText(),
+        EXPECT_EQ(element<KZ::GUISlider>(ReverbPageIds::freqSliderStem + juce::String(b + 1)).getValueText(),
                   juce::String(0.4 + 0.5 * (b % 5), 2) + " s")
             << b;
     // The hover help of the 4 kHz fader, at once instead of after its delay.
@@ -379,8 +382,8 @@ TEST_F(ReverbGroupsOnDisplay, AHostAttachedParameterGetsOneGesturePerPress)
         const char* parameter;
         bool alt;
     } presses[] = {
-        { "slider_density", "Density", false },
-        { "button_roomModes", "Room Modes", false },
+        { ReverbPageIds::densitySlider, "Density", false },
+        { ReverbPageIds::roomModesButton, "Room Modes", false },
         { "button_matSeed5", "Matrix Seed", false },
         // The 1 kHz fader's own gesture, also while Alt offers the bands for automation.
         { "slider_freq5", "1kHz", true },
@@ -418,7 +421,7 @@ TEST_F(ReverbGroupsOnDisplay, AHostAttachedParameterGetsOneGesturePerPress)
 
 TEST_F(ReverbGroupsOnDisplay, SourceRenderingKnobsAndDirectDelayEditTheirParameters)
 {
-    click(element<KZ::GUIButton>("button_reverb_rendering"), false);
+    click(element<KZ::GUIButton>(ReverbPageIds::reverbRenderingButton), false);
     const struct
     {
         const char* slider;
@@ -453,7 +456,7 @@ TEST_F(ReverbGroupsOnDisplay, SourceRenderingKnobsAndDirectDelayEditTheirParamet
         EXPECT_FALSE(automation().canAutomate(k.parameter)) << "the Alt-press put it on a lane";
     }
 
-    auto& delay = element<KZ::GUIButton>("button_directdelay");
+    auto& delay = element<KZ::GUIButton>(ReverbPageIds::directdelayButton);
     for (const bool on : { true, false })
     {
         parameter("Direct Delay").setValue(on ? 1.0f : 0.0f, true, true, true);

@@ -1,9 +1,9 @@
 // The reverb page's upper panel on the main editor: every control edits its
 // reverb parameter, shows what automation and the host set, and brackets its
 // edits with host gestures.
-#include "tests/plugin/editor/reverb/ReverbPageFixture.h"
-
 #include "framework/gui/GUITextField.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
+#include "tests/plugin/editor/reverb/ReverbPageFixture.h"
 
 #include <cmath>
 
@@ -20,14 +20,14 @@ struct KnobCase
 };
 
 const KnobCase knobCases[] = {
-    { "slider_roomSizeX", "Width (X)", 0, 25.5f, "25.5 m", 0.1f },
-    { "slider_roomSizeY", "Length (Y)", 1, 10.0f, "10 m", 0.9f },
-    { "slider_roomSizeZ", "Height (Z)", 2, 5.5f, "5.5 m", 0.3f },
-    { "slider_predelay", "Pre Delay", 4, 40.0f, "40 ms", 0.25f },
-    { "slider_wetVol", "Wet Volume", 9, -6.5f, "-6.5 dB", 0.75f },
-    { "slider_drywet", "Dry/Wet Ratio", 6, -100.0f, "-100 %", 0.8f },
-    { "slider_modulationFreq", "Modulation Frequency", 16, 2.5f, "2.5 Hz", 0.6f },
-    { "slider_modulationAmp", "Modulation Amplitude", 17, 40.0f, "40 %", 0.2f },
+    { ReverbPageIds::roomSizeXSlider, "Width (X)", 0, 25.5f, "25.5 m", 0.1f },
+    { ReverbPageIds::roomSizeYSlider, "Length (Y)", 1, 10.0f, "10 m", 0.9f },
+    { ReverbPageIds::roomSizeZSlider, "Height (Z)", 2, 5.5f, "5.5 m", 0.3f },
+    { ReverbPageIds::predelaySlider, "Pre Delay", 4, 40.0f, "40 ms", 0.25f },
+    { ReverbPageIds::wetVolSlider, "Wet Volume", 9, -6.5f, "-6.5 dB", 0.75f },
+    { ReverbPageIds::drywetSlider, "Dry/Wet Ratio", 6, -100.0f, "-100 %", 0.8f },
+    { ReverbPageIds::modulationFreqSlider, "Modulation Frequency", 16, 2.5f, "2.5 Hz", 0.6f },
+    { ReverbPageIds::modulationAmpSlider, "Modulation Amplitude", 17, 40.0f, "40 %", 0.2f },
 };
 } // namespace
 
@@ -63,7 +63,7 @@ TEST_F(ReverbPageOnDisplay, KnobsEditTheirParameterAndFollowHostAutomation)
         EXPECT_FALSE(processor.isStateChangedPending());
     }
     // The dry/wet knob's far left is the ratio 0 in the engine.
-    slider("slider_drywet").setValue(-100.0f, false, true);
+    slider(ReverbPageIds::drywetSlider).setValue(-100.0f, false, true);
     EXPECT_NEAR(reverb().getEngine().getRoomParameter(6), 0.0, 1e-6);
 }
 
@@ -71,7 +71,7 @@ TEST_F(ReverbPageOnDisplay, KnobsEditTheirParameterAndFollowHostAutomation)
 // to its own value.
 TEST_F(ReverbPageOnDisplay, KnobsResetOnDoubleClickAndMapTheirRanges)
 {
-    auto& width = slider("slider_roomSizeX");
+    auto& width = slider(ReverbPageIds::roomSizeXSlider);
     width.setValue(25.5f, false, true);
     EXPECT_NEAR(width.getProportion(), 0.5f, 1e-6f);
     width.setValueFromProportion(0.0f, false, true);
@@ -86,10 +86,14 @@ TEST_F(ReverbPageOnDisplay, KnobsResetOnDoubleClickAndMapTheirRanges)
         float reset;
         const char* text;
     } resets[] = {
-        { "slider_roomSizeX", 0, 13.3f, "13.3 m" }, { "slider_roomSizeY", 1, 17.8f, "17.8 m" },
-        { "slider_roomSizeZ", 2, 8.5f, "8.5 m" },   { "slider_drywet", 6, 0.0f, "0 %" },
-        { "slider_wetVol", 9, 0.0f, "0 dB" },       { "slider_predelay", 4, 0.0f, "0 ms" },
-        { "slider_modulationFreq", 16, 0.7f, "0.7 Hz" }, { "slider_modulationAmp", 17, 0.0f, "0 %" },
+        { ReverbPageIds::roomSizeXSlider, 0, 13.3f, "13.3 m" },
+        { ReverbPageIds::roomSizeYSlider, 1, 17.8f, "17.8 m" },
+        { ReverbPageIds::roomSizeZSlider, 2, 8.5f, "8.5 m" },
+        { ReverbPageIds::drywetSlider, 6, 0.0f, "0 %" },
+        { ReverbPageIds::wetVolSlider, 9, 0.0f, "0 dB" },
+        { ReverbPageIds::predelaySlider, 4, 0.0f, "0 ms" },
+        { ReverbPageIds::modulationFreqSlider, 16, 0.7f, "0.7 Hz" },
+        { ReverbPageIds::modulationAmpSlider, 17, 0.0f, "0 %" },
     };
     for (const auto& r : resets)
     {
@@ -99,7 +103,8 @@ TEST_F(ReverbPageOnDisplay, KnobsResetOnDoubleClickAndMapTheirRanges)
         auto& c = *s.getSliderComponent();
         const auto centre = c.getLocalBounds().getCentre();
         ASSERT_TRUE(c.hitTest(centre.x, centre.y));
-        c.mouseDoubleClick(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat(), 2));
+        c.mouseDoubleClick(
+            PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier, 2));
         settle();
         EXPECT_NEAR(reverb().getParameterValue(r.room), r.reset, 0.01f);
         EXPECT_EQ(s.getValueText(), r.text);
@@ -115,7 +120,7 @@ TEST_F(ReverbPageOnDisplay, PressAndReleaseBracketTheHostGesture)
     automation().automateParameter("Pre Delay");
     automation().automateParameter("Height (Z)");
     listenToHost();
-    auto& preDelay = slider("slider_predelay");
+    auto& preDelay = slider(ReverbPageIds::predelaySlider);
     drag(preDelay, 10);
     EXPECT_EQ(hostLog.begins, 1);
     EXPECT_EQ(hostLog.ends, 1);
@@ -126,21 +131,21 @@ TEST_F(ReverbPageOnDisplay, PressAndReleaseBracketTheHostGesture)
     auto& c = *preDelay.getSliderComponent();
     const auto centre = c.getLocalBounds().getCentre();
     c.hitTest(centre.x, centre.y);
-    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
-    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
-    c.mouseUp(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseDown(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
+    c.mouseDown(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
+    c.mouseUp(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(hostLog.begins, 2);
     EXPECT_EQ(hostLog.ends, 2);
 
     const float height = reverb().getParameterValue(2);
-    drag(slider("slider_roomSizeZ"), 10, true);
+    drag(slider(ReverbPageIds::roomSizeZSlider), 10, true);
     EXPECT_EQ(hostLog.begins, 3);
     EXPECT_EQ(hostLog.ends, 3);
     EXPECT_EQ(reverb().getParameterValue(2), height);
 
     // Switches on a lane: the same bracket around the click.
     automation().automateParameter("Dry On/Off");
-    click(button("button_dry"));
+    click(button(ReverbPageIds::dryButton));
     EXPECT_EQ(hostLog.begins, 4);
     EXPECT_EQ(hostLog.ends, 4);
 }
@@ -153,10 +158,10 @@ TEST_F(ReverbPageOnDisplay, SwitchesToggleTheirParameterButNotOnAnAltClick)
         int room;
         float on;
     } switches[] = {
-        { "button_dry", 7, 1.0f },
-        { "button_wet", 8, 1.0f },
-        { "button_lateReverberation", 20, 1.0f },
-        { "button_modulationOn", 18, 3.0f },
+        { ReverbPageIds::dryButton, 7, 1.0f },
+        { ReverbPageIds::wetButton, 8, 1.0f },
+        { ReverbPageIds::lateReverberationButton, 20, 1.0f },
+        { ReverbPageIds::modulationOnButton, 18, 3.0f },
     };
     for (const auto& k : switches)
     {
@@ -178,7 +183,7 @@ TEST_F(ReverbPageOnDisplay, SwitchesToggleTheirParameterButNotOnAnAltClick)
     // Modulation counts as on only when stored as 3: a preset's 2 shows off.
     reverb().setParameterValue(18, 2.0f);
     settle();
-    EXPECT_FALSE(button("button_modulationOn").getToggleState());
+    EXPECT_FALSE(button(ReverbPageIds::modulationOnButton).getToggleState());
 }
 
 // The density buttons form a radio group through their state; the one that
@@ -189,11 +194,11 @@ TEST_F(ReverbPageOnDisplay, DensityButtonsChooseTheNumberOfDelayLines)
     for (int j = 1; j <= 4; ++j)
     {
         SCOPED_TRACE(j);
-        click(button("button_complexity" + juce::String(j)));
+        click(button(ReverbPageIds::complexityButtonStem + juce::String(j)));
         EXPECT_EQ(reverb().getParameterValue(14), static_cast<float>(j));
         EXPECT_EQ(reverb().getEngine().getRoomParameter(14), lines[j - 1]);
         for (int k = 1; k <= 4; ++k)
-            EXPECT_EQ(button("button_complexity" + juce::String(k)).getToggleState(), k == j) << k;
+            EXPECT_EQ(button(ReverbPageIds::complexityButtonStem + juce::String(k)).getToggleState(), k == j) << k;
     }
     processor.forgetStateChanged();
     click(button("button_complexity4"));
@@ -206,7 +211,7 @@ TEST_F(ReverbPageOnDisplay, DensityButtonsChooseTheNumberOfDelayLines)
 // band at a limit; the knob shows the mean reached.
 TEST_F(ReverbPageOnDisplay, AverageReverbTimeScalesAllBandsWithinTheirLimits)
 {
-    auto& knob = slider("slider_freqall");
+    auto& knob = slider(ReverbPageIds::freqallSlider);
     auto& r = reverb();
     for (int b = 0; b < 9; ++b)
         r.setReverbTimeValue(b, 2.0f);
@@ -256,7 +261,7 @@ TEST_F(ReverbPageOnDisplay, TailEqFadersShiftTheirBandForAllDirections)
     for (int band = 0; band < 9; ++band)
     {
         SCOPED_TRACE(band);
-        auto& fader = slider("slider_mfreq" + juce::String(band + 1));
+        auto& fader = slider(ReverbPageIds::mfreqSliderStem + juce::String(band + 1));
         // All at -10 dB, Front at -2 dB (mean -9): to 0 dB moves the band by 2 dB only.
         for (int d = 0; d < 8; ++d)
             r.setSpatialEQValue(d, band, d == 0 ? -2.0f : -10.0f);
@@ -311,9 +316,9 @@ TEST_F(ReverbPageOnDisplay, APollShowsModelChangesWithoutWritingThemBack)
     processor.forgetStateChanged();
     ours->frameTick();
     EXPECT_FALSE(processor.isStateChangedPending());
-    EXPECT_NEAR(slider("slider_drywet").getValue(), 40.0f, 0.01f);
-    EXPECT_NEAR(slider("slider_predelay").getValue(), 25.0f, 0.01f);
-    EXPECT_NEAR(slider("slider_freqall").getValue(), 3.0f, 0.01f);
+    EXPECT_NEAR(slider(ReverbPageIds::drywetSlider).getValue(), 40.0f, 0.01f);
+    EXPECT_NEAR(slider(ReverbPageIds::predelaySlider).getValue(), 25.0f, 0.01f);
+    EXPECT_NEAR(slider(ReverbPageIds::freqallSlider).getValue(), 3.0f, 0.01f);
     EXPECT_NEAR(slider("slider_mfreq3").getValue(), -7.5f, 1e-4f);
     EXPECT_NEAR(r.getSpatialEQValue(7, 2), -11.0f, 1e-4f);
 }
@@ -330,7 +335,7 @@ TEST_F(ReverbPageOnDisplay, TailEqFieldsShowTheSignOfACut)
     settle();
     for (int band = 0; band < 9; ++band)
     {
-        auto& fader = slider("slider_mfreq" + juce::String(band + 1));
+        auto& fader = slider(ReverbPageIds::mfreqSliderStem + juce::String(band + 1));
         ASSERT_NE(fader.getTextField(), nullptr);
         auto& te = fader.getTextField()->textEditor;
         EXPECT_EQ(te.getText(), "-" + juce::String(12.3 + band, 1) + " dB") << band;
@@ -348,10 +353,10 @@ TEST_F(ReverbPageOnDisplay, ClosingTheEditorMidDragEndsTheHostGesture)
     listenToHost();
     auto* host = automation().findParameter("Pre Delay", "")->getHostParameter();
     ASSERT_NE(host, nullptr);
-    auto& c = *slider("slider_predelay").getSliderComponent();
+    auto& c = *slider(ReverbPageIds::predelaySlider).getSliderComponent();
     const auto centre = c.getLocalBounds().getCentre();
     ASSERT_TRUE(c.hitTest(centre.x, centre.y));
-    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseDown(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     ASSERT_TRUE(host->isInGesture());
     window.reset();
     editor.reset();
@@ -374,7 +379,7 @@ TEST_F(ReverbPageOnDisplay, ASwitchClickReachesTheHostInsideItsGesture)
     auto* host = automation().findParameter("Dry On/Off", "")->getHostParameter();
     ASSERT_NE(host, nullptr);
     host->addListener(&order);
-    click(button("button_dry"));
+    click(button(ReverbPageIds::dryButton));
     host->removeListener(&order);
     ASSERT_FALSE(order.events.empty());
     EXPECT_EQ(order.events.front(), "begin");

@@ -6,10 +6,13 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/frame/MainFrameIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/processor/ReverbManager.h"
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +32,8 @@ protected:
         MainEditorOnDisplay::SetUp();
         if (! opened())
             return;
-        click(button("button_reverbParamWindow"));
-        ASSERT_TRUE(ours->findElement("viewport_reverbParameters")->isVisible());
+        click(button(MainFrameIds::reverbParamWindowButton));
+        ASSERT_TRUE(ours->findElement(ReverbPageIds::reverbParametersViewport)->isVisible());
     }
 
     void TearDown() override
@@ -63,20 +66,11 @@ protected:
         ours->frameTick();
     }
 
-    static juce::MouseEvent mouseAt(juce::Component& c, juce::ModifierKeys mods, juce::Point<float> at, int clicks = 1)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, &c, &c, now, at, now, clicks, false);
-    }
-
     void click(KZ::GUIButton& b, bool alt = false)
     {
         auto& inner = b.getInnerButton();
         const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier | (alt ? juce::ModifierKeys::altModifier : 0));
-        const auto e = mouseAt(inner, mods, inner.getLocalBounds().getCentre().toFloat());
-        inner.mouseDown(e);
-        inner.mouseUp(e.withNewPosition(e.position));
+        PointerTesting::pressAndRelease(inner, mods);
         settle();
         if (alt)
             dismissAutomationAlerts();
@@ -98,15 +92,14 @@ protected:
         const auto centre = c.getLocalBounds().getCentre();
         ASSERT_TRUE(c.hitTest(centre.x, centre.y)) << s.getId();
         const juce::ModifierKeys mods(juce::ModifierKeys::leftButtonModifier | (alt ? juce::ModifierKeys::altModifier : 0));
-        const auto down = mouseAt(c, mods, centre.toFloat());
+        const auto down = PointerTesting::mouseEventOn(c, centre.toFloat(), mods);
         c.mouseDown(down);
         for (int k = 1; k <= std::abs(steps); ++k)
         {
             const auto at = centre.toFloat().translated(0.0f, steps > 0 ? -2.0f * k : 2.0f * k);
-            c.mouseDrag(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f,
-                                         0.0f, 0.0f, &c, &c, down.eventTime, centre.toFloat(), down.eventTime, 1, true));
+            c.mouseDrag(PointerTesting::dragEventOn(c, down, at));
         }
-        c.mouseUp(mouseAt(c, mods, centre.toFloat()));
+        c.mouseUp(PointerTesting::mouseEventOn(c, centre.toFloat(), mods));
         settle();
         if (alt)
             dismissAutomationAlerts();

@@ -2,6 +2,7 @@
 // viewport and its two panels land as the editor's size changes.
 #include "framework/gui/GUIElement.h"
 #include "framework/gui/PluginEditorBase.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/support/DisplayTesting.h"
@@ -65,11 +66,11 @@ TEST(ReverbPageLayout, ViewportAndPanelsFollowTheEditorsSize)
     {
         SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
         rig.editor->setSize(c.width, c.height);
-        EXPECT_EQ(rig.bounds("viewport_reverbParameters"), c.viewport);
-        EXPECT_EQ(rig.bounds("group_reverb_main"), c.main);
-        EXPECT_EQ(rig.bounds("image_RevMetal"), c.main);
-        EXPECT_EQ(rig.bounds("group_reverb_display"), c.display);
-        EXPECT_EQ(rig.bounds("image_RevDisplay"), c.display);
+        EXPECT_EQ(rig.bounds(ReverbPageIds::reverbParametersViewport), c.viewport);
+        EXPECT_EQ(rig.bounds(ReverbPageIds::reverbMainGroup), c.main);
+        EXPECT_EQ(rig.bounds(ReverbPageIds::revMetalImage), c.main);
+        EXPECT_EQ(rig.bounds(ReverbPageIds::reverbDisplayGroup), c.display);
+        EXPECT_EQ(rig.bounds(ReverbPageIds::revDisplayImage), c.display);
     }
 }
 
@@ -93,17 +94,20 @@ TEST(ReverbPageLayout, ControlFamiliesSitOnTheirGrid)
     EXPECT_EQ(part("slider_mfreq1", 0), R(417, 54, 36, 225));
     EXPECT_EQ(part("slider_mfreq9", 0), R(833, 54, 36, 225));
     EXPECT_EQ(part("slider_mfreq9", 1), R(824, 267, 50, 16));
-    EXPECT_EQ(part("slider_freqall", 1), R(294, 218, 60, 16));
-    EXPECT_EQ(part("slider_drywet", 0), R(932, 170, 51, 45));
+    EXPECT_EQ(part(ReverbPageIds::freqallSlider, 1), R(294, 218, 60, 16));
+    EXPECT_EQ(part(ReverbPageIds::drywetSlider, 0), R(932, 170, 51, 45));
     EXPECT_EQ(rig.bounds("button_complexity1"), R(92, 173, 29, 29));
     EXPECT_EQ(rig.bounds("button_complexity2"), R(122, 173, 29, 29));
     EXPECT_EQ(rig.bounds("button_complexity3"), R(92, 203, 29, 29));
     EXPECT_EQ(rig.bounds("button_complexity4"), R(122, 203, 29, 29));
-    EXPECT_EQ(rig.bounds("drawing_linerev2"), R(755, 17, 2, 283));
+    EXPECT_EQ(rig.bounds(ReverbPageIds::linerev2Drawing), R(755, 17, 2, 283));
 
     // Every element sits in the panel the table names.
-    for (const char* id : { "slider_roomSizeX", "button_complexity3", "slider_freqall", "slider_mfreq5", "button_wet" })
-        EXPECT_EQ(rig.editor->findElement(id)->getParentElement(), rig.editor->findElement("group_reverb_main")) << id;
-    EXPECT_EQ(rig.editor->findElement("drawing_linerev4")->getParentElement(),
-              rig.editor->findElement("group_reverb_display"));
+    for (const char* id : { ReverbPageIds::roomSizeXSlider, "button_complexity3", ReverbPageIds::freqallSlider,
+                            "slider_mfreq5", ReverbPageIds::wetButton })
+        EXPECT_EQ(rig.editor->findElement(id)->getParentElement(),
+                  rig.editor->findElement(ReverbPageIds::reverbMainGroup))
+            << id;
+    EXPECT_EQ(rig.editor->findElement(ReverbPageIds::linerev4Drawing)->getParentElement(),
+              rig.editor->findElement(ReverbPageIds::reverbDisplayGroup));
 }

@@ -1,7 +1,7 @@
 // The reverb page drives the sound: a control moved on the page changes the
 // tail the processor renders. And the page as a user sees it.
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "tests/plugin/editor/reverb/ReverbPageFixture.h"
-
 #include "tests/support/OctaveBands.h"
 
 #include <cmath>
@@ -75,9 +75,9 @@ double reverbTimeAt1kHz(const std::vector<float>& x)
 TEST_F(ReverbPageOnDisplay, TheAverageTimeKnobLengthensTheRenderedTail)
 {
     // The wet signal alone, all bands equal.
-    click(button("button_dry"));
+    click(button(ReverbPageIds::dryButton));
     ASSERT_EQ(reverb().getParameterValue(7), 0.0f);
-    auto& knob = slider("slider_freqall");
+    auto& knob = slider(ReverbPageIds::freqallSlider);
     for (int b = 0; b < 9; ++b)
         reverb().setReverbTimeValue(b, 1.0f);
     settle();
@@ -96,7 +96,7 @@ TEST_F(ReverbPageOnDisplay, TheAverageTimeKnobLengthensTheRenderedTail)
 // The 1 kHz tail-EQ fader at the bottom takes the 1 kHz octave down against its neighbours.
 TEST_F(ReverbPageOnDisplay, TheTailEqFaderCutsItsBandInTheRenderedTail)
 {
-    click(button("button_dry"));
+    click(button(ReverbPageIds::dryButton));
     const auto balance = [&] {
         const auto tail = renderImpulse(processor, 1.0);
         const double at1k = OctaveBands::powerBetween(tail.data(), static_cast<int>(tail.size()), sampleRate, 707.0, 1414.0);
@@ -117,7 +117,7 @@ TEST_F(ReverbPageOnDisplay, ThePageDrawsAtTheDefaultAndTheLargestSize)
 {
     // The tour a first editor opens with would lie over the page.
     ours->getHelpOverlays().close();
-    click(button("button_reverb_reverb_eq"));
+    click(button(ReverbPageIds::reverbReverbEqButton));
     reverb().setSpatialEQValue(0, 0, -6.0f);
     reverb().setSpatialEQValue(6, 0, -18.0f);
     for (const bool large : { false, true })
@@ -128,7 +128,8 @@ TEST_F(ReverbPageOnDisplay, ThePageDrawsAtTheDefaultAndTheLargestSize)
         settle();
         const auto inEditor = [&](const char* id) { return ours->findElement(id)->getBoundsInEditor(); };
         // The page's two panels, brought onto the screen when the editor is larger than it.
-        const auto page = inEditor("group_reverb_main").getUnion(inEditor("group_reverb_display")).expanded(12);
+        const auto page =
+            inEditor(ReverbPageIds::reverbMainGroup).getUnion(inEditor(ReverbPageIds::reverbDisplayGroup)).expanded(12);
         const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
         if (! screen.contains(editor->getScreenBounds()))
             window->setTopLeftPosition(-inWindow(page).getX(), -inWindow(page).getY());
@@ -146,7 +147,7 @@ TEST_F(ReverbPageOnDisplay, ThePageDrawsAtTheDefaultAndTheLargestSize)
 
         // The upper panel's ground is painted, and the first fader's cap and
         // the front knob's lit arc stand out from it.
-        const auto main = inEditor("group_reverb_main");
+        const auto main = inEditor(ReverbPageIds::reverbMainGroup);
         const auto ground = at({ main.getX() + 200, main.getY() + 150 });
         EXPECT_GT(ground.getBrightness(), 0.02f);
         const auto fader = inEditor("slider_mfreq1");
@@ -155,7 +156,7 @@ TEST_F(ReverbPageOnDisplay, ThePageDrawsAtTheDefaultAndTheLargestSize)
             capSeen = capSeen || at({ fader.getCentreX(), y }).getFloatBlue() > 0.7f;
         EXPECT_TRUE(capSeen);
         // The ring's leftmost point, at 270 degrees from up around its centre (39, 37).
-        const auto arc = inEditor("slider_eqFront");
+        const auto arc = inEditor(ReverbPageIds::eqFrontSlider);
         const auto lit = at({ arc.getX() + 39 - 35, arc.getY() + 37 });
         EXPECT_GT(lit.getFloatBlue(), 0.6f) << lit.toDisplayString(true) << " " << arc.toString();
     }

@@ -1,22 +1,24 @@
 // The directional equaliser group of the reverb page's lower panel: its tab,
 // the band selection, the overwrite mode and reset, and the nine direction
 // knobs with their limited shifts and host gestures.
-#include "tests/plugin/editor/reverb/ReverbPageFixture.h"
-
 #include "framework/gui/AlignerReference.h"
 #include "framework/gui/GUIDescription.h"
 #include "framework/gui/PluginEditorBase.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/reverb/ReverbPage.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
+#include "tests/plugin/editor/reverb/ReverbPageFixture.h"
 
 namespace
 {
-const char* const knobIds[] = { "slider_eqFront",    "slider_eqBack",     "slider_eqLeftFront",
-                                "slider_eqRightFront", "slider_eqLeftBack", "slider_eqRightBack",
-                                "slider_eqTop",      "slider_eqBottom",   "slider_eqAll" };
+const char* const knobIds[] = { ReverbPageIds::eqFrontSlider,     ReverbPageIds::eqBackSlider,
+                                ReverbPageIds::eqLeftFrontSlider, ReverbPageIds::eqRightFrontSlider,
+                                ReverbPageIds::eqLeftBackSlider,  ReverbPageIds::eqRightBackSlider,
+                                ReverbPageIds::eqTopSlider,       ReverbPageIds::eqBottomSlider,
+                                ReverbPageIds::eqAllSlider };
 
 class PaintedEqEditor;
 
@@ -55,8 +57,8 @@ struct FixedReference : KZ::AlignerReference
 // its tab is chosen and hides again for another tab.
 TEST_F(ReverbPageOnDisplay, TheEqTabShowsTheGroupWithTheFirstBandLit)
 {
-    auto& tab = button("button_reverb_reverb_eq");
-    auto* group = ours->findElement("group_specFaders");
+    auto& tab = button(ReverbPageIds::reverbReverbEqButton);
+    auto* group = ours->findElement(ReverbPageIds::specFadersGroup);
     ASSERT_NE(group, nullptr);
     settle();
     EXPECT_FALSE(group->isVisible());
@@ -66,7 +68,7 @@ TEST_F(ReverbPageOnDisplay, TheEqTabShowsTheGroupWithTheFirstBandLit)
     EXPECT_TRUE(group->isVisible());
     EXPECT_TRUE(tab.getToggleState());
     EXPECT_TRUE(button("button_spcFreq1").getToggleState());
-    EXPECT_FALSE(button("button_spcOverwrite").getToggleState());
+    EXPECT_FALSE(button(ReverbPageIds::spcOverwriteButton).getToggleState());
 
     ours->getPages().reverbDisplayTab = 0;
     settle();
@@ -76,13 +78,13 @@ TEST_F(ReverbPageOnDisplay, TheEqTabShowsTheGroupWithTheFirstBandLit)
 
 TEST_F(ReverbPageOnDisplay, BandButtonsSelectOneBandOrAllButNotOnAnAltClick)
 {
-    click(button("button_reverb_reverb_eq"));
+    click(button(ReverbPageIds::reverbReverbEqButton));
     const auto lit = [&] {
         std::vector<int> on;
         for (int k = 1; k <= 9; ++k)
-            if (button("button_spcFreq" + juce::String(k)).getToggleState())
+            if (button(ReverbPageIds::spcFreqButtonStem + juce::String(k)).getToggleState())
                 on.push_back(k - 1);
-        if (button("button_spcFreqAll").getToggleState())
+        if (button(ReverbPageIds::spcFreqAllButton).getToggleState())
             on.push_back(9);
         return on;
     };
@@ -93,21 +95,21 @@ TEST_F(ReverbPageOnDisplay, BandButtonsSelectOneBandOrAllButNotOnAnAltClick)
     EXPECT_EQ(lit(), std::vector<int> { 4 }) << "the lit button stays lit";
     click(button("button_spcFreq2"), true);
     EXPECT_EQ(reverb().spatialEQBandSelection, 4) << "Alt only asks for automation";
-    click(button("button_spcFreqAll"));
+    click(button(ReverbPageIds::spcFreqAllButton));
     EXPECT_EQ(reverb().spatialEQBandSelection, 9);
     EXPECT_EQ(lit(), std::vector<int> { 9 });
 
     // Every knob then shows a mean over the nine bands of its direction.
     reverb().setSpatialEQValue(2, 3, -9.0f);
     settle();
-    EXPECT_NEAR(slider("slider_eqLeftFront").getValue(), -1.0f, 1e-4f);
-    EXPECT_NEAR(slider("slider_eqAll").getValue(), -9.0f / 72.0f, 1e-4f);
+    EXPECT_NEAR(slider(ReverbPageIds::eqLeftFrontSlider).getValue(), -1.0f, 1e-4f);
+    EXPECT_NEAR(slider(ReverbPageIds::eqAllSlider).getValue(), -9.0f / 72.0f, 1e-4f);
 }
 
 TEST_F(ReverbPageOnDisplay, OverwriteSwitchesAndResetClearsEveryCell)
 {
-    click(button("button_reverb_reverb_eq"));
-    auto& overwrite = button("button_spcOverwrite");
+    click(button(ReverbPageIds::reverbReverbEqButton));
+    auto& overwrite = button(ReverbPageIds::spcOverwriteButton);
     for (const bool on : { true, false })
     {
         SCOPED_TRACE(on);
@@ -118,7 +120,7 @@ TEST_F(ReverbPageOnDisplay, OverwriteSwitchesAndResetClearsEveryCell)
         for (int d = 0; d < 8; ++d)
             for (int b = 0; b < 9; ++b)
                 reverb().setSpatialEQValue(d, b, -static_cast<float>((d + b) % 20));
-        click(button("button_spcReset"));
+        click(button(ReverbPageIds::spcResetButton));
         for (int d = 0; d < 8; ++d)
             for (int b = 0; b < 9; ++b)
                 ASSERT_EQ(reverb().getSpatialEQValue(d, b), 0.0f) << d << ", " << b;
@@ -131,9 +133,9 @@ TEST_F(ReverbPageOnDisplay, OverwriteSwitchesAndResetClearsEveryCell)
 // no band leaves -25 .. 0 dB, relatively or, with overwrite, absolutely.
 TEST_F(ReverbPageOnDisplay, DirectionKnobsShiftTheirCellsWithinTheRange)
 {
-    click(button("button_reverb_reverb_eq"));
+    click(button(ReverbPageIds::reverbReverbEqButton));
     auto& r = reverb();
-    auto& back = slider("slider_eqBack");
+    auto& back = slider(ReverbPageIds::eqBackSlider);
     click(button("button_spcFreq7"));
     back.setValue(-12.0f, false, true);
     EXPECT_NEAR(r.getSpatialEQValue(1, 6), -12.0f, 1e-4f);
@@ -143,7 +145,7 @@ TEST_F(ReverbPageOnDisplay, DirectionKnobsShiftTheirCellsWithinTheRange)
     settle();
     EXPECT_EQ(back.getValueText(), "-25 dB");
 
-    click(button("button_spcFreqAll"));
+    click(button(ReverbPageIds::spcFreqAllButton));
     const auto row = [&](int d) {
         std::vector<float> v;
         for (int b = 0; b < 9; ++b)
@@ -173,7 +175,7 @@ TEST_F(ReverbPageOnDisplay, DirectionKnobsShiftTheirCellsWithinTheRange)
             for (int b = 0; b < 9; ++b)
                 r.setSpatialEQValue(3, b, -20.0f + 15.0f * static_cast<float>(b) / 8.0f);
             const auto before = row(3);
-            auto& knob = slider("slider_eqRightFront");
+            auto& knob = slider(ReverbPageIds::eqRightFrontSlider);
             const float target = r.getSpatialEQValue(3, 9) + step;
             knob.setValue(target, false, true);
             EXPECT_NEAR(knob.getValue(), target, 1e-4f);
@@ -186,7 +188,7 @@ TEST_F(ReverbPageOnDisplay, DirectionKnobsShiftTheirCellsWithinTheRange)
     click(button("button_spcFreq1"));
     for (int d = 0; d < 8; ++d)
         r.setSpatialEQValue(d, 0, d == 6 ? -1.0f : -10.0f);
-    auto& all = slider("slider_eqAll");
+    auto& all = slider(ReverbPageIds::eqAllSlider);
     const float mean = r.getSpatialEQValue(8, 0);
     all.setValue(mean + 5.0f, false, true);
     EXPECT_NEAR(r.getSpatialEQValue(6, 0), 0.0f, 1e-4f);
@@ -198,50 +200,50 @@ TEST_F(ReverbPageOnDisplay, DirectionKnobsShiftTheirCellsWithinTheRange)
 // on the all-directions knob all 72; the release closes the set of its moment.
 TEST_F(ReverbPageOnDisplay, DirectionKnobsOpenTheGesturesOfEveryCoveredCell)
 {
-    click(button("button_reverb_reverb_eq"));
+    click(button(ReverbPageIds::reverbReverbEqButton));
     for (int b = 0; b < 9; ++b)
         automation().automateParameter("Front " + ReverbManager::bandText(b));
     listenToHost();
     click(button("button_spcFreq4"));
-    drag(slider("slider_eqTop"), 2);
+    drag(slider(ReverbPageIds::eqTopSlider), 2);
     EXPECT_EQ(hostLog.begins, 1);
     EXPECT_EQ(hostLog.ends, 1);
 
-    click(button("button_spcFreqAll"));
-    drag(slider("slider_eqTop"), 2);
+    click(button(ReverbPageIds::spcFreqAllButton));
+    drag(slider(ReverbPageIds::eqTopSlider), 2);
     EXPECT_EQ(hostLog.begins, 1 + 9);
     EXPECT_EQ(hostLog.ends, 1 + 9);
-    drag(slider("slider_eqAll"), -2);
+    drag(slider(ReverbPageIds::eqAllSlider), -2);
     EXPECT_EQ(hostLog.begins, 10 + 72);
     EXPECT_EQ(hostLog.ends, 10 + 72);
 
     // A wheel step edits like a drag step but brackets no gesture.
     click(button("button_spcFreq1"));
     const int begins = hostLog.begins;
-    auto& wheeled = *slider("slider_eqBottom").getSliderComponent();
+    auto& wheeled = *slider(ReverbPageIds::eqBottomSlider).getSliderComponent();
     const auto middle = wheeled.getLocalBounds().getCentre();
     ASSERT_TRUE(wheeled.hitTest(middle.x, middle.y));
     const float before = reverb().getSpatialEQValue(7, 0);
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = -1.0f;
-    wheeled.mouseWheelMove(mouseAt(wheeled, {}, middle.toFloat()), wheel);
+    wheeled.mouseWheelMove(PointerTesting::mouseEventOn(wheeled, middle.toFloat(), {}), wheel);
     EXPECT_NE(reverb().getSpatialEQValue(7, 0), before);
     EXPECT_EQ(hostLog.begins, begins);
 
     // The band changes between press and release: the release closes the new band's.
-    auto& c = *slider("slider_eqFront").getSliderComponent();
+    auto& c = *slider(ReverbPageIds::eqFrontSlider).getSliderComponent();
     const auto centre = c.getLocalBounds().getCentre();
     ASSERT_TRUE(c.hitTest(centre.x, centre.y));
     reverb().spatialEQBandSelection = 0;
-    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseDown(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     reverb().spatialEQBandSelection = 1;
     auto* other = automation().findParameter("Front 125Hz", "")->getHostParameter();
     auto* pressed = automation().findParameter("Front 62.5Hz", "")->getHostParameter();
-    c.mouseUp(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseUp(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE(pressed->isInGesture());
     EXPECT_FALSE(other->isInGesture());
     reverb().spatialEQBandSelection = 0;
-    c.mouseUp(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    c.mouseUp(PointerTesting::mouseEventOn(c, centre.toFloat(), juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE(pressed->isInGesture());
 }
 
@@ -266,22 +268,22 @@ TEST(SpatialEqLayout, ButtonsHangFromTheRightAndKnobsScaleWithTheGroup)
     EXPECT_EQ(rule("button_spcFreq1").layout(0, onGroup), R(584, 30, 65, 20));
     EXPECT_EQ(rule("button_spcFreq2").layout(0, onGroup), R(664, 30, 65, 20));
     EXPECT_EQ(rule("button_spcFreq9").layout(0, onGroup), R(584, 170, 65, 20));
-    EXPECT_EQ(rule("button_spcFreqAll").layout(0, onGroup), R(664, 170, 65, 20));
-    EXPECT_EQ(rule("button_spcOverwrite").layout(0, onGroup), R(664, 209, 65, 39));
-    EXPECT_EQ(rule("button_spcReset").layout(0, onGroup), R(584, 209, 65, 39));
+    EXPECT_EQ(rule(ReverbPageIds::spcFreqAllButton).layout(0, onGroup), R(664, 170, 65, 20));
+    EXPECT_EQ(rule(ReverbPageIds::spcOverwriteButton).layout(0, onGroup), R(664, 209, 65, 39));
+    EXPECT_EQ(rule(ReverbPageIds::spcResetButton).layout(0, onGroup), R(584, 209, 65, 39));
 
     // At scale 1 the knobs keep their own sizes; a knob's anchor is its knob.
     FixedReference panel(R(10, 0, 495, 290));
-    FixedReference top(rule("slider_eqTop").layout(0, { &panel }));
-    FixedReference bottom(rule("slider_eqBottom").layout(0, { &top, &panel }));
-    EXPECT_EQ(rule("slider_eqFront").layout(0, { &panel }), R(105, 25, 90, 90));
-    EXPECT_EQ(rule("slider_eqLeftFront").layout(0, { &panel }).getWidth(), 90);
-    const auto allKnob = rule("slider_eqAll").layout(0, { &bottom, &panel });
+    FixedReference top(rule(ReverbPageIds::eqTopSlider).layout(0, { &panel }));
+    FixedReference bottom(rule(ReverbPageIds::eqBottomSlider).layout(0, { &top, &panel }));
+    EXPECT_EQ(rule(ReverbPageIds::eqFrontSlider).layout(0, { &panel }), R(105, 25, 90, 90));
+    EXPECT_EQ(rule(ReverbPageIds::eqLeftFrontSlider).layout(0, { &panel }).getWidth(), 90);
+    const auto allKnob = rule(ReverbPageIds::eqAllSlider).layout(0, { &bottom, &panel });
     EXPECT_EQ(allKnob.getWidth(), 140);
     EXPECT_EQ(allKnob.getHeight(), 140);
-    EXPECT_EQ(rule("slider_eqAll").layout(1, { &bottom, &panel }),
+    EXPECT_EQ(rule(ReverbPageIds::eqAllSlider).layout(1, { &bottom, &panel }),
               R(allKnob.getX() + 40, allKnob.getY() + 100, 54, 16));
-    EXPECT_EQ(rule("slider_eqFront").layout(1, { &panel }), R(105 + 45 - 28, 25 + 45 + 5, 53, 16));
+    EXPECT_EQ(rule(ReverbPageIds::eqFrontSlider).layout(1, { &panel }), R(105 + 45 - 28, 25 + 45 + 5, 53, 16));
 }
 
 // Without OpenGL the group paints itself: the rings show the cells' values.
@@ -298,7 +300,7 @@ TEST(SpatialEqPainted, TheRingsShowTheSelectedBandWithoutOpenGL)
     r.setSpatialEQValue(1, 0, -25.0f);
     editor->pages.reverbDisplayTab = 1;
     editor->frameTick();
-    auto* group = editor->findElement("group_specFaders");
+    auto* group = editor->findElement(ReverbPageIds::specFadersGroup);
     ASSERT_NE(group, nullptr);
     ASSERT_TRUE(group->isVisible());
 
@@ -310,22 +312,23 @@ TEST(SpatialEqPainted, TheRingsShowTheSelectedBandWithoutOpenGL)
         const auto knob = editor->findElement(id)->getBoundsInEditor();
         return shot.getPixelAt(knob.getX() + 39 - 35, knob.getY() + 37);
     };
-    EXPECT_GT(leftmost("slider_eqFront").getFloatBlue(), 0.6f);
-    EXPECT_LT(leftmost("slider_eqBack").getFloatBlue(), 0.35f);
-    EXPECT_EQ(dynamic_cast<KZ::GUISlider*>(editor->findElement("slider_eqBack"))->getValueText(), "-25 dB");
+    EXPECT_GT(leftmost(ReverbPageIds::eqFrontSlider).getFloatBlue(), 0.6f);
+    EXPECT_LT(leftmost(ReverbPageIds::eqBackSlider).getFloatBlue(), 0.35f);
+    EXPECT_EQ(dynamic_cast<KZ::GUISlider*>(editor->findElement(ReverbPageIds::eqBackSlider))->getValueText(), "-25 dB");
 }
 
 // What the host's automation sets shows on the next frame: switches, density,
 // average time, tail-EQ faders and direction knobs alike.
 TEST_F(ReverbPageOnDisplay, EveryOtherControlFollowsHostAutomation)
 {
-    click(button("button_reverb_reverb_eq"));
+    click(button(ReverbPageIds::reverbReverbEqButton));
     const auto hostOf = [&](const char* id) {
         automation().automateParameter(id);
         auto* p = automation().findParameter(id, "");
         return p != nullptr ? p->getHostParameter() : nullptr;
     };
-    for (const auto& [id, control] : { std::pair { "Wet On/Off", "button_wet" }, { "Late Reverberation", "button_lateReverberation" } })
+    for (const auto& [id, control] : { std::pair { "Wet On/Off", ReverbPageIds::wetButton },
+                                       { "Late Reverberation", ReverbPageIds::lateReverberationButton } })
     {
         SCOPED_TRACE(id);
         auto* host = hostOf(id);
@@ -348,13 +351,13 @@ TEST_F(ReverbPageOnDisplay, EveryOtherControlFollowsHostAutomation)
     ASSERT_NE(band, nullptr);
     band->setValueNotifyingHost(0.9f);
     settle();
-    EXPECT_NEAR(slider("slider_freqall").getValue(), reverb().getReverbTimeValue(9), 1e-3f);
+    EXPECT_NEAR(slider(ReverbPageIds::freqallSlider).getValue(), reverb().getReverbTimeValue(9), 1e-3f);
 
     auto* cell = hostOf("Back Right 4kHz");
     ASSERT_NE(cell, nullptr);
     cell->setValueNotifyingHost(0.2f); // -20 dB
     click(button("button_spcFreq7"));
-    EXPECT_NEAR(slider("slider_eqRightBack").getValue(), -20.0f, 1e-3f);
+    EXPECT_NEAR(slider(ReverbPageIds::eqRightBackSlider).getValue(), -20.0f, 1e-3f);
     EXPECT_NEAR(slider("slider_mfreq7").getValue(), -20.0f / 8.0f, 1e-3f);
-    EXPECT_NEAR(slider("slider_eqAll").getValue(), -20.0f / 8.0f, 1e-3f);
+    EXPECT_NEAR(slider(ReverbPageIds::eqAllSlider).getValue(), -20.0f / 8.0f, 1e-3f);
 }

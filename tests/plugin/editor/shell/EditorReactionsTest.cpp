@@ -3,6 +3,10 @@
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUISlider.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/frame/MainFrameIds.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
+#include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/panner/PannerBackground.h"
 #include "plugin/editor/shell/MainFrameActions.h"
 #include "plugin/editor/shell/PluginEditor.h"
@@ -36,8 +40,8 @@ struct EditorRig
     }
     void showReverbPage()
     {
-        ours->findElement("viewport_sourcesPanning")->setVisible(false, 0);
-        ours->findElement("viewport_reverbParameters")->setVisible(true, 0);
+        ours->findElement(SourcesPageIds::sourcesPanningViewport)->setVisible(false, 0);
+        ours->findElement(ReverbPageIds::reverbParametersViewport)->setVisible(true, 0);
     }
 
     PluginProcessor processor;
@@ -61,20 +65,20 @@ TEST(EditorReactions, ClassicModeLeavesTheSourcesPageOnlyWhenItIsShown)
         SCOPED_TRACE(c.startOnReverbPage);
         EditorRig rig;
         ASSERT_NE(rig.ours, nullptr);
-        ASSERT_TRUE(rig.shown("viewport_sourcesPanning"));
+        ASSERT_TRUE(rig.shown(SourcesPageIds::sourcesPanningViewport));
         if (c.startOnReverbPage)
             rig.showReverbPage();
-        auto* pageButton = rig.ours->findElement("button_sourceHandlingWindow");
+        auto* pageButton = rig.ours->findElement(MainFrameIds::sourceHandlingWindowButton);
         ASSERT_NE(pageButton, nullptr);
         auto& inner = *pageButton->getComponents().front();
         rig.processor.setMode(true);
-        EXPECT_FALSE(rig.shown("viewport_sourcesPanning"));
-        EXPECT_TRUE(rig.shown("viewport_reverbParameters"));
+        EXPECT_FALSE(rig.shown(SourcesPageIds::sourcesPanningViewport));
+        EXPECT_TRUE(rig.shown(ReverbPageIds::reverbParametersViewport));
         EXPECT_NEAR(inner.getAlpha(), 0.5f, 0.01f);
         rig.processor.setMode(false);
         EXPECT_FLOAT_EQ(inner.getAlpha(), 1.0f);
-        EXPECT_FALSE(rig.shown("viewport_sourcesPanning"));
-        EXPECT_TRUE(rig.shown("viewport_reverbParameters"));
+        EXPECT_FALSE(rig.shown(SourcesPageIds::sourcesPanningViewport));
+        EXPECT_TRUE(rig.shown(ReverbPageIds::reverbParametersViewport));
     }
 }
 
@@ -86,8 +90,10 @@ TEST(EditorReactions, TheModeSeparatorLinesShowOnlyOnTheReverbPageAndFollowTheMo
         GTEST_SKIP() << "no display (run under Xvfb)";
     EditorRig rig;
     ASSERT_NE(rig.ours, nullptr);
-    ASSERT_NE(rig.ours->findElement("drawing_linerev3"), nullptr);
-    const auto lines = [&] { return std::make_pair(rig.shown("drawing_linerev3"), rig.shown("drawing_linerev3c")); };
+    ASSERT_NE(rig.ours->findElement(ReverbPageIds::linerev3Drawing), nullptr);
+    const auto lines = [&] {
+        return std::make_pair(rig.shown(ReverbPageIds::linerev3Drawing), rig.shown(ReverbPageIds::linerev3cDrawing));
+    };
     EXPECT_EQ(lines(), std::make_pair(false, false));
     rig.ours->onModeChanged(false);
     EXPECT_EQ(lines(), std::make_pair(false, false));
@@ -115,8 +121,8 @@ TEST(EditorReactions, AStateRestoreKeepsTheShownPage)
         rig.processor.getStateInformation(state);
         rig.processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-        EXPECT_EQ(rig.shown("viewport_sourcesPanning"), ! reverbPage);
-        EXPECT_EQ(rig.shown("viewport_reverbParameters"), reverbPage);
+        EXPECT_EQ(rig.shown(SourcesPageIds::sourcesPanningViewport), ! reverbPage);
+        EXPECT_EQ(rig.shown(ReverbPageIds::reverbParametersViewport), reverbPage);
     }
 }
 
@@ -137,8 +143,8 @@ TEST(EditorReactions, SelectionAndLinkEventsLeaveThePagesAlone)
     mpegh.connectedChanged(true);
     mpegh.connectedChanged(false);
     mpegh.registeredChanged(false);
-    EXPECT_TRUE(rig.shown("viewport_sourcesPanning"));
-    EXPECT_FALSE(rig.shown("viewport_reverbParameters"));
+    EXPECT_TRUE(rig.shown(SourcesPageIds::sourcesPanningViewport));
+    EXPECT_FALSE(rig.shown(ReverbPageIds::reverbParametersViewport));
 }
 
 // The meter page's instance name shows only while the link is up and the
@@ -152,7 +158,7 @@ TEST(EditorReactions, TheLinkShowsTheInstanceNameAndLocksTheLayoutControls)
     ASSERT_NE(rig.ours, nullptr);
     // The meter group's instance-name frame and the routing group's load button.
     auto* frame = rig.ours->findElement("textField_InstanceName_1");
-    auto* load = dynamic_cast<KZ::GUIButton*>(rig.ours->findElement("button_speakersetup_load"));
+    auto* load = dynamic_cast<KZ::GUIButton*>(rig.ours->findElement(OutputGroupIds::speakersetupLoadButton));
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(load, nullptr);
     auto& inner = *load->getComponents().front();
@@ -262,13 +268,13 @@ TEST_F(ShellOnDisplay, PageSwitchesKeepTheAutomationModeAndDropTheMapSpeakers)
         return;
     ours->sourcesView->setAutomationMode(true);
     settle();
-    clickOn("button_reverbParamWindow");
-    ASSERT_TRUE(shown("viewport_reverbParameters"));
-    clickOn("button_sourceHandlingWindow");
-    ASSERT_TRUE(shown("viewport_sourcesPanning"));
-    EXPECT_FALSE(shown("button_selectListener"));
-    EXPECT_TRUE(shown("button_sourceAutoParams"));
-    EXPECT_TRUE(shown("comboBox_pannerAutomationMode"));
+    clickOn(MainFrameIds::reverbParamWindowButton);
+    ASSERT_TRUE(shown(ReverbPageIds::reverbParametersViewport));
+    clickOn(MainFrameIds::sourceHandlingWindowButton);
+    ASSERT_TRUE(shown(SourcesPageIds::sourcesPanningViewport));
+    EXPECT_FALSE(shown(SourcesPageIds::selectListenerButton));
+    EXPECT_TRUE(shown(SourcesPageIds::sourceAutoParamsButton));
+    EXPECT_TRUE(shown(SourcesPageIds::pannerAutomationModeComboBox));
     ours->sourcesView->setAutomationMode(false);
     settle();
 
@@ -276,8 +282,8 @@ TEST_F(ShellOnDisplay, PageSwitchesKeepTheAutomationModeAndDropTheMapSpeakers)
     ours->panner->speakersVisible = true;
     ours->panner->getBackground().buildClippingView(true);
     ASSERT_GT(ours->panner->getBackground().getNumSpeakerIcons(), 0);
-    clickOn("button_reverbParamWindow");
-    ASSERT_TRUE(shown("viewport_reverbParameters"));
+    clickOn(MainFrameIds::reverbParamWindowButton);
+    ASSERT_TRUE(shown(ReverbPageIds::reverbParametersViewport));
     EXPECT_FALSE(ours->panner->speakersVisible);
     EXPECT_EQ(ours->panner->getBackground().getNumSpeakerIcons(), 0);
 }
@@ -310,8 +316,8 @@ TEST_F(ShellOnDisplay, InAutomationModeTheListenerKnobsShowItsOrientation)
     settle();
     ours->sourcesView->setAutomationMode(true);
     settle();
-    auto* azimuth = find<KZ::GUISlider>("slider_listenerAzi");
-    auto* elevation = find<KZ::GUISlider>("slider_listenerEle");
+    auto* azimuth = find<KZ::GUISlider>(SourcesPageIds::listenerAziSlider);
+    auto* elevation = find<KZ::GUISlider>(SourcesPageIds::listenerEleSlider);
     ASSERT_TRUE(azimuth != nullptr && elevation != nullptr);
     EXPECT_NEAR(azimuth->getValue(), 45.0f, 0.01f);
     EXPECT_NEAR(elevation->getValue(), -20.0f, 0.01f);

@@ -1,24 +1,32 @@
 // Both editors as a DAW treats them: opened and closed, resized across their
 // whole range, every page, tab and dialog drawn, while an audio thread of the
 // test's own runs the processor's blocks.
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "host/ScreenCapture.h"
 #include "plugin/editor/automation/AutomationLaneSetup.h"
 #include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/automation/AutomationValueDialog.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
+#include "plugin/editor/frame/MainFrameIds.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
+#include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/sources/SourceDeleteDialog.h"
 #include "plugin/editor/sources/SourceSetupDialog.h"
 #include "plugin/editor/sources/SourcesSetup.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourcesManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "send/editor/PluginEditor.h"
-#include "tests/send/SendTestSupport.h"
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
+#include "tests/send/SendTestSupport.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -79,17 +87,7 @@ void settle(int ms = 20)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
 }
 
-void press(KZ::GUIButton& button)
-{
-    auto& inner = button.getInnerButton();
-    const auto centre = inner.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), centre,
-                             juce::ModifierKeys::leftButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &inner, &inner, now,
-                             centre, now, 1, false);
-    inner.mouseDown(e);
-    inner.mouseUp(e);
-}
+void press(KZ::GUIButton& button) { PointerTesting::pressAndRelease(button.getInnerButton()); }
 
 // The share of pixels of `shot` that are not its most common colour.
 double shareOffTheGround(const juce::Image& shot)
@@ -278,12 +276,12 @@ TEST_F(MainEditorUnderLoad, ResizesAcrossTheWholeRangeWhileItDraws)
         EXPECT_LT(area.getHeight() * zoom, h + zoom);
         const int lw = area.getWidth(), lh = area.getHeight();
         using R = juce::Rectangle<int>;
-        EXPECT_EQ(boundsOf("group_main"), R(0, 0, lw, lh));
-        EXPECT_EQ(boundsOf("image_cornerTopLeft"), R(0, 0, 36, 36));
-        EXPECT_EQ(boundsOf("image_cornerBottomRight"), R(lw - 36, lh - 36, 36, 36));
-        EXPECT_EQ(boundsOf("image_resize"), R(lw - 18, lh - 18, 12, 12));
-        EXPECT_EQ(boundsOf("image_backTexture"), R(36, 36, lw - 72, lh - 72));
-        EXPECT_EQ(boundsOf("viewport_sourcesPanning"), R(0, 100, lw, lh - 100));
+        EXPECT_EQ(boundsOf(MainFrameIds::mainGroup), R(0, 0, lw, lh));
+        EXPECT_EQ(boundsOf(KZ::DescriptionBuilding::FramedGroundIds::cornerTopLeft), R(0, 0, 36, 36));
+        EXPECT_EQ(boundsOf(KZ::DescriptionBuilding::FramedGroundIds::cornerBottomRight), R(lw - 36, lh - 36, 36, 36));
+        EXPECT_EQ(boundsOf(MainFrameIds::resizeImage), R(lw - 18, lh - 18, 12, 12));
+        EXPECT_EQ(boundsOf(KZ::DescriptionBuilding::FramedGroundIds::centre), R(36, 36, lw - 72, lh - 72));
+        EXPECT_EQ(boundsOf(SourcesPageIds::sourcesPanningViewport), R(0, 100, lw, lh - 100));
         ASSERT_EQ(view->glErrors.load(), 0);
     }
     ASSERT_TRUE(drawn());
@@ -306,8 +304,9 @@ struct Shot
 TEST_F(MainEditorUnderLoad, EveryPageTabAndDialogDrawsAtBothSizes)
 {
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
-    const char* const tabs[] = { "button_reverb_character_expert", "button_reverb_reverb_eq", "button_reverb_rendering",
-                                 "button_reverb_snapshots",        "button_reverb_automation", "button_reverb_routing" };
+    const char* const tabs[] = { ReverbPageIds::reverbCharacterExpertButton, ReverbPageIds::reverbReverbEqButton,
+                                 ReverbPageIds::reverbRenderingButton,       AutomationGroupIds::reverbSnapshotsButton,
+                                 AutomationGroupIds::reverbAutomationButton, OutputGroupIds::reverbRoutingButton };
 
     // What the dialogs show: three sources, two of them selected, and lanes.
     auto& sources = processor.getSourcesManager();
@@ -350,23 +349,23 @@ TEST_F(MainEditorUnderLoad, EveryPageTabAndDialogDrawsAtBothSizes)
         { "lane-setup", AutomationLaneSetup::windowId, [&] { ours->automationMenu->showLaneSetup(lane); } },
         { "automation-value", AutomationValueDialog::windowId,
           [&] { EXPECT_TRUE(ours->automationMenu->showValueDialog(lane)); } },
-        { "about", AboutWindow::dialogId, [&] { press(*find<KZ::GUIButton>("button_aboutWindow")); } },
-        { "classic-mode", "dialogWindow_auxmodeon", [&] { ours->getClassicModeDialog().show(true); } },
-        { "alert-error", "dialog_error",
+        { "about", AboutWindow::dialogId, [&] { press(*find<KZ::GUIButton>(MainFrameIds::aboutWindowButton)); } },
+        { "classic-mode", WidgetIds::auxmodeonWindow, [&] { ours->getClassicModeDialog().show(true); } },
+        { "alert-error", WidgetIds::errorDialog,
           [&] {
               processor.postWarning("reliability", { "a warning the test raised" });
               ours->getErrorPopup().show();
           } },
         { "alert-max-sources", SourcesSetup::maxObjectsId, [&] { pages.sourcesSetup->showMaxObjectsDialog(); } },
-        { "alert-no-preset-folder", "dialogWindow_nopresetfile",
+        { "alert-no-preset-folder", WidgetIds::nopresetfileWindow,
           [&] {
-              auto& button = find<KZ::GUIButton>("button_preset")->getInnerButton();
+              auto& button = find<KZ::GUIButton>(MainFrameIds::presetButton)->getInnerButton();
               button.buttonClicked(&button);
           } },
         // A parameter of its own at each size: the second request finds it automated.
-        { "alert-automated", "dialogWindow_automated",
+        { "alert-automated", AutomationGroupIds::automatedWindow,
           [&] { ours->automationMenu->requestParameterAutomation(automatedParameter, false); } },
-        { "alert-not-automatable", "dialogWindow_notautomatable",
+        { "alert-not-automatable", AutomationGroupIds::notautomatableWindow,
           [&] { ours->automationMenu->requestParameterAutomation(automatedParameter, false); } },
     };
 
@@ -388,16 +387,17 @@ TEST_F(MainEditorUnderLoad, EveryPageTabAndDialogDrawsAtBothSizes)
             shots.push_back({ name, TestHost::captureScreenArea(shown) });
         };
 
-        press(*find<KZ::GUIButton>("button_sourceHandlingWindow"));
+        press(*find<KZ::GUIButton>(MainFrameIds::sourceHandlingWindowButton));
         settle();
-        ASSERT_TRUE(ours->findElement("viewport_sourcesPanning")->isVisible());
+        ASSERT_TRUE(ours->findElement(SourcesPageIds::sourcesPanningViewport)->isVisible());
         shootEditor("page-sources");
 
-        press(*find<KZ::GUIButton>("button_reverbParamWindow"));
+        press(*find<KZ::GUIButton>(MainFrameIds::reverbParamWindowButton));
         settle();
-        ASSERT_TRUE(ours->findElement("viewport_reverbParameters")->isVisible());
+        ASSERT_TRUE(ours->findElement(ReverbPageIds::reverbParametersViewport)->isVisible());
         // At the largest size the page's panels are brought onto the screen.
-        const auto page = boundsOf("group_reverb_main").getUnion(boundsOf("group_reverb_display")).expanded(12);
+        const auto page =
+            boundsOf(ReverbPageIds::reverbMainGroup).getUnion(boundsOf(ReverbPageIds::reverbDisplayGroup)).expanded(12);
         if (! screen.contains(editor->getScreenBounds()))
             window->setTopLeftPosition(-inWindow(page).getX(), -inWindow(page).getY());
         for (const char* tab : tabs)
@@ -413,7 +413,7 @@ TEST_F(MainEditorUnderLoad, EveryPageTabAndDialogDrawsAtBothSizes)
                 EXPECT_EQ(find<KZ::GUIButton>(other)->getToggleState(), other == tab) << other;
         }
         window->setTopLeftPosition(0, 0);
-        press(*find<KZ::GUIButton>("button_sourceHandlingWindow"));
+        press(*find<KZ::GUIButton>(MainFrameIds::sourceHandlingWindowButton));
         settle();
 
         for (const auto& d : dialogs)

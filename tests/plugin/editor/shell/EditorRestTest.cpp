@@ -8,9 +8,11 @@
 #include "host/ScreenCapture.h"
 #include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "send/editor/PluginEditor.h"
+#include "send/editor/SendEditorIds.h"
 #include "tests/send/SendTestSupport.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -118,7 +120,7 @@ struct MainEditor : OpenedEditor
         editor.reset();
         processor.releaseResources();
     }
-    const char* knobId() const override { return "slider_sourceX"; }
+    const char* knobId() const override { return SourcesPageIds::sourceXSlider; }
     void play(float amplitude) override
     {
         juce::AudioBuffer<float> block(2, 512);
@@ -140,7 +142,7 @@ struct SendEditor : OpenedEditor
         window.reset();
         editor.reset();
     }
-    const char* knobId() const override { return "slider_gain"; }
+    const char* knobId() const override { return SendEditorIds::gainSlider; }
     void play(float amplitude) override
     {
         juce::AudioBuffer<float> block(2, 480);
@@ -241,7 +243,7 @@ TEST(MainEditorTour, RepaintingTheTourStartsNoFrame)
         GTEST_SKIP() << "no display (run under Xvfb)";
     MainEditor e(true);
     ASSERT_TRUE(e.view != nullptr && e.view->isShown());
-    auto* tour = e.ours->findElement("viewport_srcOver");
+    auto* tour = e.ours->findElement(WidgetIds::srcOverViewport);
     ASSERT_NE(tour, nullptr) << "the tour shows on a first start";
     ASSERT_FALSE(tour->getComponents().empty());
     ASSERT_TRUE(DisplayTesting::settle(*e.view, 20000, 500));

@@ -1,17 +1,23 @@
 // The main plug-in's editor, made by its processor as a host would, on a real
 // display with an OpenGL 3.2 core context (Xvfb and Mesa here).
-#include "host/ScreenCapture.h"
+#include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
 #include "framework/opengl/OpenGLMultiImage.h"
+#include "host/ScreenCapture.h"
+#include "plugin/editor/frame/MainFrameIds.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/frame/PageElementIds.h"
+#include "plugin/editor/frame/ReverbPageIds.h"
 #include "plugin/editor/shell/PluginEditor.h"
 #include "plugin/editor/widgets/HelpOverlayLayout.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "tests/plugin/editor/MainEditorOnDisplay.h"
 #include "tests/support/DisplayTesting.h"
+#include "tests/support/PointerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -71,16 +77,7 @@ TEST(MainEditor, OpensRendersAndCloses50TimesWhileTheProcessorStays)
 namespace
 {
 // A click in the middle of the button, as the mouse would give it.
-void clickButton(KZ::GUIButton& button)
-{
-    auto& inner = *button.getComponents().front();
-    const auto centre = inner.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent down(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 0.0f, 0.0f, 0.0f, 0.0f,
-                                0.0f, &inner, &inner, now, centre, now, 1, false);
-    inner.mouseDown(down);
-    inner.mouseUp(down);
-}
+void clickButton(KZ::GUIButton& button) { PointerTesting::pressAndRelease(*button.getComponents().front(), {}); }
 
 } // namespace
 
@@ -96,15 +93,15 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
         const char* id;
         R small, large;
     } expected[] = {
-        { "group_main", { 0, 0, 1115, 807 }, { 0, 0, 3800, 2055 } },
-        { "image_resize", { 1097, 789, 12, 12 }, { 3782, 2037, 12, 12 } },
-        { "image_cornerTopLeft", { 0, 0, 36, 36 }, { 0, 0, 36, 36 } },
-        { "image_cornerBottomRight", { 1079, 771, 36, 36 }, { 3764, 2019, 36, 36 } },
-        { "image_backTexture", { 36, 36, 1043, 735 }, { 36, 36, 3728, 1983 } },
-        { "group_main_buttons", { 266, 50, 699, 42 }, { 1608, 50, 699, 42 } },
-        { "image_presetdisplay", { 492, 50, 286, 42 }, { 1834, 50, 286, 42 } },
-        { "viewport_sourcesPanning", { 0, 100, 1115, 707 }, { 0, 100, 3800, 1955 } },
-        { "viewport_reverbParameters", { 36, 100, 1043, 707 }, { 1378, 100, 1043, 1955 } },
+        { MainFrameIds::mainGroup, { 0, 0, 1115, 807 }, { 0, 0, 3800, 2055 } },
+        { MainFrameIds::resizeImage, { 1097, 789, 12, 12 }, { 3782, 2037, 12, 12 } },
+        { KZ::DescriptionBuilding::FramedGroundIds::cornerTopLeft, { 0, 0, 36, 36 }, { 0, 0, 36, 36 } },
+        { KZ::DescriptionBuilding::FramedGroundIds::cornerBottomRight, { 1079, 771, 36, 36 }, { 3764, 2019, 36, 36 } },
+        { KZ::DescriptionBuilding::FramedGroundIds::centre, { 36, 36, 1043, 735 }, { 36, 36, 3728, 1983 } },
+        { MainFrameIds::mainButtonsGroup, { 266, 50, 699, 42 }, { 1608, 50, 699, 42 } },
+        { MainFrameIds::presetdisplayImage, { 492, 50, 286, 42 }, { 1834, 50, 286, 42 } },
+        { SourcesPageIds::sourcesPanningViewport, { 0, 100, 1115, 707 }, { 0, 100, 3800, 1955 } },
+        { ReverbPageIds::reverbParametersViewport, { 36, 100, 1043, 707 }, { 1378, 100, 1043, 1955 } },
     };
     for (const auto& size : layoutSizes)
     {
@@ -123,7 +120,7 @@ TEST_F(MainEditorOnDisplay, TheFrameLaysOutAtTheSmallestAndTheLargestSize)
     // At one pixel wider than the default the bar keeps x 266.
     editor->setSize(1116, 807);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-    EXPECT_EQ(boundsOf("group_main_buttons").getX(), 266);
+    EXPECT_EQ(boundsOf(MainFrameIds::mainButtonsGroup).getX(), 266);
 }
 
 // Every pixel of the resize grip that is drawn takes the mouse as the
@@ -144,7 +141,7 @@ TEST_F(MainEditorOnDisplay, TheWholeResizeGripTakesADrag)
         EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-resize-grip-" + juce::String(size.x) + ".png"));
 
         // The grip's strokes: pixels of the picture's area much brighter than the frame's ground.
-        const auto grip = inWindow(boundsOf("image_resize"));
+        const auto grip = inWindow(boundsOf(MainFrameIds::resizeImage));
         const auto ground = shot.getPixelAt(grip.getX() - 4, grip.getY() - 4).getBrightness();
         DisplayTesting::PeerMouse mouse(*editor);
         juce::Point<float> sum;
@@ -175,8 +172,10 @@ TEST_F(MainEditorOnDisplay, TheWholeResizeGripTakesADrag)
 TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
 {
     ours->getHelpOverlays().close();
-    const char* ids[] = { "group_main_buttons", "button_aboutWindow", "viewport_sourcesMetal", "panner",
-                          "slider_sourceVolume", "button_pannerView_top", "viewport_reverbParameters", "image_resize" };
+    const char* ids[] = { MainFrameIds::mainButtonsGroup,          MainFrameIds::aboutWindowButton,
+                          SourcesPageIds::sourcesMetalViewport,    "panner",
+                          SourcesPageIds::sourceVolumeSlider,      SourcesPageIds::pannerViewTopButton,
+                          ReverbPageIds::reverbParametersViewport, MainFrameIds::resizeImage };
     const auto page = [&](const char* button) {
         clickButton(*dynamic_cast<KZ::GUIButton*>(ours->findElement(button)));
         ours->frameTick();
@@ -218,11 +217,11 @@ TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
             EXPECT_NEAR(shown.getX(), plain[id].getX() * zoom, 1.0f) << id;
         }
         // The resize corner grows with the grip it holds.
-        EXPECT_TRUE(ours->getResizeCorner()->getBounds().contains(inWindow(boundsOf("image_resize"))));
+        EXPECT_TRUE(ours->getResizeCorner()->getBounds().contains(inWindow(boundsOf(MainFrameIds::resizeImage))));
 
         for (const bool reverb : { false, true })
         {
-            page(reverb ? "button_reverbParamWindow" : "button_sourceHandlingWindow");
+            page(reverb ? MainFrameIds::reverbParamWindowButton : MainFrameIds::sourceHandlingWindowButton);
             ASSERT_TRUE(DisplayTesting::settle(*view, 30000));
             const auto shot = TestHost::captureScreenArea(editor->getScreenBounds());
             ASSERT_TRUE(shot.isValid());
@@ -230,7 +229,7 @@ TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
             EXPECT_TRUE(DisplayTesting::saveArtifact(shot, juce::String("main-editor-") + (reverb ? "reverb-" : "sources-")
                                                                + juce::String(size.x) + "x" + juce::String(size.y) + ".png"));
             // No row of the wordmark's box is an accent rule from side to side.
-            const auto mark = inWindow(boundsOf("button_aboutWindow"));
+            const auto mark = inWindow(boundsOf(MainFrameIds::aboutWindowButton));
             for (int y = mark.getY(); y < mark.getBottom(); ++y)
             {
                 int lit = 0;
@@ -239,7 +238,7 @@ TEST_F(MainEditorOnDisplay, ALargerWindowShowsTheEditorLargerAndSharp)
                 EXPECT_LT(lit, mark.getWidth() * 3 / 4) << "row " << y - mark.getY();
             }
         }
-        page("button_sourceHandlingWindow");
+        page(MainFrameIds::sourceHandlingWindowButton);
 
         // Pictures from their full-size copies and texts packed for this scale once it is above 1.
         const KZ::ScopedRenderLock lock(view->getRenderLock());
@@ -288,7 +287,7 @@ TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
         while (tour.getPage() > 1)
         {
             const int at = tour.getPage();
-            mouse.click(inWindow(boundsOf("button_overBack")).getCentre().toFloat());
+            mouse.click(inWindow(boundsOf(WidgetIds::overBackButton)).getCentre().toFloat());
             ASSERT_EQ(tour.getPage(), at - 1);
         }
         const auto area = ours->getLayoutArea();
@@ -296,7 +295,7 @@ TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
         {
             SCOPED_TRACE(page);
             if (page > 1)
-                mouse.click(inWindow(boundsOf("button_overFwd")).getCentre().toFloat());
+                mouse.click(inWindow(boundsOf(WidgetIds::overFwdButton)).getCentre().toFloat());
             ASSERT_EQ(tour.getPage(), page);
             ours->frameTick();
             const auto window = tour.getWindow();
@@ -332,7 +331,9 @@ TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
             EXPECT_TRUE(DisplayTesting::saveArtifact(shot, "main-tour-" + juce::String(size.x) + "x" + juce::String(size.y)
                                                                + "-" + juce::String(page) + ".png"));
             // Dark around the window and the box, the editor's own light inside the window.
-            const auto buttons = inWindow(boundsOf("button_overBack").getUnion(boundsOf("button_overClose"))).expanded(4);
+            const auto buttons =
+                inWindow(boundsOf(WidgetIds::overBackButton).getUnion(boundsOf(WidgetIds::overCloseButton)))
+                    .expanded(4);
             const auto shaded = brightness(shot, inWindow(area.withTrimmedTop(area.getHeight() / 2)),
                                            inWindow(window.expanded(14)).getUnion(inWindow(box.expanded(4))).getUnion(buttons));
             EXPECT_LT(shaded, 0.1);
@@ -348,7 +349,7 @@ TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
         editor->setSize(size.x + 100 <= 3800 ? size.x + 100 : size.x - 100, size.y);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
         ours->frameTick();
-        EXPECT_TRUE(tour.getWindow().contains(boundsOf("group_reverb_display")));
+        EXPECT_TRUE(tour.getWindow().contains(boundsOf(ReverbPageIds::reverbDisplayGroup)));
         EXPECT_TRUE(ours->getLayoutArea().contains(tour.getTextBox()));
     }
 }
@@ -358,8 +359,8 @@ TEST_F(MainEditorOnDisplay, TheTourFramesThePartsItNamesAtEverySize)
 TEST_F(MainEditorOnDisplay, PageButtonsSwitchThePagesAndShowWhichIsOn)
 {
 
-    auto* sources = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_sourceHandlingWindow"));
-    auto* reverb = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_reverbParamWindow"));
+    auto* sources = dynamic_cast<KZ::GUIButton*>(ours->findElement(MainFrameIds::sourceHandlingWindowButton));
+    auto* reverb = dynamic_cast<KZ::GUIButton*>(ours->findElement(MainFrameIds::reverbParamWindowButton));
     ASSERT_NE(sources, nullptr);
     ASSERT_NE(reverb, nullptr);
     const auto shown = [&](const char* id) { return ours->findElement(id)->isVisible(); };
@@ -369,8 +370,8 @@ TEST_F(MainEditorOnDisplay, PageButtonsSwitchThePagesAndShowWhichIsOn)
     };
     settle();
     // Opens on the sources page.
-    EXPECT_TRUE(shown("viewport_sourcesPanning"));
-    EXPECT_FALSE(shown("viewport_reverbParameters"));
+    EXPECT_TRUE(shown(SourcesPageIds::sourcesPanningViewport));
+    EXPECT_FALSE(shown(ReverbPageIds::reverbParametersViewport));
     EXPECT_TRUE(sources->getToggleState());
     EXPECT_FALSE(reverb->getToggleState());
 
@@ -379,19 +380,19 @@ TEST_F(MainEditorOnDisplay, PageButtonsSwitchThePagesAndShowWhichIsOn)
         settle();
     };
     click(*reverb);
-    EXPECT_FALSE(shown("viewport_sourcesPanning"));
-    EXPECT_TRUE(shown("viewport_reverbParameters"));
+    EXPECT_FALSE(shown(SourcesPageIds::sourcesPanningViewport));
+    EXPECT_TRUE(shown(ReverbPageIds::reverbParametersViewport));
     EXPECT_TRUE(reverb->getToggleState());
     EXPECT_FALSE(sources->getToggleState());
 
     // Again on the shown page's button: nothing switches, and it shows on again.
     click(*reverb);
-    EXPECT_TRUE(shown("viewport_reverbParameters"));
+    EXPECT_TRUE(shown(ReverbPageIds::reverbParametersViewport));
     EXPECT_TRUE(reverb->getToggleState());
 
     click(*sources);
-    EXPECT_TRUE(shown("viewport_sourcesPanning"));
-    EXPECT_FALSE(shown("viewport_reverbParameters"));
+    EXPECT_TRUE(shown(SourcesPageIds::sourcesPanningViewport));
+    EXPECT_FALSE(shown(ReverbPageIds::reverbParametersViewport));
     EXPECT_TRUE(sources->getToggleState());
     EXPECT_FALSE(reverb->getToggleState());
 }
@@ -406,7 +407,7 @@ TEST_F(MainEditorOnDisplay, AboutButtonsOpenOneWindowWhoseTourButtonReopensTheOv
         juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
     };
     const auto dialogs = [&] { return ours->getElements().count(AboutWindow::dialogId); };
-    for (const char* id : { "button_aboutWindow", "button_aboutWindow2" })
+    for (const char* id : { MainFrameIds::aboutWindowButton, MainFrameIds::aboutWindow2Button })
     {
         SCOPED_TRACE(id);
         auto* button = dynamic_cast<KZ::GUIButton*>(ours->findElement(id));
@@ -416,15 +417,15 @@ TEST_F(MainEditorOnDisplay, AboutButtonsOpenOneWindowWhoseTourButtonReopensTheOv
         ASSERT_NE(ours->getAboutWindow(), nullptr);
         EXPECT_EQ(dialogs(), 1u);
     }
-    EXPECT_NE(dynamic_cast<KZ::GUILabel*>(ours->findElement("label_about_version")), nullptr);
+    EXPECT_NE(dynamic_cast<KZ::GUILabel*>(ours->findElement(WidgetIds::aboutVersionLabel)), nullptr);
     // The typeface's and the head responses' licences ask for these credits.
     const auto textOf = [&](const char* id) {
         auto* label = dynamic_cast<KZ::GUILabel*>(ours->findElement(id));
         return label != nullptr && ! label->lineLabels.empty() ? label->lineLabels.front()->getText() : juce::String();
     };
-    EXPECT_TRUE(textOf("label_about_font").contains("SIL Open Font License"));
-    EXPECT_TRUE(textOf("label_about_hrir").contains("KEMAR, MIT Media Lab"));
-    EXPECT_TRUE(textOf("label_about_hrir2").contains("Gardner"));
+    EXPECT_TRUE(textOf(WidgetIds::aboutFontLabel).contains("SIL Open Font License"));
+    EXPECT_TRUE(textOf(WidgetIds::aboutHrirLabel).contains("KEMAR, MIT Media Lab"));
+    EXPECT_TRUE(textOf(WidgetIds::aboutHrir2Label).contains("Gardner"));
     if (auto* dialog = ours->getAboutWindow()->getDialog())
     {
         auto* window = dialog->getComponents().front()->getTopLevelComponent();
@@ -432,14 +433,14 @@ TEST_F(MainEditorOnDisplay, AboutButtonsOpenOneWindowWhoseTourButtonReopensTheOv
                                                  "main-about.png"));
     }
 
-    auto* tour = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_about_tour"));
+    auto* tour = dynamic_cast<KZ::GUIButton*>(ours->findElement(WidgetIds::aboutTourButton));
     ASSERT_NE(tour, nullptr);
     clickButton(*tour);
     settle();
     EXPECT_EQ(ours->getAboutWindow(), nullptr);
     EXPECT_EQ(dialogs(), 0u);
     EXPECT_EQ(ours->getHelpOverlays().getPage(), 1);
-    auto* overlay = ours->findElement("viewport_srcOver");
+    auto* overlay = ours->findElement(WidgetIds::srcOverViewport);
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isVisible());
 }
@@ -485,9 +486,9 @@ TEST(MainEditor, PresetButtonsOpenTheirMenusAndPendingWarningsShow)
     auto* ours = dynamic_cast<PluginEditor*>(editor.get());
     ASSERT_NE(ours, nullptr);
     DisplayTesting::BorderlessWindow window(*editor);
-    EXPECT_NE(ours->findElement("dialog_error"), nullptr);
+    EXPECT_NE(ours->findElement(WidgetIds::errorDialog), nullptr);
 
-    auto* options = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_presetOptions"));
+    auto* options = dynamic_cast<KZ::GUIButton*>(ours->findElement(MainFrameIds::presetOptionsButton));
     ASSERT_NE(options, nullptr);
     options->getInnerButton().buttonClicked(&options->getInnerButton());
     ASSERT_EQ(targets.size(), 1u);
@@ -495,11 +496,11 @@ TEST(MainEditor, PresetButtonsOpenTheirMenusAndPendingWarningsShow)
     EXPECT_EQ(itemCounts[0], 3); // "Save", "Load", "Open Folder"
 
     // No preset folder in the test's program folder: the list shows the alert instead.
-    auto* preset = dynamic_cast<KZ::GUIButton*>(ours->findElement("button_preset"));
+    auto* preset = dynamic_cast<KZ::GUIButton*>(ours->findElement(MainFrameIds::presetButton));
     ASSERT_NE(preset, nullptr);
     preset->getInnerButton().buttonClicked(&preset->getInnerButton());
     EXPECT_EQ(targets.size(), 1u);
-    EXPECT_NE(ours->findElement("dialogWindow_nopresetfile"), nullptr);
+    EXPECT_NE(ours->findElement(WidgetIds::nopresetfileWindow), nullptr);
     PresetWidget::menuRunner() = nullptr;
     window.clearContentComponent();
     editor.reset();

@@ -11,13 +11,17 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/PluginEditorBase.h"
 #include "host/ScreenCapture.h"
+#include "plugin/editor/frame/AutomationGroupIds.h"
+#include "plugin/editor/frame/MainFrameIds.h"
 #include "plugin/editor/frame/MainGUIResources.h"
 #include "plugin/editor/frame/MainPictures.h"
+#include "plugin/editor/frame/OutputGroupIds.h"
 #include "plugin/editor/widgets/ClassicModeDialog.h"
 #include "plugin/editor/widgets/ErrorPopup.h"
 #include "plugin/editor/widgets/HelpOverlays.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/editor/widgets/SnapshotListWidget.h"
+#include "plugin/editor/widgets/WidgetIds.h"
 #include "plugin/model/SnapshotManager.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
@@ -58,7 +62,7 @@ public:
 
     void wireElements() override
     {
-        if (auto* list = dynamic_cast<KZ::GUIListBox*>(findElement("listBox_snapshots")))
+        if (auto* list = dynamic_cast<KZ::GUIListBox*>(findElement(AutomationGroupIds::snapshotsList)))
             list->setModel(&snapshots);
         errors.connect();
     }
@@ -84,15 +88,15 @@ KZ::LayoutRule at(juce::Rectangle<int> r)
 WidgetsDescription::WidgetsDescription(WidgetsEditor& editor)
 {
     MainGUIResources::build(*this, editor, false, MainPictures::get);
-    for (const auto* id : { "button_preset", "button_presetOptions" })
+    for (const auto* id : { MainFrameIds::presetButton, MainFrameIds::presetOptionsButton })
     {
         KZ::ButtonDescription b;
         b.id = id;
-        b.layout = at({ juce::String(id) == "button_preset" ? 500 : 800, 50, 260, 40 });
+        b.layout = at({ juce::String(id) == MainFrameIds::presetButton ? 500 : 800, 50, 260, 40 });
         b.depth = 5;
         buttons.push_back(b);
     }
-    for (const auto* id : { "button_sourceHandlingWindow", "button_reverbParamWindow" })
+    for (const auto* id : { MainFrameIds::sourceHandlingWindowButton, MainFrameIds::reverbParamWindowButton })
     {
         KZ::ButtonDescription b;
         b.id = id;
@@ -102,13 +106,13 @@ WidgetsDescription::WidgetsDescription(WidgetsEditor& editor)
         buttons.push_back(b);
     }
     KZ::ListBoxDescription list;
-    list.id = "listBox_snapshots";
+    list.id = AutomationGroupIds::snapshotsList;
     list.layout = at({ 20, 120, 560, 500 });
     list.depth = 2;
     listBoxes.push_back(list);
 
     KZ::ComboBoxDescription mode;
-    mode.id = "comboBox_mode_meterpage";
+    mode.id = OutputGroupIds::modeMeterpageComboBox;
     mode.layout = at({ 700, 200, 200, 30 });
     mode.depth = 2;
     mode.items = { "Object", "Classic" };
@@ -201,12 +205,13 @@ TEST(ErrorPopup, ShowsPendingWarningsOneAtATimeAndTheNextAfterEachDismissal)
     processor.postWarning("a_first", { "first", "line two" });
     OpenWidgetsEditor editor(processor);
 
-    ASSERT_NE(editor->find<KZ::GUIDialogWindow>("dialog_error"), nullptr);
+    ASSERT_NE(editor->find<KZ::GUIDialogWindow>(WidgetIds::errorDialog), nullptr);
     EXPECT_EQ(editor->errors.getErrorId(), "a_first");
-    EXPECT_EQ(linesOf(editor->find<KZ::GUILabel>("label_error")), (std::vector<juce::String> { "first", "line two" }));
+    EXPECT_EQ(linesOf(editor->find<KZ::GUILabel>(WidgetIds::errorLabel)),
+              (std::vector<juce::String> { "first", "line two" }));
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
-    if (auto* window = editor->find<KZ::GUIDialogWindow>("dialog_error")->getWindow())
+    if (auto* window = editor->find<KZ::GUIDialogWindow>(WidgetIds::errorDialog)->getWindow())
     {
         // The dialog paints as components: its own snapshot shows what it draws.
         DisplayTesting::saveArtifact(window->createComponentSnapshot(window->getLocalBounds()),
@@ -215,10 +220,10 @@ TEST(ErrorPopup, ShowsPendingWarningsOneAtATimeAndTheNextAfterEachDismissal)
 
     // Raised while open: waits.
     processor.postWarning("c_third", { "third" });
-    EXPECT_EQ(countElements(*editor.editor, "dialog_error"), 1);
+    EXPECT_EQ(countElements(*editor.editor, WidgetIds::errorDialog), 1);
     EXPECT_EQ(editor->errors.getErrorId(), "a_first");
 
-    auto* ok = editor->find<KZ::GUIButton>("button_closeError");
+    auto* ok = editor->find<KZ::GUIButton>(WidgetIds::closeErrorButton);
     ASSERT_NE(ok, nullptr);
     // The caption lies over the button but leaves the clicks to it.
     auto& inner = ok->getInnerButton();
@@ -228,21 +233,22 @@ TEST(ErrorPopup, ShowsPendingWarningsOneAtATimeAndTheNextAfterEachDismissal)
     ASSERT_TRUE(pumpUntil([&] { return editor->errors.getErrorId() == "b_second"; }));
     EXPECT_EQ(processor.getWarnings().count("a_first"), 0u);
     EXPECT_EQ(processor.getWarnings().size(), 2u);
-    EXPECT_EQ(linesOf(editor->find<KZ::GUILabel>("label_error")), (std::vector<juce::String> { "second" }));
-    EXPECT_EQ(countElements(*editor.editor, "dialog_error"), 1);
-    EXPECT_EQ(countElements(*editor.editor, "label_error"), 1);
+    EXPECT_EQ(linesOf(editor->find<KZ::GUILabel>(WidgetIds::errorLabel)), (std::vector<juce::String> { "second" }));
+    EXPECT_EQ(countElements(*editor.editor, WidgetIds::errorDialog), 1);
+    EXPECT_EQ(countElements(*editor.editor, WidgetIds::errorLabel), 1);
 
-    closeWindowOf(*editor.editor, "dialog_error");
+    closeWindowOf(*editor.editor, WidgetIds::errorDialog);
     ASSERT_TRUE(pumpUntil([&] { return editor->errors.getErrorId() == "c_third"; }));
     EXPECT_EQ(processor.getWarnings().count("b_second"), 0u);
 
-    click(*editor->find<KZ::GUIButton>("button_closeError"));
-    ASSERT_TRUE(pumpUntil([&] { return processor.getWarnings().empty() && editor->findElement("dialog_error") == nullptr; }));
+    click(*editor->find<KZ::GUIButton>(WidgetIds::closeErrorButton));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return processor.getWarnings().empty() && editor->findElement(WidgetIds::errorDialog) == nullptr; }));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(editor->findElement("dialog_error"), nullptr);
+    EXPECT_EQ(editor->findElement(WidgetIds::errorDialog), nullptr);
     // Nothing of the dialogs is left behind.
     for (const auto& entry : editor->getElements())
-        EXPECT_FALSE(entry.first.contains("closeError") || entry.first.contains("label_error")) << entry.first;
+        EXPECT_FALSE(entry.first.contains("closeError") || entry.first.contains(WidgetIds::errorLabel)) << entry.first;
 }
 
 // Puts the preset widget's runners back as they were when it goes.
@@ -289,7 +295,7 @@ TEST(PresetWidget, ListsLoadsSavesAndReportsThroughTheMenusAndChoosers)
 
     editor->presets.openPresetMenu();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(target, &editor->find<KZ::GUIButton>("button_preset")->getInnerButton());
+    EXPECT_EQ(target, &editor->find<KZ::GUIButton>(MainFrameIds::presetButton)->getInnerButton());
     std::vector<std::pair<juce::String, int>> top;
     juce::PopupMenu::MenuItemIterator items(shown);
     std::vector<std::pair<juce::String, int>> inHalls;
@@ -313,22 +319,22 @@ TEST(PresetWidget, ListsLoadsSavesAndReportsThroughTheMenusAndChoosers)
 
     answer(10);
     EXPECT_EQ(juce::File(reverb.getPresetHandler()->getCurrentPresetPath()), folder.getChildFile("Room.xml"));
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "Room");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "Room");
 
     // A folder's own id and a dismissed menu load nothing.
     editor->presets.openPresetMenu();
     answer(3);
     editor->presets.openPresetMenu();
     answer(0);
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "Room");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "Room");
     EXPECT_TRUE(processor.getWarnings().empty());
 
     editor->presets.openPresetMenu();
     answer(8);
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "Room");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "Room");
     ASSERT_EQ(processor.getWarnings().count("presetLoad"), 1u);
-    ASSERT_TRUE(pumpUntil([&] { return editor->find<KZ::GUIDialogWindow>("dialog_error") != nullptr; }));
-    const auto shownLines = linesOf(editor->find<KZ::GUILabel>("label_error"));
+    ASSERT_TRUE(pumpUntil([&] { return editor->find<KZ::GUIDialogWindow>(WidgetIds::errorDialog) != nullptr; }));
+    const auto shownLines = linesOf(editor->find<KZ::GUILabel>(WidgetIds::errorLabel));
     ASSERT_EQ(shownLines.size(), 3u);
     EXPECT_EQ(shownLines[1], "Damaged.xml");
     editor->errors.dismiss();
@@ -356,21 +362,21 @@ TEST(PresetWidget, ListsLoadsSavesAndReportsThroughTheMenusAndChoosers)
 
     chosen = folder.getChildFile("New One.xml");
     editor->presets.openOptionsMenu();
-    EXPECT_EQ(target, &editor->find<KZ::GUIButton>("button_presetOptions")->getInnerButton());
+    EXPECT_EQ(target, &editor->find<KZ::GUIButton>(MainFrameIds::presetOptionsButton)->getInnerButton());
     answer(1);
     EXPECT_TRUE(chosen.existsAsFile());
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "New One");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "New One");
 
     chosen = folder.getChildFile("9.xml");
     editor->presets.openOptionsMenu();
     answer(2);
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "9");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "9");
 
     // Cancelled: nothing.
     chosen = juce::File();
     editor->presets.openOptionsMenu();
     answer(2);
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "9");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "9");
 
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].title, "Save Preset");
@@ -391,15 +397,14 @@ TEST(PresetWidget, ListsLoadsSavesAndReportsThroughTheMenusAndChoosers)
     chosen = folder.getChildFile("no such folder").getChildFile("x.xml");
     editor->presets.openOptionsMenu();
     answer(1);
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "9");
-    const auto alert = linesOf(editor->find<KZ::GUILabel>("label_sourceSetup_msg"));
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "9");
+    const auto alert = linesOf(editor->find<KZ::GUILabel>(WidgetIds::sourceSetupMsgLabel));
     ASSERT_EQ(alert.size(), 2u);
     EXPECT_TRUE(alert[0].startsWith("Preset file could not be written."));
-    EXPECT_EQ(editor->find<KZ::GUIDialogWindow>("dialogWindow_nopresetfile")->getWindow()->getBackgroundColour(),
+    EXPECT_EQ(editor->find<KZ::GUIDialogWindow>(WidgetIds::nopresetfileWindow)->getWindow()->getBackgroundColour(),
               juce::Colour(0xff630000));
-    closeWindowOf(*editor.editor, "dialogWindow_nopresetfile");
-    ASSERT_TRUE(pumpUntil([&] { return editor->findElement("label_sourceSetup_msg") == nullptr; }));
-
+    closeWindowOf(*editor.editor, WidgetIds::nopresetfileWindow);
+    ASSERT_TRUE(pumpUntil([&] { return editor->findElement(WidgetIds::sourceSetupMsgLabel) == nullptr; }));
 }
 
 // The menus and the arrows list "*.xml" files only: a name typed without the
@@ -431,7 +436,7 @@ TEST(PresetWidget, ASaveWithoutTheExtensionShowsInTheMenuAndTheArrows)
     answer(1);
     EXPECT_TRUE(folder.getChildFile("my test.xml").existsAsFile());
     EXPECT_FALSE(folder.getChildFile("my test").exists());
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "my test");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "my test");
 
     editor->presets.openPresetMenu();
     juce::StringArray listed;
@@ -441,9 +446,9 @@ TEST(PresetWidget, ASaveWithoutTheExtensionShowsInTheMenuAndTheArrows)
     EXPECT_TRUE(listed.contains("my test")) << listed.joinIntoString(", ");
 
     ASSERT_TRUE(reverb.stepPreset(true));
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "z");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "z");
     ASSERT_TRUE(reverb.stepPreset(false));
-    EXPECT_EQ(buttonText(*editor.editor, "button_preset"), "my test");
+    EXPECT_EQ(buttonText(*editor.editor, MainFrameIds::presetButton), "my test");
 }
 
 // The menu is built on the message thread as it opens: a folder linked to "/"
@@ -524,7 +529,7 @@ TEST(PresetWidget, OpenFolderWithoutAFileManagerSaysWhereTheFolderIs)
     PresetWidget::commandRunner() = [](const juce::StringArray&) { return false; };
     editor->presets.openOptionsMenu();
     answer(3);
-    const auto lines = linesOf(editor->find<KZ::GUILabel>("label_sourceSetup_msg"));
+    const auto lines = linesOf(editor->find<KZ::GUILabel>(WidgetIds::sourceSetupMsgLabel));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[0].startsWith("The folder could not be opened"));
     EXPECT_EQ(lines[2], presetFolder().getFullPathName());
@@ -586,9 +591,9 @@ TEST(PresetWidget, AMissingFolderShowsTheAlertOnEveryRoad)
     {
         SCOPED_TRACE(road);
         roads[road]();
-        EXPECT_EQ(countElements(*editor.editor, "dialogWindow_nopresetfile"), 1);
-        EXPECT_EQ(countElements(*editor.editor, "label_sourceSetup_msg"), 1);
-        const auto lines = linesOf(editor->find<KZ::GUILabel>("label_sourceSetup_msg"));
+        EXPECT_EQ(countElements(*editor.editor, WidgetIds::nopresetfileWindow), 1);
+        EXPECT_EQ(countElements(*editor.editor, WidgetIds::sourceSetupMsgLabel), 1);
+        const auto lines = linesOf(editor->find<KZ::GUILabel>(WidgetIds::sourceSetupMsgLabel));
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0], "Preset folder does not exist! Please reinstall the plugin properly");
     }
@@ -603,38 +608,38 @@ TEST(ClassicModeDialog, ProceedSwitchesCancelAndCloseKeepObjectMode)
     SKIP_WITHOUT_DISPLAY();
     PluginProcessor processor;
     OpenWidgetsEditor editor(processor);
-    auto* selector = editor->find<KZ::GUIComboBox>("comboBox_mode_meterpage");
+    auto* selector = editor->find<KZ::GUIComboBox>(OutputGroupIds::modeMeterpageComboBox);
     ASSERT_NE(selector, nullptr);
 
     editor->classic.show(false);
     EXPECT_FALSE(processor.getMode());
-    EXPECT_EQ(editor->findElement("dialogWindow_auxmodeon"), nullptr);
+    EXPECT_EQ(editor->findElement(WidgetIds::auxmodeonWindow), nullptr);
 
     for (const bool viaButton : { true, false })
     {
         SCOPED_TRACE(viaButton);
         editor->classic.show(true);
-        ASSERT_NE(editor->find<KZ::GUIDialogWindow>("dialogWindow_auxmodeon"), nullptr);
-        EXPECT_EQ(linesOf(editor->find<KZ::GUILabel>("label_auxmode")).size(), 5u);
+        ASSERT_NE(editor->find<KZ::GUIDialogWindow>(WidgetIds::auxmodeonWindow), nullptr);
+        EXPECT_EQ(linesOf(editor->find<KZ::GUILabel>(WidgetIds::auxmodeLabel)).size(), 5u);
         selector->setSelectedItemIndex(1, false); // what the user picked
         if (viaButton)
-            click(*editor->find<KZ::GUIButton>("button_Cancel"));
+            click(*editor->find<KZ::GUIButton>(WidgetIds::cancelButton));
         else
-            closeWindowOf(*editor.editor, "dialogWindow_auxmodeon");
-        ASSERT_TRUE(pumpUntil([&] { return editor->findElement("dialogWindow_auxmodeon") == nullptr; }));
+            closeWindowOf(*editor.editor, WidgetIds::auxmodeonWindow);
+        ASSERT_TRUE(pumpUntil([&] { return editor->findElement(WidgetIds::auxmodeonWindow) == nullptr; }));
         EXPECT_FALSE(processor.getMode());
-        EXPECT_EQ(editor->findElement("button_OK"), nullptr);
+        EXPECT_EQ(editor->findElement(WidgetIds::okButton), nullptr);
         editor->frameTick();
         EXPECT_EQ(selector->getSelectedItemIndex(), 0);
     }
 
     editor->classic.show(true);
-    click(*editor->find<KZ::GUIButton>("button_OK"));
+    click(*editor->find<KZ::GUIButton>(WidgetIds::okButton));
     EXPECT_TRUE(processor.getMode());
-    ASSERT_TRUE(pumpUntil([&] { return editor->findElement("dialogWindow_auxmodeon") == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return editor->findElement(WidgetIds::auxmodeonWindow) == nullptr; }));
     editor->frameTick();
     EXPECT_EQ(selector->getSelectedItemIndex(), 1);
-    EXPECT_EQ(editor->findElement("label_auxmode"), nullptr);
+    EXPECT_EQ(editor->findElement(WidgetIds::auxmodeLabel), nullptr);
 }
 
 namespace
@@ -663,7 +668,7 @@ TEST(SnapshotListWidget, RowsSelectRenameCopyDeleteAndStore)
     auto& manager = processor.getSnapshotManager();
     auto& handler = processor.getStateHandler();
     OpenWidgetsEditor editor(processor);
-    auto* list = editor->find<KZ::GUIListBox>("listBox_snapshots");
+    auto* list = editor->find<KZ::GUIListBox>(AutomationGroupIds::snapshotsList);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(manager.getNumSnapshots(), 1);
 
@@ -772,7 +777,7 @@ TEST(HelpOverlays, ASettingsFileThatIsNoReadableFileIsLeftAloneAndTheTutorialSho
         {
             OpenWidgetsEditor editor(processor);
             editor->help.show(false);
-            EXPECT_NE(editor->findElement("viewport_srcOver"), nullptr);
+            EXPECT_NE(editor->findElement(WidgetIds::srcOverViewport), nullptr);
             editor->help.close();
         }
         struct stat info {};
@@ -804,7 +809,7 @@ TEST(HelpOverlays, GuidesThroughThePagesUntilClosedAndRemembersIt)
     std::vector<juce::String> pageRequests;
     {
         OpenWidgetsEditor editor(processor);
-        for (const auto* id : { "button_sourceHandlingWindow", "button_reverbParamWindow" })
+        for (const auto* id : { MainFrameIds::sourceHandlingWindowButton, MainFrameIds::reverbParamWindowButton })
             editor->find<KZ::GUIButton>(id)->toggledByClick.connect(
                 editor.editor.get(), [&pageRequests, id](bool on, const juce::MouseEvent&) {
                     if (on)
@@ -812,12 +817,12 @@ TEST(HelpOverlays, GuidesThroughThePagesUntilClosedAndRemembersIt)
                 });
         EXPECT_TRUE(editor->help.getSettings().getBoolValue(HelpOverlays::settingsKey));
         editor->help.show(false);
-        ASSERT_NE(editor->findElement("viewport_srcOver"), nullptr);
+        ASSERT_NE(editor->findElement(WidgetIds::srcOverViewport), nullptr);
         EXPECT_EQ(editor->help.getPage(), 1);
-        ASSERT_NE(editor->find<KZ::GUIImage>("img_srcOver_back"), nullptr);
-        EXPECT_EQ(pageRequests, std::vector<juce::String> { "button_sourceHandlingWindow" });
-        auto* back = editor->find<KZ::GUIButton>("button_overBack");
-        auto* forward = editor->find<KZ::GUIButton>("button_overFwd");
+        ASSERT_NE(editor->find<KZ::GUIImage>(WidgetIds::srcOverBackImage), nullptr);
+        EXPECT_EQ(pageRequests, std::vector<juce::String> { MainFrameIds::sourceHandlingWindowButton });
+        auto* back = editor->find<KZ::GUIButton>(WidgetIds::overBackButton);
+        auto* forward = editor->find<KZ::GUIButton>(WidgetIds::overFwdButton);
         ASSERT_NE(back, nullptr);
         ASSERT_NE(forward, nullptr);
         bool backClicks = true, backChildren = true;
@@ -827,9 +832,9 @@ TEST(HelpOverlays, GuidesThroughThePagesUntilClosedAndRemembersIt)
         for (int k = 0; k < 7; ++k)
             click(*forward);
         EXPECT_EQ(editor->help.getPage(), 8);
-        EXPECT_EQ(countElements(*editor.editor, "img_srcOver_back"), 1);
-        EXPECT_EQ(pageRequests.back(), "button_reverbParamWindow");
-        EXPECT_EQ(std::count(pageRequests.begin(), pageRequests.end(), "button_reverbParamWindow"), 2);
+        EXPECT_EQ(countElements(*editor.editor, WidgetIds::srcOverBackImage), 1);
+        EXPECT_EQ(pageRequests.back(), MainFrameIds::reverbParamWindowButton);
+        EXPECT_EQ(std::count(pageRequests.begin(), pageRequests.end(), MainFrameIds::reverbParamWindowButton), 2);
         bool clicksOn = true, clicksChildren = true;
         forward->getInnerButton().getInterceptsMouseClicks(clicksOn, clicksChildren);
         EXPECT_FALSE(clicksOn);
@@ -844,11 +849,11 @@ TEST(HelpOverlays, GuidesThroughThePagesUntilClosedAndRemembersIt)
 
         processor.setMode(true);
         pageRequests.clear();
-        click(*editor->find<KZ::GUIButton>("button_overClose"));
-        EXPECT_EQ(pageRequests, std::vector<juce::String> { "button_reverbParamWindow" });
-        EXPECT_EQ(editor->findElement("viewport_srcOver"), nullptr);
-        EXPECT_EQ(editor->findElement("img_srcOver_back"), nullptr);
-        EXPECT_EQ(editor->findElement("button_overClose"), nullptr);
+        click(*editor->find<KZ::GUIButton>(WidgetIds::overCloseButton));
+        EXPECT_EQ(pageRequests, std::vector<juce::String> { MainFrameIds::reverbParamWindowButton });
+        EXPECT_EQ(editor->findElement(WidgetIds::srcOverViewport), nullptr);
+        EXPECT_EQ(editor->findElement(WidgetIds::srcOverBackImage), nullptr);
+        EXPECT_EQ(editor->findElement(WidgetIds::overCloseButton), nullptr);
         // Written by the file itself, a few seconds after the change.
         ASSERT_TRUE(pumpUntil([&] {
             const juce::PropertiesFile stored(file, HelpOverlays::settingsOptions());
@@ -858,10 +863,10 @@ TEST(HelpOverlays, GuidesThroughThePagesUntilClosedAndRemembersIt)
     {
         OpenWidgetsEditor editor(processor);
         editor->help.show(false);
-        EXPECT_EQ(editor->findElement("viewport_srcOver"), nullptr);
+        EXPECT_EQ(editor->findElement(WidgetIds::srcOverViewport), nullptr);
         // Forced: on again, and a new editor starts at page 1.
         editor->help.show(true);
-        EXPECT_NE(editor->findElement("viewport_srcOver"), nullptr);
+        EXPECT_NE(editor->findElement(WidgetIds::srcOverViewport), nullptr);
         EXPECT_EQ(editor->help.getPage(), 1);
         EXPECT_TRUE(editor->help.getSettings().getBoolValue(HelpOverlays::settingsKey));
     }
