@@ -12,6 +12,7 @@
 #include "link/ConnectionManager.h"
 #include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/sources/SourcesSetup.h"
+#include "plugin/editor/sources/SourcesSetupDescription.h"
 #include "plugin/editor/sources/SourcesSetupPictures.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/model/SourceDefaults.h"
@@ -25,11 +26,11 @@ namespace
 using Anchors = std::vector<const KZ::AlignerReference*>;
 using Rect = juce::Rectangle<int>;
 
-constexpr const char* nameLabelId = "label_sourceSetup_channelAssignment_name";
-constexpr const char* inputChoiceId = "comboBox_sourceSetup_input";
-constexpr const char* autoAssignId = "button_sourcesetup_autoassign";
-constexpr const char* sendNoticeId = "label_sourceSetup_channelAssignment_send";
-constexpr const char* fullNoticeId = "label_sourceSetup_channelAssignment_full";
+constexpr const char* nameLabelId = SourcesSetupIds::assignmentName;
+constexpr const char* inputChoiceId = SourcesSetupIds::assignmentInput;
+constexpr const char* autoAssignId = SourcesSetupIds::assignmentAutoAssign;
+constexpr const char* sendNoticeId = SourcesSetupIds::assignmentSendNotice;
+constexpr const char* fullNoticeId = SourcesSetupIds::assignmentFullNotice;
 constexpr int pitch = 30;
 
 using WidgetDialogs::fixed;
@@ -72,7 +73,7 @@ void SourcesSetup::showChannelAssignment(int source)
     editor.createElementAndLayout<KZ::GUILabel>(name);
 
     KZ::LabelDescription input;
-    input.id = "label_sourceSetup_inp";
+    input.id = SourcesSetupIds::assignmentInputLabel;
     input.parent = assignmentId;
     input.layout = fixed({ 300, 20, 80, 20 });
     input.lines = { "Input:" };
@@ -111,8 +112,8 @@ void SourcesSetup::showChannelAssignment(int source)
     refreshInputChoices();
     sources().sourceConnectionChanged.connect(dialog, [this](int) { updateAssignmentControls(); });
 
-    editor.createElementAndLayout<KZ::GUIDrawing>(
-        roundedBack("drawing_assign_back", assignmentId, 1, { 20, 60, 760, 400 }, juce::Colour(0x80232c32)));
+    editor.createElementAndLayout<KZ::GUIDrawing>(SourcesSetupDescription::roundedBack(
+        SourcesSetupIds::assignmentBack, assignmentId, 1, { 20, 60, 760, 400 }, juce::Colour(0x80232c32)));
 
     KZ::ButtonDescription autoAssign;
     autoAssign.id = autoAssignId;
