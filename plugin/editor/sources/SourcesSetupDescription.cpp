@@ -17,6 +17,7 @@ const juce::Colour background { 0xff090b0d };
 const juce::Colour labelColour = KZ::Palette::accent;
 const juce::Colour fieldColour = KZ::Palette::raised;
 const juce::Colour maxObjectsBackground { 0xf2090b0d };
+const juce::Colour assignmentBackground { 0xf2090b0d };
 
 namespace
 {
@@ -132,6 +133,90 @@ KZ::TextFieldDescription maxObjectsText(int limit)
         te.setText("Maximum amount of objects (" + juce::String(limit) + ") reached!", false);
     };
     return text;
+}
+
+Assignment assignment(const juce::String& sourceName)
+{
+    using namespace SourcesSetupIds;
+    Assignment a;
+    a.name.id = assignmentName;
+    a.name.parent = SourcesSetupIds::assignment;
+    a.name.layout = fixed({ 30, 20, 400, 20 });
+    a.name.lines = { "Source: " + sourceName };
+    a.name.textColour = KZ::Palette::accent;
+
+    a.inputLabel.id = assignmentInputLabel;
+    a.inputLabel.parent = SourcesSetupIds::assignment;
+    a.inputLabel.layout = fixed({ 300, 20, 80, 20 });
+    a.inputLabel.lines = { "Input:" };
+    a.inputLabel.textColour = KZ::Palette::accent;
+    a.inputLabel.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centredRight); };
+
+    a.input.id = assignmentInput;
+    a.input.parent = SourcesSetupIds::assignment;
+    a.input.depth = 2;
+    a.input.layout = fixed({ 400, 20, 150, 20 });
+    a.input.setup = [](KZ::GUIComboBox& box) {
+        box.setHint({ -100, 10, 280, 50 }, "hlabels",
+                    { "Select here whether the audio for this source", "shall come from the audio inputs of Tessaril",
+                      "or from one of the Send plugins in this session." },
+                    {});
+    };
+
+    a.back =
+        roundedBack(assignmentBack, SourcesSetupIds::assignment, 1, { 20, 60, 760, 400 }, juce::Colour(0x80232c32));
+
+    a.autoAssign = pictureButton(assignmentAutoAssign, SourcesSetupIds::assignment, 9, { 30, 70, 110, 20 },
+                                 SourcesSetupPictures::autoAssign, { -10, 10, 270, 70 },
+                                 { "Automatically assign the inputs of the plugin",
+                                   "to the objects of this source starting with the",
+                                   "selected input of the first source or the", "first free plugin input." },
+                                 {});
+
+    // The grid's parts: the whole, the input numbers, the objects, the tick boxes.
+    a.grid.id = assignmentGrid;
+    a.grid.parent = SourcesSetupIds::assignment;
+    a.grid.depth = 5;
+    a.grid.layout = [](int part, const Anchors&) {
+        switch (part)
+        {
+            case 0:
+                return Rect(20, 60, 760, 400);
+            case 1:
+                return Rect(149, 72, 630, 20);
+            case 2:
+                return Rect(30, 95, 110, 360);
+            case 3:
+                return Rect(150, 97, 630, 360);
+            default:
+                return Rect();
+        }
+    };
+    a.grid.margins = { 0, 0, 10, 10 };
+    a.grid.keepContentAtMargins = true;
+    a.grid.horizontalScrollBar = true;
+    a.grid.verticalScrollBar = true;
+    // On the strips' canvases: the tick boxes on a 30-pixel pitch, the numbers and names beside and above them.
+    constexpr int pitch = 30;
+    a.grid.inputLabelBounds = [](int c, const Anchors&) { return Rect(pitch * c - 1, 0, 24, 18); };
+    a.grid.channelNumberBounds = [](int o, const Anchors&) { return Rect(0, 2 + pitch * o, 30, 28); };
+    a.grid.channelNameBounds = [](int o, const Anchors&) { return Rect(30, 4 + pitch * o, 80, 20); };
+    a.grid.tickBoxBounds = [](int o, int c, const Anchors&) { return Rect(pitch * c, 3 + pitch * o, 20, 20); };
+
+    const auto notice = [](const char* id, Rect area, int lines, juce::Colour colour) {
+        KZ::LabelDescription record;
+        record.id = id;
+        record.parent = SourcesSetupIds::assignment;
+        record.depth = 6;
+        record.layout = fixed(area);
+        record.lines = std::vector<juce::String>(static_cast<size_t>(lines));
+        record.textColour = colour;
+        record.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
+        return record;
+    };
+    a.sendNotice = notice(assignmentSendNotice, { 40, 220, 720, 60 }, 2, KZ::Palette::accent);
+    a.fullNotice = notice(assignmentFullNotice, { 20, 461, 760, 18 }, 1, juce::Colour(0xffffc21a));
+    return a;
 }
 
 Row row(const juce::String& rowId, int d)

@@ -38,6 +38,26 @@ extern const juce::Colour maxObjectsBackground;
 // The notice names the limit.
 KZ::TextFieldDescription maxObjectsText(int limit);
 
+inline constexpr juce::Point<int> assignmentSize { 800, 480 };
+inline constexpr const char* assignmentTitle = "Channel Assignment";
+extern const juce::Colour assignmentBackground;
+
+// The channel assignment dialog of one source.
+struct Assignment
+{
+    // "Source: " and the source's name.
+    KZ::LabelDescription name;
+    KZ::LabelDescription inputLabel;
+    KZ::ComboBoxDescription input;
+    KZ::DrawingDescription back;
+    KZ::ButtonDescription autoAssign;
+    KZ::ChannelAssignmentDescription grid;
+    // What the panel says where the grid cannot help: a send feeds the
+    // source (the grid is hidden), or no input is left for its objects.
+    KZ::LabelDescription sendNotice, fullNotice;
+};
+Assignment assignment(const juce::String& sourceName);
+
 // One row of the list, under the row element `rowId`, from `depth` up.
 struct Row
 {
