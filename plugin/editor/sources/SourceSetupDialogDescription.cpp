@@ -8,6 +8,7 @@
 #include "framework/gui/Palette.h"
 #include "plugin/editor/sources/SourceDialogPictures.h"
 #include "plugin/editor/sources/SourcesDialogIds.h"
+#include "plugin/editor/sources/SourcesSetupDescription.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/editor/widgets/WidgetPictures.h"
 
@@ -167,29 +168,9 @@ Grid grid()
                                    "to the objects of this source starting with the",
                                    "selected input of the first source or the", "first free plugin input." });
 
+    g.grid = SourcesSetupDescription::channelGrid(SourceSetupDialogIds::grid, dialog, { 20, 100, 470, 200 },
+                                                  { 149, 112, 340, 20 }, { 30, 135, 110, 160 }, { 150, 137, 340, 160 });
     auto& assignment = g.grid;
-    assignment.id = SourceSetupDialogIds::grid;
-    assignment.parent = dialog;
-    assignment.depth = 5;
-    assignment.margins = { 0, 0, 10, 10 };
-    assignment.keepContentAtMargins = true;
-    assignment.horizontalScrollBar = true;
-    assignment.verticalScrollBar = true;
-    assignment.layout = [](int part, const std::vector<const KZ::AlignerReference*>&) {
-        switch (part)
-        {
-            case 0:
-                return Rect(20, 100, 470, 200);
-            case 1:
-                return Rect(149, 112, 340, 20);
-            case 2:
-                return Rect(30, 135, 110, 160);
-            case 3:
-                return Rect(150, 137, 340, 160);
-            default:
-                return Rect();
-        }
-    };
     assignment.inputLabelBounds = [](int a, const auto&) { return Rect(130 + 30 * a, 10, 24, 18); };
     assignment.channelNumberBounds = [](int a, const auto&) { return Rect(10, 37 + 30 * a, 30, 28); };
     assignment.channelNameBounds = [](int a, const auto&) { return Rect(40, 39 + 30 * a, 80, 20); };

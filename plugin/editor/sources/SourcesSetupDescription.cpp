@@ -79,6 +79,24 @@ KZ::DrawingDescription roundedBack(const juce::String& id, const juce::String& p
     return record;
 }
 
+KZ::ChannelAssignmentDescription channelGrid(const juce::String& id, const juce::String& parent, Rect whole,
+                                             Rect inputs, Rect objects, Rect ticks)
+{
+    KZ::ChannelAssignmentDescription grid;
+    grid.id = id;
+    grid.parent = parent;
+    grid.depth = 5;
+    grid.layout = [whole, inputs, objects, ticks](int part, const Anchors&) {
+        const Rect parts[] = { whole, inputs, objects, ticks };
+        return part >= 0 && part < 4 ? parts[part] : Rect();
+    };
+    grid.margins = { 0, 0, 10, 10 };
+    grid.keepContentAtMargins = true;
+    grid.horizontalScrollBar = true;
+    grid.verticalScrollBar = true;
+    return grid;
+}
+
 Dialog dialog()
 {
     using namespace SourcesSetupIds;
@@ -173,29 +191,8 @@ Assignment assignment(const juce::String& sourceName)
                                    "selected input of the first source or the", "first free plugin input." },
                                  {});
 
-    // The grid's parts: the whole, the input numbers, the objects, the tick boxes.
-    a.grid.id = assignmentGrid;
-    a.grid.parent = SourcesSetupIds::assignment;
-    a.grid.depth = 5;
-    a.grid.layout = [](int part, const Anchors&) {
-        switch (part)
-        {
-            case 0:
-                return Rect(20, 60, 760, 400);
-            case 1:
-                return Rect(149, 72, 630, 20);
-            case 2:
-                return Rect(30, 95, 110, 360);
-            case 3:
-                return Rect(150, 97, 630, 360);
-            default:
-                return Rect();
-        }
-    };
-    a.grid.margins = { 0, 0, 10, 10 };
-    a.grid.keepContentAtMargins = true;
-    a.grid.horizontalScrollBar = true;
-    a.grid.verticalScrollBar = true;
+    a.grid = channelGrid(assignmentGrid, SourcesSetupIds::assignment, { 20, 60, 760, 400 }, { 149, 72, 630, 20 },
+                         { 30, 95, 110, 360 }, { 150, 97, 630, 360 });
     // On the strips' canvases: the tick boxes on a 30-pixel pitch, the numbers and names beside and above them.
     constexpr int pitch = 30;
     a.grid.inputLabelBounds = [](int c, const Anchors&) { return Rect(pitch * c - 1, 0, 24, 18); };

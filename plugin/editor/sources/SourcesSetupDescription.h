@@ -22,6 +22,12 @@ extern const juce::Colour fieldColour;
 KZ::DrawingDescription roundedBack(const juce::String& id, const juce::String& parent, int depth,
                                    juce::Rectangle<int> area, juce::Colour colour);
 
+// A channel assignment grid of the sources dialogs, scrolling both ways: its
+// parts are the whole, the input numbers, the objects and the tick boxes.
+KZ::ChannelAssignmentDescription channelGrid(const juce::String& id, const juce::String& parent,
+                                             juce::Rectangle<int> whole, juce::Rectangle<int> inputs,
+                                             juce::Rectangle<int> objects, juce::Rectangle<int> ticks);
+
 struct Dialog
 {
     // Add, remove, assign all: the behaviour connects their clicks.
