@@ -75,6 +75,15 @@ __attribute__((target("avx2"))) void addScaledAvx2(const float* source, float fa
         sourceDestination[i] += factor * source[i];
 }
 
+__attribute__((target("avx2"))) void addScaledLaggedAvx2(const float* source, float held, float factor,
+                                                         float* sourceDestination, int n) noexcept
+{
+    // The held sample last: the samples are apart, and by then the previous
+    // tap's stores to its neighbourhood have left the store queue.
+    for (int i = 0; i < n - 1; ++i)
+        sourceDestination[1 + i] += factor * source[i];
+    sourceDestination[0] += factor * held;
+}
 #endif
 } // namespace
 
@@ -89,6 +98,22 @@ void addScaled(const float* source, float factor, float* sourceDestination, int 
 #endif
     for (int i = 0; i < n; ++i)
         sourceDestination[i] += factor * source[i];
+}
+
+void addScaledLagged(const float* source, float held, float factor, float* sourceDestination, int n) noexcept
+{
+    if (n < 1)
+        return;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2())
+    {
+        addScaledLaggedAvx2(source, held, factor, sourceDestination, n);
+        return;
+    }
+#endif
+    for (int i = 0; i < n - 1; ++i)
+        sourceDestination[1 + i] += factor * source[i];
+    sourceDestination[0] += factor * held;
 }
 
 // Both peaks work on the bit patterns: for magnitudes (sign bit clear) the

@@ -29,6 +29,11 @@ void scale(const float* source, float factor, float* destination, int n) noexcep
 // sourceDestination[i] += factor * source[i] (a scaled accumulation)
 void addScaled(const float* source, float factor, float* sourceDestination, int n) noexcept;
 
+// A tap that lags one sample: sourceDestination[0] += factor * held and
+// sourceDestination[1 + i] += factor * source[i] for i < n - 1, with the bits
+// of those two scaled accumulations.
+void addScaledLagged(const float* source, float held, float factor, float* sourceDestination, int n) noexcept;
+
 // sourceDestination[i] += value
 void addConstant(float value, float* sourceDestination, int n) noexcept;
 

@@ -78,6 +78,11 @@ public:
     // Pages set it on groups they show and hide themselves.
     bool ignoreParentVisibility = false;
 
+    // What binds a control to the value it edits (a ControlAttachment); it
+    // lives as long as the element, a new one replaces the old.
+    void setAttachment(std::unique_ptr<Receiver> newAttachment) { attachment = std::move(newAttachment); }
+    Receiver* getAttachment() const noexcept { return attachment.get(); }
+
 protected:
     // The rule's bounds for `part`; an element without a rule keeps its bounds.
     juce::Rectangle<int> computeBounds(int part = 0) const;
@@ -105,5 +110,6 @@ protected:
 private:
     friend class PluginEditorCommons;
     bool beingRemoved = false;
+    std::unique_ptr<Receiver> attachment;
 };
 } // namespace KZ

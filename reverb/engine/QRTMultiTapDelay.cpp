@@ -150,6 +150,7 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
     }
     if (! written)
         previous = current;
+    anyTapChanged = previous.delays != current.delays || previous.gains != current.gains;
     crossfadePosition = 0;
     ensureScratch();
 }
@@ -260,6 +261,8 @@ void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int tap
     // reflection taps per chunk, and the calls and index divisions around
     // each short accumulation cost nearly as much as the accumulation.
     written = true;
+    // Most prepares change a few taps, or none: the others need no test.
+    const bool fades = mode == 1 && anyTapChanged;
     const long length = static_cast<long>(ring.size());
     float* r = ring.data();
     for (int j = 1; j <= taps; ++j)
@@ -268,7 +271,7 @@ void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int tap
         const float* column = x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n);
         offsetChange[t] = 0;
         writePhase[t] = 0.0;
-        if (mode == 1 && (current.delays[t] != previous.delays[t] || current.gains[t] != previous.gains[t]))
+        if (fades && (current.delays[t] != previous.delays[t] || current.gains[t] != previous.gains[t]))
         {
             writeCrossfade(column, n, j, 0);
             continue;
@@ -280,6 +283,12 @@ void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int tap
         long p = static_cast<long>(current.delays[t]) + writePos;
         if (p >= length)
             p -= length;
+        if (p + n <= length)
+        {
+            Platform::addScaledLagged(column, lastInput[t], gain, r + p, n);
+            lastInput[t] = column[n - 1];
+            continue;
+        }
         r[p] += gain * lastInput[t];
         long q = p + 1 == length ? 0 : p + 1;
         const int first = static_cast<int>(std::min<long>(n - 1, length - q));
@@ -451,6 +460,7 @@ void QRTMultiTapDelay::advance(int n) noexcept
     {
         crossfadePosition = 0;
         previous = current;
+        anyTapChanged = false;
     }
 }
 
@@ -463,6 +473,7 @@ void QRTMultiTapDelay::skipSilence(long samples) noexcept
     {
         crossfadePosition = 0;
         previous = current;
+        anyTapChanged = false;
     }
     else
         crossfadePosition = static_cast<int>(position);

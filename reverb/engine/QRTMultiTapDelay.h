@@ -138,5 +138,6 @@ private:
     int crossfadePosition = 0;
     int modeOfTap0 = 0;
     int modeOfOtherTaps = 0;
-    bool written = false; // any tap has written audio since construction
+    bool written = false;       // any tap has written audio since construction
+    bool anyTapChanged = false; // current and previous taps differ
 };

@@ -135,7 +135,7 @@ void paintArc(juce::Graphics& g, float fraction)
         ring(start, start + range * juce::jlimit(0.0f, 1.0f, fraction), juce::Colour::fromFloatRGBA(0.698f, 0.898f, 1.0f, 1.0f));
 }
 
-void addKnob(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Model* model)
+void addKnob(KZ::GUIDescription& d, Model* model)
 {
     KZ::DrawingDescription arc;
     arc.id = "drawing_slider_gain";
@@ -157,7 +157,7 @@ void addKnob(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Model* mode
     knob.textures = { cut("gui2", SendAtlases::knobX, SendAtlases::knobY, SendAtlases::knobSize, SendAtlases::knobSize, 1) };
     knob.labelAtlas = "labels";
     knob.labelRegion = { 0, 0, 100, 32 };
-    knob.setup = [editor, model](KZ::GUISlider& s) {
+    knob.setup = [model](KZ::GUISlider& s) {
         s.setHint({ -20, -30, 180, 40 }, "labels", { "Adjust the gain", "of the signal sent." }, {});
         // One picture that turns.
         s.setInstanceFrame(0, 1, 1, nullptr, 3);
@@ -165,13 +165,8 @@ void addKnob(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Model* mode
         s.setValueToProportionFunction([](int, float value) { return value / knobRangeDb + 0.5f; });
         s.setProportionToValueFunction([](int, float proportion) { return proportion * knobRangeDb - knobRangeDb / 2.0f; });
         auto* gain = model != nullptr ? model->getGainParameter() : nullptr;
-        s.setValueSource([editor, gain](int) {
-            if (gain == nullptr)
-                return 0.0f;
-            const float db = gainDbOf(gain);
-            updateArc(editor, db);
-            return db;
-        });
+        // The arc follows the parameter on its own frame (see wireElements).
+        s.setValueSource([gain](int) { return gainDbOf(gain); });
         s.attachToParameter(gain != nullptr ? gain->getParameterIndex() : -1);
         s.unit = "dB";
         if (auto* box = s.getTextField())
@@ -393,6 +388,6 @@ void appendElements(KZ::GUIDescription& d, KZ::PluginEditorCommons* editor, Mode
 
     addLabel(d, "label_gain", fixed(20, 190, 100, 20), { cut("labels", 0, 0, 200, 40) }, { "Pellis Gain:" },
              juce::Justification::centredRight);
-    addKnob(d, editor, model);
+    addKnob(d, model);
 }
 } // namespace SendPanel

@@ -89,6 +89,30 @@ TEST(VectorMath, CopyFillScaleAndScaledAccumulation)
     EXPECT_EQ(out, std::vector<float>(19, 4.0f));
 }
 
+// The delay line's lagged tap: the held sample at the first place, the source
+// one place on, with the bits of the plain loop at every length and offset
+// (vector body, remainder, a destination off the vectors' alignment).
+TEST(VectorMath, LaggedScaledAccumulationMatchesTheHeldSampleAndTheShiftedSource)
+{
+    for (const int n : { 1, 2, 8, 9, 255, 256, 257 })
+        for (const int offset : { 0, 3 })
+        {
+            std::vector<float> source(static_cast<std::size_t>(n)),
+                destination(static_cast<std::size_t>(n + offset + 2));
+            for (int i = 0; i < n; ++i)
+                source[static_cast<std::size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) * 1e-3f;
+            for (std::size_t i = 0; i < destination.size(); ++i)
+                destination[i] = std::cos(0.11f * static_cast<float>(i));
+            auto expected = destination;
+            const float held = -0.625f, factor = 0.3f;
+            expected[static_cast<std::size_t>(offset)] += factor * held;
+            for (int i = 0; i + 1 < n; ++i)
+                expected[static_cast<std::size_t>(offset + 1 + i)] += factor * source[static_cast<std::size_t>(i)];
+            Platform::addScaledLagged(source.data(), held, factor, destination.data() + offset, n);
+            EXPECT_EQ(destination, expected) << "n " << n << " offset " << offset;
+        }
+}
+
 TEST(MatrixMultiplier, EveryKernelMatchesANaiveProductWithLeadingDimensions)
 {
     struct Case

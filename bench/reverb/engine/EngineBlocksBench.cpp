@@ -169,6 +169,46 @@ void BM_FeedbackLines64(benchmark::State& state)
 }
 BENCHMARK(BM_FeedbackLines64);
 
+// The reflection taps alone in the engine's shape at 64 lines and 64 sources:
+// each line's 64 taps of a 256-sample chunk land in a window of 1000 to 1600
+// samples of its ring, so about a dozen taps cover each sample there. Arg:
+// the taps' write mode (0 jump, 1 crossfade; no tap changes, so both take
+// the plain write). Reports the time per 8-sample update besides the rate.
+void BM_ReflectionTaps64(benchmark::State& state)
+{
+    constexpr int lines = 64, taps = 64, chunk = 256;
+    QRTMultiTapDelaySet set;
+    set.resize(lines);
+    std::vector<int> lineDelays(lines), delays(lines * taps);
+    std::vector<float> gains(lines * taps);
+    for (int i = 0; i < lines; ++i)
+    {
+        lineDelays[static_cast<std::size_t>(i)] = 3000 + 17 * i;
+        const int lowest = 700 + 37 * i, window = 1000 + (i * 131) % 600 - chunk;
+        for (int j = 0; j < taps; ++j)
+        {
+            const auto t = static_cast<std::size_t>(i * taps + j);
+            delays[t] = lowest + (j * 389 + i * 53) % window;
+            gains[t] = 0.01f * static_cast<float>((i + 3 * j) % 19) - 0.09f;
+        }
+    }
+    set.setModes(0, static_cast<int>(state.range(0)), 256);
+    set.prepareWithTaps(chunk, lineDelays, taps, delays, gains);
+    const auto in = signal(static_cast<std::size_t>(taps * chunk));
+    std::vector<float> out(static_cast<std::size_t>(lines * chunk));
+    for (auto _ : state)
+    {
+        set.writeReflectionTaps(in.data(), chunk, taps);
+        set.readAll(out.data(), chunk);
+        set.advance(chunk);
+        benchmark::DoNotOptimize(out.data());
+    }
+    reportPerSample(state, chunk);
+    state.counters["ns_per_update"] = benchmark::Counter(
+        lines * taps * chunk / 8 * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReflectionTaps64)->ArgName("mode")->Arg(0)->Arg(1);
+
 // 64 lines, law arg 0.
 void BM_PhaseModulator64(benchmark::State& state)
 {

@@ -1,6 +1,7 @@
 #include "plugin/editor/automation/AutomationValueDialog.h"
 
 #include "framework/core/AudioParameter.h"
+#include "framework/gui/ControlAttachment.h"
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUILabel.h"
@@ -150,13 +151,16 @@ void AutomationValueDialog::addColumn(int j, int columns, int slot0)
             component->customPaint = [&slider](juce::Graphics& g, KZ::GUISlider&) { paintKnob(g, slider.getProportion()); };
         slider.setValueToProportionFunction([parameter](int, float v) { return parameter->convertToNormalised(v); });
         slider.setProportionToValueFunction([parameter](int, float p) { return parameter->convertFromNormalised(p); });
-        slider.setValueSource([parameter](int) { return parameter->getConvertedValue(); });
         slider.setNumberOfSteps(parameter->getNumberOfSteps());
         slider.decimals = decimals;
-        slider.userValueChanged.connect(this, [this, lane, j](int, float value) {
-            if (laneStillFits())
+        // The lane's slot; the dialog may go before the knob.
+        KZ::ControlBinding binding;
+        binding.read = [parameter] { return parameter->getConvertedValue(); };
+        binding.write = [this, flag = alive, lane, j](float value) {
+            if (*flag && laneStillFits())
                 pages.processor.getAutomationManager().setLaneValue(lane, j, value);
-        });
+        };
+        KZ::SliderAttachment::attach(slider, std::move(binding));
         if (auto* field = slider.getTextField())
         {
             WidgetDialogs::showOnlyText(field->textEditor, valueColour);

@@ -44,7 +44,7 @@ void buildExpertGroup(KZ::GUIDescription& description, MainPageContext& pages)
             RoomParameterControls::Knob knob;
             knob.parameterId = "Density";
             knob.roomParameter = ReverbParameterIndex::roomParameter(ReverbParameterIndex::density);
-            knob.percent = true;
+            knob.scale = 100.0;
             knob.decimals = 1;
             knob.unit = "%";
             knob.doubleClickValue = 100.0f;

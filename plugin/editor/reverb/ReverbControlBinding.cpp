@@ -8,6 +8,7 @@
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/model/AutomationManager.h"
 #include "plugin/processor/PluginProcessor.h"
+#include "plugin/processor/ReverbManager.h"
 
 namespace ReverbControlBinding
 {
@@ -28,54 +29,35 @@ void setHint(KZ::GUIButton& button, juce::Rectangle<int> box, std::vector<juce::
     button.setHint(box, "hlabels", lines, {});
 }
 
-AutomatableParameter* findParameter(MainPageContext& pages, const juce::String& id)
+KZ::ControlBinding hostBinding(MainPageContext& pages, std::function<std::vector<juce::String>()> ids,
+                               std::function<juce::String()> automationId)
 {
-    return pages.processor.getAutomationManager().findParameter(id, "");
+    // The automation manager outlives the editor: a gesture still open when a control goes is closed through it.
+    auto& automation = pages.processor.getAutomationManager();
+    const auto each = [&automation, ids](void (AutomatableParameter::*step)()) {
+        for (const auto& id : ids())
+            if (auto* parameter = automation.findParameter(id, ""))
+                (parameter->*step)();
+    };
+    KZ::ControlBinding binding;
+    binding.beginGesture = [each] { each(&AutomatableParameter::beginChangeGesture); };
+    binding.endGesture = [each] { each(&AutomatableParameter::endChangeGesture); };
+    binding.requestAutomation = [&pages, automationId] {
+        if (pages.automationMenu != nullptr)
+            pages.automationMenu->requestParameterAutomation(automationId(), false);
+    };
+    return binding;
 }
 
-void beginGestures(MainPageContext& pages, const std::vector<juce::String>& ids)
+KZ::ControlBinding roomBinding(MainPageContext& pages, int room, const juce::String& id, bool hostGestures)
 {
-    for (const auto& id : ids)
-        if (auto* parameter = findParameter(pages, id))
-            parameter->beginChangeGesture();
-}
-
-void endGestures(MainPageContext& pages, const std::vector<juce::String>& ids)
-{
-    for (const auto& id : ids)
-        if (auto* parameter = findParameter(pages, id))
-            parameter->endChangeGesture();
-}
-
-bool isAltPress(const juce::MouseEvent& e)
-{
-    return e.mods.isAltDown();
-}
-
-void requestAutomation(MainPageContext& pages, const juce::String& id)
-{
-    if (pages.automationMenu != nullptr)
-        pages.automationMenu->requestParameterAutomation(id, false);
-}
-
-void bindGestures(KZ::GUISlider& slider, MainPageContext& pages, std::function<std::vector<juce::String>()> ids,
-                  std::function<juce::String()> automationId)
-{
-    slider.mouseDownSignal.connect(&pages.editor, [&pages, ids, automationId](int, const juce::MouseEvent& e) {
-        beginGestures(pages, ids());
-        if (isAltPress(e))
-            requestAutomation(pages, automationId());
-    });
-    slider.dragEnded.connect(&pages.editor, [&pages, ids](int, float) { endGestures(pages, ids()); });
-}
-
-void bindGestures(KZ::GUIButton& button, MainPageContext& pages, const juce::String& id)
-{
-    button.mousePressed.connect(&pages.editor, [&pages, id](const juce::MouseEvent& e) {
-        beginGestures(pages, { id });
-        if (isAltPress(e))
-            requestAutomation(pages, id);
-    });
-    button.mouseReleased.connect(&pages.editor, [&pages, id] { endGestures(pages, { id }); });
+    auto binding = hostBinding(
+        pages, [id] { return std::vector<juce::String> { id }; }, [id] { return id; });
+    if (! hostGestures)
+        binding.beginGesture = binding.endGesture = nullptr;
+    auto& reverb = pages.processor.getReverbManager();
+    binding.read = [&reverb, room] { return reverb.getParameterValue(room); };
+    binding.write = [&reverb, room](float v) { reverb.setParameterValue(room, v); };
+    return binding;
 }
 } // namespace ReverbControlBinding

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/gui/ControlAttachment.h"
 #include "framework/gui/DescriptionBuilding.h"
 #include "framework/gui/GUIDescription.h"
 #include "plugin/editor/output/OutputRecords.h"
@@ -11,12 +12,12 @@ namespace KZ
 class GUIButton;
 class GUISlider;
 } // namespace KZ
-class AutomatableParameter;
 struct MainPageContext;
 
 // What the reverb page's controls share: the look of their value texts and
-// hints, and the host gestures and automation requests of the parameters
-// they edit (known to the automation manager by these identifiers).
+// hints, and the bindings their attachments take: host gestures and
+// automation requests of the parameters they edit (known to the automation
+// manager by these identifiers), and the room parameters' values.
 namespace ReverbControlBinding
 {
 // The record of that id among those a builder just appended, or null.
@@ -27,17 +28,13 @@ void setValueTextColours(KZ::GUISlider& slider);
 void setHint(KZ::GUISlider& slider, juce::Rectangle<int> box, std::vector<juce::String> lines);
 void setHint(KZ::GUIButton& button, juce::Rectangle<int> box, std::vector<juce::String> lines);
 
-AutomatableParameter* findParameter(MainPageContext& pages, const juce::String& id);
-// Opens (closes) the host gesture of every identifier found that is attached to a host parameter.
-void beginGestures(MainPageContext& pages, const std::vector<juce::String>& ids);
-void endGestures(MainPageContext& pages, const std::vector<juce::String>& ids);
-// An Alt-press offers the parameter for automation.
-bool isAltPress(const juce::MouseEvent& e);
-void requestAutomation(MainPageContext& pages, const juce::String& id);
-
-// A knob or fader's press opens the gestures of `ids` (and with Alt offers
-// `automationId`), its release closes them; `ids` is asked at each event.
-void bindGestures(KZ::GUISlider& slider, MainPageContext& pages, std::function<std::vector<juce::String>()> ids,
-                  std::function<juce::String()> automationId);
-void bindGestures(KZ::GUIButton& button, MainPageContext& pages, const juce::String& id);
+// The host gestures of the parameters `ids` names (asked at each press and
+// release, so a selection made between them counts) and the Alt-press's
+// offer of `automationId` for automation; the value is the caller's to add.
+KZ::ControlBinding hostBinding(MainPageContext& pages, std::function<std::vector<juce::String>()> ids,
+                               std::function<juce::String()> automationId);
+// Room parameter `room` of the engine through the reverb manager, known to
+// the host and the automation manager as `id`. Without host gestures an
+// Alt-press still offers it for automation.
+KZ::ControlBinding roomBinding(MainPageContext& pages, int room, const juce::String& id, bool hostGestures = true);
 } // namespace ReverbControlBinding

@@ -1,5 +1,6 @@
 #include "plugin/editor/reverb/ReverbPage.h"
 
+#include "framework/gui/ControlAttachment.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUISlider.h"
@@ -10,6 +11,7 @@
 #include "plugin/editor/output/OutputGroups.h"
 #include "plugin/editor/reverb/ReverbControlBinding.h"
 #include "plugin/editor/reverb/ReverbPageDescription.h"
+#include "plugin/editor/reverb/RoomParameterControls.h"
 #include "plugin/processor/PluginProcessor.h"
 #include "plugin/processor/ReverbManager.h"
 #include "reverb/model/ReverbParameterIndex.h"
@@ -62,39 +64,30 @@ const RoomKnob roomKnobs[] = {
 
 // The knob's shown value and the engine parameter's 0..1: the dry/wet ratio
 // shows -100 .. 100 %, the modulation amplitude 0 .. 100 %.
-float shownScale(int k)
+double shownScale(int k)
 {
-    return k == room(Index::dryWetRatio) ? 200.0f : k == room(Index::modulationAmplitude) ? 100.0f : 1.0f;
+    return k == room(Index::dryWetRatio) ? 200.0 : k == room(Index::modulationAmplitude) ? 100.0 : 1.0;
 }
-float shownOffset(int k) { return k == room(Index::dryWetRatio) ? -100.0f : 0.0f; }
+double shownOffset(int k) { return k == room(Index::dryWetRatio) ? -100.0 : 0.0; }
 
 void setUpRoomKnob(KZ::GUISlider& s, MainPageContext& pages, const RoomKnob& k)
 {
-    setHint(s, k.hintBox, { k.hintLines[0], k.hintLines[1] });
     const bool modulation = k.room == room(Index::modulationFrequency) || k.room == room(Index::modulationAmplitude);
     // The modulation knobs show a dimmed cap while disabled.
     s.setInstanceFrame(0, 128, 32, nullptr, modulation ? 2 : 0);
     if (modulation)
         s.setInstanceFrame(1, 1, 1, nullptr, 4);
-    setValueTextColours(s);
-    const int index = QRT3DReverb::getRoomParameterIndex(k.room);
-    const float scale = shownScale(k.room), offset = shownOffset(k.room);
-    s.setValueToProportionFunction([index, scale, offset](int, float v) {
-        return static_cast<float>(QRT3DReverb::convertTo0to1(index, (v - offset) / scale));
-    });
-    s.setProportionToValueFunction([index, scale, offset](int, float p) {
-        return static_cast<float>(QRT3DReverb::convertFrom0to1(index, p)) * scale + offset;
-    });
-    const int room = k.room;
-    s.setValueSource([&pages, room](int) { return reverbOf(pages).getParameterValue(room); });
-    // User edits only: the value the poll sets must not be written back.
-    s.userValueChanged.connect(&s, [&pages, room](int, float v) { reverbOf(pages).setParameterValue(room, v); });
-    s.setNumberOfSteps(QRT3DReverb::getParameterNumSteps(index));
-    s.decimals = k.decimals;
-    s.unit = k.unit;
-    s.defaultValueFunction = [reset = k.resetValue](int) { return reset; };
-    const juce::String id = k.parameter;
-    bindGestures(s, pages, [id] { return Ids { id }; }, [id] { return id; });
+    RoomParameterControls::Knob knob;
+    knob.parameterId = k.parameter;
+    knob.roomParameter = k.room;
+    knob.scale = shownScale(k.room);
+    knob.offset = shownOffset(k.room);
+    knob.decimals = k.decimals;
+    knob.unit = k.unit;
+    knob.doubleClickValue = k.resetValue;
+    knob.hintArea = k.hintBox;
+    knob.hintLines = { k.hintLines[0], k.hintLines[1] };
+    RoomParameterControls::setUpKnob(s, pages, knob);
 }
 
 // A switch between two plain values of a room parameter.
@@ -121,21 +114,16 @@ const RoomSwitch roomSwitches[] = {
 
 void setUpRoomSwitch(KZ::GUIButton& b, MainPageContext& pages, const RoomSwitch& k)
 {
-    setHint(b, k.hintBox, { k.hintLines[0], k.hintLines[1] });
-    const int room = k.room;
-    const float on = k.on;
-    b.toggledByClick.connect(&b, [&pages, room, on](bool state, const juce::MouseEvent& e) {
-        // An Alt-press only asks for automation.
-        if (! isAltPress(e))
-            reverbOf(pages).setParameterValue(room, state ? on : 0.0f);
-    });
+    RoomParameterControls::Switch spec;
+    spec.parameterId = k.parameter;
+    spec.roomParameter = k.room;
+    spec.valueWhenClicked = [on = k.on](bool state) { return state ? on : 0.0f; };
     // Modulation is stored as 3 when on: anything up to 2.5 shows off.
-    b.setStateCallback([&pages, room, on] {
-        const float v = reverbOf(pages).getParameterValue(room);
-        return on > 1.0f ? v > on - 0.5f : v == on;
-    });
+    spec.isOn = [on = k.on](float v) { return on > 1.0f ? v > on - 0.5f : v == on; };
+    spec.hintArea = k.hintBox;
+    spec.hintLines = { k.hintLines[0], k.hintLines[1] };
+    RoomParameterControls::setUpSwitch(b, pages, spec);
     b.setColour(switchColourSlot, switchColour);
-    bindGestures(b, pages, k.parameter);
 }
 
 const char* const densityHint[] = {
@@ -146,22 +134,20 @@ const char* const densityHint[] = {
     "The higher the density value, the higher the impact on the CPU.",
 };
 
+// The manager silences the kernel, rebuilds the delay network and flushes
+// it with silence before the audio road resumes.
 void setUpDensityButton(KZ::GUIButton& b, MainPageContext& pages, int j)
 {
-    constexpr int room = ReverbManager::complexityRoomParameter;
+    RoomParameterControls::Switch spec;
+    spec.parameterId = "Complexity";
+    spec.roomParameter = ReverbManager::complexityRoomParameter;
     const auto density = static_cast<float>(j);
-    b.toggledByClick.connect(&b, [&pages, density](bool, const juce::MouseEvent& e) {
-        auto& reverb = reverbOf(pages);
-        if (reverb.getParameterValue(room) == density || isAltPress(e))
-            return;
-        // The manager silences the kernel, rebuilds the delay network and
-        // flushes it with silence before the audio road resumes.
-        reverb.setParameterValue(room, density);
-    });
-    b.setStateCallback([&pages, density] { return reverbOf(pages).getParameterValue(room) == density; });
+    spec.valueWhenClicked = [density](bool) { return density; };
+    spec.isOn = [density](float v) { return v == density; };
+    spec.hintArea = { -50, -90, 370, 100 };
+    spec.hintLines = { std::begin(densityHint), std::end(densityHint) };
+    RoomParameterControls::setUpSwitch(b, pages, spec);
     b.setColour(switchColourSlot, switchColour);
-    setHint(b, { -50, -90, 370, 100 }, { std::begin(densityHint), std::end(densityHint) });
-    bindGestures(b, pages, "Complexity");
 }
 
 // The average reverb time's curve: logarithmic around 2.4 s at the centre,
@@ -203,7 +189,9 @@ void setUpAverageTime(KZ::GUISlider& s, MainPageContext& pages, TimeCurve curve)
     setValueTextColours(s);
     s.setValueToProportionFunction([curve](int, float v) { return curve.toProportion(v); });
     s.setProportionToValueFunction([curve](int, float p) { return curve.toValue(p); });
-    s.userValueChanged.connect(&s, [&pages, &s, curve](int, float x) {
+    auto binding = hostBinding(pages, bandIds, [] { return ReverbManager::bandText(0); });
+    binding.read = [&pages] { return reverbOf(pages).getReverbTimeValue(ReverbManager::numBands); };
+    binding.write = [&pages, &s, curve](float x) {
         auto& reverb = reverbOf(pages);
         const float hi = curve.toValue(1.0f), lo = curve.toValue(0.0f);
         const float mean = reverb.getReverbTimeValue(ReverbManager::numBands);
@@ -220,13 +208,12 @@ void setUpAverageTime(KZ::GUISlider& s, MainPageContext& pages, TimeCurve curve)
         }
         reverb.setReverbTimeValue(ReverbManager::numBands, ratio * mean);
         s.setValue(ratio * mean, false, false, 0);
-    });
-    s.setValueSource([&pages](int) { return reverbOf(pages).getReverbTimeValue(ReverbManager::numBands); });
+    };
+    KZ::SliderAttachment::attach(s, std::move(binding));
     s.setNumberOfSteps(0);
     s.decimals = 2;
     s.defaultValueFunction = [](int) { return 3.5f; };
     s.unit = "s";
-    bindGestures(s, pages, [] { return bandIds(); }, [] { return ReverbManager::bandText(0); });
 }
 
 const Ids& directionNames()
@@ -252,9 +239,18 @@ void setUpTailBand(KZ::GUISlider& s, MainPageContext& pages, int j)
     s.setProportionToValueFunction(
         [index](int, float p) { return static_cast<float>(QRT3DReverb::convertFrom0to1(index, p)); });
     constexpr int all = ReverbManager::numDirections;
-    s.setValueSource([&pages, j](int) { return reverbOf(pages).getSpatialEQValue(all, j); });
-    // User edits only: the limited value set below comes back on the every-set signal.
-    s.userValueChanged.connect(&s, [&pages, &s, j, index](int, float v) {
+    auto binding = hostBinding(
+        pages,
+        [band] {
+            Ids ids;
+            for (const auto& direction : directionNames())
+                ids.push_back(direction + " " + band);
+            return ids;
+        },
+        [band] { return "Front " + band; });
+    binding.read = [&pages, j] { return reverbOf(pages).getSpatialEQValue(all, j); };
+    // The limited value set below comes back on the every-set signal, not as a user edit.
+    binding.write = [&pages, &s, j, index](float v) {
         auto& reverb = reverbOf(pages);
         const auto max = static_cast<float>(QRT3DReverb::convertFrom0to1(index, 1.0));
         const auto min = static_cast<float>(QRT3DReverb::convertFrom0to1(index, 0.0));
@@ -268,19 +264,11 @@ void setUpTailBand(KZ::GUISlider& s, MainPageContext& pages, int j)
         const float target = mean + d;
         s.setValue(target, false, false, 0);
         reverb.setSpatialEQValue(all, j, target);
-    });
+    };
+    KZ::SliderAttachment::attach(s, std::move(binding));
     s.decimals = 1;
     s.unit = "dB";
     setValueTextColours(s);
-    bindGestures(
-        s, pages,
-        [band] {
-            Ids ids;
-            for (const auto& direction : directionNames())
-                ids.push_back(direction + " " + band);
-            return ids;
-        },
-        [band] { return "Front " + band; });
 }
 
 void attachUpperPanel(KZ::GUIDescription& description, MainPageContext& pages)

@@ -22,10 +22,8 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
         record->setup = [&pages, b, maximum, minimum](KZ::GUISlider& slider) {
             ReverbControlBinding::setHint(slider, { -50, -30, 120, 40 }, { "Reverb length for", "the band " + bandText(b) + "." });
             slider.setValueToProportionFunction([maximum, minimum](int, float v) { return proportionOf(v, maximum, minimum); });
-            slider.setProportionToValueFunction([maximum, minimum](int, float p) { return secondsAt(p, maximum, minimum); });
-            auto& reverb = pages.processor.getReverbManager();
-            slider.setValueSource([&reverb, b](int) { return reverb.getReverbTimeValue(b); });
-            slider.userValueChanged.connect(&pages.editor, [&reverb, b](int, float v) { reverb.setReverbTimeValue(b, v); });
+            slider.setProportionToValueFunction(
+                [maximum, minimum](int, float p) { return secondsAt(p, maximum, minimum); });
             slider.setNumberOfSteps(QRT3DReverb::getParameterNumSteps(QRT3DReverb::getSpectralBandParameterIndex(0, b, true)));
             slider.decimals = 2;
             slider.fixedDecimals = true;
@@ -36,8 +34,12 @@ void setUp(KZ::GUIDescription& description, MainPageContext& pages, float maximu
             // The gesture is the band's own; a request reserves the whole group
             // of nine bands, named by its first.
             const auto id = ReverbManager::bandText(b);
-            ReverbControlBinding::bindGestures(slider, pages, [id] { return std::vector<juce::String> { id }; },
-                                               [] { return ReverbManager::bandText(0); });
+            auto binding = ReverbControlBinding::hostBinding(
+                pages, [id] { return std::vector<juce::String> { id }; }, [] { return ReverbManager::bandText(0); });
+            auto& reverb = pages.processor.getReverbManager();
+            binding.read = [&reverb, b] { return reverb.getReverbTimeValue(b); };
+            binding.write = [&reverb, b](float v) { reverb.setReverbTimeValue(b, v); };
+            KZ::SliderAttachment::attach(slider, std::move(binding));
         };
     }
 }

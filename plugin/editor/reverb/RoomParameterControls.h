@@ -1,31 +1,20 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "plugin/editor/reverb/ReverbControlBinding.h"
 
 #include <functional>
 #include <vector>
 
-namespace KZ
-{
-class GUIButton;
-class GUISlider;
-struct ButtonDescription;
-struct SliderDescription;
-struct LabelDescription;
-class GUIDescription;
-} // namespace KZ
-struct MainPageContext;
-
-// The lower reverb panels' controls bound to one room parameter each, through
-// the reverb manager. They hold no value: every update reads the parameter's
-// plain value, every user edit sets it (under the audio kernel's lock, the
-// project marked changed unless the host owns the parameter and sees the
-// change itself).
+// The reverb page's controls bound to one room parameter each, through the
+// reverb manager and a control attachment. They hold no value: every update
+// reads the parameter's plain value, every user edit sets it (under the audio
+// kernel's lock, the project marked changed unless the host owns the
+// parameter and sees the change itself).
 namespace RoomParameterControls
 {
 // An on/off switch or one of a row of choice buttons: a click without Alt
-// writes `valueWhenClicked(on)` unless `isOn` already holds for the value the
-// click asks for; lit while `isOn(plain value)`.
+// writes `valueWhenClicked(on)` unless the parameter already holds that
+// value; lit while `isOn(plain value)`.
 struct Switch
 {
     juce::String parameterId;
@@ -40,17 +29,19 @@ struct Switch
 };
 void setUpSwitch(KZ::GUIButton& button, MainPageContext& pages, const Switch& spec);
 
-// A rotary knob over room parameter `roomParameter` of the engine, with the
-// arc drawing behind it.
+// A knob over room parameter `roomParameter` of the engine. It shows
+// `scale` times the engine's value plus `offset` (percent: 100 and 0).
 struct Knob
 {
     juce::String parameterId;
     int roomParameter = 0;
-    // Shown as percent of the engine's value.
-    bool percent = false;
+    double scale = 1.0;
+    double offset = 0.0;
     int decimals = 0;
     juce::String unit;
     float doubleClickValue = 0.0f;
+    // With an arc: one picture turning through three quarters of a circle,
+    // and the arc drawing behind it following the value shown.
     juce::String arcId;
     // A disabled knob shows an empty ring.
     bool emptyRingWhenDisabled = false;

@@ -72,7 +72,7 @@ void buildSourceRenderingGroup(KZ::GUIDescription& description, MainPageContext&
             RoomParameterControls::Knob knob;
             knob.parameterId = entry.parameterId;
             knob.roomParameter = entry.roomParameter;
-            knob.percent = entry.percent;
+            knob.scale = entry.percent ? 100.0 : 1.0;
             knob.decimals = entry.decimals;
             knob.unit = entry.unit;
             knob.doubleClickValue = entry.doubleClickValue;

@@ -1,9 +1,11 @@
+#include "framework/gui/ControlAttachment.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "framework/opengl/OpenGLElement.h"
+#include "plugin/editor/automation/AutomationMenu.h"
 #include "plugin/editor/frame/MainPageContext.h"
 #include "plugin/editor/reverb/ReverbControlBinding.h"
 #include "plugin/editor/reverb/ReverbPage.h"
@@ -32,20 +34,23 @@ const char* const bandHints[] = { "Select 62.5 Hz band", "Select 125 Hz band", "
                                   "Select 4 kHz band",   "Select 8 kHz band",  "Select 16 kHz band",
                                   "Select all bands" };
 
+// Not a parameter: the band the direction knobs edit. An Alt-press offers
+// the front direction of that band, or of every band.
 void setUpBandButton(KZ::GUIButton& b, MainPageContext& pages, int band)
 {
-    b.toggledByClick.connect(&pages.editor, [&pages, band](bool, const juce::MouseEvent& e) {
-        if (! isAltPress(e))
-            reverbOf(pages).spatialEQBandSelection = band;
-    });
-    b.setStateCallback([&pages, band] { return reverbOf(pages).spatialEQBandSelection == band; });
-    setHint(b, { -40, -30, 150, 40 }, { bandHints[band], "for spatial attenuation." });
-    b.mousePressed.connect(&pages.editor, [&pages, band](const juce::MouseEvent& e) {
-        if (! isAltPress(e))
+    KZ::ControlBinding binding;
+    binding.read = [&pages] { return static_cast<float>(reverbOf(pages).spatialEQBandSelection); };
+    binding.write = [&pages](float v) { reverbOf(pages).spatialEQBandSelection = static_cast<int>(v); };
+    binding.requestAutomation = [&pages, band] {
+        if (pages.automationMenu == nullptr)
             return;
         for (int k = band == allBands ? 0 : band; k <= (band == allBands ? numBands - 1 : band); ++k)
-            requestAutomation(pages, "Front " + ReverbManager::bandText(k));
-    });
+            pages.automationMenu->requestParameterAutomation("Front " + ReverbManager::bandText(k), false);
+    };
+    const auto value = static_cast<float>(band);
+    KZ::ButtonAttachment::attach(
+        b, std::move(binding), [value](bool) { return value; }, [value](float v) { return v == value; });
+    setHint(b, { -40, -30, 150, 40 }, { bandHints[band], "for spatial attenuation." });
 }
 
 void setUpOverwriteButton(KZ::GUIButton& b, MainPageContext& pages)
@@ -179,14 +184,17 @@ void setUpDirectionKnob(KZ::GUISlider& s, MainPageContext& pages, int row)
     s.setProportionToValueFunction(
         [](int, float p) { return static_cast<float>(QRT3DReverb::convertFrom0to1(cellIndex(), p)); });
     auto* arc = dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement("drawing_" + juce::String(k.id)));
-    s.setValueSource([&pages, row, arc](int) {
+    // The covered parameters are taken from the band selection of each event.
+    auto binding =
+        hostBinding(pages, [&pages, row] { return cellIds(row, reverbOf(pages).spatialEQBandSelection); }, {});
+    // An Alt-press offers nothing here: the band buttons offer the band.
+    binding.requestAutomation = nullptr;
+    binding.read = [&pages, row] {
         const auto& reverb = reverbOf(pages);
-        const float v = reverb.getSpatialEQValue(row, reverb.spatialEQBandSelection);
-        showOnArc(arc, row, v);
-        return v;
-    });
+        return reverb.getSpatialEQValue(row, reverb.spatialEQBandSelection);
+    };
     const juce::String id = k.id;
-    s.userValueChanged.connect(&s, [&pages, row, id](int, float x) {
+    binding.write = [&pages, row, id](float x) {
         auto& reverb = reverbOf(pages);
         const int band = reverb.spatialEQBandSelection;
         if (row != allDirections && band != allBands)
@@ -201,16 +209,17 @@ void setUpDirectionKnob(KZ::GUISlider& s, MainPageContext& pages, int row)
         if (auto* self = dynamic_cast<KZ::GUISlider*>(pages.editor.findElement(id)))
             self->setValue(reached, false, false, 0);
         reverb.setSpatialEQValue(row, band, reached);
-    });
+    };
+    const auto& attachment = KZ::SliderAttachment::attach(s, std::move(binding));
+    // Every value the knob takes, polled or edited: the cell's value on the ring.
+    s.valueChanged.connect(
+        &s, [arc, row, read = attachment.getBinding().read](int, float) { showOnArc(arc, row, read()); });
     s.decimals = 1;
     setValueTextColours(s);
     s.unit = "dB";
     setHint(s, k.hintBox,
-            { k.hintLine, row == allDirections ? "directions of the selected band(s)." : "direction of the selected band(s)." });
-    // The covered parameters are taken from the band selection of each event.
-    const auto ids = [&pages, row] { return cellIds(row, reverbOf(pages).spatialEQBandSelection); };
-    s.mouseDownSignal.connect(&pages.editor, [&pages, ids](int, const juce::MouseEvent&) { beginGestures(pages, ids()); });
-    s.dragEnded.connect(&pages.editor, [&pages, ids](int, float) { endGestures(pages, ids()); });
+            { k.hintLine,
+              row == allDirections ? "directions of the selected band(s)." : "direction of the selected band(s)." });
 }
 } // namespace
 

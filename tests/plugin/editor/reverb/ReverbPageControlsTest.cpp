@@ -339,3 +339,45 @@ TEST_F(ReverbPageOnDisplay, TailEqFieldsShowTheSignOfACut)
     DisplayTesting::settle(*view, 20000);
     EXPECT_TRUE(DisplayTesting::saveArtifact(TestHost::captureScreenArea(editor->getScreenBounds()), "reverb-tail-eq-cuts.png"));
 }
+
+// A host closing the editor while a knob is held: the gesture the press
+// opened ends with the knob, or the host keeps the parameter touched.
+TEST_F(ReverbPageOnDisplay, ClosingTheEditorMidDragEndsTheHostGesture)
+{
+    automation().automateParameter("Pre Delay");
+    listenToHost();
+    auto* host = automation().findParameter("Pre Delay", "")->getHostParameter();
+    ASSERT_NE(host, nullptr);
+    auto& c = *slider("slider_predelay").getSliderComponent();
+    const auto centre = c.getLocalBounds().getCentre();
+    ASSERT_TRUE(c.hitTest(centre.x, centre.y));
+    c.mouseDown(mouseAt(c, juce::ModifierKeys::leftButtonModifier, centre.toFloat()));
+    ASSERT_TRUE(host->isInGesture());
+    window.reset();
+    editor.reset();
+    EXPECT_FALSE(host->isInGesture());
+    EXPECT_EQ(hostLog.begins, 1);
+    EXPECT_EQ(hostLog.ends, 1);
+}
+
+// A switch clicks on the press, before it reports the press: its value still
+// reaches the host inside the gesture, as a knob's does.
+TEST_F(ReverbPageOnDisplay, ASwitchClickReachesTheHostInsideItsGesture)
+{
+    struct Order : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged(int, float) override { events.push_back("value"); }
+        void parameterGestureChanged(int, bool starting) override { events.push_back(starting ? "begin" : "end"); }
+        std::vector<std::string> events;
+    } order;
+    automation().automateParameter("Dry On/Off");
+    auto* host = automation().findParameter("Dry On/Off", "")->getHostParameter();
+    ASSERT_NE(host, nullptr);
+    host->addListener(&order);
+    click(button("button_dry"));
+    host->removeListener(&order);
+    ASSERT_FALSE(order.events.empty());
+    EXPECT_EQ(order.events.front(), "begin");
+    EXPECT_EQ(order.events.back(), "end");
+    EXPECT_NE(std::find(order.events.begin(), order.events.end(), "value"), order.events.end());
+}
