@@ -38,17 +38,22 @@ for side in before after; do
     build="${!side}"
     run "$side-main-idle" "$build" "$main" 'editorIdle'
     run "$side-send-idle" "$build" "$send" 'sendEditorIdle'
-    for round in 1 2 3; do
+done
+# Openings alternate between the builds round by round, so that a change in
+# the machine's load meets both; each figure is the median of the rounds.
+for round in 1 2 3; do
+    for side in before after; do
+        build="${!side}"
         # A first opening only counts as the first window of its process.
         run "$side-main-first-$round" "$build" "$main" 'editorOpenAgainstTrivial/first:0/tour:0'
         run "$side-main-first-tour-$round" "$build" "$main" 'editorOpenAgainstTrivial/first:0/tour:1'
         run "$side-trivial-first-$round" "$build" "$main" 'editorOpenAgainstTrivial/first:1/tour:0'
         run "$side-send-first-$round" "$build" "$send" 'sendEditorOpenAgainstTrivial/first:0'
         run "$side-objects-first-$round" "$build" "$main" 'editorOpen256Objects/first:0'
+        run "$side-main-warm-$round" "$build" "$main" 'editorOpenAgainstTrivial/warm'
+        run "$side-send-warm-$round" "$build" "$send" 'sendEditorOpenAgainstTrivial/warm'
+        run "$side-objects-warm-$round" "$build" "$main" 'editorOpen256Objects/warm'
     done
-    run "$side-main-warm" "$build" "$main" 'editorOpenAgainstTrivial/warm'
-    run "$side-send-warm" "$build" "$send" 'sendEditorOpenAgainstTrivial/warm'
-    run "$side-objects-warm" "$build" "$main" 'editorOpen256Objects/warm'
 done
 
 python3 - "$scratch" "$LP_NUM_THREADS" <<'EOF'
@@ -114,16 +119,18 @@ for editor, prefix in (("Corvallo", "main"), ("Pellis", "send"), ("Corvallo, 256
         cells = []
         found = False
         for s in ("before", "after"):
-            match = [b for b in benchmarks(f"{s}-{prefix}-warm") if b_name_part in b["name"]]
+            match = [b for r in (1, 2, 3) for b in benchmarks(f"{s}-{prefix}-warm-{r}") if b_name_part in b["name"]]
             if prefix in ("send", "objects") and b_name_part:
                 match = []
             if prefix == "main" and not b_name_part:
                 match = []
             if match:
                 found = True
-                b = match[0]
-                ratio_cold = b["editor_ms"] / trivial[s] if trivial[s] else None
-                cells += [fmt(b["editor_ms"], 0), f"{fmt(b.get('ratio'), 2)} (warm trivial {fmt(b.get('trivial_ms'), 0)} ms); {fmt(ratio_cold, 2)} of the first"]
+                def mid(key):
+                    values = [b[key] for b in match if key in b]
+                    return statistics.median(values) if values else None
+                ratio_cold = mid("editor_ms") / trivial[s] if trivial[s] else None
+                cells += [fmt(mid("editor_ms"), 0), f"{fmt(mid('ratio'), 2)} (warm trivial {fmt(mid('trivial_ms'), 0)} ms); {fmt(ratio_cold, 2)} of the first"]
             else:
                 cells += ["-", "-"]
         if found:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -59,6 +61,21 @@ private:
 };
 
 JUCE_IMPLEMENT_SINGLETON(Store)
+
+// Pixels from a PNG's header, else the size in bytes.
+std::uint64_t decodeWeight(const std::pair<const void*, size_t>& picture)
+{
+    static constexpr unsigned char signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
+    const auto* bytes = static_cast<const unsigned char*>(picture.first);
+    if (picture.second < 24 || std::memcmp(bytes, signature, sizeof(signature)) != 0
+        || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return picture.second;
+    const auto read32 = [bytes](size_t at) {
+        return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16)
+            | (std::uint32_t(bytes[at + 2]) << 8) | std::uint32_t(bytes[at + 3]);
+    };
+    return std::uint64_t(read32(16)) * read32(20);
+}
 } // namespace
 
 juce::Image decode(const void* data, size_t size)
@@ -81,8 +98,10 @@ void decodeAll(const std::vector<std::pair<const void*, size_t>>& pictures)
             store->decode(data, bytes);
         return;
     }
-    // Largest first: the longest decode starts at once.
-    std::sort(missing.begin(), missing.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    // Largest first: the longest decode starts at once. What a PNG costs goes
+    // with its pixels, not its bytes (a flat picture of many pixels packs small).
+    std::stable_sort(missing.begin(), missing.end(),
+                     [](const auto& a, const auto& b) { return decodeWeight(a) > decodeWeight(b); });
     std::atomic<size_t> next { 0 };
     const auto work = [&] {
         for (size_t i = next++; i < missing.size(); i = next++)

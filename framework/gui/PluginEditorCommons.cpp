@@ -4,6 +4,7 @@
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
 #include "framework/gui/PictureCache.h"
+#include "framework/opengl/DriverWarmUp.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
 
 #include <algorithm>
@@ -80,6 +81,8 @@ void PluginEditorCommons::closeEditor()
 
 void PluginEditorCommons::initialiseEditor()
 {
+    // Meanwhile the first editor of the process builds: its window then finds the GL driver started.
+    warmUpGLDriver();
     setWantsKeyboardFocus(true);
     if (sizeState.handler == nullptr && processor->stateHandler != nullptr)
     {
@@ -141,6 +144,8 @@ void PluginEditorCommons::initialiseEditor()
     if (useOpenGL)
     {
         mainView = std::make_unique<OpenGLComponent>();
+        // A change and what the frame tick derives from it share one frame.
+        mainView->setFrameRequestsWaitForTick(true);
         construction = std::unique_lock<std::mutex>(mainView->constructionLock);
         render.emplace(mainView->getRenderLock());
         mainView->setRenderScale(std::max(1.0f, scaleFactor));
@@ -664,7 +669,7 @@ void PluginEditorCommons::timerCallback()
             return;
         if (! mainView->isShown())
             interval = hiddenTickIntervalMs;
-        else if (mainView->isFrameOutstanding())
+        else if (mainView->isFrameUnderWay())
             return;
     }
     const double now = juce::Time::getMillisecondCounterHiRes();
@@ -702,5 +707,7 @@ void PluginEditorCommons::frameTick(double now)
         lastScale = effective;
         resized();
     }
+    if (mainView != nullptr)
+        mainView->flushFrameRequests();
 }
 } // namespace KZ

@@ -31,6 +31,8 @@ constexpr int tickMs = 16;
 constexpr int ticksPerLook = 4;
 // How long after a window change the follow-up frame comes.
 constexpr double windowRefreshDelayMs = 120.0;
+// How long a request waits for an owner's tick before it starts a frame anyway.
+constexpr double heldRequestLimitMs = 100.0;
 } // namespace
 
 // Whether a window is viewable: mapped, and every window above it mapped
@@ -282,7 +284,20 @@ void OpenGLComponent::requestFrame() noexcept
     if (rendering.load() && renderThread.load() == std::this_thread::get_id())
         return;
     frameWanted.store(true);
+    if (requestsWaitForTick.load() && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (requestHeldSinceMs == 0.0)
+            requestHeldSinceMs = juce::Time::getMillisecondCounterHiRes();
+        return;
+    }
     if (shown.load())
+        triggerFrame();
+}
+
+void OpenGLComponent::flushFrameRequests() noexcept
+{
+    requestHeldSinceMs = 0.0;
+    if (frameWanted.load() && shown.load() && ! rendering.load())
         triggerFrame();
 }
 
@@ -356,9 +371,19 @@ void OpenGLComponent::timerCallback()
             requestFrame();
         }
     }
-    // A change that found no context, or came while rendering was suspended.
-    if (frameWanted.load() && shown.load() && ! rendering.load())
+    // A change that found no context, or came while rendering was suspended;
+    // with a ticking owner its tick starts it, unless the owner stopped ticking.
+    bool start = frameWanted.load() && shown.load() && ! rendering.load();
+    if (start && requestsWaitForTick.load())
+        start = requestHeldSinceMs != 0.0
+            && juce::Time::getMillisecondCounterHiRes() - requestHeldSinceMs >= heldRequestLimitMs;
+    if (! frameWanted.load())
+        requestHeldSinceMs = 0.0;
+    if (start)
+    {
+        requestHeldSinceMs = 0.0;
         triggerFrame();
+    }
 }
 
 void OpenGLComponent::newOpenGLContextCreated()

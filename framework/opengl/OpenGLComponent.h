@@ -77,9 +77,20 @@ public:
     }
 
     void requestFrame() noexcept override;
+    // With an owner that ticks the surface (the editor's frame tick), a frame
+    // asked for on the message thread waits for the end of the owner's next
+    // tick (flushFrameRequests), so that a change and what the tick derives
+    // from it are drawn in one frame; one held for several ticks' time (an
+    // owner that stopped ticking) starts anyway. Other threads' requests start
+    // one at once.
+    void setFrameRequestsWaitForTick(bool wait) noexcept { requestsWaitForTick.store(wait); }
+    // The end of the owner's tick: starts the frame asked for meanwhile.
+    void flushFrameRequests() noexcept;
     // A frame was asked for and is not finished yet (it may be waiting for the
-    // window to show again).
+    // window to show again, or for the owner's tick).
     bool isFrameOutstanding() const noexcept { return repaintTriggered.load() || frameWanted.load() || rendering.load(); }
+    // A frame was started and is not finished yet.
+    bool isFrameUnderWay() const noexcept { return repaintTriggered.load() || rendering.load(); }
     // Nothing asked for a frame that is not drawn, no fade runs and no
     // follow-up frame after a window change is due.
     bool isAtRest() const noexcept
@@ -157,6 +168,8 @@ private:
     std::vector<std::unique_ptr<OpenGLElement>> elements;
     const bool ignoreHostScale;
     std::atomic<bool> rebuildRequested { false };
+    std::atomic<bool> requestsWaitForTick { false };
+    double requestHeldSinceMs = 0.0; // message thread; 0: none held
     // A change not yet drawn: set by requestFrame, taken by the frame that draws it.
     std::atomic<bool> frameWanted { false };
     // The context has been asked for a frame that has not started yet.

@@ -7,6 +7,7 @@
 #include "framework/gui/GUIViewport.h"
 #include "framework/gui/PictureCache.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "framework/opengl/OpenGLComponent.h"
 #include "plugin/editor/frame/MainPictures.h"
 #include "plugin/editor/widgets/HelpOverlayLayout.h"
 #include "plugin/processor/PluginProcessor.h"
@@ -120,7 +121,12 @@ void HelpOverlays::show(bool force)
     viewport.references = { "" };
     viewport.depth = 500;
     viewport.layout = [](int, const Anchors& anchors) { return anchorBounds(anchors); };
-    editor.createElementAndLayout<KZ::GUIViewport>(viewport);
+    auto* created = editor.createElementAndLayout<KZ::GUIViewport>(viewport);
+    // OpenGL draws the whole tour (shade, box, buttons): its components' repaints
+    // would have the toolkit composite the editor's whole area for nothing.
+    if (created != nullptr && editor.isUsingOpenGL())
+        for (auto* component : created->getComponents())
+            KZ::OpenGLComponent::keepRepaintsFromSurface(*component);
 
     for (const auto& nav : HelpOverlayLayout::navigationButtons)
     {

@@ -100,11 +100,12 @@ struct OpenedEditor
 
 struct MainEditor : OpenedEditor
 {
-    MainEditor()
+    // `tour`: the first-start tour stays open, as a new user opens the editor.
+    explicit MainEditor(bool tour = false)
     {
         processor.prepareToPlay(48000.0, 512);
         open(processor);
-        if (auto* main = dynamic_cast<PluginEditor*>(ours))
+        if (auto* main = dynamic_cast<PluginEditor*>(ours); main != nullptr && ! tour)
             main->getHelpOverlays().close();
         // The position knobs turn the selection.
         processor.getPannerManager().selectSource(0);
@@ -228,6 +229,47 @@ TEST_P(EditorAtRest, HiddenByTheHostDrawsNothingAndShowsTheLatestStateAgain)
     EXPECT_GT(view.framesRendered.load(), rendered);
     const auto after = e->shot("hidden-" + name + "-shown-again.png");
     EXPECT_TRUE(e->knobDiffers(before, after)) << "the knob as it was turned while hidden";
+}
+
+// The first-start tour covers the editor and OpenGL draws all of it: its
+// repaints make the toolkit composite nothing over the scene (a composite of
+// the whole editor on the render thread, which holds the message thread
+// meanwhile, delayed the first frame of an editor opened with the tour).
+TEST(MainEditorTour, RepaintingTheTourStartsNoFrame)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    MainEditor e(true);
+    ASSERT_TRUE(e.view != nullptr && e.view->isShown());
+    auto* tour = e.ours->findElement("viewport_srcOver");
+    ASSERT_NE(tour, nullptr) << "the tour shows on a first start";
+    ASSERT_FALSE(tour->getComponents().empty());
+    ASSERT_TRUE(DisplayTesting::settle(*e.view, 20000, 500));
+    const int started = e.view->framesStarted.load();
+    for (auto* component : tour->getComponents())
+        component->repaint();
+    wait(500);
+    EXPECT_EQ(e.view->framesStarted.load(), started);
+}
+
+// A knob step and what the editor's tick derives from it (the panner's
+// object the main editor's knob moves) come in one frame, not one each.
+TEST_P(EditorAtRest, EachKnobStepIsDrawnInOneFrame)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    auto e = openEditor(GetParam());
+    ASSERT_TRUE(e->view != nullptr && e->view->isShown());
+    auto& view = *e->view;
+    for (int step = 0; step < 3; ++step)
+    {
+        const float value = e->knob().getValue();
+        const int rendered = view.framesRendered.load();
+        e->turn(step == 1 ? -0.25f : 0.25f);
+        EXPECT_NE(e->knob().getValue(), value);
+        ASSERT_TRUE(DisplayTesting::settle(view));
+        EXPECT_EQ(view.framesRendered.load() - rendered, 1) << "step " << step;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEditors, EditorAtRest, ::testing::Values(true, false),
