@@ -21,7 +21,9 @@ class SourcesSetup;
 // the processor's models and the editor-lifetime objects of the pages. The
 // editor owns those objects, fills this before it builds its description,
 // and outlives every control that holds it. The pages sit below the editor
-// shell, so they see it only as the toolkit's editor.
+// shell, so they see it only as the toolkit's editor. Callbacks read the
+// pointers when they run: some objects are made after the description. An
+// object that needs only the editor and the processor takes those two.
 struct MainPageContext
 {
     KZ::PluginEditorCommons& editor;

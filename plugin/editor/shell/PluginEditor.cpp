@@ -57,7 +57,7 @@ PluginEditor::PluginEditor(PluginProcessor& processor)
         const int open = sourceSetupDialog->getSource();
         open >= 0 ? sourceSetupDialog->refreshObjectCount(open) : sourceSetupDialog->applyObjectCount(0);
     };
-    sourcesSetup = std::make_unique<SourcesSetup>(pages);
+    sourcesSetup = std::make_unique<SourcesSetup>(*this, processor);
     pages.sourcesSetup = sourcesSetup.get();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/core/Signals.h"
+#include "plugin/editor/sources/SourcesDialogIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,7 +26,7 @@ struct PresetMenuContext;
 class SourceSetupDialog : public KZ::Receiver
 {
 public:
-    static constexpr const char* dialogId = "dialogWindow_sourceSetup";
+    static constexpr const char* dialogId = SourceSetupDialogIds::dialog;
     static constexpr int maxObjects = 256;
 
     SourceSetupDialog(KZ::PluginEditorCommons& editor, PluginProcessor& processor);

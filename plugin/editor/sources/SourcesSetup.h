@@ -3,6 +3,7 @@
 #include "framework/core/Signals.h"
 #include "framework/gui/GUIDescription.h"
 #include "framework/gui/GUIListBox.h"
+#include "plugin/editor/sources/SourcesDialogIds.h"
 
 #include <map>
 #include <memory>
@@ -19,7 +20,6 @@ class PluginEditorCommons;
 } // namespace KZ
 class PluginProcessor;
 class SourcesManager;
-struct MainPageContext;
 
 // The batch "Sources Setup" dialog: one row per source of the source model,
 // where sources are added, removed and renamed and each gets its object
@@ -30,14 +30,14 @@ struct MainPageContext;
 class SourcesSetup : public KZ::GUIListBoxModel, public KZ::Receiver
 {
 public:
-    static constexpr const char* dialogId = "dialogWindow_sourcessetup";
-    static constexpr const char* listId = "listBox_sourcessetup_sources";
-    static constexpr const char* assignmentId = "dialogWindow_sourcessetup_channelAssignment";
-    static constexpr const char* gridId = "sourceSetup_channelAssignment_channelselector";
-    static constexpr const char* maxObjectsId = "dialogWindow_maxSrc";
+    static constexpr const char* dialogId = SourcesSetupIds::dialog;
+    static constexpr const char* listId = SourcesSetupIds::list;
+    static constexpr const char* assignmentId = SourcesSetupIds::assignment;
+    static constexpr const char* gridId = SourcesSetupIds::assignmentGrid;
+    static constexpr const char* maxObjectsId = SourcesSetupIds::maxObjects;
     static constexpr int rowHeight = 64;
 
-    explicit SourcesSetup(MainPageContext& pages);
+    SourcesSetup(KZ::PluginEditorCommons& editor, PluginProcessor& processor);
     ~SourcesSetup() override;
 
     // Opens the dialog (nothing when it is open already).
@@ -94,9 +94,6 @@ private:
     int rowShownBy(const juce::String& rowElementId) const;
     // 1-based place of the source's send in the link's list, 0 for none.
     int linkedSendOf(int source) const;
-    // A rounded panel the dialogs' controls sit on, painted over its whole element.
-    static KZ::DrawingDescription roundedBack(const juce::String& id, const juce::String& parent, int depth,
-                                              juce::Rectangle<int> area, juce::Colour colour);
 
     // The channel assignment's handlers.
     void refreshInputChoices();
@@ -107,7 +104,6 @@ private:
     void renameObject(int object, const juce::String& name);
     KZ::GUIComboBox* findInputChoice() const;
 
-    MainPageContext& pages;
     KZ::PluginEditorCommons& editor;
     PluginProcessor& processor;
     // In the order they were selected, without duplicates.

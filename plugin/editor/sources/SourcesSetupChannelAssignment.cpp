@@ -7,12 +7,11 @@
 #include "framework/gui/GUIDialogWindow.h"
 #include "framework/gui/GUIDrawing.h"
 #include "framework/gui/GUILabel.h"
-#include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 #include "link/ConnectionManager.h"
 #include "plugin/editor/frame/PageElementIds.h"
 #include "plugin/editor/sources/SourcesSetup.h"
-#include "plugin/editor/sources/SourcesSetupPictures.h"
+#include "plugin/editor/sources/SourcesSetupDescription.h"
 #include "plugin/editor/widgets/WidgetDialogs.h"
 #include "plugin/model/SourceDefaults.h"
 #include "plugin/model/SourcesManager.h"
@@ -22,78 +21,33 @@
 
 namespace
 {
-using Anchors = std::vector<const KZ::AlignerReference*>;
-using Rect = juce::Rectangle<int>;
-
-constexpr const char* nameLabelId = "label_sourceSetup_channelAssignment_name";
-constexpr const char* inputChoiceId = "comboBox_sourceSetup_input";
-constexpr const char* autoAssignId = "button_sourcesetup_autoassign";
-constexpr const char* sendNoticeId = "label_sourceSetup_channelAssignment_send";
-constexpr const char* fullNoticeId = "label_sourceSetup_channelAssignment_full";
-constexpr int pitch = 30;
-
-using WidgetDialogs::fixed;
-
-// The grid's parts: the whole, the input numbers, the objects, the tick boxes.
-Rect gridPart(int part)
-{
-    switch (part)
-    {
-        case 0: return { 20, 60, 760, 400 };
-        case 1: return { 149, 72, 630, 20 };
-        case 2: return { 30, 95, 110, 360 };
-        case 3: return { 150, 97, 630, 360 };
-        default: return {};
-    }
-}
+namespace Ids = SourcesSetupIds;
+namespace Description = SourcesSetupDescription;
+using WidgetDialogs::addToSetup;
 } // namespace
 
 KZ::GUIComboBox* SourcesSetup::findInputChoice() const
 {
-    return dynamic_cast<KZ::GUIComboBox*>(editor.findElement(inputChoiceId));
+    return dynamic_cast<KZ::GUIComboBox*>(editor.findElement(Ids::assignmentInput));
 }
 
 void SourcesSetup::showChannelAssignment(int source)
 {
     if (source < 0 || source >= sources().getNumSources() || editor.findElement(assignmentId) != nullptr)
         return;
-    auto* dialog = WidgetDialogs::open(editor, assignmentId, { 800, 480 }, juce::Colour(0xf2090b0d), "Channel Assignment");
+    auto* dialog = WidgetDialogs::open(editor, assignmentId, Description::assignmentSize,
+                                       Description::assignmentBackground, Description::assignmentTitle);
     if (dialog == nullptr)
         return;
     assignedSource = source;
     dialog->onClose.connect(this, [this] { assignedSource = -1; });
 
-    KZ::LabelDescription name;
-    name.id = nameLabelId;
-    name.parent = assignmentId;
-    name.layout = fixed({ 30, 20, 400, 20 });
-    name.lines = { "Source: " + SourceDefaults::shownName(sources(), source) };
-    name.textColour = KZ::Palette::accent;
-    editor.createElementAndLayout<KZ::GUILabel>(name);
-
-    KZ::LabelDescription input;
-    input.id = "label_sourceSetup_inp";
-    input.parent = assignmentId;
-    input.layout = fixed({ 300, 20, 80, 20 });
-    input.lines = { "Input:" };
-    input.textColour = KZ::Palette::accent;
-    input.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centredRight); };
-    editor.createElementAndLayout<KZ::GUILabel>(input);
-
-    KZ::ComboBoxDescription choice;
-    choice.id = inputChoiceId;
-    choice.parent = assignmentId;
-    choice.depth = 2;
-    choice.layout = fixed({ 400, 20, 150, 20 });
-    choice.onSelect = [this](int index) { chooseInput(index); };
-    choice.selectedIndex = [this] { return assignedSource >= 0 ? linkedSendOf(assignedSource) : 0; };
-    choice.setup = [](KZ::GUIComboBox& box) {
-        box.setHint({ -100, 10, 280, 50 }, "hlabels",
-                    { "Select here whether the audio for this source", "shall come from the audio inputs of Tessaril",
-                      "or from one of the Send plugins in this session." },
-                    {});
-    };
-    editor.createElementAndLayout<KZ::GUIComboBox>(choice);
+    auto a = Description::assignment(SourceDefaults::shownName(sources(), source));
+    editor.createElementAndLayout<KZ::GUILabel>(a.name);
+    editor.createElementAndLayout<KZ::GUILabel>(a.inputLabel);
+    a.input.onSelect = [this](int index) { chooseInput(index); };
+    a.input.selectedIndex = [this] { return assignedSource >= 0 ? linkedSendOf(assignedSource) : 0; };
+    editor.createElementAndLayout<KZ::GUIComboBox>(a.input);
 
     // These end with the window.
     auto& link = processor.getConnectionManager();
@@ -101,7 +55,7 @@ void SourcesSetup::showChannelAssignment(int source)
         refreshInputChoices();
         if (assignedSource < 0)
             return;
-        if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))
+        if (auto* label = editor.find<KZ::GUILabel>(Ids::assignmentName))
             label->setText({ "Source: " + SourceDefaults::shownName(sources(), assignedSource) }, true);
         if (auto* list = findList(listId))
             list->updateRow(assignedSource);
@@ -111,37 +65,17 @@ void SourcesSetup::showChannelAssignment(int source)
     refreshInputChoices();
     sources().sourceConnectionChanged.connect(dialog, [this](int) { updateAssignmentControls(); });
 
-    editor.createElementAndLayout<KZ::GUIDrawing>(
-        roundedBack("drawing_assign_back", assignmentId, 1, { 20, 60, 760, 400 }, juce::Colour(0x80232c32)));
+    editor.createElementAndLayout<KZ::GUIDrawing>(a.back);
 
-    KZ::ButtonDescription autoAssign;
-    autoAssign.id = autoAssignId;
-    autoAssign.parent = assignmentId;
-    autoAssign.depth = 9;
-    autoAssign.layout = fixed({ 30, 70, 110, 20 });
-    autoAssign.textures = { { SourcesSetupPictures::atlas, SourcesSetupPictures::autoAssign.region, 1 } };
-    autoAssign.frameCount = 1;
-    autoAssign.setup = [this](KZ::GUIButton& b) {
+    addToSetup<KZ::GUIButton>(a.autoAssign.setup, [this](KZ::GUIButton& b) {
         b.clicked.connect(this, [this](const juce::MouseEvent&) {
             if (assignedSource >= 0 && assignedSource < sources().getNumSources())
                 sources().autoAssignInputChannels(assignedSource);
         });
-        b.setHint({ -10, 10, 270, 70 }, "hlabels",
-                  { "Automatically assign the inputs of the plugin", "to the objects of this source starting with the",
-                    "selected input of the first source or the", "first free plugin input." },
-                  {});
-    };
-    editor.createElementAndLayout<KZ::GUIButton>(autoAssign);
+    });
+    editor.createElementAndLayout<KZ::GUIButton>(a.autoAssign);
 
-    KZ::ChannelAssignmentDescription grid;
-    grid.id = gridId;
-    grid.parent = assignmentId;
-    grid.depth = 5;
-    grid.layout = [](int part, const Anchors&) { return gridPart(part); };
-    grid.margins = { 0, 0, 10, 10 };
-    grid.keepContentAtMargins = true;
-    grid.horizontalScrollBar = true;
-    grid.verticalScrollBar = true;
+    auto& grid = a.grid;
     grid.getChannelNames = [this] {
         return assignedSource >= 0 ? sources().getObjectNames(assignedSource) : std::vector<juce::String>();
     };
@@ -157,11 +91,6 @@ void SourcesSetup::showChannelAssignment(int source)
     grid.getAssignedInputs = [this] {
         return assignedSource >= 0 ? sources().getObjectChannelList(assignedSource) : std::vector<int>();
     };
-    // On the strips' canvases: the tick boxes on a 30-pixel pitch, the numbers and names beside and above them.
-    grid.inputLabelBounds = [](int c, const Anchors&) { return Rect(pitch * c - 1, 0, 24, 18); };
-    grid.channelNumberBounds = [](int o, const Anchors&) { return Rect(0, 2 + pitch * o, 30, 28); };
-    grid.channelNameBounds = [](int o, const Anchors&) { return Rect(30, 4 + pitch * o, 80, 20); };
-    grid.tickBoxBounds = [](int o, int c, const Anchors&) { return Rect(pitch * c, 3 + pitch * o, 20, 20); };
     grid.setupInputLabel = [this](KZ::GUILabel& label, int c) { setupInputHint(label, c); };
     if (auto* element = editor.createElementAndLayout<KZ::GUIChannelAssignment>(grid))
     {
@@ -184,22 +113,8 @@ void SourcesSetup::showChannelAssignment(int source)
             });
         });
     }
-
-    // What the panel says where the grid cannot help: a send feeds the
-    // source (the grid is hidden), or no input is left for its objects.
-    const auto notice = [this](const char* id, Rect area, int lines, juce::Colour colour) {
-        KZ::LabelDescription record;
-        record.id = id;
-        record.parent = assignmentId;
-        record.depth = 6;
-        record.layout = fixed(area);
-        record.lines = std::vector<juce::String>(static_cast<size_t>(lines));
-        record.textColour = colour;
-        record.setup = [](KZ::GUILabel& l) { l.setJustification(juce::Justification::centred); };
-        editor.createElementAndLayout<KZ::GUILabel>(record);
-    };
-    notice(sendNoticeId, { 40, 220, 720, 60 }, 2, KZ::Palette::accent);
-    notice(fullNoticeId, { 20, 461, 760, 18 }, 1, juce::Colour(0xffffc21a));
+    editor.createElementAndLayout<KZ::GUILabel>(a.sendNotice);
+    editor.createElementAndLayout<KZ::GUILabel>(a.fullNotice);
     sources().sourcesChanged.connect(dialog, [this] { updateAssignmentNotices(); });
     updateAssignmentControls();
 }
@@ -240,7 +155,7 @@ void SourcesSetup::chooseInput(int itemIndex)
     rebuildList(SourcesPageIds::sourcesList);
     if (auto* list = findList(listId))
         list->updateRow(source);
-    if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(nameLabelId)))
+    if (auto* label = dynamic_cast<KZ::GUILabel*>(editor.findElement(Ids::assignmentName)))
         label->setText({ "Source: " + SourceDefaults::shownName(sources(), source) }, false);
     updateAssignmentControls();
 }
@@ -250,7 +165,7 @@ void SourcesSetup::updateAssignmentControls()
     if (assignedSource < 0)
         return;
     const bool own = linkedSendOf(assignedSource) == 0;
-    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(autoAssignId)))
+    if (auto* button = dynamic_cast<KZ::GUIButton*>(editor.findElement(Ids::assignmentAutoAssign)))
     {
         button->setInteractive(own);
         button->setAlpha(own ? 1.0f : 0.0f);
@@ -281,11 +196,12 @@ void SourcesSetup::updateAssignmentNotices()
     const int send = linkedSendOf(assignedSource);
     const auto sends = sources().getSends ? sources().getSends() : std::vector<SourcesManager::SendInfo>();
     if (send > 0 && send <= static_cast<int>(sends.size()))
-        show(sendNoticeId, { "Send " + juce::String(send) + ": " + sends[static_cast<size_t>(send - 1)].name
-                                 + " feeds this source: its objects play that send's channels.",
-                             "Choose \"Tessaril\" as the input to give them the plug-in's inputs instead." });
+        show(Ids::assignmentSendNotice,
+             { "Send " + juce::String(send) + ": " + sends[static_cast<size_t>(send - 1)].name
+                   + " feeds this source: its objects play that send's channels.",
+               "Choose \"Tessaril\" as the input to give them the plug-in's inputs instead." });
     else
-        show(sendNoticeId, { {}, {} });
+        show(Ids::assignmentSendNotice, { {}, {} });
 
     // Objects still without an input while no input is left that they could take.
     juce::String full;
@@ -307,7 +223,7 @@ void SourcesSetup::updateAssignmentNotices()
             full = "All " + juce::String(inputs) + " inputs are taken: " + objects
                    + " no input. Free inputs in other sources or give the plug-in more.";
     }
-    show(fullNoticeId, { full });
+    show(Ids::assignmentFullNotice, { full });
 }
 
 void SourcesSetup::setupInputHint(KZ::GUILabel& label, int input)

@@ -1,6 +1,5 @@
 // The source setup and source delete dialogs, opened on the whole main editor
 // as the sources list opens them.
-#include "host/ScreenCapture.h"
 #include "framework/core/PresetHandler.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIChannelAssignment.h"
@@ -10,7 +9,9 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUISlider.h"
 #include "framework/gui/GUITextField.h"
+#include "host/ScreenCapture.h"
 #include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/sources/SourcesDialogIds.h"
 #include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
@@ -25,7 +26,7 @@ using DisplayTesting::pumpUntil;
 
 namespace
 {
-constexpr const char* setupId = "dialogWindow_sourceSetup";
+constexpr const char* setupId = SourceSetupDialogIds::dialog;
 constexpr const char* deleteId = "dialogWindow_sourceDelete";
 
 juce::File layoutFolder()
@@ -114,7 +115,7 @@ protected:
 
     void commitName(const juce::String& text)
     {
-        auto* field = find<KZ::GUITextField>("textField_sourceSetup_name");
+        auto* field = find<KZ::GUITextField>(SourceSetupDialogIds::nameField);
         ASSERT_NE(field, nullptr);
         field->textEditor.setText(text, true);
         // What Return and a click elsewhere end in, without the display's focus.
@@ -123,7 +124,7 @@ protected:
 
     int shownCount()
     {
-        auto* slider = find<KZ::GUISlider>("slider_sourceSetup_channelcount");
+        auto* slider = find<KZ::GUISlider>(SourceSetupDialogIds::countSlider);
         return slider != nullptr ? static_cast<int>(slider->getValue()) : -1;
     }
 
@@ -158,18 +159,18 @@ TEST_F(SourceDialogs, SetupShowsItsSourceAndEveryRowEditsIt)
     setup().show(1);
     ASSERT_NE(find<KZ::GUIDialogWindow>(setupId), nullptr);
     EXPECT_EQ(setup().getSource(), 1);
-    EXPECT_EQ(find<KZ::GUITextField>("textField_sourceSetup_name")->textEditor.getText(), "S1");
+    EXPECT_EQ(find<KZ::GUITextField>(SourceSetupDialogIds::nameField)->textEditor.getText(), "S1");
     EXPECT_EQ(shownCount(), 4);
-    auto* input = find<KZ::GUIComboBox>("comboBox_sourceSetup_input");
+    auto* input = find<KZ::GUIComboBox>(SourceSetupDialogIds::inputChoice);
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->getItemText(0), "Tessaril");
     EXPECT_EQ(input->getSelectedItemIndex(), 0);
-    auto* grid = find<KZ::GUIChannelAssignment>("sourceSetup_channelselector");
+    auto* grid = find<KZ::GUIChannelAssignment>(SourceSetupDialogIds::grid);
     ASSERT_NE(grid, nullptr);
     // Built on the message loop: a loaded machine takes longer.
     EXPECT_TRUE(DisplayTesting::pumpUntil([&] { return grid->getChannelCount() == 4; }, 5000));
     // The pure hue of a dark colour.
-    auto* colour = find<KZ::GUIColourSelector>("colourSelector_sourceSetup");
+    auto* colour = find<KZ::GUIColourSelector>(SourceSetupDialogIds::colour);
     ASSERT_NE(colour, nullptr);
     EXPECT_FLOAT_EQ(colour->getColour().getSaturation(), 1.0f);
     EXPECT_FLOAT_EQ(colour->getColour().getBrightness(), 1.0f);
@@ -182,8 +183,8 @@ TEST_F(SourceDialogs, SetupShowsItsSourceAndEveryRowEditsIt)
     EXPECT_EQ(sources().getSourceName(0), "S0");
 
     // Positioning: the listener-direction box shows only for listener positioning.
-    auto* positioning = find<KZ::GUIComboBox>("comboBox_sourceSetup_positioning");
-    auto* direction = find<KZ::GUIComboBox>("comboBox_sourceSetup_ldir");
+    auto* positioning = find<KZ::GUIComboBox>(SourceSetupDialogIds::positioning);
+    auto* direction = find<KZ::GUIComboBox>(SourceSetupDialogIds::listenerDirection);
     ASSERT_NE(positioning, nullptr);
     ASSERT_NE(direction, nullptr);
     positioning->setSelectedItemIndex(1, true);
@@ -216,8 +217,8 @@ TEST_F(SourceDialogs, ObjectCountKeepsOneObjectAndTheLimitOfAllSources)
     ASSERT_TRUE(sources().setNumObjects(0, 250));
     ASSERT_TRUE(sources().setNumObjects(1, 6));
     setup().show(1);
-    auto* add = find<KZ::GUIButton>("button_sourceSetup_format_add");
-    auto* remove = find<KZ::GUIButton>("button_sourceSetup_format_del");
+    auto* add = find<KZ::GUIButton>(SourceSetupDialogIds::addObject);
+    auto* remove = find<KZ::GUIButton>(SourceSetupDialogIds::removeObject);
     ASSERT_NE(add, nullptr);
     ASSERT_NE(remove, nullptr);
 
@@ -273,7 +274,7 @@ TEST_F(SourceDialogs, ChoosingASendLocksTheObjectControlsAndTessarilRestoresThem
         return std::vector<SourcesManager::SendInfo> { { 11, "Drums", 4 }, { 12, "Orchestra", 60 } };
     };
     setup().show(1);
-    auto* input = find<KZ::GUIComboBox>("comboBox_sourceSetup_input");
+    auto* input = find<KZ::GUIComboBox>(SourceSetupDialogIds::inputChoice);
     ASSERT_NE(input, nullptr);
     ASSERT_EQ(input->comboBox.getNumItems(), 3);
     EXPECT_EQ(input->getItemText(1), "1: Drums");
@@ -284,16 +285,16 @@ TEST_F(SourceDialogs, ChoosingASendLocksTheObjectControlsAndTessarilRestoresThem
     input->setSelectedItemIndex(1, true);
     EXPECT_EQ(sources().getSource(1)->inputUID, 11);
     EXPECT_EQ(sources().getNumObjects(1), 4);
-    EXPECT_EQ(find<KZ::GUITextField>("textField_sourceSetup_name")->textEditor.getText(), "Drums");
-    auto* slider = find<KZ::GUISlider>("slider_sourceSetup_channelcount");
+    EXPECT_EQ(find<KZ::GUITextField>(SourceSetupDialogIds::nameField)->textEditor.getText(), "Drums");
+    auto* slider = find<KZ::GUISlider>(SourceSetupDialogIds::countSlider);
     EXPECT_FALSE(slider->isEnabledState());
     EXPECT_EQ(shownCount(), 4);
-    EXPECT_EQ(find<KZ::GUIButton>("button_sourcelist_autoassign")->getInnerButton().getAlpha(), 0.0f);
-    EXPECT_NEAR(find<KZ::GUIButton>("button_sourceSetup_format_add")->getInnerButton().getAlpha(), 0.5f, 0.01f);
-    click(*find<KZ::GUIButton>("button_sourceSetup_format_add"));
+    EXPECT_EQ(find<KZ::GUIButton>(SourceSetupDialogIds::autoAssign)->getInnerButton().getAlpha(), 0.0f);
+    EXPECT_NEAR(find<KZ::GUIButton>(SourceSetupDialogIds::addObject)->getInnerButton().getAlpha(), 0.5f, 0.01f);
+    click(*find<KZ::GUIButton>(SourceSetupDialogIds::addObject));
     EXPECT_EQ(sources().getNumObjects(1), 4);
     // In the hidden grid's place: which send feeds the source.
-    auto* notice = find<KZ::GUILabel>("label_sourceSetup_send");
+    auto* notice = find<KZ::GUILabel>(SourceSetupDialogIds::sendNotice);
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     ASSERT_FALSE(notice->lineLabels.empty());
@@ -306,14 +307,14 @@ TEST_F(SourceDialogs, ChoosingASendLocksTheObjectControlsAndTessarilRestoresThem
     };
     processor->getConnectionManager().instanceNameChanged(11, "Bass");
     ASSERT_TRUE(pumpUntil([&] { return input->getItemText(1) == "1: Bass"; }, 5000));
-    EXPECT_EQ(find<KZ::GUITextField>("textField_sourceSetup_name")->textEditor.getText(), "Bass");
+    EXPECT_EQ(find<KZ::GUITextField>(SourceSetupDialogIds::nameField)->textEditor.getText(), "Bass");
     EXPECT_EQ(input->getSelectedItemIndex(), 1);
 
     input->setSelectedItemIndex(0, true);
     EXPECT_EQ(sources().getSource(1)->inputUID, 0);
     EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(slider->isEnabledState());
-    EXPECT_EQ(find<KZ::GUIButton>("button_sourcelist_autoassign")->getInnerButton().getAlpha(), 1.0f);
+    EXPECT_EQ(find<KZ::GUIButton>(SourceSetupDialogIds::autoAssign)->getInnerButton().getAlpha(), 1.0f);
     sources().getSends = nullptr;
 }
 
@@ -334,7 +335,7 @@ TEST_F(SourceDialogs, SetupFollowsItsSourceAndClosesWhenItIsDeletedElsewhere)
     EXPECT_EQ(setup().getSource(), -1);
     // Until the window has gone its controls change nothing.
     commitName("Stale");
-    click(*find<KZ::GUIButton>("button_sourceSetup_format_add"));
+    click(*find<KZ::GUIButton>(SourceSetupDialogIds::addObject));
     EXPECT_EQ(sources().getSourceName(0), "S1");
     EXPECT_EQ(sources().getNumObjects(0), survivorObjects);
     EXPECT_TRUE(pumpUntil([&] { return ours->findElement(setupId) == nullptr; }));
@@ -399,7 +400,7 @@ TEST_F(SourceDialogs, LayoutMenuOffersWhatFitsAndAChosenFileNamesTheFormat)
         // Ids: 7.1 is 1, the folder 2, then 5.1 and broken.
         done(1);
     };
-    dialog.showSpeakerLayoutMenu(1, "button_sourceSetup_format");
+    dialog.showSpeakerLayoutMenu(1, SourceSetupDialogIds::layoutMenu);
     runner = previous;
     EXPECT_EQ(shown, juce::StringArray({ "7.1", "5.1", "broken" }));
     EXPECT_EQ(model.getNumObjects(1), 8);

@@ -1,7 +1,6 @@
 // The batch sources setup dialog and the channel assignment dialog, opened on
 // the whole main editor on the display, with a real send plug-in on a link
 // channel of the test's own for the send input.
-#include "host/ScreenCapture.h"
 #include "framework/core/PresetHandler.h"
 #include "framework/gui/GUIButton.h"
 #include "framework/gui/GUIChannelAssignment.h"
@@ -16,11 +15,13 @@
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUITickBoxes.h"
 #include "framework/gui/GUIViewport.h"
-#include "link/ConnectionManager.h"
-#include "plugin/editor/shell/PluginEditor.h"
-#include "plugin/editor/panner/SourcesView.h"
-#include "plugin/editor/widgets/PresetWidget.h"
 #include "framework/gui/Hint.h"
+#include "host/ScreenCapture.h"
+#include "link/ConnectionManager.h"
+#include "plugin/editor/panner/SourcesView.h"
+#include "plugin/editor/shell/PluginEditor.h"
+#include "plugin/editor/sources/SourcesDialogIds.h"
+#include "plugin/editor/widgets/PresetWidget.h"
 #include "plugin/model/FormatHandler.h"
 #include "plugin/model/PannerManager.h"
 #include "plugin/model/SourceData.h"
@@ -263,13 +264,13 @@ TEST_F(SourcesSetupOnDisplay, AddsSourcesUpToTheObjectLimitAndThenSaysSo)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(row(0), "listboxviewport_listBox_sourcessetup_sources0");
     EXPECT_EQ(row(1), "listboxviewport_listBox_sourcessetup_sources1");
-    ASSERT_NE(inRow<KZ::GUILabel>(0, "label__srcnr"), nullptr);
-    EXPECT_EQ(linesOf(inRow<KZ::GUILabel>(0, "label__srcnr")), std::vector<juce::String> { "1" });
-    EXPECT_EQ(inRow<KZ::GUITextField>(1, "textField_sourceSetup_name")->textEditor.getText(), "Strings");
-    EXPECT_EQ(inRow<KZ::GUISlider>(1, "slider_sourceSetup_channelcount")->getValue(), 3.0f);
+    ASSERT_NE(inRow<KZ::GUILabel>(0, SourcesSetupIds::Row::number), nullptr);
+    EXPECT_EQ(linesOf(inRow<KZ::GUILabel>(0, SourcesSetupIds::Row::number)), std::vector<juce::String> { "1" });
+    EXPECT_EQ(inRow<KZ::GUITextField>(1, SourcesSetupIds::Row::name)->textEditor.getText(), "Strings");
+    EXPECT_EQ(inRow<KZ::GUISlider>(1, SourcesSetupIds::Row::count)->getValue(), 3.0f);
     shoot(*ours, SourcesSetup::dialogId, "sources-setup.png");
 
-    auto* add = find<KZ::GUIButton>("button_sourcessetup_sourceAdd");
+    auto* add = find<KZ::GUIButton>(SourcesSetupIds::sourceAdd);
     ASSERT_NE(add, nullptr);
     click(*add);
     EXPECT_EQ(sources().getNumSources(), 3);
@@ -287,16 +288,16 @@ TEST_F(SourcesSetupOnDisplay, AddsSourcesUpToTheObjectLimitAndThenSaysSo)
     click(*add);
     EXPECT_EQ(sources().getNumSources(), 5);
     ASSERT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::maxObjectsId), nullptr);
-    auto* message = find<KZ::GUITextField>("label_maxSrc");
+    auto* message = find<KZ::GUITextField>(SourcesSetupIds::maxObjectsText);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->textEditor.getText(), "Maximum amount of objects (256) reached!");
     shoot(*ours, SourcesSetup::maxObjectsId, "sources-setup-max-objects.png");
 
     closeWindowOf(*ours, SourcesSetup::maxObjectsId);
-    ASSERT_TRUE(pumpUntil([&] { return ours->findElement("label_maxSrc") == nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return ours->findElement(SourcesSetupIds::maxObjectsText) == nullptr; }));
     closeWindowOf(*ours, SourcesSetup::dialogId);
     ASSERT_TRUE(pumpUntil([&] { return ours->findElement(SourcesSetup::listId) == nullptr; }));
-    EXPECT_EQ(ours->findElement(row(0) + "textField_sourceSetup_name"), nullptr);
+    EXPECT_EQ(ours->findElement(row(0) + SourcesSetupIds::Row::name), nullptr);
     EXPECT_EQ(sources().getNumSources(), 5);
 }
 
@@ -326,7 +327,7 @@ TEST_F(SourcesSetupOnDisplay, RemovesTheSelectedSourcesButNeverTheLastOne)
     auto& panner = processor->getPannerManager();
     panner.setListenerSelected(true);
 
-    auto* remove = find<KZ::GUIButton>("button_sourcessetup_sourceRem");
+    auto* remove = find<KZ::GUIButton>(SourcesSetupIds::sourceRemove);
     ASSERT_NE(remove, nullptr);
     click(*remove);
     ASSERT_EQ(sources().getNumSources(), 3);
@@ -335,7 +336,7 @@ TEST_F(SourcesSetupOnDisplay, RemovesTheSelectedSourcesButNeverTheLastOne)
     EXPECT_EQ(sources().getSourceName(2), "S5");
     EXPECT_TRUE(setup->getSelectedRows().empty());
     EXPECT_EQ(row(3), "");
-    EXPECT_EQ(linesOf(inRow<KZ::GUILabel>(2, "label__srcnr")), std::vector<juce::String> { "3" });
+    EXPECT_EQ(linesOf(inRow<KZ::GUILabel>(2, SourcesSetupIds::Row::number)), std::vector<juce::String> { "3" });
     EXPECT_TRUE(panner.isListenerSelected());
 
     // Every row selected: the first source stays.
@@ -359,7 +360,7 @@ TEST_F(SourcesSetupOnDisplay, RowEditsReachTheSourceModel)
 
     const auto resends = countLayoutResends();
     processor->forgetStateChanged();
-    auto* name = inRow<KZ::GUITextField>(2, "textField_sourceSetup_name");
+    auto* name = inRow<KZ::GUITextField>(2, SourcesSetupIds::Row::name);
     ASSERT_NE(name, nullptr);
     type(*name, "Choir");
     EXPECT_EQ(sources().getSourceName(2), "Choir");
@@ -369,7 +370,7 @@ TEST_F(SourcesSetupOnDisplay, RowEditsReachTheSourceModel)
     // 250 objects elsewhere: 10 becomes 6, shown at once; the format reads "Custom".
     sources().getSource(2)->formatName = "5.1";
     processor->forgetStateChanged();
-    auto* count = inRow<KZ::GUISlider>(2, "slider_sourceSetup_channelcount");
+    auto* count = inRow<KZ::GUISlider>(2, SourcesSetupIds::Row::count);
     ASSERT_NE(count, nullptr);
     count->setValue(10.0f, false, true);
     EXPECT_EQ(sources().getNumObjects(2), 6);
@@ -378,8 +379,8 @@ TEST_F(SourcesSetupOnDisplay, RowEditsReachTheSourceModel)
     EXPECT_TRUE(processor->isStateChangedPending());
 
     // The count buttons stop at the limit and at one object.
-    auto* more = inRow<KZ::GUIButton>(2, "button_sourceSetup_format_add");
-    auto* fewer = inRow<KZ::GUIButton>(1, "button_sourceSetup_format_del");
+    auto* more = inRow<KZ::GUIButton>(2, SourcesSetupIds::Row::objectAdd);
+    auto* fewer = inRow<KZ::GUIButton>(1, SourcesSetupIds::Row::objectRemove);
     ASSERT_NE(more, nullptr);
     ASSERT_NE(fewer, nullptr);
     click(*more);
@@ -387,13 +388,13 @@ TEST_F(SourcesSetupOnDisplay, RowEditsReachTheSourceModel)
     for (int k = 0; k < 12; ++k)
         click(*fewer);
     EXPECT_EQ(sources().getNumObjects(1), 1);
-    EXPECT_EQ(inRow<KZ::GUISlider>(1, "slider_sourceSetup_channelcount")->getValue(), 1.0f);
+    EXPECT_EQ(inRow<KZ::GUISlider>(1, SourcesSetupIds::Row::count)->getValue(), 1.0f);
     click(*more);
     EXPECT_EQ(sources().getNumObjects(2), 7);
 
     // Room hides the orientation choice; Listener offers it.
-    auto* positioning = inRow<KZ::GUIComboBox>(0, "comboBox_sourceSetup_positioning");
-    auto* ldir = inRow<KZ::GUIComboBox>(0, "comboBox_sourceSetup_ldir");
+    auto* positioning = inRow<KZ::GUIComboBox>(0, SourcesSetupIds::Row::positioning);
+    auto* ldir = inRow<KZ::GUIComboBox>(0, SourcesSetupIds::Row::listenerDirection);
     ASSERT_NE(positioning, nullptr);
     ASSERT_NE(ldir, nullptr);
     choose(*positioning, 1);
@@ -407,7 +408,7 @@ TEST_F(SourcesSetupOnDisplay, RowEditsReachTheSourceModel)
     EXPECT_FALSE(takesClicks(ldir->comboBox));
 
     // A picked hue colours the source and the row's strip.
-    auto* hue = inRow<KZ::GUIColourSelector>(1, "colourSelector_sourceSetup");
+    auto* hue = inRow<KZ::GUIColourSelector>(1, SourcesSetupIds::Row::colour);
     ASSERT_NE(hue, nullptr);
     processor->forgetStateChanged();
     hue->setHue(1.0f / 3.0f, true);
@@ -444,15 +445,15 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
             offered.add(items.getItem().text);
         done(1);
     };
-    auto* load = inRow<KZ::GUIButton>(0, "button_sourceSetup_format");
+    auto* load = inRow<KZ::GUIButton>(0, SourcesSetupIds::Row::loadLayout);
     ASSERT_NE(load, nullptr);
     click(*load);
     EXPECT_EQ(offered, juce::StringArray { "Quad" });
     EXPECT_EQ(shownAt, &load->getInnerButton());
     EXPECT_EQ(sources().getNumObjects(0), 4);
     EXPECT_EQ(sources().getSource(0)->formatName, "Quad");
-    EXPECT_EQ(inRow<KZ::GUISlider>(0, "slider_sourceSetup_channelcount")->getValue(), 4.0f);
-    EXPECT_EQ(find<KZ::GUISlider>("slider_sourceSetup_channelcount")->getValue(), 4.0f) << "the setup dialog's count";
+    EXPECT_EQ(inRow<KZ::GUISlider>(0, SourcesSetupIds::Row::count)->getValue(), 4.0f);
+    EXPECT_EQ(find<KZ::GUISlider>(SourceSetupDialogIds::countSlider)->getValue(), 4.0f) << "the setup dialog's count";
 
     // "Save" writes the source's objects as a layout file of their directions.
     const auto saved = layoutFolder.getChildFile("Mine.xml");
@@ -461,7 +462,7 @@ TEST_F(SourcesSetupOnDisplay, LoadsASpeakerLayoutIntoTheRowsSource)
         EXPECT_TRUE(forSaving);
         done(saved);
     };
-    click(*inRow<KZ::GUIButton>(0, "button_sourceSetup_formatsave"));
+    click(*inRow<KZ::GUIButton>(0, SourcesSetupIds::Row::saveLayout));
     const auto xml = juce::XmlDocument::parse(saved);
     ASSERT_NE(xml, nullptr);
     EXPECT_EQ(xml->getTagName(), FormatHandler::rootTag);
@@ -481,7 +482,7 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
         ASSERT_TRUE(sources().setObjectInputChannel(0, o, -1));
     ASSERT_TRUE(sources().setObjectInputChannel(1, 0, 1));
     openSetup();
-    auto* assign = inRow<KZ::GUIButton>(0, "button_sourceSetup_assign");
+    auto* assign = inRow<KZ::GUIButton>(0, SourcesSetupIds::Row::assign);
     ASSERT_NE(assign, nullptr);
     click(*assign);
     ASSERT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::assignmentId), nullptr);
@@ -491,10 +492,10 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->getChannelCount(), 2);
     EXPECT_EQ(grid->getInputCount(), processor->getTotalNumInputChannels());
-    auto* name = find<KZ::GUILabel>("label_sourceSetup_channelAssignment_name");
+    auto* name = find<KZ::GUILabel>(SourcesSetupIds::assignmentName);
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(linesOf(name), std::vector<juce::String> { "Source: Source 1" });
-    auto* input = find<KZ::GUIComboBox>("comboBox_sourceSetup_input");
+    auto* input = find<KZ::GUIComboBox>(SourcesSetupIds::assignmentInput);
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->comboBox.getNumItems(), 1);
     EXPECT_EQ(input->getItemText(0), "Tessaril");
@@ -536,7 +537,7 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentRoutesAndRenamesObjects)
     EXPECT_EQ(*resends, 1);
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment.png");
 
-    auto* automatic = find<KZ::GUIButton>("button_sourcesetup_autoassign");
+    auto* automatic = find<KZ::GUIButton>(SourcesSetupIds::assignmentAutoAssign);
     ASSERT_NE(automatic, nullptr);
     // From the first object's input (none: the lowest free one), as far as inputs are free.
     sources().setObjectInputChannel(0, 1, -1);
@@ -576,9 +577,9 @@ TEST_F(SourcesSetupOnDisplay, ASourceTakesItsAudioFromAConnectedSend)
 
     makeSources({ 2, 3 });
     openSetup();
-    click(*inRow<KZ::GUIButton>(1, "button_sourceSetup_assign"));
+    click(*inRow<KZ::GUIButton>(1, SourcesSetupIds::Row::assign));
     ours->frameTick();
-    auto* input = find<KZ::GUIComboBox>("comboBox_sourceSetup_input");
+    auto* input = find<KZ::GUIComboBox>(SourcesSetupIds::assignmentInput);
     ASSERT_NE(input, nullptr);
     ASSERT_EQ(input->comboBox.getNumItems(), 2);
     EXPECT_EQ(input->getItemText(1), "1: " + sendName);
@@ -588,18 +589,18 @@ TEST_F(SourcesSetupOnDisplay, ASourceTakesItsAudioFromAConnectedSend)
     EXPECT_EQ(sources().getSourceSendIndex(1), 1);
     EXPECT_EQ(sources().getNumObjects(1), sendObjects);
     EXPECT_EQ(sources().getSourceName(1), sendName);
-    EXPECT_EQ(linesOf(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_name")),
+    EXPECT_EQ(linesOf(find<KZ::GUILabel>(SourcesSetupIds::assignmentName)),
               std::vector<juce::String> { "Source: " + sendName });
-    EXPECT_EQ(inRow<KZ::GUITextField>(1, "textField_sourceSetup_name")->textEditor.getText(), sendName);
-    auto* automatic = find<KZ::GUIButton>("button_sourcesetup_autoassign");
+    EXPECT_EQ(inRow<KZ::GUITextField>(1, SourcesSetupIds::Row::name)->textEditor.getText(), sendName);
+    auto* automatic = find<KZ::GUIButton>(SourcesSetupIds::assignmentAutoAssign);
     ASSERT_NE(automatic, nullptr);
     EXPECT_FALSE(takesClicks(automatic->getInnerButton()));
     EXPECT_EQ(automatic->getInnerButton().getAlpha(), 0.0f);
     // The send decides the count: the row's count controls and layout save are locked.
-    EXPECT_FALSE(inRow<KZ::GUISlider>(1, "slider_sourceSetup_channelcount")->isEnabledState());
-    click(*inRow<KZ::GUIButton>(1, "button_sourceSetup_format_add"));
+    EXPECT_FALSE(inRow<KZ::GUISlider>(1, SourcesSetupIds::Row::count)->isEnabledState());
+    click(*inRow<KZ::GUIButton>(1, SourcesSetupIds::Row::objectAdd));
     EXPECT_EQ(sources().getNumObjects(1), sendObjects);
-    EXPECT_NEAR(inRow<KZ::GUIButton>(1, "button_sourceSetup_format_add")->getInnerButton().getAlpha(), 0.5f, 0.01f);
+    EXPECT_NEAR(inRow<KZ::GUIButton>(1, SourcesSetupIds::Row::objectAdd)->getInnerButton().getAlpha(), 0.5f, 0.01f);
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment-send.png");
 
     // The send renamed while bound: the choice, the dialog and the row follow.
@@ -607,9 +608,9 @@ TEST_F(SourcesSetupOnDisplay, ASourceTakesItsAudioFromAConnectedSend)
     ASSERT_TRUE(LinkTest::pumpUntil([&] { return input->getItemText(1) == "1: Drums"; }, 10000));
     EXPECT_EQ(input->getSelectedItemIndex(), 1);
     EXPECT_EQ(sources().getSourceName(1), "Drums");
-    EXPECT_EQ(linesOf(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_name")),
+    EXPECT_EQ(linesOf(find<KZ::GUILabel>(SourcesSetupIds::assignmentName)),
               std::vector<juce::String> { "Source: Drums" });
-    EXPECT_EQ(inRow<KZ::GUITextField>(1, "textField_sourceSetup_name")->textEditor.getText(), "Drums");
+    EXPECT_EQ(inRow<KZ::GUITextField>(1, SourcesSetupIds::Row::name)->textEditor.getText(), "Drums");
 
     // The send's sine reaches the outputs through the chosen source.
     const int blocks = 60;
@@ -635,7 +636,7 @@ TEST_F(SourcesSetupOnDisplay, ASourceTakesItsAudioFromAConnectedSend)
     choose(*input, 0);
     EXPECT_EQ(sources().getSourceSendIndex(1), 0);
     EXPECT_EQ(automatic->getInnerButton().getAlpha(), 1.0f);
-    EXPECT_TRUE(inRow<KZ::GUISlider>(1, "slider_sourceSetup_channelcount")->isEnabledState());
+    EXPECT_TRUE(inRow<KZ::GUISlider>(1, SourcesSetupIds::Row::count)->isEnabledState());
 
     // With 255 objects in the other sources the send's two are too many: listed, disabled.
     ASSERT_TRUE(sources().setNumObjects(1, 1));
@@ -654,7 +655,7 @@ TEST_F(SourcesSetupOnDisplay, TheEditorClosesWithTheDialogsOpen)
 {
     makeSources({ 2, 2 });
     openSetup();
-    click(*inRow<KZ::GUIButton>(1, "button_sourceSetup_assign"));
+    click(*inRow<KZ::GUIButton>(1, SourcesSetupIds::Row::assign));
     ASSERT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::assignmentId), nullptr);
     ours->frameTick();
     window.reset();
@@ -697,17 +698,17 @@ TEST_F(SourcesSetupOnDisplay, TheDialogsFitTheEditorAndNameTheSourcesAsTheListDo
         ASSERT_NE(rowElement, nullptr);
         const auto rowArea = rowElement->getGroupComponent().getScreenBounds();
         EXPECT_TRUE(window->getScreenBounds().contains(rowArea)) << rowArea.toString();
-        auto* hue = inRow<KZ::GUIColourSelector>(r, "colourSelector_sourceSetup");
+        auto* hue = inRow<KZ::GUIColourSelector>(r, SourcesSetupIds::Row::colour);
         ASSERT_NE(hue, nullptr);
         // Left of the row's edge picture, which takes the last 16 pixels.
         EXPECT_LE(hue->getHueSelector().getScreenBounds().getRight(), rowArea.getRight() - 16);
-        EXPECT_EQ(inRow<KZ::GUITextField>(r, "textField_sourceSetup_name")->textEditor.getText(),
+        EXPECT_EQ(inRow<KZ::GUITextField>(r, SourcesSetupIds::Row::name)->textEditor.getText(),
                   "Source " + juce::String(r + 1));
     }
     shoot(*ours, SourcesSetup::dialogId, "sources-setup-fits.png");
 
     // The row's "+": a third object, clear of every other object and the listener.
-    clickWithPointer(inRow<KZ::GUIButton>(0, "button_sourceSetup_format_add"));
+    clickWithPointer(inRow<KZ::GUIButton>(0, SourcesSetupIds::Row::objectAdd));
     ASSERT_EQ(sources().getNumObjects(0), 3);
     const auto& room = sources().getModel();
     const float need = SourceDefaults::clearance(room.getRoomWidth(), room.getRoomLength());
@@ -719,17 +720,17 @@ TEST_F(SourcesSetupOnDisplay, TheDialogsFitTheEditorAndNameTheSourcesAsTheListDo
     for (const auto& [s, o] : { std::pair<int, int> { 0, 0 }, { 0, 1 }, { 1, 0 }, { 1, 1 } })
         EXPECT_GE(at(0, 2).getDistanceFrom(at(s, o)), need) << s << "/" << o;
 
-    clickWithPointer(inRow<KZ::GUIButton>(0, "button_sourceSetup_assign"));
+    clickWithPointer(inRow<KZ::GUIButton>(0, SourcesSetupIds::Row::assign));
     ASSERT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::assignmentId), nullptr);
     ours->frameTick();
-    EXPECT_EQ(linesOf(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_name")),
+    EXPECT_EQ(linesOf(find<KZ::GUILabel>(SourcesSetupIds::assignmentName)),
               std::vector<juce::String> { "Source: Source 1" });
-    auto* full = find<KZ::GUILabel>("label_sourceSetup_channelAssignment_full");
+    auto* full = find<KZ::GUILabel>(SourcesSetupIds::assignmentFullNotice);
     ASSERT_NE(full, nullptr);
     EXPECT_TRUE(full->isVisible());
     EXPECT_EQ(linesOf(full), std::vector<juce::String> {
                                  "All 2 inputs are taken: 3 objects have no input. Free inputs in other sources or give the plug-in more." });
-    EXPECT_FALSE(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_send")->isVisible());
+    EXPECT_FALSE(find<KZ::GUILabel>(SourcesSetupIds::assignmentSendNotice)->isVisible());
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment-full.png");
 
     // An input freed elsewhere can be ticked: the notice goes; taken again, it is back.
@@ -758,26 +759,26 @@ TEST_F(SourcesSetupOnDisplay, TheChannelAssignmentOfASendFedSourceNamesTheSend)
     openSetupWithPointer();
     if (HasFatalFailure())
         return;
-    clickWithPointer(inRow<KZ::GUIButton>(1, "button_sourceSetup_assign"));
+    clickWithPointer(inRow<KZ::GUIButton>(1, SourcesSetupIds::Row::assign));
     ASSERT_NE(find<KZ::GUIDialogWindow>(SourcesSetup::assignmentId), nullptr);
     ours->frameTick();
-    auto* notice = find<KZ::GUILabel>("label_sourceSetup_channelAssignment_send");
+    auto* notice = find<KZ::GUILabel>(SourcesSetupIds::assignmentSendNotice);
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->isVisible());
 
-    chooseWithPointer(find<KZ::GUIComboBox>("comboBox_sourceSetup_input"), 1);
+    chooseWithPointer(find<KZ::GUIComboBox>(SourcesSetupIds::assignmentInput), 1);
     ASSERT_EQ(sources().getSourceSendIndex(1), 1);
     EXPECT_TRUE(notice->isVisible());
     const auto lines = linesOf(notice);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].startsWith("Send 1: Pad feeds this source")) << lines[0];
     EXPECT_EQ(find<KZ::GUIChannelAssignment>(SourcesSetup::gridId)->getTickArea()->getViewport().getAlpha(), 0.0f);
-    EXPECT_FALSE(find<KZ::GUILabel>("label_sourceSetup_channelAssignment_full")->isVisible());
+    EXPECT_FALSE(find<KZ::GUILabel>(SourcesSetupIds::assignmentFullNotice)->isVisible());
     shoot(*ours, SourcesSetup::assignmentId, "sources-channel-assignment-send-named.png");
 
     // Back to the plug-in's inputs with the pointer again: the dialog opened
     // from the setup window stays above it once a menu has closed.
-    chooseWithPointer(find<KZ::GUIComboBox>("comboBox_sourceSetup_input"), 0);
+    chooseWithPointer(find<KZ::GUIComboBox>(SourcesSetupIds::assignmentInput), 0);
     EXPECT_EQ(sources().getSourceSendIndex(1), 0);
     EXPECT_FALSE(notice->isVisible());
     closeWindowOf(*ours, SourcesSetup::assignmentId);
@@ -855,7 +856,7 @@ TEST_F(SourcesSetupOnDisplay, TheDialogsFollowTheEditorsWindow)
     ASSERT_NE(x.display, nullptr);
     makeSources({ 2, 2 });
     openSetup();
-    click(*inRow<KZ::GUIButton>(1, "button_sourceSetup_assign"));
+    click(*inRow<KZ::GUIButton>(1, SourcesSetupIds::Row::assign));
     std::vector<juce::Component::SafePointer<juce::DialogWindow>> dialogs;
     for (const char* id : { SourcesSetup::dialogId, SourcesSetup::assignmentId })
     {
