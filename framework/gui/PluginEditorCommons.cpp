@@ -4,7 +4,6 @@
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
 #include "framework/gui/PictureCache.h"
-#include "framework/opengl/DriverWarmUp.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
 
 #include <algorithm>
@@ -81,8 +80,6 @@ void PluginEditorCommons::closeEditor()
 
 void PluginEditorCommons::initialiseEditor()
 {
-    // Meanwhile the first editor of the process builds: its window then finds the GL driver started.
-    warmUpGLDriver();
     setWantsKeyboardFocus(true);
     if (sizeState.handler == nullptr && processor->stateHandler != nullptr)
     {
