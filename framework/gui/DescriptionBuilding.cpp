@@ -4,6 +4,24 @@
 
 namespace KZ::DescriptionBuilding
 {
+namespace
+{
+// The head every element record starts with.
+template <typename Record>
+Record headed(const juce::String& id, std::vector<juce::String> references, const juce::String& parent, int depth,
+              LayoutRule layout, std::vector<StringItem> textures)
+{
+    Record record;
+    record.id = id;
+    record.references = std::move(references);
+    record.parent = parent;
+    record.depth = depth;
+    record.layout = std::move(layout);
+    record.textures = std::move(textures);
+    return record;
+}
+} // namespace
+
 Rect firstReference(const References& references)
 {
     return references.empty() || references.front() == nullptr ? Rect() : references.front()->getBounds();
@@ -23,13 +41,8 @@ ButtonDescription& addButton(GUIDescription& d, const juce::String& id, std::vec
                              const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures,
                              bool toggles, int frameCount)
 {
-    ButtonDescription button;
-    button.id = id;
-    button.references = std::move(references);
-    button.parent = parent;
-    button.depth = depth;
-    button.layout = std::move(layout);
-    button.textures = std::move(textures);
+    auto button =
+        headed<ButtonDescription>(id, std::move(references), parent, depth, std::move(layout), std::move(textures));
     button.toggles = toggles;
     button.frameCount = frameCount;
     d.buttons.push_back(std::move(button));
@@ -40,13 +53,8 @@ LabelDescription& addLabel(GUIDescription& d, const juce::String& id, std::vecto
                            const juce::String& parent, int depth, LayoutRule layout, std::vector<StringItem> textures,
                            std::vector<juce::String> lines, juce::Colour colour, int justification)
 {
-    LabelDescription label;
-    label.id = id;
-    label.references = std::move(references);
-    label.parent = parent;
-    label.depth = depth;
-    label.layout = std::move(layout);
-    label.textures = std::move(textures);
+    auto label =
+        headed<LabelDescription>(id, std::move(references), parent, depth, std::move(layout), std::move(textures));
     label.lines = std::move(lines);
     label.textColour = colour;
     if (justification >= 0)
@@ -81,13 +89,8 @@ ImageDescription imageRecord(const juce::String& id, std::vector<juce::String> r
                              int depth, LayoutRule layout, std::vector<StringItem> textures, int placement,
                              std::function<void(GUIImage&)> setup)
 {
-    ImageDescription image;
-    image.id = id;
-    image.references = std::move(references);
-    image.parent = parent;
-    image.depth = depth;
-    image.layout = std::move(layout);
-    image.textures = std::move(textures);
+    auto image =
+        headed<ImageDescription>(id, std::move(references), parent, depth, std::move(layout), std::move(textures));
     image.placement = placement;
     image.setup = std::move(setup);
     return image;
