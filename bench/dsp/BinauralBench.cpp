@@ -1,10 +1,12 @@
 // The binaural renderer's cost per second of audio at 48 kHz, by input
 // channel count and block length, with the parameters the output stage sets.
+#include "dsp/BinauralConvolver.h"
 #include "dsp/Lib.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -46,5 +48,47 @@ void BM_BinauralRenderer(benchmark::State& state)
     state.counters["audio_s_per_s"] = benchmark::Counter(static_cast<double>(block) / sampleRate,
                                                          benchmark::Counter::kIsIterationInvariantRate);
 }
+// The convolver alone as the renderer drives it: 32 directions, both ears of
+// each from one pointer, 2048-tap filters, chunks of up to 2048 samples.
+void BM_BinauralConvolver(benchmark::State& state)
+{
+    const int block = static_cast<int>(state.range(0));
+    constexpr int channels = 64;
+    constexpr int length = 2048;
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> uniform(-0.1f, 0.1f);
+    std::vector<std::vector<float>> filters(channels, std::vector<float>(length));
+    std::vector<const float*> filterPointers;
+    for (auto& f : filters)
+    {
+        for (auto& v : f)
+            v = uniform(generator);
+        filterPointers.push_back(f.data());
+    }
+    Duvo::BinauralConvolver convolver(channels);
+    convolver.planFftSizes(length, 2 * length);
+    convolver.setup(filterPointers.data(), length, length);
+
+    std::vector<std::vector<float>> audio(channels / 2, std::vector<float>(static_cast<size_t>(block)));
+    for (auto& a : audio)
+        for (auto& v : a)
+            v = uniform(generator);
+    std::vector<const float*> inputs(channels);
+    for (int k = 0; k < channels; ++k)
+        inputs[static_cast<size_t>(k)] = audio[static_cast<size_t>(k / 2)].data();
+    std::vector<float> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+    for (int i = 0; i < 8; ++i)
+        convolver.process(inputs.data(), left.data(), right.data(), block);
+    for (auto _ : state)
+    {
+        convolver.process(inputs.data(), left.data(), right.data(), block);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    state.counters["audio_s_per_s"] =
+        benchmark::Counter(static_cast<double>(block) / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_BinauralConvolver)->ArgName("block")->Arg(64)->Arg(128)->Arg(256)->Arg(441)->Arg(512)->Arg(1024);
+
 BENCHMARK(BM_BinauralRenderer)->ArgsProduct({ { 2, 12, 64 }, { 64, 512 } })->ArgNames({ "channels", "block" });
 } // namespace
