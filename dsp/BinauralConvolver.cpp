@@ -159,36 +159,60 @@ void BinauralConvolver::setup(const float* const* filters, int filterLength, int
 
     // Sub-blocks no longer than the filter or the chunk; the oldest segment
     // then reaches (count + 1) * B <= P + B samples back, within every history.
-    partitionings.clear();
-    size_t delayLineSize = 0;
+    // Their filter spectra are made on first use (a reload then pays only for
+    // the sub-block length in use), from a copy of the filters.
+    filterCopyLength = copyLength;
+    filterCopy.assign(static_cast<size_t>(numChannels) * static_cast<size_t>(copyLength), 0.0f);
+    for (int f = 0; f < numChannels; ++f)
+        if (filters != nullptr && filters[f] != nullptr)
+            std::copy(filters[f], filters[f] + copyLength,
+                      filterCopy.begin() + static_cast<std::ptrdiff_t>(f) * copyLength);
+    int partitionCount = 0;
     for (int b = minPartition; b <= std::min({ maxPartition, filterSize, maxChunk }); b *= 2)
+        ++partitionCount;
+    partitionings.resize(static_cast<size_t>(partitionCount));
+    size_t delayLineSize = 0;
+    for (int k = 0; k < partitionCount; ++k)
     {
-        Partitioning partitioning;
+        auto& partitioning = partitionings[static_cast<size_t>(k)];
+        const int b = minPartition << k;
         partitioning.blockSize = b;
         partitioning.count = (copyLength + b - 1) / b;
         partitioning.fft = &transformOfSize(2 * b);
-        const auto step = static_cast<size_t>(spectrumDistance(2 * b));
-        const auto count = static_cast<size_t>(partitioning.count);
-        partitioning.filterSpectra.assign(step * count * static_cast<size_t>(numChannels), {});
-        padded.assign(static_cast<size_t>(2 * b), 0.0f);
-        for (int f = 0; f < numChannels; ++f)
-            for (int j = 0; j < partitioning.count; ++j)
-            {
-                std::fill(padded.begin(), padded.end(), 0.0f);
-                if (filters != nullptr && filters[f] != nullptr)
-                    std::copy(filters[f] + j * b, filters[f] + std::min((j + 1) * b, copyLength), padded.begin());
-                partitioning.fft->forward(padded.data(),
-                                          partitioning.filterSpectra.data()
-                                              + (static_cast<size_t>(f) * count + static_cast<size_t>(j)) * step);
-            }
-        delayLineSize = std::max(delayLineSize, step * count * static_cast<size_t>(numChannels));
-        partitionings.push_back(std::move(partitioning));
+        partitioning.transformed = false;
+        const auto size = static_cast<size_t>(spectrumDistance(2 * b)) * static_cast<size_t>(partitioning.count)
+            * static_cast<size_t>(numChannels);
+        partitioning.filterSpectra.resize(size);
+        delayLineSize = std::max(delayLineSize, size);
     }
-    delayLine.assign(delayLineSize, {});
+    delayLine.resize(delayLineSize);
     delayLineCurrent.assign(static_cast<size_t>(numChannels), 0);
     seriesInputs.assign(partitionings.empty() ? 0 : static_cast<size_t>(partitionings.front().count), nullptr);
     activePartitioning = -1;
     delayHead = 0;
+}
+
+void BinauralConvolver::transformFilters(Partitioning& partitioning) noexcept
+{
+    const int b = partitioning.blockSize;
+    const auto step = static_cast<size_t>(spectrumDistance(2 * b));
+    float* padded = timeBuffer->data();
+    for (int f = 0; f < numChannels; ++f)
+    {
+        const float* filter = filterCopy.data() + static_cast<size_t>(f) * static_cast<size_t>(filterCopyLength);
+        for (int j = 0; j < partitioning.count; ++j)
+        {
+            const int taps = std::min(b, filterCopyLength - j * b);
+            std::copy(filter + j * b, filter + j * b + taps, padded);
+            std::fill(padded + taps, padded + 2 * b, 0.0f);
+            partitioning.fft->forward(
+                padded,
+                partitioning.filterSpectra.data()
+                    + (static_cast<size_t>(f) * static_cast<size_t>(partitioning.count) + static_cast<size_t>(j))
+                        * step);
+        }
+    }
+    partitioning.transformed = true;
 }
 
 void BinauralConvolver::process(const float* const* inputs, float* left, float* right, int n) noexcept
@@ -252,7 +276,9 @@ void BinauralConvolver::pointAtDelayLine(int channel, const Partitioning& partit
 void BinauralConvolver::processPartitioned(const float* const* inputs, float* left, float* right, int b, int c,
                                            int partitioningIndex) noexcept
 {
-    const auto& partitioning = partitionings[static_cast<size_t>(partitioningIndex)];
+    auto& partitioning = partitionings[static_cast<size_t>(partitioningIndex)];
+    if (! partitioning.transformed)
+        transformFilters(partitioning);
     if (activePartitioning != partitioningIndex)
     {
         std::fill(delayLineCurrent.begin(), delayLineCurrent.end(), 0);
@@ -283,12 +309,13 @@ void BinauralConvolver::processPartitioned(const float* const* inputs, float* le
         const auto& history = histories[static_cast<size_t>(i)];
         const int size = history.getSize();
         const int start = historyWrite[static_cast<size_t>(i)] - 2 * blockSize;
-        const float* segment = history.data() + start;
-        if (start < 0)
-        {
+        // Transformed where it lies whole and on a cache line (the transform's
+        // vector code needs aligned data), copied out otherwise.
+        const float* segment = segments;
+        if (start >= 0 && start % 16 == 0)
+            segment = history.data() + start;
+        else
             copyFromRing(history.data(), size, start, 2 * blockSize, segments);
-            segment = segments;
-        }
         fft.forward(segment,
                     delayLine.data() + static_cast<size_t>(i) * channelStride + static_cast<size_t>(delayHead) * step);
     };

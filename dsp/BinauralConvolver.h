@@ -82,8 +82,11 @@ private:
         int count = 0;
         Platform::RealFftBatch* fft = nullptr;
         Platform::AlignedVector<Platform::Complex> filterSpectra;
+        bool transformed = false; // filterSpectra hold the current filters
     };
     std::vector<Partitioning> partitionings; // smallest B first
+    Platform::AlignedVector<float> filterCopy; // numChannels filters of filterCopyLength taps
+    int filterCopyLength = 0;
     // Per channel `count` segment spectra of the active partitioning, the
     // newest at delayHead; a channel's are stale unless delayLineCurrent.
     Platform::AlignedVector<Platform::Complex> delayLine;
@@ -96,6 +99,7 @@ private:
     void processPartitioned(const float* const* inputs, float* left, float* right, int b, int c,
                             int partitioningIndex) noexcept;
     void rebuildDelayLine(int channel, const Partitioning& partitioning) noexcept;
+    void transformFilters(Partitioning& partitioning) noexcept;
     // Takes channel's newest sub-block into its history and its delay line.
     void pushSubBlock(int channel, const float* input, const Partitioning& partitioning) noexcept;
     // Points seriesInputs at a delay line's spectra, newest first.
