@@ -84,7 +84,7 @@ private:
         Platform::AlignedVector<Platform::Complex> filterSpectra;
         bool transformed = false; // filterSpectra hold the current filters
     };
-    std::vector<Partitioning> partitionings; // smallest B first
+    std::vector<Partitioning> partitionings;   // smallest B first
     Platform::AlignedVector<float> filterCopy; // numChannels filters of filterCopyLength taps
     int filterCopyLength = 0;
     // Per channel `count` segment spectra of the active partitioning, the

@@ -82,7 +82,8 @@ TEST(ComplexMath, SeriesMultiplyAddSumsEachBinInOrder)
     for (int j = 0; j < count; ++j)
         for (int i = 0; i < n; ++i)
         {
-            x[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = { std::cos(0.3f * i + j), std::sin(0.7f * i - j) };
+            x[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = { std::cos(0.3f * i + j),
+                                                                            std::sin(0.7f * i - j) };
             a[static_cast<std::size_t>(j * stride + i)] = { 0.5f + 0.01f * i, -0.25f * std::cos(1.1f * i + j) };
             b[static_cast<std::size_t>(j * stride + i)] = { std::sin(0.2f * i * j), 0.125f * i };
         }
