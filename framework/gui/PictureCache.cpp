@@ -132,13 +132,12 @@ juce::Image decodePng(const void* data, size_t size)
         return {};
     r.info = png_create_info_struct(r.png);
     juce::Image image;
-    bool ok = r.info != nullptr && readPngInfo(r) && r.width > 0 && r.height > 0 && r.width <= 16384
-              && r.height <= 16384;
+    bool ok =
+        r.info != nullptr && readPngInfo(r) && r.width > 0 && r.height > 0 && r.width <= 16384 && r.height <= 16384;
     if (ok)
     {
         const int w = static_cast<int>(r.width), h = static_cast<int>(r.height);
-        image = juce::Image(r.alpha ? juce::Image::ARGB : juce::Image::RGB, w, h, false,
-                            juce::SoftwareImageType());
+        image = juce::Image(r.alpha ? juce::Image::ARGB : juce::Image::RGB, w, h, false, juce::SoftwareImageType());
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
         const size_t stride = size_t(r.width) * 4;
         if (r.passes == 1)
@@ -227,8 +226,7 @@ public:
     DeferredPixels(const Header& header, const void* data, size_t size)
         : ImagePixelData(header.format, header.width, header.height),
           bytes(static_cast<const char*>(data), static_cast<const char*>(data) + size)
-    {
-    }
+    {}
 
     // Decodes the picture unless another thread has started on it.
     void decodeUnlessClaimed()
@@ -263,10 +261,7 @@ public:
 
     juce::ImagePixelData::Ptr clone() override { return pixels().getPixelData()->clone(); }
 
-    std::unique_ptr<juce::ImageType> createType() const override
-    {
-        return std::make_unique<juce::SoftwareImageType>();
-    }
+    std::unique_ptr<juce::ImageType> createType() const override { return std::make_unique<juce::SoftwareImageType>(); }
 
     void initialiseBitmapData(juce::Image::BitmapData& bitmap, int x, int y,
                               juce::Image::BitmapData::ReadWriteMode mode) override
@@ -344,7 +339,7 @@ public:
     // Puts each missing PNG in as a deferred picture; returns those to decode
     // and, separately, what is no PNG (decoded in full by the caller).
     std::vector<DeferredPixels::Handle> defer(const std::vector<std::pair<const void*, size_t>>& list,
-                                           std::vector<std::pair<const void*, size_t>>& others)
+                                              std::vector<std::pair<const void*, size_t>>& others)
     {
         std::vector<DeferredPixels::Handle> added;
         const std::lock_guard<std::mutex> guard(lock);
@@ -381,18 +376,18 @@ public:
         auto batch = std::make_shared<Batch>();
         batch->pictures = std::move(list);
         // A few threads: a plug-in shares the machine with its host.
-        const size_t threads = std::min<size_t>(
-            { batch->pictures.size(), 4, std::max(1u, std::thread::hardware_concurrency()) });
+        const size_t threads =
+            std::min<size_t>({ batch->pictures.size(), 4, std::max(1u, std::thread::hardware_concurrency()) });
         joinHelpers(true);
         const std::lock_guard<std::mutex> guard(lock);
         for (size_t t = 0; t < threads; ++t)
         {
             auto done = std::make_shared<std::atomic<bool>>(false);
             helpers.push_back({ std::thread([batch, done] {
-                                   for (size_t i = batch->next++; i < batch->pictures.size(); i = batch->next++)
-                                       batch->pictures[i]->decodeUnlessClaimed();
-                                   done->store(true);
-                               }),
+                                    for (size_t i = batch->next++; i < batch->pictures.size(); i = batch->next++)
+                                        batch->pictures[i]->decodeUnlessClaimed();
+                                    done->store(true);
+                                }),
                                 done });
         }
     }

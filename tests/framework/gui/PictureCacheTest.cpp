@@ -106,8 +106,10 @@ juce::Image noise(juce::Image::PixelFormat format, int w, int h, int seed)
     juce::Random random(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixelAt(x, y, juce::Colour(static_cast<juce::uint32>(random.nextInt())).withAlpha(
-                                       static_cast<juce::uint8>(format == juce::Image::ARGB ? (x + y) % 256 : 255)));
+            image.setPixelAt(
+                x, y,
+                juce::Colour(static_cast<juce::uint32>(random.nextInt()))
+                    .withAlpha(static_cast<juce::uint8>(format == juce::Image::ARGB ? (x + y) % 256 : 255)));
     return image;
 }
 
@@ -127,7 +129,8 @@ bool samePixels(const juce::Image& a, const juce::Image& b)
     const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), static_cast<size_t>(a.getWidth() * da.pixelStride)) != 0)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), static_cast<size_t>(a.getWidth() * da.pixelStride))
+            != 0)
             return false;
     return true;
 }
@@ -148,7 +151,8 @@ TEST(PictureCache, PicturesDecodingInTheBackgroundReadWholeOnEveryThread)
     const auto expectedOpaque = juce::PNGImageFormat().decodeImage(opaqueStream);
     ASSERT_EQ(expectedOpaque.getFormat(), juce::Image::RGB);
 
-    KZ::PictureCache::startDecoding({ { alphaFile.data(), alphaFile.size() }, { opaqueFile.data(), opaqueFile.size() } });
+    KZ::PictureCache::startDecoding(
+        { { alphaFile.data(), alphaFile.size() }, { opaqueFile.data(), opaqueFile.size() } });
     const auto picture = KZ::PictureCache::decode(alphaFile.data(), alphaFile.size());
     const auto flat = KZ::PictureCache::decode(opaqueFile.data(), opaqueFile.size());
     // The bytes were copied: the caller's may go at once.
