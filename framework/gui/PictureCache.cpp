@@ -81,14 +81,6 @@ bool readPngInfo(PngRead& r) noexcept
     return true;
 }
 
-bool readPngRow(PngRead& r, png_bytep row) noexcept
-{
-    if (setjmp(png_jmpbuf(r.png)) != 0)
-        return false;
-    png_read_row(r.png, row, nullptr);
-    return true;
-}
-
 bool readPngRows(PngRead& r, png_bytepp rows) noexcept
 {
     if (setjmp(png_jmpbuf(r.png)) != 0)
@@ -137,30 +129,19 @@ juce::Image decodePng(const void* data, size_t size)
     if (ok)
     {
         const int w = static_cast<int>(r.width), h = static_cast<int>(r.height);
-        image = juce::Image(r.alpha ? juce::Image::ARGB : juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        image = juce::Image(r.alpha ? juce::Image::ARGB : juce::Image::RGB, w, h, r.alpha, juce::SoftwareImageType());
         const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+        // The whole picture into a buffer of its own first, then converted, as the
+        // toolkit's loader allocates: row by row, later openings of the editor
+        // measured slower (the allocator then maps large blocks afresh each time).
         const size_t stride = size_t(r.width) * 4;
-        if (r.passes == 1)
-        {
-            // Row by row through one row's buffer: no second copy of the picture.
-            std::vector<unsigned char> row(stride);
-            for (int y = 0; ok && y < h; ++y)
-            {
-                ok = readPngRow(r, row.data());
-                if (ok)
-                    convertRow(row.data(), pixels.getLinePointer(y), w, pixels.pixelStride, r.alpha);
-            }
-        }
-        else
-        {
-            std::vector<unsigned char> all(stride * size_t(h));
-            std::vector<png_bytep> rows(static_cast<size_t>(h));
-            for (size_t y = 0; y < rows.size(); ++y)
-                rows[y] = all.data() + stride * y;
-            ok = readPngRows(r, rows.data());
-            for (int y = 0; ok && y < h; ++y)
-                convertRow(rows[size_t(y)], pixels.getLinePointer(y), w, pixels.pixelStride, r.alpha);
-        }
+        juce::HeapBlock<unsigned char> all(stride * size_t(h));
+        std::vector<png_bytep> rows(static_cast<size_t>(h));
+        for (size_t y = 0; y < rows.size(); ++y)
+            rows[y] = all.get() + stride * y;
+        ok = readPngRows(r, rows.data());
+        for (int y = 0; ok && y < h; ++y)
+            convertRow(rows[size_t(y)], pixels.getLinePointer(y), w, pixels.pixelStride, r.alpha);
         ok = ok && readPngEnd(r);
     }
     png_destroy_read_struct(&r.png, r.info != nullptr ? &r.info : nullptr, nullptr);
