@@ -25,6 +25,9 @@ class BinauralConvolver
 {
 public:
     static constexpr int maxFftSize = 1 << 24;
+    // Sub-block lengths of the partitioned form.
+    static constexpr int minPartition = 64;
+    static constexpr int maxPartition = 1024;
 
     explicit BinauralConvolver(int numChannels = 64);
 
@@ -49,6 +52,8 @@ public:
     int getLargestFftSize() const noexcept { return largestFftSize; }
     int getNumFftSizes() const noexcept { return static_cast<int>(ffts.size()); }
     int getFftSize(int index) const noexcept { return ffts[static_cast<size_t>(index)]->getLayout().size; }
+    // The sub-block lengths the partitioned form takes, smallest first.
+    std::vector<int> getPartitionSizes() const;
 
 private:
     int numChannels;
@@ -69,6 +74,37 @@ private:
     std::unique_ptr<AlignedRingBuffer> timeBuffer;       // 2G: the segment, then the left and right results
     // One segment's spectrum and the left and right sums, of the largest size.
     Platform::AlignedVector<Platform::Complex> segmentSpectrum, sums;
+    // The partitioned form for one sub-block length B: numChannels times
+    // `count` filter partitions of B taps, each as a 2B-point spectrum.
+    struct Partitioning
+    {
+        int blockSize = 0;
+        int count = 0;
+        Platform::RealFftBatch* fft = nullptr;
+        Platform::AlignedVector<Platform::Complex> filterSpectra;
+        bool transformed = false; // filterSpectra hold the current filters
+    };
+    std::vector<Partitioning> partitionings;   // smallest B first
+    Platform::AlignedVector<float> filterCopy; // numChannels filters of filterCopyLength taps
+    int filterCopyLength = 0;
+    // Per channel `count` segment spectra of the active partitioning, the
+    // newest at delayHead; a channel's are stale unless delayLineCurrent.
+    Platform::AlignedVector<Platform::Complex> delayLine;
+    std::vector<char> delayLineCurrent;
+    std::vector<const Platform::Complex*> seriesInputs; // per partition, newest first
+    int activePartitioning = -1;
+    int delayHead = 0;
+
+    void processOverlapSave(const float* const* inputs, float* left, float* right, int b, int c) noexcept;
+    void processPartitioned(const float* const* inputs, float* left, float* right, int b, int c,
+                            int partitioningIndex) noexcept;
+    void rebuildDelayLine(int channel, const Partitioning& partitioning) noexcept;
+    void transformFilters(Partitioning& partitioning) noexcept;
+    // Takes channel's newest sub-block into its history and its delay line.
+    void pushSubBlock(int channel, const float* input, const Partitioning& partitioning) noexcept;
+    // Points seriesInputs at a delay line's spectra, newest first.
+    void pointAtDelayLine(int channel, const Partitioning& partitioning) noexcept;
+
     int maxChunk = 4096;
     int filterSize = 0;  // P: power of two >= the filter length
     int largestFftSize = 0; // G

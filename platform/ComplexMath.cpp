@@ -3,6 +3,7 @@
 #include "platform/CpuFeatures.h"
 
 #include <cmath>
+#include <cstddef>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -98,8 +99,93 @@ __attribute__((target("avx2"))) int multiplyAddComplexAvx2(const float* x, const
     return i;
 }
 
+__attribute__((target("avx2"))) inline __m256 multiplyAvx2(__m256 a, __m256 b) noexcept
+{
+    const __m256 realParts = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
+    const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));
+    return _mm256_addsub_ps(realParts, imaginaryParts);
+}
+
+// The series in registers, four bins a step, with the plain loop's products and
+// sums; b and zb are only touched for a pair.
+template <bool pair>
+__attribute__((target("avx2"))) int multiplyAddSeriesAvx2(const Complex* const* x, const float* a, const float* b,
+                                                          int stride, int count, float* za, float* zb, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        __m256 sumA = _mm256_setzero_ps(), sumB = _mm256_setzero_ps();
+        for (int j = 0; j < count; ++j)
+        {
+            const __m256 v = _mm256_loadu_ps(reinterpret_cast<const float*>(x[j]) + 2 * i);
+            const size_t at = 2 * (static_cast<size_t>(j) * static_cast<size_t>(stride) + static_cast<size_t>(i));
+            sumA = _mm256_add_ps(sumA, multiplyAvx2(v, _mm256_loadu_ps(a + at)));
+            if constexpr (pair)
+                sumB = _mm256_add_ps(sumB, multiplyAvx2(v, _mm256_loadu_ps(b + at)));
+        }
+        _mm256_storeu_ps(za + 2 * i, _mm256_add_ps(_mm256_loadu_ps(za + 2 * i), sumA));
+        if constexpr (pair)
+            _mm256_storeu_ps(zb + 2 * i, _mm256_add_ps(_mm256_loadu_ps(zb + 2 * i), sumB));
+    }
+    return i;
+}
+
 } // namespace
 #endif
+
+namespace
+{
+template <bool pair>
+void multiplyAddSeries(const Complex* const* x, const Complex* a, const Complex* b, int stride, int count,
+                       Complex* destinationA, Complex* destinationB, int n) noexcept
+{
+    const auto* fa = reinterpret_cast<const float*>(a);
+    const auto* fb = reinterpret_cast<const float*>(b);
+    auto* za = reinterpret_cast<float*>(destinationA);
+    auto* zb = reinterpret_cast<float*>(destinationB);
+    int start = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (hasAvx2())
+        start = multiplyAddSeriesAvx2<pair>(x, fa, fb, stride, count, za, zb, n);
+#endif
+    for (int i = start; i < n; ++i)
+    {
+        float ar = 0.0f, ai = 0.0f, br = 0.0f, bi = 0.0f;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto* v = reinterpret_cast<const float*>(x[j]) + 2 * i;
+            const size_t at = 2 * (static_cast<size_t>(j) * static_cast<size_t>(stride) + static_cast<size_t>(i));
+            ar += v[0] * fa[at] - v[1] * fa[at + 1];
+            ai += v[1] * fa[at] + v[0] * fa[at + 1];
+            if constexpr (pair)
+            {
+                br += v[0] * fb[at] - v[1] * fb[at + 1];
+                bi += v[1] * fb[at] + v[0] * fb[at + 1];
+            }
+        }
+        za[2 * i] += ar;
+        za[2 * i + 1] += ai;
+        if constexpr (pair)
+        {
+            zb[2 * i] += br;
+            zb[2 * i + 1] += bi;
+        }
+    }
+}
+} // namespace
+
+void multiplyAddComplexSeries(const Complex* const* x, const Complex* a, int stride, int count, Complex* destination,
+                              int n) noexcept
+{
+    multiplyAddSeries<false>(x, a, nullptr, stride, count, destination, nullptr, n);
+}
+
+void multiplyAddComplexSeriesPair(const Complex* const* x, const Complex* a, const Complex* b, int stride, int count,
+                                  Complex* destinationA, Complex* destinationB, int n) noexcept
+{
+    multiplyAddSeries<true>(x, a, b, stride, count, destinationA, destinationB, n);
+}
 
 void multiplyComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept
 {

@@ -26,6 +26,18 @@ void powerComplex(const Complex* a, const Complex* b, Complex* destination, int 
 // destination[i] += a[i] * b[i]; destination must not overlap the inputs.
 void multiplyAddComplex(const Complex* a, const Complex* b, Complex* destination, int n) noexcept;
 
+// destination[i] += the sum over j < count of x[j][i] * a[i + j * stride], the
+// terms summed in order of j before they are added: the multiply-add of a
+// partitioned convolution over its delay line. Inputs must not overlap the
+// destination.
+void multiplyAddComplexSeries(const Complex* const* x, const Complex* a, int stride, int count, Complex* destination,
+                              int n) noexcept;
+
+// The same series through two filters at once, x read once for both:
+// destinationA gets a's sums, destinationB b's.
+void multiplyAddComplexSeriesPair(const Complex* const* x, const Complex* a, const Complex* b, int stride, int count,
+                                  Complex* destinationA, Complex* destinationB, int n) noexcept;
+
 // x[k * stride] *= factor for k = 0..n-1 (stride >= 1)
 void scaleComplexStrided(Complex factor, Complex* x, int n, int stride) noexcept;
 

@@ -22,7 +22,15 @@ juce::Image decode(const void* data, size_t size);
 // threads of their own, and returns once all are in the cache: an editor's
 // first opening waits for its largest picture rather than for all in turn.
 void decodeAll(const std::vector<std::pair<const void*, size_t>>& pictures);
-// Pictures decoded so far (for tests).
+// As decodeAll, but returns at once: a PNG whose header reads well is in the
+// cache straight away as an image of its size and format, and the first
+// reader of its pixels (drawing, copying, uploading) waits for its decode
+// only, or decodes it itself if no helper has started on it. A picture that
+// fails to decode reads as transparent. The bytes are copied.
+void startDecoding(const std::vector<std::pair<const void*, size_t>>& pictures);
+// Waits until no picture is left to decode (for tests and shutdown).
+void waitForDecoding();
+// Pictures decoded or being decoded so far (for tests).
 int size();
 } // namespace PictureCache
 } // namespace KZ

@@ -189,7 +189,9 @@ void PluginEditorCommons::loadResources(const GUIDescription& description)
         if (const auto* atlas = dynamic_cast<const OGLTextureAtlasDescriptor*>(descriptor.get()))
             if (atlas->imageDataSize > 0)
                 pictures.emplace_back(atlas->imageData, static_cast<size_t>(atlas->imageDataSize));
-    PictureCache::decodeAll(pictures);
+    // Decoded while the elements, the window and its GL context are made; the
+    // first reader of a picture's pixels waits for that picture only.
+    PictureCache::startDecoding(pictures);
 
     for (const auto& descriptor : description.descriptors)
     {

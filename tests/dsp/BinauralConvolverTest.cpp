@@ -1,7 +1,10 @@
 #include "dsp/BinauralConvolver.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -83,6 +86,151 @@ TEST(BinauralConvolver, SizesFollowFilterAndChunkLengths)
     EXPECT_EQ(convolver.getFilterSize(), 2048);
     EXPECT_EQ(convolver.getLargestFftSize(), 16384);
     EXPECT_EQ(sizesOf(convolver), (std::vector<int> { 2560, 3072, 4096, 5120, 6144, 8192, 10240, 12288, 16384 }));
+    EXPECT_EQ(convolver.getPartitionSizes(), (std::vector<int> { 64, 128, 256, 512, 1024 }));
+
+    // Sub-blocks no longer than the filter or the longest chunk.
+    convolver.setup(nullptr, 300, 2048);
+    EXPECT_EQ(convolver.getPartitionSizes(), (std::vector<int> { 64, 128, 256, 512 }));
+    convolver.setup(nullptr, 2048, 200);
+    EXPECT_EQ(convolver.getPartitionSizes(), (std::vector<int> { 64, 128 }));
+    convolver.setup(nullptr, 2048, 50);
+    EXPECT_TRUE(convolver.getPartitionSizes().empty());
+}
+
+namespace
+{
+std::vector<std::vector<float>> randomFilters(int count, int length, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> uniform(-0.1f, 0.1f);
+    std::vector<std::vector<float>> filters(static_cast<size_t>(count),
+                                            std::vector<float>(static_cast<size_t>(length)));
+    for (auto& f : filters)
+        for (auto& v : f)
+            v = uniform(generator);
+    return filters;
+}
+
+// The direct sums: every channel through its own filter, even channels to the left.
+void directConvolution(const std::vector<std::vector<float>>& filters, const std::vector<std::vector<float>>& inputs,
+                       std::vector<double>& left, std::vector<double>& right)
+{
+    const auto total = inputs.front().size();
+    left.assign(total, 0.0);
+    right.assign(total, 0.0);
+    for (size_t c = 0; c < inputs.size(); ++c)
+    {
+        const auto& filter = filters[c];
+        for (size_t i = 0; i < total; ++i)
+        {
+            double sum = 0.0;
+            for (size_t k = 0; k < filter.size() && k <= i; ++k)
+                sum += double(filter[k]) * inputs[c][i - k];
+            (c % 2 == 0 ? left : right)[i] += sum;
+        }
+    }
+}
+} // namespace
+
+// Chunks that the partitioned form takes (whole sub-blocks of several
+// lengths) mixed with ones only overlap-save can take, with both ears of a
+// direction sharing a pointer for some calls and not for others, and a
+// re-setup mid-stream: every sequence must give the direct convolution.
+TEST(BinauralConvolver, AnySequenceOfChunkSizesMatchesDirectConvolution)
+{
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int length;
+        int maxChunk;
+        std::vector<int> chunks; // repeated to the end; 0 ends in random sizes
+    };
+    const Case cases[] = {
+        { "host blocks", 8, 2048, 2048, { 512 } },
+        { "short blocks, long filter", 4, 2048, 2048, { 64, 128 } },
+        { "odd chunks between whole ones", 8, 2048, 2048, { 512, 37, 512, 512, 475, 256, 256 } },
+        { "sub-block length changes", 16, 300, 2048, { 256, 256, 64, 1024, 128, 192, 512 } },
+        { "longer than the longest chunk", 16, 300, 1024, { 3072, 1000, 4096 } },
+        { "random", 16, 700, 2048, { 0 } },
+    };
+    const int total = 9000;
+    const int reSetupAt = 6000;
+    for (const auto& c : cases)
+    {
+        const auto filters = randomFilters(c.channels, c.length, 11);
+        std::vector<const float*> filterPointers;
+        for (auto& f : filters)
+            filterPointers.push_back(f.data());
+        // Odd channels copy the even ones (so that they can share a pointer),
+        // except channel 1 from 2500 on and channel 3 before 4000.
+        auto inputs = randomInputs(total, 4);
+        inputs.resize(static_cast<size_t>(c.channels));
+        for (int ch = 1; ch < c.channels; ch += 2)
+            for (int i = 0; i < total; ++i)
+                if (! (ch == 1 && i >= 2500) && ! (ch == 3 && i < 4000))
+                    inputs[static_cast<size_t>(ch)][static_cast<size_t>(i)] =
+                        inputs[static_cast<size_t>(ch - 1)][static_cast<size_t>(i)];
+        std::vector<double> expectedLeft, expectedRight;
+        directConvolution(filters, inputs, expectedLeft, expectedRight);
+
+        BinauralConvolver convolver(c.channels);
+        convolver.setup(filterPointers.data(), c.length, c.maxChunk);
+        std::vector<float> left(total), right(total);
+        std::vector<const float*> pointers(static_cast<size_t>(c.channels));
+        std::mt19937 generator(3);
+        std::uniform_int_distribution<int> randomChunk(1, 1100);
+        size_t next = 0;
+        for (int b = 0, call = 0; b < total; ++call)
+        {
+            const int wanted = c.chunks.front() == 0 ? randomChunk(generator) : c.chunks[next++ % c.chunks.size()];
+            const int end = std::min({ b + wanted, total, b < reSetupAt ? reSetupAt : total });
+            if (b == reSetupAt)
+                convolver.setup(filterPointers.data(), c.length, c.maxChunk);
+            for (int ch = 0; ch < c.channels; ++ch)
+            {
+                // Sharing where the copies are equal over the whole call, every third call not.
+                const bool equal = ! (ch == 1 && end > 2500) && ! (ch == 3 && b < 4000);
+                const bool share = (ch & 1) != 0 && equal && call % 3 != 2;
+                pointers[static_cast<size_t>(ch)] = inputs[static_cast<size_t>(share ? ch - 1 : ch)].data() + b;
+            }
+            convolver.process(pointers.data(), left.data() + b, right.data() + b, end - b);
+            b = end;
+        }
+        for (int i = 0; i < total; ++i)
+        {
+            ASSERT_NEAR(left[static_cast<size_t>(i)], expectedLeft[static_cast<size_t>(i)], 1e-3)
+                << c.name << " sample " << i;
+            ASSERT_NEAR(right[static_cast<size_t>(i)], expectedRight[static_cast<size_t>(i)], 1e-3)
+                << c.name << " sample " << i;
+        }
+    }
+}
+
+// Switching forms rebuilds the delay line in place: no call allocates.
+TEST(BinauralConvolver, ProcessAllocatesNothingAcrossChunkSizes)
+{
+    {
+        CountAllocations counting;
+        auto probe = std::make_unique<std::vector<float>>(16);
+        ASSERT_GE(counting.count(), 1) << "the counter must see allocations";
+    }
+    const auto filters = randomFilters(channels, 2048, 12);
+    std::vector<const float*> filterPointers;
+    for (auto& f : filters)
+        filterPointers.push_back(f.data());
+    BinauralConvolver convolver(channels);
+    convolver.planFftSizes(2048, 4096);
+    convolver.setup(filterPointers.data(), 2048, 2048);
+    const auto inputs = randomInputs(4096, 6);
+    std::vector<const float*> pointers(channels);
+    for (int ch = 0; ch < channels; ++ch)
+        pointers[static_cast<size_t>(ch)] = inputs[static_cast<size_t>(ch & ~1)].data();
+    std::vector<float> left(4096), right(4096);
+    CountAllocations counting;
+    for (const int n : { 512, 512, 441, 512, 64, 256, 1024, 2048, 4096, 37 })
+        convolver.process(pointers.data(), left.data(), right.data(), n);
+    EXPECT_EQ(counting.count(), 0);
 }
 
 // Every channel through its own filter, summed by ear parity, against the direct sums.

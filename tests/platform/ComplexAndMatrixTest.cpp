@@ -71,6 +71,49 @@ TEST(ComplexMath, KernelsMatchTheLibraryArithmetic)
     }
 }
 
+// The multiply-add of a partitioned convolution: the terms of each bin summed
+// in order, then added, with the plain formula's bits on the vector path and
+// the remainder alike; the pair gives each filter's sums as the single form does.
+TEST(ComplexMath, SeriesMultiplyAddSumsEachBinInOrder)
+{
+    const int n = 37, count = 3, stride = 40;
+    std::vector<std::vector<Platform::Complex>> x(count, std::vector<Platform::Complex>(n));
+    std::vector<Platform::Complex> a(stride * count), b(stride * count);
+    for (int j = 0; j < count; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            x[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = { std::cos(0.3f * i + j),
+                                                                            std::sin(0.7f * i - j) };
+            a[static_cast<std::size_t>(j * stride + i)] = { 0.5f + 0.01f * i, -0.25f * std::cos(1.1f * i + j) };
+            b[static_cast<std::size_t>(j * stride + i)] = { std::sin(0.2f * i * j), 0.125f * i };
+        }
+    // Newest first, as a delay line is read: the terms in any order of arrays.
+    const Platform::Complex* series[count] = { x[2].data(), x[0].data(), x[1].data() };
+    std::vector<Platform::Complex> start(n);
+    for (int i = 0; i < n; ++i)
+        start[static_cast<std::size_t>(i)] = { 0.01f * i, -1.0f };
+    auto single = start, pairA = start, pairB = start;
+    Platform::multiplyAddComplexSeries(series, a.data(), stride, count, single.data(), n);
+    Platform::multiplyAddComplexSeriesPair(series, a.data(), b.data(), stride, count, pairA.data(), pairB.data(), n);
+    for (int i = 0; i < n; ++i)
+    {
+        float sumRe = 0.0f, sumIm = 0.0f, otherRe = 0.0f, otherIm = 0.0f;
+        for (int j = 0; j < count; ++j)
+        {
+            const auto v = series[j][i];
+            const auto f = a[static_cast<std::size_t>(j * stride + i)], g = b[static_cast<std::size_t>(j * stride + i)];
+            sumRe += v.real() * f.real() - v.imag() * f.imag();
+            sumIm += v.imag() * f.real() + v.real() * f.imag();
+            otherRe += v.real() * g.real() - v.imag() * g.imag();
+            otherIm += v.imag() * g.real() + v.real() * g.imag();
+        }
+        const auto s0 = start[static_cast<std::size_t>(i)];
+        EXPECT_EQ(single[static_cast<std::size_t>(i)], Platform::Complex(s0.real() + sumRe, s0.imag() + sumIm)) << i;
+        EXPECT_EQ(pairA[static_cast<std::size_t>(i)], single[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(pairB[static_cast<std::size_t>(i)], Platform::Complex(s0.real() + otherRe, s0.imag() + otherIm)) << i;
+    }
+}
+
 TEST(VectorMath, CopyFillScaleAndScaledAccumulation)
 {
     std::vector<float> a(19), b(19, 1.0f), out(19);

@@ -91,6 +91,12 @@ HelpOverlays::HelpOverlays(KZ::PluginEditorCommons& owner, PluginProcessor& p) :
     // An unreadable file reads as empty, so the tutorial then shows.
     if (! getSettings().containsKey(settingsKey))
         getSettings().setValue(settingsKey, true);
+    // The tour opens with the editor on its first page: decoded while the editor builds.
+    if (getSettings().getBoolValue(settingsKey))
+    {
+        const auto first = MainPictures::get(HelpOverlayLayout::pictureName(1));
+        KZ::PictureCache::startDecoding({ { first.data, static_cast<size_t>(first.size) } });
+    }
 }
 
 HelpOverlays::~HelpOverlays()

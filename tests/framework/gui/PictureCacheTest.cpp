@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -93,4 +94,134 @@ TEST(PictureCache, DecodingAListLeavesEveryPictureInTheCache)
     EXPECT_EQ(KZ::PictureCache::size(), before + 6) << "nothing decoded again";
     KZ::PictureCache::decodeAll(list);
     EXPECT_EQ(KZ::PictureCache::size(), before + 6);
+}
+
+namespace
+{
+// A picture of many distinct pixels (a flat one would not show a row in the
+// wrong place); `seed` makes its bytes its own.
+juce::Image noise(juce::Image::PixelFormat format, int w, int h, int seed)
+{
+    juce::Image image(format, w, h, true);
+    juce::Random random(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt(
+                x, y,
+                juce::Colour(static_cast<juce::uint32>(random.nextInt()))
+                    .withAlpha(static_cast<juce::uint8>(format == juce::Image::ARGB ? (x + y) % 256 : 255)));
+    return image;
+}
+
+std::vector<char> pngOf(const juce::Image& image)
+{
+    juce::MemoryOutputStream stream;
+    juce::PNGImageFormat().writeImageToStream(image, stream);
+    const auto* bytes = static_cast<const char*>(stream.getData());
+    return { bytes, bytes + stream.getDataSize() };
+}
+
+// Byte for byte, row by row (the strides of a sub-picture differ).
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getFormat() != b.getFormat())
+        return false;
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), static_cast<size_t>(a.getWidth() * da.pixelStride))
+            != 0)
+            return false;
+    return true;
+}
+} // namespace
+
+// An editor's pictures decode while it builds: it gets each picture's size at
+// once, and whoever reads the pixels first (the render thread uploading, the
+// message thread painting or resampling) reads them whole.
+TEST(PictureCache, PicturesDecodingInTheBackgroundReadWholeOnEveryThread)
+{
+    const auto withAlpha = noise(juce::Image::ARGB, 700, 500, 11);
+    const auto opaque = noise(juce::Image::RGB, 300, 200, 12);
+    auto alphaFile = pngOf(withAlpha);
+    const auto opaqueFile = pngOf(opaque);
+    juce::MemoryInputStream alphaStream(alphaFile.data(), alphaFile.size(), false);
+    juce::MemoryInputStream opaqueStream(opaqueFile.data(), opaqueFile.size(), false);
+    const auto expectedAlpha = juce::PNGImageFormat().decodeImage(alphaStream);
+    const auto expectedOpaque = juce::PNGImageFormat().decodeImage(opaqueStream);
+    ASSERT_EQ(expectedOpaque.getFormat(), juce::Image::RGB);
+
+    KZ::PictureCache::startDecoding(
+        { { alphaFile.data(), alphaFile.size() }, { opaqueFile.data(), opaqueFile.size() } });
+    const auto picture = KZ::PictureCache::decode(alphaFile.data(), alphaFile.size());
+    const auto flat = KZ::PictureCache::decode(opaqueFile.data(), opaqueFile.size());
+    // The bytes were copied: the caller's may go at once.
+    std::fill(alphaFile.begin(), alphaFile.end(), 0);
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(picture.getWidth(), 700);
+    EXPECT_EQ(picture.getHeight(), 500);
+    EXPECT_EQ(picture.getFormat(), juce::Image::ARGB);
+    EXPECT_EQ(flat.getFormat(), juce::Image::RGB);
+
+    const juce::Rectangle<int> area(123, 45, 300, 200);
+    std::vector<juce::Image> got(5);
+    std::vector<std::thread> readers;
+    readers.emplace_back([&] { got[0] = picture.getClippedImage(area).createCopy(); });
+    readers.emplace_back([&] { got[1] = picture.createCopy(); });
+    readers.emplace_back([&] { got[2] = picture.rescaled(350, 250, juce::Graphics::lowResamplingQuality); });
+    readers.emplace_back([&] { got[3] = flat.createCopy(); });
+    readers.emplace_back([&] {
+        got[4] = juce::Image(juce::Image::ARGB, 300, 200, true);
+        juce::Graphics g(got[4]);
+        g.drawImageAt(picture.getClippedImage(area), 0, 0);
+    });
+    for (auto& reader : readers)
+        reader.join();
+
+    EXPECT_TRUE(samePixels(got[0], expectedAlpha.getClippedImage(area).createCopy()));
+    EXPECT_TRUE(samePixels(got[1], expectedAlpha));
+    EXPECT_TRUE(samePixels(got[2], expectedAlpha.rescaled(350, 250, juce::Graphics::lowResamplingQuality)));
+    EXPECT_TRUE(samePixels(got[3], expectedOpaque));
+    juce::Image drawn(juce::Image::ARGB, 300, 200, true);
+    {
+        juce::Graphics g(drawn);
+        g.drawImageAt(expectedAlpha.getClippedImage(area), 0, 0);
+    }
+    EXPECT_TRUE(samePixels(got[4], drawn));
+    EXPECT_TRUE(samePixels(picture, expectedAlpha));
+    KZ::PictureCache::waitForDecoding();
+}
+
+// A picture whose header reads well but whose pixels do not (cut short,
+// damaged) is a transparent picture of its size: nothing crashes, nothing
+// draws garbage.
+TEST(PictureCache, APictureThatFailsToDecodeInTheBackgroundIsTransparent)
+{
+    const auto file = pngOf(noise(juce::Image::ARGB, 64, 40, 21));
+    auto damaged = file;
+    for (size_t i = 60; i < damaged.size() - 20; ++i)
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+    const std::vector<char> cutShort(file.begin(), file.begin() + 45);
+    KZ::PictureCache::startDecoding({ { damaged.data(), damaged.size() }, { cutShort.data(), cutShort.size() } });
+    const std::vector<char>* files[] = { &damaged, &cutShort };
+    for (const auto* bytes : files)
+    {
+        const auto picture = KZ::PictureCache::decode(bytes->data(), bytes->size());
+        ASSERT_TRUE(picture.isValid());
+        EXPECT_EQ(picture.getWidth(), 64);
+        EXPECT_EQ(picture.getHeight(), 40);
+        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readOnly);
+        bool clear = true;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 64; ++x)
+                clear = clear && pixels.getPixelColour(x, y).getAlpha() == 0;
+        EXPECT_TRUE(clear);
+    }
+    KZ::PictureCache::waitForDecoding();
+
+    // Asked for at once, a damaged picture is no picture.
+    auto alsoDamaged = pngOf(noise(juce::Image::ARGB, 64, 40, 22));
+    for (size_t i = 60; i < alsoDamaged.size() - 20; ++i)
+        alsoDamaged[i] = static_cast<char>(alsoDamaged[i] ^ 0x5a);
+    EXPECT_FALSE(KZ::PictureCache::decode(alsoDamaged.data(), alsoDamaged.size()).isValid());
 }
