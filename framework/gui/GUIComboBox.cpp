@@ -249,7 +249,7 @@ void GUIComboBox::renderToTexture(bool markDataDirty)
 {
     juce::ignoreUnused(markDataDirty);
     if (! drawnByOpenGL || snapshot.target == nullptr || snapshot.id < 0 || comboBox.getWidth() <= 0
-        || comboBox.getHeight() <= 0)
+        || comboBox.getHeight() <= 0 || snapshot.target->isRepackPending())
         return;
     // The look and feel draws an OpenGL box at twice its font size: snapshot it at twice its size.
     const auto size = comboBox.getBounds();

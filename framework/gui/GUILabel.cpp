@@ -249,7 +249,7 @@ void GUILabel::renderToImage()
 void GUILabel::renderToTexture(bool markDataDirty)
 {
     if (! drawnByOpenGL || snapshot.target == nullptr || snapshot.id < 0 || labelComponent.getWidth() <= 0
-        || labelComponent.getHeight() <= 0)
+        || labelComponent.getHeight() <= 0 || snapshot.target->isRepackPending())
         return;
     const float scale = snapshot.target->getSnapshotScale();
     auto picture = drawLines({ labelComponent.getWidth(), labelComponent.getHeight() });

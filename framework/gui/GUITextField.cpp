@@ -243,7 +243,7 @@ void GUITextField::componentVisibilityChanged(juce::Component& component)
 void GUITextField::renderToTexture(bool markDataDirty)
 {
     if (! drawnByOpenGL || snapshot.target == nullptr || snapshot.id < 0 || textEditor.getWidth() <= 0
-        || textEditor.getHeight() <= 0)
+        || textEditor.getHeight() <= 0 || snapshot.target->isRepackPending())
         return;
     const float scale = snapshot.target->getSnapshotScale();
     auto picture = textEditor.createComponentSnapshot(textEditor.getLocalBounds(), true, 2.0f);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <list>
 #include <optional>
+#include <vector>
 
 namespace KZ
 {
@@ -481,10 +482,18 @@ void PluginEditorCommons::reportUnknownId(const char* what, const juce::String& 
 
 void PluginEditorCommons::arrangeLayers()
 {
-    for (int layer = 0; layer <= maxLayer; ++layer)
-        for (auto& entry : elements)
-            if (entry.second->getDescription().depth == layer)
-                entry.second->bringToFront();
+    // Layer by layer, and within a layer in id order: one stable sort rather
+    // than a pass over every element for each layer.
+    std::vector<GUIElement*> ordered;
+    ordered.reserve(elements.size());
+    for (auto& entry : elements)
+        if (const int depth = entry.second->getDescription().depth; depth >= 0 && depth <= maxLayer)
+            ordered.push_back(entry.second.get());
+    std::stable_sort(ordered.begin(), ordered.end(), [](const GUIElement* a, const GUIElement* b) {
+        return a->getDescription().depth < b->getDescription().depth;
+    });
+    for (auto* element : ordered)
+        element->bringToFront();
 }
 
 bool PluginEditorCommons::isOnMainSurface(const juce::String& id) const

@@ -167,6 +167,12 @@ void OpenGLComponentTarget::paintIntoInstance(int id,
         atlasImageDirty.store(true);
 }
 
+bool OpenGLComponentTarget::isRepackPending()
+{
+    const ScopedRenderLock lock(host->getRenderLock());
+    return repackPending;
+}
+
 void OpenGLComponentTarget::drawIntoInstance(int id, const juce::Image& picture)
 {
     paintIntoInstance(id, [&picture](juce::Graphics& g, juce::Rectangle<int> area) {

@@ -53,6 +53,10 @@ public:
     void drawIntoInstance(int id, const juce::Image& picture);
     // The same, for any painting: `paint` gets a context clipped to the area.
     void paintIntoInstance(int id, const std::function<void(juce::Graphics&, juce::Rectangle<int>)>& paint);
+    // Message thread: a repack waits for a deferral, so painting into the
+    // atlas is skipped now (atlasChanged paints everything after it); a
+    // client need not prepare a picture meanwhile.
+    bool isRepackPending();
 
     Sender<> atlasChanged;
     // Clients draw into it under the render lock, then set atlasImageDirty

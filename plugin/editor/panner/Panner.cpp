@@ -71,8 +71,9 @@ void Panner::connectElements()
     if (auto* ground =
             dynamic_cast<KZ::GUIDrawing*>(pages.editor.findElement(SourcesPageIds::pannerdisplayBackground2Drawing)))
         ground->onFrame = [this] { update(); };
+    // The markers are built for the current view here: showing it need not build them again.
     updateSourceObjects();
-    applyView();
+    showView(false);
 }
 
 std::unique_ptr<PannerObject> Panner::makeMarker()
@@ -153,13 +154,21 @@ void Panner::updateSourceMarkers(int source, int count, bool remove)
 
 void Panner::applyView()
 {
+    showView(true);
+}
+
+void Panner::showView(bool reassignMarkers)
+{
     const int view = pages.processor.getPannerManager().getPannerView();
     background->updateRoomMesh();
     for (const auto& list : markers)
         for (const auto& marker : list)
         {
-            marker->assign(marker->getSource(), marker->getObject());
-            marker->updateAppearance();
+            if (reassignMarkers)
+            {
+                marker->assign(marker->getSource(), marker->getObject());
+                marker->updateAppearance();
+            }
             marker->setInterceptsMouseClicks(view != 0 && marker->isVisible(), true);
         }
     if (view == 0)

@@ -46,6 +46,9 @@ private:
     std::unique_ptr<PannerObject> makeMarker();
     void refreshPannerElement();
     void rebuildNumberInstances();
+    // The view's room and click handling; with `reassignMarkers` every marker
+    // builds its elements for the view again.
+    void showView(bool reassignMarkers);
 
     MainPageContext& pages;
     std::unique_ptr<PannerBackground> background;

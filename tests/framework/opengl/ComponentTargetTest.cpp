@@ -123,7 +123,10 @@ TEST(ComponentTarget, DeferredRepacksPackOnceToTheSameAreas)
             }
         }
         EXPECT_EQ(emitted, 0); // the outer deferral still holds
-        // Painting waits for the repack, which paints everything again.
+        // Painting waits for the repack, which paints everything again: a
+        // client asking first prepares no picture meanwhile.
+        EXPECT_TRUE(deferred.isRepackPending());
+        EXPECT_FALSE(direct.isRepackPending());
         deferred.paintIntoInstance(deferredIds[0], [](juce::Graphics& g, juce::Rectangle<int> area) {
             g.setColour(juce::Colours::red);
             g.fillRect(area);
@@ -131,6 +134,7 @@ TEST(ComponentTarget, DeferredRepacksPackOnceToTheSameAreas)
         EXPECT_FALSE(deferred.atlasImageDirty.load());
     }
     EXPECT_EQ(emitted, 1);
+    EXPECT_FALSE(deferred.isRepackPending());
     EXPECT_EQ(deferred.atlasImage.getBounds(), direct.atlasImage.getBounds());
     for (size_t i = 0; i < requests.size(); ++i)
         EXPECT_EQ(deferred.getInstanceBounds(deferredIds[i]), direct.getInstanceBounds(directIds[i])) << i;
