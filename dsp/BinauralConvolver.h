@@ -20,6 +20,13 @@ namespace Duvo
 // 2048 taps takes a 2560-point transform, not a 4096-point one. Spectra stay
 // in the transform's own layout, and each segment's spectrum is added into
 // its ear while it is still in the cache.
+// A chunk of whole sub-blocks (64 to 1024 samples, a power of two) goes
+// through a partitioned form instead, still without latency: per sub-block a
+// 2B-point transform per channel into a delay line of spectra, and per ear a
+// multiply-add over the filter's B-tap partitions. It is cheaper wherever a
+// chunk allows it; overlap-save takes the rest, and the delay line is rebuilt
+// from the history when the partitioned form resumes. A sub-block length's
+// filter partitions are transformed on its first chunk.
 // setup allocates and plans; process allocates nothing and takes no lock.
 class BinauralConvolver
 {
