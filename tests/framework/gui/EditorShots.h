@@ -3,6 +3,7 @@
 // What the editor tests that look at the screen share: a picture of the
 // editor once its surface has drawn a few frames, saved for a person to look
 // at, and colour comparisons with a tolerance for the software renderer.
+#include "framework/gui/PictureCache.h"
 #include "framework/opengl/OpenGLComponent.h"
 #include "host/ScreenCapture.h"
 #include "tests/support/DisplayTesting.h"
@@ -31,6 +32,9 @@ inline juce::String describeColour(juce::Colour c)
 // (if it has one) and a moment for painted components; saved under `name`.
 inline juce::Image shoot(juce::Component& editor, KZ::OpenGLComponent* view, const juce::String& name)
 {
+    // Pictures still decoding would hold up the first paint past the moment
+    // below (a sanitizer's build decodes many times slower).
+    KZ::PictureCache::waitForDecoding();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     if (view != nullptr)
     {
