@@ -52,16 +52,20 @@ namespace
 // Four products per step, with the plain loop's products and sums (no FMA,
 // and x + y == y + x): the same bits. Each step loads before it stores, so
 // the destination may be either input.
+// Four complex products a * b.
+__attribute__((target("avx2"))) inline __m256 multiplyAvx2(__m256 a, __m256 b) noexcept
+{
+    const __m256 realParts = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
+    const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));
+    return _mm256_addsub_ps(realParts, imaginaryParts);
+}
+
 __attribute__((target("avx2"))) int multiplyComplexAvx2(const float* x, const float* y, float* z, int n) noexcept
 {
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const __m256 a = _mm256_loadu_ps(x + 2 * i);
-        const __m256 b = _mm256_loadu_ps(y + 2 * i);
-        const __m256 realParts = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
-        const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));
-        _mm256_storeu_ps(z + 2 * i, _mm256_addsub_ps(realParts, imaginaryParts));
+        _mm256_storeu_ps(z + 2 * i, multiplyAvx2(_mm256_loadu_ps(x + 2 * i), _mm256_loadu_ps(y + 2 * i)));
     }
     return i;
 }
@@ -90,20 +94,10 @@ __attribute__((target("avx2"))) int multiplyAddComplexAvx2(const float* x, const
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const __m256 a = _mm256_loadu_ps(x + 2 * i);
-        const __m256 b = _mm256_loadu_ps(y + 2 * i);
-        const __m256 realParts = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
-        const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));
-        _mm256_storeu_ps(z + 2 * i, _mm256_add_ps(_mm256_loadu_ps(z + 2 * i), _mm256_addsub_ps(realParts, imaginaryParts)));
+        const __m256 product = multiplyAvx2(_mm256_loadu_ps(x + 2 * i), _mm256_loadu_ps(y + 2 * i));
+        _mm256_storeu_ps(z + 2 * i, _mm256_add_ps(_mm256_loadu_ps(z + 2 * i), product));
     }
     return i;
-}
-
-__attribute__((target("avx2"))) inline __m256 multiplyAvx2(__m256 a, __m256 b) noexcept
-{
-    const __m256 realParts = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
-    const __m256 imaginaryParts = _mm256_mul_ps(_mm256_permute_ps(a, 0xB1), _mm256_movehdup_ps(b));
-    return _mm256_addsub_ps(realParts, imaginaryParts);
 }
 
 // The series in registers, four bins a step, with the plain loop's products and
