@@ -20,6 +20,9 @@ namespace KZ::PictureCache
 {
 namespace
 {
+// The largest picture side decoded.
+constexpr png_uint_32 maxSide = 16384;
+
 // PNG decoding as the toolkit's loader does it (same transforms, same
 // premultiplied pixels), but with libpng's errors caught: the toolkit's own
 // error handler returns into libpng, which crashes on a damaged picture.
@@ -125,7 +128,7 @@ juce::Image decodePng(const void* data, size_t size)
     r.info = png_create_info_struct(r.png);
     juce::Image image;
     bool ok =
-        r.info != nullptr && readPngInfo(r) && r.width > 0 && r.height > 0 && r.width <= 16384 && r.height <= 16384;
+        r.info != nullptr && readPngInfo(r) && r.width > 0 && r.height > 0 && r.width <= maxSide && r.height <= maxSide;
     if (ok)
     {
         const int w = static_cast<int>(r.width), h = static_cast<int>(r.height);
@@ -165,10 +168,8 @@ struct Header
 // pixels; nothing for data that is no PNG or a size not worth deferring.
 std::optional<Header> readHeader(const void* data, size_t size)
 {
-    static constexpr unsigned char signature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (data == nullptr || size < 33 || std::memcmp(bytes, signature, sizeof(signature)) != 0
-        || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+    if (! isPng(data, size) || size < 33 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
         return std::nullopt;
     const auto read32 = [bytes](size_t at) {
         return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16)
@@ -177,7 +178,7 @@ std::optional<Header> readHeader(const void* data, size_t size)
     const auto width = read32(16);
     const auto height = read32(20);
     // Beyond this a failed decode's stand-in would cost more than it saves.
-    if (width == 0 || height == 0 || width > 16384 || height > 16384)
+    if (width == 0 || height == 0 || width > maxSide || height > maxSide)
         return std::nullopt;
     bool alpha = (bytes[25] & 4) != 0;
     // A transparency chunk comes before the first pixel chunk.
