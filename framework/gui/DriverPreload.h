@@ -1,16 +1,14 @@
 #pragma once
 
-#include <thread>
-
 namespace KZ
 {
 // Loads the OpenGL driver on a helper thread, over an X connection of its own,
 // while the first OpenGL editor of the process builds its elements: the
 // driver's start (tens of milliseconds with a software renderer) is otherwise
 // paid on the message thread when the host's window asks for its pixel
-// format. The helper is joined when this goes, so it never outlives the
-// editor's construction; its connection stays open for the process, which
-// keeps the driver loaded. Later ones do nothing.
+// format. This waits for the driver when it goes; the helper then stays
+// parked, out of the driver, until the toolkit shuts down, and its connection
+// stays open, which keeps the driver loaded. Later ones do nothing.
 class DriverPreload
 {
 public:
@@ -20,9 +18,9 @@ public:
     DriverPreload& operator=(const DriverPreload&) = delete;
 
     // Whether this one started the helper.
-    bool started() const { return helper.joinable(); }
+    bool started() const { return helper != nullptr; }
 
 private:
-    std::thread helper;
+    void* helper = nullptr;
 };
 } // namespace KZ

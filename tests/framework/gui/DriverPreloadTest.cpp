@@ -1,5 +1,5 @@
 // The first OpenGL editor of a process loads the GL driver while it is made,
-// before the host's window exists, and leaves no thread of its own behind.
+// before the host's window exists.
 #include "tests/framework/gui/TestGuiProduct.h"
 #include "tests/support/DisplayTesting.h"
 
@@ -9,8 +9,6 @@
 
 namespace
 {
-int threadsOfThisProcess() { return juce::File("/proc/self/task").getNumberOfChildFiles(juce::File::findDirectories); }
-
 bool driverLoaded()
 {
     const auto maps = juce::File("/proc/self/maps").loadFileAsString();
@@ -18,7 +16,8 @@ bool driverLoaded()
 }
 } // namespace
 
-// The other process's side: makes an editor without a window and reports.
+// The other process's side: makes an editor without a window and says
+// whether the driver is in the process before and after.
 TEST(DriverPreload, DISABLED_MakeEditorRole)
 {
     const char* resultText = std::getenv("TESSARIL_DRIVER_TEST_RESULT");
@@ -28,18 +27,16 @@ TEST(DriverPreload, DISABLED_MakeEditorRole)
     processor.describe = [](KZ::GUIDescription& d) { setSizes(d, 300, 200, true); };
     juce::StringArray lines;
     lines.add(driverLoaded() ? "loaded before" : "not loaded before");
-    const int before = threadsOfThisProcess();
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
         ASSERT_NE(editor, nullptr);
         lines.add(driverLoaded() ? "loaded" : "not loaded");
-        lines.add(juce::String(threadsOfThisProcess() - before) + " threads more");
     }
     lines.add("end");
     juce::File(resultText).replaceWithText(lines.joinIntoString("\n") + "\n");
 }
 
-TEST(DriverPreload, TheFirstEditorLoadsTheDriverBeforeItsWindowAndLeavesNoThread)
+TEST(DriverPreload, TheFirstEditorLoadsTheDriverBeforeItsWindowExists)
 {
     if (! DisplayTesting::hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
@@ -59,5 +56,4 @@ TEST(DriverPreload, TheFirstEditorLoadsTheDriverBeforeItsWindowAndLeavesNoThread
     ASSERT_TRUE(lines.contains("end")) << lines.joinIntoString(" / ");
     EXPECT_EQ(lines[0], "not loaded before");
     EXPECT_EQ(lines[1], "loaded");
-    EXPECT_EQ(lines[2], "0 threads more");
 }
