@@ -16,6 +16,12 @@ namespace KZ
 {
 namespace
 {
+#if JUCE_LINUX || JUCE_BSD
+// Kept for the process (closing it would unload the driver again), and
+// reachable, so leak checks do not count it.
+Display* preloadConnection = nullptr;
+#endif
+
 // The helper stays parked once the driver is in: a thread that ended would
 // hand its allocator arena, full of the driver's long-lived state, to the next
 // thread made (the render thread), and later opens drew measurably slower on
@@ -27,9 +33,9 @@ struct Helper : private juce::DeletedAtShutdown
     {
         thread = std::thread([this] {
 #if JUCE_LINUX || JUCE_BSD
-            // Kept for the process: closing it would unload the driver again.
             if (auto* display = XOpenDisplay(nullptr))
             {
+                preloadConnection = display;
                 const int attributes[] = { GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True, None };
                 int count = 0;
                 if (auto* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count))
