@@ -4,6 +4,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
+#include "framework/gui/SnapshotPictures.h"
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
@@ -522,6 +523,50 @@ TEST_P(TextElementsOnDisplay, AHintOutlivesTheAlternativeParentOfItsPanel)
     label->hint->show();
     label->hint->timerCallback();
     EXPECT_NE(open.ours->findElement("label_cornerhintlabel"), nullptr) << "built again, in the owner's parent";
+}
+
+// An editor opened again draws its labels from the pictures the first one
+// left, pixel for pixel; a text or colour that differs is drawn anew.
+TEST(TextElementsReopened, LabelsOfAnEditorOpenedAgainMatchTheFirstAndFollowTheirChanges)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    KZ::SnapshotPictures::clear();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [](KZ::GUIDescription& d) { describeTexts(d, true); };
+    juce::Image first;
+    {
+        OpenEditor open(processor);
+        first = open.shot("labels-first-open.png");
+    }
+    const int kept = KZ::SnapshotPictures::size();
+    EXPECT_GE(kept, 2) << "both labels' pictures";
+    OpenEditor again(processor);
+    const auto second = again.shot("labels-opened-again.png");
+    EXPECT_EQ(KZ::SnapshotPictures::size(), kept) << "nothing drawn again";
+    ASSERT_EQ(first.getBounds(), second.getBounds());
+    int differing = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            differing += first.getPixelAt(x, y) != second.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+
+    auto* label = dynamic_cast<KZ::GUILabel*>(again.ours->findElement("label_caption"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isDrawnByOpenGL());
+    const juce::Rectangle<int> box { 20, 20, 220, 44 };
+    const juce::Colour orange(0xffff8800);
+    EXPECT_LT(countNear(second, box, orange), 5);
+    label->setTextColour(orange);
+    const auto recoloured = again.shot("labels-recoloured.png");
+    EXPECT_GT(countNear(recoloured, box, orange), 40);
+    // Other lines of the same count and colour: their own picture, not the last one.
+    label->setText({ "W", "W" }, true);
+    const auto retexted = again.shot("labels-retexted.png");
+    EXPECT_LT(countNear(retexted, box, orange), countNear(recoloured, box, orange) / 2);
+    EXPECT_GT(countNear(retexted, box, orange), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, TextElementsOnDisplay, ::testing::Values(true, false),
