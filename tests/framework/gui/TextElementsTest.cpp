@@ -569,5 +569,49 @@ TEST(TextElementsReopened, LabelsOfAnEditorOpenedAgainMatchTheFirstAndFollowThei
     EXPECT_GT(countNear(retexted, box, orange), 5);
 }
 
+// A text the program sets is drawn into the field's picture once: the
+// toolkit's change message that follows it draws nothing more, while typing
+// still draws each change.
+TEST(TextElementsReopened, AProgramTextIsDrawnOnceNotAgainForItsChangeMessage)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    struct CountingLook : juce::LookAndFeel_V4
+    {
+        void fillTextEditorBackground(juce::Graphics& g, int w, int h, juce::TextEditor& editor) override
+        {
+            ++snapshots;
+            juce::LookAndFeel_V4::fillTextEditorBackground(g, w, h, editor);
+        }
+        int snapshots = 0;
+    } look;
+    KZ::Sender<const juce::String&> nameSource;
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [&nameSource](KZ::GUIDescription& d) { describeTexts(d, true, &nameSource); };
+    OpenEditor open(processor);
+    auto* field = dynamic_cast<KZ::GUITextField*>(open.ours->findElement("text_name"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isDrawnByOpenGL());
+    open.shot("field-before-program-text.png");
+    auto* ownLook = &field->textEditor.getLookAndFeel();
+    field->textEditor.setLookAndFeel(&look);
+    int changes = 0;
+    field->onTextChanged = [&](juce::TextEditor&) { ++changes; };
+    nameSource("Cathedral");
+    EXPECT_EQ(look.snapshots, 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(changes, 1) << "the change is still told";
+    EXPECT_EQ(look.snapshots, 1) << "and not drawn again";
+    // A change made in the field's editor outside the program's setter is drawn.
+    field->textEditor.setText("Plate", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(look.snapshots, 2);
+    field->textEditor.setLookAndFeel(ownLook);
+    EXPECT_EQ(field->textEditor.getText(), "Plate");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, TextElementsOnDisplay, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "OpenGL" : "Components"; });
