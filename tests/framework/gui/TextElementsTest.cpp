@@ -569,6 +569,41 @@ TEST(TextElementsReopened, LabelsOfAnEditorOpenedAgainMatchTheFirstAndFollowThei
     EXPECT_GT(countNear(retexted, box, orange), 5);
 }
 
+// Two editors open at once share the kept pictures: a label changed in one
+// is drawn anew there and leaves the other's as it was.
+TEST(TextElementsReopened, TwoEditorsAtOnceDrawTheirOwnLabels)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    KZ::SnapshotPictures::clear();
+    TestGuiProcessor firstProcessor, secondProcessor;
+    for (auto* processor : { &firstProcessor, &secondProcessor })
+    {
+        processor->realDrawings = true;
+        processor->describe = [](KZ::GUIDescription& d) { describeTexts(d, true); };
+    }
+    OpenEditor first(firstProcessor);
+    const auto before = first.shot("labels-two-editors-first.png");
+    OpenEditor second(secondProcessor);
+    // Side by side: each shot sees its own editor.
+    second.window.setTopLeftPosition(first.window.getRight() + 20, 0);
+    auto* label = dynamic_cast<KZ::GUILabel*>(second.ours->findElement("label_caption"));
+    ASSERT_NE(label, nullptr);
+    const juce::Colour orange(0xffff8800);
+    label->setTextColour(orange);
+    label->setText({ "Width" }, true);
+    const juce::Rectangle<int> box { 20, 20, 220, 44 };
+    EXPECT_GT(countNear(second.shot("labels-two-editors-second.png"), box, orange), 20);
+    const auto after = first.shot("labels-two-editors-first-again.png");
+    EXPECT_LT(countNear(after, box, orange), 5);
+    int differing = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            differing += before.getPixelAt(x, y) != after.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
 // A text the program sets is drawn into the field's picture once: the
 // toolkit's change message that follows it draws nothing more, while typing
 // still draws each change.
