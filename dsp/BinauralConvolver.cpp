@@ -107,11 +107,14 @@ void BinauralConvolver::setup(const float* const* filters, int filterLength, int
         histories.assign(static_cast<size_t>(numChannels), AlignedRingBuffer(historySize, 0.0f));
         historyWrite.assign(static_cast<size_t>(numChannels), 0);
         historyRead.assign(static_cast<size_t>(numChannels), 0);
+        historyLag.assign(static_cast<size_t>(numChannels), 0);
         // Fresh histories are all zeros, so equal from the start.
         samplesSharedWithPrevious.assign(static_cast<size_t>(numChannels), filterSize + maxChunk);
     }
     else
     {
+        for (int i = 1; i < numChannels; i += 2)
+            catchUpHistory(i);
         for (size_t i = 0; i < histories.size(); ++i)
         {
             auto& history = histories[i];
@@ -236,8 +239,29 @@ void BinauralConvolver::process(const float* const* inputs, float* left, float* 
     }
 }
 
+void BinauralConvolver::catchUpHistory(int channel) noexcept
+{
+    int& lag = historyLag[static_cast<size_t>(channel)];
+    if (lag == 0)
+        return;
+    // Both rings have the same size and write position (they always take the
+    // same number of samples), so the missing samples lie at the same places.
+    const auto& from = histories[static_cast<size_t>(channel - 1)];
+    auto& to = histories[static_cast<size_t>(channel)];
+    const int size = to.getSize();
+    int start = (historyWrite[static_cast<size_t>(channel)] - lag) % size;
+    if (start < 0)
+        start += size;
+    const int first = std::min(lag, size - start);
+    std::memcpy(to.data() + start, from.data() + start, sizeof(float) * static_cast<size_t>(first));
+    std::memcpy(to.data(), from.data(), sizeof(float) * static_cast<size_t>(lag - first));
+    lag = 0;
+}
+
 void BinauralConvolver::rebuildDelayLine(int channel, const Partitioning& partitioning) noexcept
 {
+    if ((channel & 1) != 0)
+        catchUpHistory(channel);
     const int blockSize = partitioning.blockSize;
     const int count = partitioning.count;
     const auto step = static_cast<size_t>(spectrumDistance(2 * blockSize));
@@ -262,6 +286,17 @@ void BinauralConvolver::pushSubBlock(int channel, const float* input, const Part
     copyIntoRing(history.data(), size, write, input, blockSize);
     write = (write + blockSize) % size;
     historyRead[static_cast<size_t>(channel)] = write;
+}
+
+void BinauralConvolver::skipSubBlock(int channel, const Partitioning& partitioning) noexcept
+{
+    const int blockSize = partitioning.blockSize;
+    const int size = histories[static_cast<size_t>(channel)].getSize();
+    int& write = historyWrite[static_cast<size_t>(channel)];
+    write = (write + blockSize) % size;
+    historyRead[static_cast<size_t>(channel)] = write;
+    int& lag = historyLag[static_cast<size_t>(channel)];
+    lag = std::min(lag + blockSize, size);
 }
 
 void BinauralConvolver::pointAtDelayLine(int channel, const Partitioning& partitioning) noexcept
@@ -306,6 +341,8 @@ void BinauralConvolver::processPartitioned(const float* const* inputs, float* le
             delayLineCurrent[static_cast<size_t>(i)] = 1;
             return;
         }
+        if ((i & 1) != 0)
+            catchUpHistory(i);
         const auto& history = histories[static_cast<size_t>(i)];
         const int size = history.getSize();
         const int start = historyWrite[static_cast<size_t>(i)] - 2 * blockSize;
@@ -328,7 +365,15 @@ void BinauralConvolver::processPartitioned(const float* const* inputs, float* le
         for (int i = 0; i < numChannels; i += 2)
         {
             pushSubBlock(i, inputs[i] + b + s, partitioning);
-            pushSubBlock(i + 1, inputs[i + 1] + b + s, partitioning);
+            // An odd channel fed the even one's pointer takes the same history:
+            // its copy waits until something reads it.
+            if (inputs[i + 1] == inputs[i])
+                skipSubBlock(i + 1, partitioning);
+            else
+            {
+                catchUpHistory(i + 1);
+                pushSubBlock(i + 1, inputs[i + 1] + b + s, partitioning);
+            }
             transform(i);
             pointAtDelayLine(i, partitioning);
             const Platform::Complex* leftFilter =
@@ -377,6 +422,8 @@ void BinauralConvolver::processOverlapSave(const float* const* inputs, float* le
 
     for (int i = 0; i < numChannels; ++i)
     {
+        if ((i & 1) != 0)
+            catchUpHistory(i);
         auto& history = histories[static_cast<size_t>(i)];
         const int size = history.getSize();
         float* ring = history.data();

@@ -65,6 +65,9 @@ public:
 private:
     int numChannels;
     Platform::RealFftBatch& transformOfSize(int size);
+    // Writes the samples historyLag says the channel's history lacks; before
+    // anything reads or moves that history.
+    void catchUpHistory(int channel) noexcept;
     // Complex values from one spectrum of this FFT size to the next: whole cache lines.
     static int spectrumDistance(int size) noexcept { return (size / 2 + 1 + 7) / 8 * 8; }
 
@@ -77,6 +80,9 @@ private:
     std::vector<Platform::AlignedVector<Platform::Complex>> spectra;
     std::vector<AlignedRingBuffer> histories;            // per channel: past input
     std::vector<int> historyWrite, historyRead;
+    // Per odd channel: how many of its newest history samples were left
+    // unwritten because they are channel i - 1's (fed the same pointer).
+    std::vector<int> historyLag;
     std::vector<int> samplesSharedWithPrevious; // per channel: how many recent samples equal channel i - 1's
     std::unique_ptr<AlignedRingBuffer> timeBuffer;       // 2G: the segment, then the left and right results
     // One segment's spectrum and the left and right sums, of the largest size.
@@ -109,6 +115,8 @@ private:
     void transformFilters(Partitioning& partitioning) noexcept;
     // Takes channel's newest sub-block into its history and its delay line.
     void pushSubBlock(int channel, const float* input, const Partitioning& partitioning) noexcept;
+    // Moves an odd channel's history on by a sub-block left to catchUpHistory.
+    void skipSubBlock(int channel, const Partitioning& partitioning) noexcept;
     // Points seriesInputs at a delay line's spectra, newest first.
     void pointAtDelayLine(int channel, const Partitioning& partitioning) noexcept;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace Duvo
@@ -19,6 +20,9 @@ float finiteOr(float value, float fallback) noexcept
 {
     return std::isfinite(value) ? value : fallback;
 }
+
+// Equal bits: the same inputs give the same results (-0 and 0 do not).
+bool same(float a, float b) noexcept { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 } // namespace
 
 ChannelState::ChannelState()
@@ -101,21 +105,40 @@ void ChannelState::updatePositions(const InputChannel& r) noexcept
 void ChannelState::computeDirections() noexcept
 {
     constexpr float radius = DirectionSet::radius;
+    auto& c = cachedDirection;
     for (size_t i = 0; i < static_cast<size_t>(numTicks); ++i)
     {
-        const float cosEl = std::cos(elevation[i]);
-        x[i] = radius * cosEl * std::cos(azimuth[i]);
-        y[i] = -radius * cosEl * std::sin(azimuth[i]);
-        z[i] = radius * std::sin(elevation[i]);
-        azimuthDegrees[i] = std::atan2(-y[i], x[i]) * rad2deg;
-        elevationDegrees[i] = std::asin(std::clamp(z[i] / radius, -1.0f, 1.0f)) * rad2deg;
+        if (! c.valid || ! same(azimuth[i], c.azimuth) || ! same(elevation[i], c.elevation))
+        {
+            const float cosEl = std::cos(elevation[i]);
+            c.x = radius * cosEl * std::cos(azimuth[i]);
+            c.y = -radius * cosEl * std::sin(azimuth[i]);
+            c.z = radius * std::sin(elevation[i]);
+            c.azimuthDegrees = std::atan2(-c.y, c.x) * rad2deg;
+            c.elevationDegrees = std::asin(std::clamp(c.z / radius, -1.0f, 1.0f)) * rad2deg;
+            c.azimuth = azimuth[i];
+            c.elevation = elevation[i];
+            c.valid = true;
+        }
+        x[i] = c.x;
+        y[i] = c.y;
+        z[i] = c.z;
+        azimuthDegrees[i] = c.azimuthDegrees;
+        elevationDegrees[i] = c.elevationDegrees;
     }
 }
 
 void ChannelState::findTriangles(const DirectionSet& set) noexcept
 {
     for (size_t i = 0; i < static_cast<size_t>(numTicks); ++i)
-        triangle[i] = set.findTriangle(azimuthDegrees[i], elevationDegrees[i], x[i], y[i]);
+    {
+        // A tick where the source has not moved keeps the previous tick's triangle.
+        if (i > 0 && same(azimuthDegrees[i], azimuthDegrees[i - 1])
+            && same(elevationDegrees[i], elevationDegrees[i - 1]) && same(x[i], x[i - 1]) && same(y[i], y[i - 1]))
+            triangle[i] = triangle[i - 1];
+        else
+            triangle[i] = set.findTriangle(azimuthDegrees[i], elevationDegrees[i], x[i], y[i]);
+    }
 }
 
 void ChannelState::computeGains(const DirectionSet& set) noexcept
@@ -129,6 +152,12 @@ void ChannelState::computeGains(const DirectionSet& set) noexcept
             cachedTriangle = triangle[i];
             m = set.getTriangle(cachedTriangle).matrix;
         }
+        else if (same(x[i], x[i - 1]) && same(y[i], y[i - 1]) && same(z[i], z[i - 1]))
+        {
+            for (int k = 0; k < 3; ++k)
+                gains[k][i] = gains[k][i - 1];
+            continue;
+        }
         float g[3];
         for (int k = 0; k < 3; ++k)
             g[k] = m[0][k] * x[i] + m[1][k] * y[i] + m[2][k] * z[i];
@@ -141,18 +170,31 @@ void ChannelState::computeGains(const DirectionSet& set) noexcept
 
 void ChannelState::render(const float* input, const DirectionSet& set, float* buses, int busStride) const noexcept
 {
-    for (int k = 0; k < numTicks; ++k)
+    for (int k = 0; k < numTicks;)
     {
+        // Ticks with the same triangle and gains form one run: every bus
+        // sample still takes its one product.
+        const auto first = static_cast<size_t>(k);
+        int last = k + 1;
+        while (last < numTicks)
+        {
+            const auto i = static_cast<size_t>(last);
+            if (triangle[i] != triangle[first] || ! same(gains[0][i], gains[0][first])
+                || ! same(gains[1][i], gains[1][first]) || ! same(gains[2][i], gains[2][first]))
+                break;
+            ++last;
+        }
         const int begin = k * samplesPerTick;
-        const int end = std::min(begin + samplesPerTick, numSamples);
-        const auto& t = set.getTriangle(triangle[static_cast<size_t>(k)]);
+        const int end = std::min(last * samplesPerTick, numSamples);
+        const auto& t = set.getTriangle(triangle[first]);
         for (int j = 0; j < 3; ++j)
         {
-            const float gain = gains[j][static_cast<size_t>(k)];
+            const float gain = gains[j][first];
             float* bus = buses + static_cast<size_t>(t.vertices[j]) * static_cast<size_t>(busStride);
             for (int s = begin; s < end; ++s)
                 bus[s] += gain * input[s];
         }
+        k = last;
     }
 }
 } // namespace Duvo

@@ -54,7 +54,17 @@ public:
     float getPreviousAzimuth() const noexcept { return previousAzimuth; }
 
 private:
+    // The last direction computeDirections worked out, from which angles:
+    // a source at rest costs no trigonometry from block to block.
+    struct CachedDirection
+    {
+        bool valid = false;
+        float azimuth = 0.0f, elevation = 0.0f;
+        float x = 0.0f, y = 0.0f, z = 0.0f, azimuthDegrees = 0.0f, elevationDegrees = 0.0f;
+    };
+
     float previousAzimuth = 0.0f, previousElevation = 0.0f, previousDistance = 1.5f;
+    CachedDirection cachedDirection;
     int numSamples = 0;
     int numTicks = 0;
     std::vector<float> azimuth, elevation, distance; // radians, radians, metres

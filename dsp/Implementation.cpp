@@ -267,9 +267,15 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     consume(11);
     consume(12);
 
+    // Direction t's bus is ear channel 2t's place: the panner renders into the
+    // left ears, and the right ears, which carry the same signals, are never
+    // written (the convolver and the low path read the left ones for both).
     float* buses = directionBuses.data();
+    const auto earStride = static_cast<size_t>(n);
+    auto directionBus = [buses, earStride](int t) { return buses + static_cast<size_t>(2 * t) * earStride; };
+    for (int t = 0; t < DirectionSet::numDirections; ++t)
+        std::fill(directionBus(t), directionBus(t) + n, 0.0f);
     float* diffuse = diffuseBus.data();
-    std::fill(buses, buses + static_cast<size_t>(numEarChannels) * static_cast<size_t>(n), 0.0f);
     std::fill(diffuse, diffuse + n, 0.0f);
     std::fill(lowSum.begin(), lowSum.begin() + n, 0.0f);
 
@@ -315,38 +321,29 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         state.computeDirections();
         state.findTriangles(directions);
         state.computeGains(directions);
-        state.render(copies + static_cast<size_t>(i) * static_cast<size_t>(n), directions, buses, n);
+        state.render(copies + static_cast<size_t>(i) * static_cast<size_t>(n), directions, buses, 2 * n);
     }
 
-    // Ear expansion in place, from the top down so no direction bus is
-    // overwritten before it is read: ears 2t and 2t + 1 both carry direction t.
-    const bool mixDiffuse = diffusePath != 0.0f;
-    for (int t = DirectionSet::numDirections - 1; t >= 0; --t)
-    {
-        const float* bus = buses + static_cast<size_t>(t) * static_cast<size_t>(n);
-        float* earLeft = buses + static_cast<size_t>(2 * t) * static_cast<size_t>(n);
-        float* earRight = earLeft + n;
-        if (mixDiffuse)
+    if (diffusePath != 0.0f)
+        for (int t = 0; t < DirectionSet::numDirections; ++t)
+        {
+            float* bus = directionBus(t);
             for (int s = 0; s < n; ++s)
-                earLeft[s] = directGain * bus[s] + diffuseGain * diffuse[s];
-        else if (earLeft != bus)
-            std::memcpy(earLeft, bus, sizeof(float) * static_cast<size_t>(n));
-        std::memcpy(earRight, earLeft, sizeof(float) * static_cast<size_t>(n));
-    }
+                bus[s] = directGain * bus[s] + diffuseGain * diffuse[s];
+        }
 
     // Both ears of a direction carry one signal: handing the convolver the
     // same pointer twice lets it transform it once.
     for (int k = 0; k < numEarChannels; ++k)
-        earChannels[static_cast<size_t>(k)] = buses + static_cast<size_t>(k & ~1) * static_cast<size_t>(n);
+        earChannels[static_cast<size_t>(k)] = directionBus(k / 2);
     std::fill(left, left + n, 0.0f);
     std::fill(right, right + n, 0.0f);
     convolver.process(earChannels.data(), left, right, n);
-    for (int k = 0; k < numEarChannels; ++k)
-        earChannels[static_cast<size_t>(k)] = buses + static_cast<size_t>(k) * static_cast<size_t>(n);
 
     float lowGain = 0.0f;
     if (value(2) == 0.0f)
     {
+        // Every ear channel in turn, as 64 separate channels would be summed.
         for (int k = 0; k < numEarChannels; ++k)
             Platform::addInPlace(earChannels[static_cast<size_t>(k)], lowSum.data(), n);
         lowShelf.setParameters({ 200.0f, 4.0f, -90.0f, DUVOKZ::ShelvingFilterParamType::highShelf }, true);
@@ -364,23 +361,15 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         right[s] = (lowGain * lowSum[static_cast<size_t>(s)] + right[s]) * outputGain;
     }
 
-    float* l[] = { left };
-    float* r[] = { right };
+    // Each pair runs the left and the right ear's filter in one pass.
     if (value(14) > 0.5f)
-    {
-        bands[0].processInPlace(l, n);
-        bands[1].processInPlace(r, n);
-    }
-    bands[2].processInPlace(l, n);
-    bands[3].processInPlace(r, n);
-    shelves[0].processInPlace(l, n);
-    shelves[1].processInPlace(r, n);
+        DUVOKZ::ParametricEQBand::processPair(bands[0], left, bands[1], right, n);
+    DUVOKZ::ParametricEQBand::processPair(bands[2], left, bands[3], right, n);
+    DUVOKZ::ShelvingFilter::processPair(shelves[0], left, shelves[1], right, n);
     if (value(2) == 1.0f)
     {
-        bands[4].processInPlace(l, n);
-        bands[5].processInPlace(r, n);
-        bands[6].processInPlace(l, n);
-        bands[7].processInPlace(r, n);
+        DUVOKZ::ParametricEQBand::processPair(bands[4], left, bands[5], right, n);
+        DUVOKZ::ParametricEQBand::processPair(bands[6], left, bands[7], right, n);
     }
 }
 } // namespace Duvo

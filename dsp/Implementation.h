@@ -74,7 +74,7 @@ private:
     std::vector<float> lowSum;
 
     AlignedRingBuffer inputCopy;
-    AlignedRingBuffer directionBuses; // 64 x 4096: the 32 direction signals, then the 64 ear channels
+    AlignedRingBuffer directionBuses; // 64 x 4096: direction t in ear channel 2t (both ears read it)
     AlignedRingBuffer diffuseBus;     // 4096: every diffuse direction carries the same sum
     std::array<const float*, numEarChannels> earChannels {};
 

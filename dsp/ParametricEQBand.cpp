@@ -74,14 +74,83 @@ void ParametricEQBand::processSample(float** in, float** out)
     out[0][0] = processOne(in[0][0]);
 }
 
+bool ParametricEQBand::isSettledLocked() const noexcept
+{
+    return warpedFrequencyRamp.isStillLocked() && mixRamp.isStillLocked();
+}
+
+ParametricEQBand::Settled ParametricEQBand::settle() noexcept
+{
+    // One step of each still ramp gives the value of every later step.
+    const float warped = warpedFrequencyRamp.next(false);
+    if (! coefficientsValid || warped != coefficientsWarped || bandwidthTerm != coefficientsBandwidth)
+    {
+        const float k = warpedTangent(warped);
+        currentK = k;
+        const float k2 = k * k;
+        norm = 1.0f / (1.0f + k * bandwidthTerm + k2);
+        a1 = 2.0f * (k2 - 1.0f);
+        a2 = 1.0f + k2 - k * bandwidthTerm;
+        coefficientsWarped = warped;
+        coefficientsBandwidth = bandwidthTerm;
+        coefficientsValid = true;
+    }
+    const float mix = mixRamp.next(false);
+    return { currentK, norm, a1, a2, mix, inputHistory[olderInput ^ 1], inputHistory[olderInput], y1, y2 };
+}
+
+void ParametricEQBand::keep(Settled s) noexcept
+{
+    inputHistory[0] = s.x2;
+    inputHistory[1] = s.x1;
+    olderInput = 0;
+    y1 = s.y1;
+    y2 = s.y2;
+}
+
 void ParametricEQBand::process(float** in, float** out, int numSamples)
 {
     const float* source = in[0];
     float* destination = out[0];
     // The ramps' mutexes once per block instead of twice per sample.
     const std::scoped_lock lock(warpedFrequencyRamp.getMutex(), mixRamp.getMutex());
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    for (; i < numSamples && ! isSettledLocked(); ++i)
         destination[i] = processOne(source[i], false);
+    if (i >= numSamples)
+        return;
+    // The pass works on a copy whose address never leaves this function, so
+    // that stores to the samples cannot alias it and it stays in registers.
+    const Settled start = settle();
+    Settled settled = start;
+    for (; i < numSamples; ++i)
+        destination[i] = settled.step(source[i]);
+    keep(settled);
+}
+
+void ParametricEQBand::processPair(ParametricEQBand& first, float* firstSamples, ParametricEQBand& second,
+                                   float* secondSamples, int numSamples)
+{
+    const std::scoped_lock lock(first.warpedFrequencyRamp.getMutex(), first.mixRamp.getMutex(),
+                                second.warpedFrequencyRamp.getMutex(), second.mixRamp.getMutex());
+    int i = 0;
+    for (; i < numSamples && ! (first.isSettledLocked() && second.isSettledLocked()); ++i)
+    {
+        firstSamples[i] = first.processOne(firstSamples[i], false);
+        secondSamples[i] = second.processOne(secondSamples[i], false);
+    }
+    if (i >= numSamples)
+        return;
+    // Two independent recursions in one loop: each waits on its own latency only.
+    const Settled startA = first.settle(), startB = second.settle();
+    Settled a = startA, b = startB; // copies kept in registers, as in process
+    for (; i < numSamples; ++i)
+    {
+        firstSamples[i] = a.step(firstSamples[i]);
+        secondSamples[i] = b.step(secondSamples[i]);
+    }
+    first.keep(a);
+    second.keep(b);
 }
 
 void ParametricEQBand::reset()

@@ -26,9 +26,36 @@ public:
     void process(float** in, float** out, int numSamples) override;
     void reset() override;
 
+    // Two different bands, each on its own channel in place, in one pass:
+    // each channel comes out as its band's process would leave it.
+    static void processPair(ParametricEQBand& first, float* firstSamples, ParametricEQBand& second,
+                            float* secondSamples, int numSamples);
+
 private:
+    // A band whose ramps have settled: its coefficients and history in one
+    // record, so a pass keeps them in registers.
+    struct Settled
+    {
+        float k, norm, a1, a2, mix;
+        float x1, x2, y1, y2;
+
+        float step(float x) noexcept
+        {
+            const float y = (k * (x - x2) - a1 * y1 - a2 * y2) * norm;
+            y2 = y1;
+            y1 = y;
+            x2 = x1;
+            x1 = x;
+            return x + mix * y;
+        }
+    };
+
     // useLock false: the caller holds the ramps' mutexes (see process).
     float processOne(float x, bool useLock = true) noexcept;
+    // With the ramps' mutexes held.
+    bool isSettledLocked() const noexcept;
+    Settled settle() noexcept;
+    void keep(Settled s) noexcept;
 
     float piOverSampleRate;
     float y1 = 0.0f, y2 = 0.0f;

@@ -79,6 +79,56 @@ void ShelvingFilter::processSample(float** in, float** out)
     out[0][0] = processOne(in[0][0]);
 }
 
+bool ShelvingFilter::isSettledLocked() const noexcept
+{
+    return inverseKPlusOneRamp.isStillLocked() && kMinusOneRamp.isStillLocked() && kRamp.isStillLocked()
+        && stageGainRamp.isStillLocked() && orderRamp.isStillLocked();
+}
+
+ShelvingFilter::Settled ShelvingFilter::settle() noexcept
+{
+    // One step of each still ramp gives the value of every later step.
+    inverseKPlusOne = inverseKPlusOneRamp.next(false);
+    kMinusOne = kMinusOneRamp.next(false);
+    k = kRamp.next(false);
+    stageGain = stageGainRamp.next(false);
+    const float order = orderRamp.next(false);
+    Settled s {};
+    s.inverseKPlusOne = inverseKPlusOne;
+    s.kMinusOne = kMinusOne;
+    s.k = k;
+    s.stageGain = stageGain;
+    s.lowShelf = params.type == ShelvingFilterParamType::lowShelf;
+    // The crossfade processOne picks by order.
+    if (order < 2.0f)
+    {
+        s.first = 0;
+        s.firstWeight = 2.0f - order;
+        s.secondWeight = order - 1.0f;
+    }
+    else if (order < 3.0f)
+    {
+        s.first = 1;
+        s.firstWeight = 3.0f - order;
+        s.secondWeight = order - 2.0f;
+    }
+    else
+    {
+        s.first = 2;
+        s.firstWeight = 4.0f - order;
+        s.secondWeight = order - 3.0f;
+    }
+    for (int j = 0; j < 4; ++j)
+        s.states[j] = stageStates[j];
+    return s;
+}
+
+void ShelvingFilter::keep(Settled s) noexcept
+{
+    for (int j = 0; j < 4; ++j)
+        stageStates[j] = s.states[j];
+}
+
 void ShelvingFilter::process(float** in, float** out, int numSamples)
 {
     const float* source = in[0];
@@ -86,8 +136,44 @@ void ShelvingFilter::process(float** in, float** out, int numSamples)
     // The ramps' mutexes once per block instead of five per sample.
     const std::scoped_lock lock(inverseKPlusOneRamp.getMutex(), kMinusOneRamp.getMutex(), kRamp.getMutex(),
                                 stageGainRamp.getMutex(), orderRamp.getMutex());
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    for (; i < numSamples && ! isSettledLocked(); ++i)
         destination[i] = processOne(source[i], false);
+    if (i >= numSamples)
+        return;
+    // The pass works on a copy whose address never leaves this function, so
+    // that stores to the samples cannot alias it and it stays in registers.
+    const Settled start = settle();
+    Settled settled = start;
+    for (; i < numSamples; ++i)
+        destination[i] = settled.step(source[i]);
+    keep(settled);
+}
+
+void ShelvingFilter::processPair(ShelvingFilter& first, float* firstSamples, ShelvingFilter& second,
+                                 float* secondSamples, int numSamples)
+{
+    const std::scoped_lock lock(first.inverseKPlusOneRamp.getMutex(), first.kMinusOneRamp.getMutex(),
+                                first.kRamp.getMutex(), first.stageGainRamp.getMutex(), first.orderRamp.getMutex(),
+                                second.inverseKPlusOneRamp.getMutex(), second.kMinusOneRamp.getMutex(),
+                                second.kRamp.getMutex(), second.stageGainRamp.getMutex(), second.orderRamp.getMutex());
+    int i = 0;
+    for (; i < numSamples && ! (first.isSettledLocked() && second.isSettledLocked()); ++i)
+    {
+        firstSamples[i] = first.processOne(firstSamples[i], false);
+        secondSamples[i] = second.processOne(secondSamples[i], false);
+    }
+    if (i >= numSamples)
+        return;
+    const Settled startA = first.settle(), startB = second.settle();
+    Settled a = startA, b = startB; // copies kept in registers, as in process
+    for (; i < numSamples; ++i)
+    {
+        firstSamples[i] = a.step(firstSamples[i]);
+        secondSamples[i] = b.step(secondSamples[i]);
+    }
+    first.keep(a);
+    second.keep(b);
 }
 
 void ShelvingFilter::reset()

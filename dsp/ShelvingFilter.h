@@ -36,9 +36,49 @@ public:
     void process(float** in, float** out, int numSamples) override;
     void reset() override;
 
+    // Two different filters, each on its own channel in place, in one pass:
+    // each channel comes out as its filter's process would leave it.
+    static void processPair(ShelvingFilter& first, float* firstSamples, ShelvingFilter& second, float* secondSamples,
+                            int numSamples);
+
 private:
+    // A filter whose ramps have settled: its coefficients, the crossfade of
+    // its order and its stage states in one record, kept in registers by a pass.
+    struct Settled
+    {
+        float inverseKPlusOne, kMinusOne, k, stageGain;
+        float firstWeight, secondWeight; // of stage outputs `first` and first + 1
+        int first;
+        bool lowShelf;
+        float states[4];
+
+        float step(float x) noexcept
+        {
+            float u = x;
+            const float o0 = stage(0, u), o1 = stage(1, o0), o2 = stage(2, o1), o3 = stage(3, o2);
+            // Selects rather than an indexed array, which would live in memory.
+            const float a = first == 0 ? o0 : first == 1 ? o1 : o2;
+            const float b = first == 0 ? o1 : first == 1 ? o2 : o3;
+            return firstWeight * a + secondWeight * b;
+        }
+
+        float stage(int j, float u) noexcept
+        {
+            float& s = states[j];
+            const float v = (u - kMinusOne * s) * inverseKPlusOne;
+            const float high = v - s;
+            const float low = (s + v) * k;
+            s = v;
+            return stageGain * (lowShelf ? low : high) + (lowShelf ? high : low);
+        }
+    };
+
     // useLock false: the caller holds the ramps' mutexes (see process).
     float processOne(float x, bool useLock = true) noexcept;
+    // With the ramps' mutexes held.
+    bool isSettledLocked() const noexcept;
+    Settled settle() noexcept;
+    void keep(Settled s) noexcept;
 
     float piOverSampleRate;
     float stageStates[4] = { 0.0f, 0.0f, 0.0f, 0.0f };

@@ -1,6 +1,7 @@
 #include "platform/GainRamp.h"
 
 #include <algorithm>
+#include <cstring>
 
 void GainRamp::setTargetLocked(float newTarget, float seconds) noexcept
 {
@@ -46,6 +47,14 @@ float GainRamp::stepLocked() noexcept
         step = 0.0f;
     }
     return current;
+}
+
+bool GainRamp::isStillLocked() const noexcept
+{
+    // A zero step still turns -0 into +0 once, and lands a value above the
+    // target on it.
+    const float after = current + step;
+    return step == 0.0f && ! (after > target) && std::memcmp(&after, &current, sizeof(float)) == 0;
 }
 
 float GainRamp::next(bool useLock)

@@ -32,6 +32,10 @@ public:
     float getTarget();
     float getStep();
 
+    // Whether every further step returns the current value, bit for bit; the
+    // caller holds the mutex or owns the ramp.
+    bool isStillLocked() const noexcept;
+
     // For callers that take several steps under one lock (see next(false)).
     std::mutex& getMutex() noexcept { return mutex; }
 

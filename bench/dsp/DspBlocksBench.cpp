@@ -3,10 +3,13 @@
 #include "dsp/FftConvolutionSegment.h"
 #include "dsp/ParametricEQBand.h"
 #include "dsp/ShelvingFilter.h"
+#include "platform/FlushToZero.h"
 #include "platform/RealFft.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 namespace
@@ -49,6 +52,60 @@ void BM_ShelvingFilter(benchmark::State& state)
     filterBlock(state, shelf);
 }
 BENCHMARK(BM_ShelvingFilter);
+
+// The renderer's ear equalisers: one filter per ear, the ears one after the
+// other (pair:0) or both in one pass (pair:1).
+template <typename Block, typename Params>
+void filterPair(benchmark::State& state, const Params& params)
+{
+    const bool pair = state.range(0) != 0;
+    Block first, second;
+    for (auto* block : { &first, &second })
+    {
+        block->setSampleRate(sampleRate);
+        block->setParameters(params, true);
+    }
+    // As on the audio thread, and fed noise: a steady input would leave the
+    // recursions in denormals.
+    const Platform::ScopedFlushToZero flushToZero;
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    std::vector<float> noise(512), left(512), right(512);
+    for (auto& v : noise)
+        v = uniform(generator);
+    for (auto _ : state)
+    {
+        std::copy(noise.begin(), noise.end(), left.begin());
+        std::copy(noise.rbegin(), noise.rend(), right.begin());
+        if (pair)
+        {
+            Block::processPair(first, left.data(), second, right.data(), 512);
+        }
+        else
+        {
+            float* l[] = { left.data() };
+            float* r[] = { right.data() };
+            first.processInPlace(l, 512);
+            second.processInPlace(r, 512);
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    reportPerSecond(state, 512);
+}
+
+void BM_ParametricEQBandPair(benchmark::State& state)
+{
+    filterPair<DUVOKZ::ParametricEQBand>(state, DUVOKZ::ParametricEQBandParamType { 3292.0f, 0.82f, -5.6f });
+}
+BENCHMARK(BM_ParametricEQBandPair)->ArgName("pair")->Arg(0)->Arg(1);
+
+void BM_ShelvingFilterPair(benchmark::State& state)
+{
+    filterPair<DUVOKZ::ShelvingFilter>(
+        state, DUVOKZ::ShelvingFilterParamType { 50.0f, 2.0f, 3.0f, DUVOKZ::ShelvingFilterParamType::lowShelf });
+}
+BENCHMARK(BM_ShelvingFilterPair)->ArgName("pair")->Arg(0)->Arg(1);
 
 void BM_InterpolatedDelay(benchmark::State& state)
 {

@@ -321,3 +321,48 @@ TEST(BinauralConvolver, SharedPointersGiveTheSameResultAsCopies)
         ASSERT_NEAR(r1[static_cast<size_t>(i)], r2[static_cast<size_t>(i)], 1e-5) << i;
     }
 }
+
+// Ears fed one pointer leave the odd ear's history to the even one's until
+// something reads it. A set-up that grows the histories in between must keep
+// what the odd ear heard, for the filters ring on across it.
+TEST(BinauralConvolver, AReSetupThatGrowsTheHistoriesKeepsWhatSharingEarsHeard)
+{
+    const int length = 200;
+    const auto filters = randomFilters(channels, length, 21);
+    std::vector<const float*> filterPointers;
+    for (auto& f : filters)
+        filterPointers.push_back(f.data());
+    const int total = 3328, reSetupAt = 1280;
+    auto inputs = randomInputs(total, 22);
+    for (int c = 1; c < channels; c += 2)
+        inputs[static_cast<size_t>(c)] = inputs[static_cast<size_t>(c - 1)];
+
+    BinauralConvolver copies(channels), shared(channels);
+    std::vector<float> l1(total), r1(total), l2(total), r2(total);
+    std::vector<const float*> pointers(channels);
+    for (auto* convolver : { &copies, &shared })
+    {
+        const bool sharing = convolver == &shared;
+        auto& left = sharing ? l2 : l1;
+        auto& right = sharing ? r2 : r1;
+        convolver->setup(filterPointers.data(), length, 256);
+        for (int b = 0; b < total;)
+        {
+            if (b == reSetupAt)
+                convolver->setup(filterPointers.data(), length, 2048);
+            const int n = b < reSetupAt ? 256 : 512;
+            for (int c = 0; c < channels; ++c)
+            {
+                const bool share = sharing && (c & 1) != 0 && b < reSetupAt;
+                pointers[static_cast<size_t>(c)] = inputs[static_cast<size_t>(share ? c - 1 : c)].data() + b;
+            }
+            convolver->process(pointers.data(), left.data() + b, right.data() + b, n);
+            b += n;
+        }
+    }
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_NEAR(l1[static_cast<size_t>(i)], l2[static_cast<size_t>(i)], 1e-5) << i;
+        ASSERT_NEAR(r1[static_cast<size_t>(i)], r2[static_cast<size_t>(i)], 1e-5) << i;
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -133,5 +134,88 @@ TEST(ChannelState, RenderAddsGainedInputToTheTriangleBusesAndBlockLimitIsEnforce
     catch (const std::runtime_error& e)
     {
         EXPECT_STREQ(e.what(), "block size too big (> 4096 samples)");
+    }
+}
+
+// A source at rest reuses the direction, triangle and gains of the tick (or
+// block) before. Each tick must still be what a state that saw only that one
+// tick works out, bit for bit, including the signs of zero angles.
+TEST(ChannelState, TicksMatchEachTickWorkedOutAloneWhetherTheSourceRestsOrMoves)
+{
+    Duvo::DirectionSet set;
+    constexpr int n = 256, ticks = n / ChannelState::samplesPerTick;
+    using Block = std::vector<std::pair<float, float>>; // azimuth, elevation per tick
+    std::vector<Block> blocks;
+    blocks.push_back(Block(ticks, { 30.0f, 0.0f }));
+    blocks.push_back(Block(ticks, { 30.0f, 0.0f })); // the same again, from the block before
+    Block jump(ticks, { 30.0f, 0.0f });
+    for (int k = ticks / 2; k < ticks; ++k)
+        jump[static_cast<size_t>(k)] = { 110.0f, 20.0f };
+    blocks.push_back(jump);
+    Block zeros;
+    for (int k = 0; k < ticks; ++k)
+        zeros.push_back({ k % 4 < 2 ? 0.0f : -0.0f, k % 3 == 0 ? -0.0f : 0.0f });
+    blocks.push_back(zeros);
+    Block ends;
+    for (int k = 0; k < ticks; ++k)
+        ends.push_back({ k % 2 == 0 ? 180.0f : -180.0f, k < 8 ? 90.0f : -90.0f });
+    blocks.push_back(ends);
+    Block moving;
+    for (int k = 0; k < ticks; ++k)
+        moving.push_back({ -170.0f + 21.0f * static_cast<float>(k), 40.0f - 5.0f * static_cast<float>(k) });
+    blocks.push_back(moving);
+    blocks.push_back(Block(ticks, { 30.0f, 0.0f }));
+
+    std::vector<float> input(n);
+    for (int s = 0; s < n; ++s)
+        input[static_cast<size_t>(s)] = std::sin(0.1f * static_cast<float>(s)) + 0.25f;
+    auto bits = [](float v) {
+        unsigned u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+
+    ChannelState state;
+    state.prepare(0.0f, 0.0f, 1.5f, n);
+    for (size_t b = 0; b < blocks.size(); ++b)
+    {
+        std::vector<float> azimuths(n), elevations(n), distances(n, 1.5f);
+        for (int s = 0; s < n; ++s)
+        {
+            const auto& tick = blocks[b][static_cast<size_t>(s / ChannelState::samplesPerTick)];
+            azimuths[static_cast<size_t>(s)] = tick.first;
+            elevations[static_cast<size_t>(s)] = tick.second;
+        }
+        Duvo::InputChannel record;
+        record.mode = 2;
+        record.azimuth = azimuths.data();
+        record.elevation = elevations.data();
+        record.distance = distances.data();
+        state.updatePositions(record);
+        state.computeDirections();
+        state.findTriangles(set);
+        state.computeGains(set);
+        std::vector<float> buses(static_cast<size_t>(32 * n), 0.0f), expectedBuses(buses);
+        state.render(input.data(), set, buses.data(), n);
+
+        for (int k = 0; k < ticks; ++k)
+        {
+            ChannelState alone;
+            alone.prepare(0.0f, 0.0f, 1.5f, ChannelState::samplesPerTick);
+            const auto& tick = blocks[b][static_cast<size_t>(k)];
+            alone.updatePositions(constantRecord(0, tick.first, tick.second, distances[0]));
+            alone.computeDirections();
+            alone.findTriangles(set);
+            alone.computeGains(set);
+            const auto at = static_cast<size_t>(k * ChannelState::samplesPerTick);
+            alone.render(input.data() + at, set, expectedBuses.data() + at, n);
+            SCOPED_TRACE(testing::Message() << "block " << b << " tick " << k);
+            EXPECT_EQ(bits(state.getAzimuthDegrees(k)), bits(alone.getAzimuthDegrees(0)));
+            EXPECT_EQ(bits(state.getElevationDegrees(k)), bits(alone.getElevationDegrees(0)));
+            EXPECT_EQ(state.getTriangle(k), alone.getTriangle(0));
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(bits(state.getGain(k, j)), bits(alone.getGain(0, j)));
+        }
+        EXPECT_EQ(0, std::memcmp(buses.data(), expectedBuses.data(), sizeof(float) * buses.size())) << "block " << b;
     }
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -213,4 +215,149 @@ TEST(ShelvingFilter, OrderZeroStaysFinite)
     shelf.setParameters({ 1000.0f, 0.0f, 0.0f, 0 }, true);
     for (float v : run(shelf, noise(512)))
         ASSERT_TRUE(std::isfinite(v));
+}
+
+namespace
+{
+// A stream of parameter changes at given samples: glides, jumps, a new
+// filter type or order mid-stream, and a reset.
+template <typename Params>
+struct Change
+{
+    int at;
+    Params params;
+    bool immediate;
+    bool reset = false;
+};
+
+// Runs a block over the stream in the given block lengths (cycled), applying
+// each change before the block that holds its sample, against the same block
+// stepped one sample at a time: the whole-block passes must give the same bits.
+template <typename Block, typename Params>
+void expectBlocksMatchSampleBySample(const std::vector<Change<Params>>& changes, const std::vector<int>& lengths,
+                                     const char* what)
+{
+    const auto x = noise(6000);
+    Block blocked, stepped;
+    for (auto* b : { &blocked, &stepped })
+        b->setSampleRate(48000.0f);
+    std::vector<float> y(x.size()), reference(x.size());
+    size_t next = 0;
+    auto apply = [&](int upTo) {
+        for (; next < changes.size() && changes[next].at < upTo; ++next)
+            for (auto* b : { &blocked, &stepped })
+                if (changes[next].reset)
+                    b->reset();
+                else
+                    b->setParameters(changes[next].params, changes[next].immediate);
+    };
+    int start = 0;
+    for (size_t l = 0; start < static_cast<int>(x.size()); ++l)
+    {
+        const int n = std::min(lengths[l % lengths.size()], static_cast<int>(x.size()) - start);
+        apply(start + 1);
+        for (int i = 0; i < n; ++i)
+        {
+            float* in[] = { const_cast<float*>(&x[static_cast<size_t>(start + i)]) };
+            float* out[] = { &reference[static_cast<size_t>(start + i)] };
+            stepped.processSample(in, out);
+        }
+        float* in[] = { const_cast<float*>(&x[static_cast<size_t>(start)]) };
+        float* out[] = { &y[static_cast<size_t>(start)] };
+        blocked.process(in, out, n);
+        start += n;
+    }
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::memcmp(&y[i], &reference[i], sizeof(float)) != 0)
+        {
+            ADD_FAILURE() << what << ": sample " << i << " gives " << y[i] << " for " << reference[i];
+            return;
+        }
+}
+
+const std::vector<std::vector<int>> blockLengths = { { 512 }, { 37, 441, 1, 1024 }, { 4096 } };
+} // namespace
+
+// Settled filters run whole blocks at once; gliding ones step per sample.
+// Either way each sample must be what the one-sample path gives.
+TEST(FilterBlocks, WholeBlocksMatchSampleBySampleThroughCoefficientChanges)
+{
+    using Band = ParametricEQBandParamType;
+    const std::vector<Change<Band>> bandChanges = {
+        { 0, { 3292.0f, 0.82f, -5.6f }, true },           { 700, { 200.0f, 0.1f, 6.0f }, false },
+        { 1300, { 1000.0f, 2.0f, -12.0f }, true },        { 1500, { 8000.0f, 0.3f, 9.0f }, false },
+        { 1700, { 50.0f, 1.0f, 0.0f }, false },           { 3000, {}, false, true },
+        { 3100, { 141.0f, 1.0f / 12.0f, -8.0f }, false },
+    };
+    using Shelf = ShelvingFilterParamType;
+    const std::vector<Change<Shelf>> shelfChanges = {
+        { 0, { 50.0f, 2.0f, 3.0f, Shelf::lowShelf }, true },
+        { 600, { 200.0f, 4.0f, -90.0f, Shelf::highShelf }, false },
+        { 1400, { 3000.0f, 2.5f, -20.0f, Shelf::lowShelf }, false },
+        { 1600, { 300.0f, 1.0f, 6.0f, Shelf::highShelf }, true },
+        { 2500, { 1000.0f, 3.5f, 12.0f, Shelf::lowShelf }, false },
+        { 3000, {}, false, true },
+        { 3300, { 20.0f, 1.5f, 16.0f, Shelf::lowShelf }, false },
+    };
+    for (const auto& lengths : blockLengths)
+    {
+        expectBlocksMatchSampleBySample<ParametricEQBand>(bandChanges, lengths, "band");
+        expectBlocksMatchSampleBySample<ShelvingFilter>(shelfChanges, lengths, "shelf");
+    }
+}
+
+// Two channels in one pass, one of them gliding while the other has settled,
+// must each come out as their filter alone would leave them.
+TEST(FilterBlocks, PairsMatchEachChannelFilteredAlone)
+{
+    const auto x = noise(4000);
+    std::vector<float> leftInput(x), rightInput(x.rbegin(), x.rend());
+    auto check = [&](auto& firstAlone, auto& secondAlone, auto& first, auto& second, auto pair, auto change,
+                     const char* what) {
+        std::vector<float> left(leftInput), right(rightInput), leftAlone(leftInput), rightAlone(rightInput);
+        int start = 0;
+        for (int block = 0; start < static_cast<int>(x.size()); ++block)
+        {
+            const int n = std::min(block % 3 == 1 ? 441 : 512, static_cast<int>(x.size()) - start);
+            change(block, first, second);
+            change(block, firstAlone, secondAlone);
+            pair(first, left.data() + start, second, right.data() + start, n);
+            float* l[] = { leftAlone.data() + start };
+            float* r[] = { rightAlone.data() + start };
+            firstAlone.processInPlace(l, n);
+            secondAlone.processInPlace(r, n);
+            start += n;
+        }
+        EXPECT_EQ(0, std::memcmp(left.data(), leftAlone.data(), sizeof(float) * left.size())) << what << " left";
+        EXPECT_EQ(0, std::memcmp(right.data(), rightAlone.data(), sizeof(float) * right.size())) << what << " right";
+    };
+
+    ParametricEQBand bands[4];
+    auto bandChange = [](int block, ParametricEQBand& a, ParametricEQBand& b) {
+        if (block == 0)
+        {
+            a.setParameters({ 3292.0f, 0.82f, -5.6f }, true);
+            b.setParameters({ 200.0f, 0.1f, -0.7f }, true);
+        }
+        if (block == 2)
+            a.setParameters({ 1000.0f, 1.0f, 8.0f }, false);
+        if (block == 4)
+            b.setParameters({ 70.0f, 1.0f / 12.0f, -6.0f }, false);
+    };
+    check(bands[0], bands[1], bands[2], bands[3], &ParametricEQBand::processPair, bandChange, "bands");
+
+    using Shelf = ShelvingFilterParamType;
+    ShelvingFilter shelves[4];
+    auto shelfChange = [](int block, ShelvingFilter& a, ShelvingFilter& b) {
+        if (block == 0)
+        {
+            a.setParameters({ 50.0f, 2.0f, 3.0f, Shelf::lowShelf }, true);
+            b.setParameters({ 5000.0f, 1.3f, -9.0f, Shelf::highShelf }, true);
+        }
+        if (block == 2)
+            a.setParameters({ 400.0f, 3.2f, 6.0f, Shelf::lowShelf }, false);
+        if (block == 4)
+            b.setParameters({ 200.0f, 4.0f, -90.0f, Shelf::highShelf }, false);
+    };
+    check(shelves[0], shelves[1], shelves[2], shelves[3], &ShelvingFilter::processPair, shelfChange, "shelves");
 }
