@@ -151,6 +151,7 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
     if (! written)
         previous = current;
     anyTapChanged = previous.delays != current.delays || previous.gains != current.gains;
+    previousBehind = true;
     crossfadePosition = 0;
     ensureScratch();
 }
@@ -459,7 +460,10 @@ void QRTMultiTapDelay::advance(int n) noexcept
     if (crossfadePosition >= crossfadeLength)
     {
         crossfadePosition = 0;
-        previous = current;
+        // After the first crossfade's end previous is current, to the bit.
+        if (previousBehind)
+            previous = current;
+        previousBehind = false;
         anyTapChanged = false;
     }
 }
@@ -472,7 +476,10 @@ void QRTMultiTapDelay::skipSilence(long samples) noexcept
     if (position >= crossfadeLength)
     {
         crossfadePosition = 0;
-        previous = current;
+        // After the first crossfade's end previous is current, to the bit.
+        if (previousBehind)
+            previous = current;
+        previousBehind = false;
         anyTapChanged = false;
     }
     else

@@ -140,4 +140,5 @@ private:
     int modeOfOtherTaps = 0;
     bool written = false;       // any tap has written audio since construction
     bool anyTapChanged = false; // current and previous taps differ
+    bool previousBehind = true; // current changed since previous last took it over
 };
