@@ -148,6 +148,10 @@ void zeroSignal(QRTFloatMatrix& m, int rows, int cols) noexcept
     m.resize(rows, cols);
     std::fill(m.data.begin(), m.data.end(), 0.0f);
 }
+
+// For a signal the next step overwrites whole (a mixer's product, a read of
+// every line): its shape only.
+void shapeSignal(QRTFloatMatrix& m, int rows, int cols) noexcept { m.resize(rows, cols); }
 } // namespace
 
 ReverbEngineCore::ReverbEngineCore()
@@ -605,8 +609,17 @@ void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) 
 
 void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float* out, float* out2) noexcept
 {
-    zeroSignal(wetOut, f, wetChannels);
-    zeroSignal(dryOut, f, dryChannels);
+    // The mixers write their outputs whole; without them the outputs are silence.
+    if (directOnly == 0)
+    {
+        shapeSignal(wetOut, f, wetChannels);
+        shapeSignal(dryOut, f, dryChannels);
+    }
+    else
+    {
+        zeroSignal(wetOut, f, wetChannels);
+        zeroSignal(dryOut, f, dryChannels);
+    }
     if (gateInput)
         zeroSignal(inMatrix, f, inputChannels);
     else
@@ -618,7 +631,10 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
 
     if (directOnly == 0)
     {
-        zeroSignal(directOut, f, inputChannels);
+        if (directLines.size() == inputChannels)
+            shapeSignal(directOut, f, inputChannels);
+        else
+            zeroSignal(directOut, f, inputChannels);
         directLines.writeTap0(inMatrix.data.data(), f);
         directLines.readAll(directOut.data.data(), f);
         directLines.advance(f);
@@ -637,8 +653,9 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
 void ReverbEngineCore::reverberationChunk(int f) noexcept
 {
     const int lines = feedbackLines.size();
-    zeroSignal(lineOut, f, lines);
-    zeroSignal(loopIn, f, lines);
+    // Every line's read fills its column, and the mixer writes its product whole.
+    shapeSignal(lineOut, f, lines);
+    shapeSignal(loopIn, f, lines);
 
     feedbackLines.writeReflectionTaps(inMatrix.data.data(), f, inputChannels);
     feedbackLines.readAll(lineOut.data.data(), f);
