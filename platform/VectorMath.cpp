@@ -56,6 +56,25 @@ void fill(float value, float* destination, int n) noexcept
         destination[i] = value;
 }
 
+void moveOut(float* __restrict source, float* __restrict destination, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        destination[i] = source[i];
+        source[i] = 0.0f;
+    }
+}
+
+void addAndMoveOut(const float* __restrict source, float* __restrict ring, float* __restrict destination,
+                   int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        destination[i] = ring[i] + source[i];
+        ring[i] = 0.0f;
+    }
+}
+
 void scale(const float* source, float factor, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)

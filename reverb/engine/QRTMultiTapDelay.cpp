@@ -212,8 +212,7 @@ void QRTMultiTapDelay::readAndClear(float* out, int n) noexcept
     while (n > 0)
     {
         const int piece = static_cast<int>(std::min<long>(n, length - position));
-        Platform::copy(ring.data() + position, out, piece);
-        Platform::fill(0.0f, ring.data() + position, piece);
+        Platform::moveOut(ring.data() + position, out, piece);
         out += piece;
         n -= piece;
         position = 0;
