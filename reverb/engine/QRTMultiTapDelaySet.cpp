@@ -108,7 +108,7 @@ void QRTMultiTapDelaySet::writeTap0(const float* x, int n) noexcept
         lines[i].writeInGuard(x + i * static_cast<std::size_t>(std::max(0, n)), n, 0);
 }
 
-void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColumns) noexcept
+void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColumns, const float* columnPeaks) noexcept
 {
     if (lines.empty() || n < 1)
         return;
@@ -120,8 +120,11 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
     if (taps > 0 && static_cast<int>(silentColumns.size()) >= taps)
     {
         for (int j = 0; j < taps; ++j)
-            silentColumns[static_cast<std::size_t>(j)]
-                = Platform::maximumAbsoluteOrNaN(x + static_cast<std::size_t>(j) * static_cast<std::size_t>(n), n) == 0.0f;
+            silentColumns[static_cast<std::size_t>(j)] =
+                (columnPeaks != nullptr
+                     ? columnPeaks[j]
+                     : Platform::maximumAbsoluteOrNaN(x + static_cast<std::size_t>(j) * static_cast<std::size_t>(n), n))
+                == 0.0f;
         silent = silentColumns.data();
     }
     for (auto& line : lines)

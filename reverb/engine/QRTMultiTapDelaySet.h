@@ -39,8 +39,9 @@ public:
     // Line i <- column i of x through tap 0.
     void writeTap0(const float* x, int n) noexcept;
     // Line i <- column j - 1 of x through tap j, for the taps every line has
-    // and the numColumns columns x holds.
-    void writeReflectionTaps(const float* x, int n, int numColumns) noexcept;
+    // and the numColumns columns x holds. columnPeaks, when given, holds
+    // maximumAbsoluteOrNaN of each column, which spares the scan for silence.
+    void writeReflectionTaps(const float* x, int n, int numColumns, const float* columnPeaks = nullptr) noexcept;
     // Line i += column i of x (len samples, column stride len) at its tap 0.
     void overlapAdd(const float* x, int len) noexcept;
     // Column i of out <- the next n samples of line i, cleared in the line.

@@ -175,6 +175,7 @@ ReverbEngineCore::ReverbEngineCore()
     reserveSignal(inMatrix, maxSources);
     reserveSignal(wetOut, maxSpeakers);
     reserveSignal(dryOut, maxSpeakers);
+    inputPeaks.reserve(static_cast<std::size_t>(maxSources) * maxKeptChunks);
 }
 
 ReverbEngineCore::Spares::Spares()
@@ -575,7 +576,31 @@ void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) 
     // A block whose every input stays below the threshold enters as
     // silence: many sources' noise floors (the kernel's anti-denormal
     // offset) would otherwise add up to a floor the tail never falls below.
-    const bool quietInput = Platform::maximumAbsoluteOrNaN(in, inputChannels * n) <= silenceThreshold;
+    // Scanned per chunk where the peaks fit their reserve: the reflection
+    // taps then take each column's silence from them.
+    const int chunk = chunkLengthFor(blockHint);
+    const int chunks = (n + chunk - 1) / chunk;
+    inputPeaksKept = chunks <= maxKeptChunks
+        && static_cast<std::size_t>(chunks) * static_cast<std::size_t>(std::max(0, inputChannels))
+            <= inputPeaks.capacity();
+    bool quietInput = true;
+    if (inputPeaksKept)
+    {
+        inputPeaks.resize(static_cast<std::size_t>(chunks) * static_cast<std::size_t>(std::max(0, inputChannels)));
+        for (int k = 0; k < chunks; ++k)
+        {
+            const int start = k * chunk;
+            const int f = std::min(chunk, n - start);
+            float* peaks = inputPeaks.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(inputChannels);
+            for (int c = 0; c < inputChannels; ++c)
+            {
+                peaks[c] = Platform::maximumAbsoluteOrNaN(in + static_cast<long>(c) * n + start, f);
+                quietInput = quietInput && peaks[c] <= silenceThreshold;
+            }
+        }
+    }
+    else
+        quietInput = Platform::maximumAbsoluteOrNaN(in, inputChannels * n) <= silenceThreshold;
     const bool watch = idleWhenSilent && directOnly == 0;
     if (idle)
     {
@@ -592,8 +617,13 @@ void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) 
     measureChunks = watch && quietInput;
     gateInput = quietInput;
     chunkPeak = 0.0f;
-    forEachChunk(n, chunkLengthFor(blockHint),
-                 [&](int start, int f) { processChunk(start, f, n, in, out, out2); });
+    forEachChunk(n, chunk, [&](int start, int f) {
+        // A gated chunk is silence, whatever its small input held.
+        chunkInputPeaks = inputPeaksKept && ! gateInput
+            ? inputPeaks.data() + static_cast<std::size_t>(start / chunk) * static_cast<std::size_t>(inputChannels)
+            : nullptr;
+        processChunk(start, f, n, in, out, out2);
+    });
     if (! measureChunks || ! (chunkPeak <= silenceThreshold))
     {
         quietSamples = 0;
@@ -657,7 +687,7 @@ void ReverbEngineCore::reverberationChunk(int f) noexcept
     shapeSignal(lineOut, f, lines);
     shapeSignal(loopIn, f, lines);
 
-    feedbackLines.writeReflectionTaps(inMatrix.data.data(), f, inputChannels);
+    feedbackLines.writeReflectionTaps(inMatrix.data.data(), f, inputChannels, chunkInputPeaks);
     feedbackLines.readAll(lineOut.data.data(), f);
     loopFilters.process(lineOut.data.data(), lineOut.data.data(), f);
     feedbackMixer.apply(lineOut, loopIn);
