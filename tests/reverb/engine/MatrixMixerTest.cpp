@@ -12,7 +12,7 @@ QRTFloatMatrix randomMatrix(int rows, int cols, std::uint32_t seed)
 {
     QRTFloatMatrix m;
     m.resize(rows, cols);
-    m.data = TestSignals::noise(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), seed);
+    m.setData(TestSignals::noise(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), seed));
     return m;
 }
 
@@ -67,7 +67,7 @@ TEST(MatrixMixer, SameSizeChangeBlendsLinearlyOver256Samples)
         mixer.setMatrix(b);
         for (int c = 0; c < 6; ++c)
         {
-            x.data = TestSignals::noise(x.data.size(), 10u + static_cast<std::uint32_t>(c));
+            x.setData(TestSignals::noise(x.data.size(), 10u + static_cast<std::uint32_t>(c)));
             mixer.apply(x, y);
             ASSERT_TRUE(isBlendedChunk(x, y, a, b, c, fade)) << "chunk " << chunk;
         }
@@ -115,7 +115,7 @@ TEST(MatrixMixer, ChangesOfFewOrManyInputsBlendTheWholeProduct)
         EXPECT_EQ(mixer.getChangedRowCount(), changed <= inputs / 4 ? changed : -1);
         for (int c = 0; c < 4; ++c)
         {
-            x.data = TestSignals::noise(x.data.size(), 20u + static_cast<std::uint32_t>(c));
+            x.setData(TestSignals::noise(x.data.size(), 20u + static_cast<std::uint32_t>(c)));
             mixer.apply(x, y);
             if (c == 1)
                 mixer.setMatrix(b); // the same matrix again: the fade goes on
@@ -138,7 +138,7 @@ TEST(MatrixMixer, SizeChangeAndDisabledCrossfadeSwitchAtOnce)
 
     mixer.setMatrix(bigger); // a different number of inputs: no crossfade
     x.resize(64, 4);
-    x.data = TestSignals::noise(x.data.size(), 5);
+    x.setData(TestSignals::noise(x.data.size(), 5));
     mixer.apply(x, y);
     for (int r = 0; r < 64; ++r)
         for (int j = 0; j < 2; ++j)
@@ -166,7 +166,7 @@ TEST(MatrixMixer, ProductEqualsNaiveTripleLoop)
         mixer.setMatrix(m);
         QRTFloatMatrix x, y;
         x.resize(c.rows, c.inputs);
-        x.data = TestSignals::noise(x.data.size(), 8);
+        x.setData(TestSignals::noise(x.data.size(), 8));
         y.resize(c.rows, c.outputs);
         mixer.apply(x, y);
         const double tolerance = 1e-6 * c.inputs;
@@ -181,7 +181,7 @@ TEST(MatrixMixer, MatrixWithTooFewValuesGivesSilenceNotAnOverrun)
 {
     QRTFloatMatrix m;
     m.resize(2, 2);
-    m.data = { 1.0f, 2.0f, 3.0f, 4.0f };
+    m.setData({ 1.0f, 2.0f, 3.0f, 4.0f });
     QRTMatrixMixer mixer;
     mixer.setMatrix(m);
     QRTFloatMatrix x, y;
