@@ -1,10 +1,10 @@
 #include "reverb/engine/QRTMatrixMixer.h"
-
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -192,4 +192,54 @@ TEST(MatrixMixer, MatrixWithTooFewValuesGivesSilenceNotAnOverrun)
     mixer.apply(x, y);
     for (float v : y.data)
         EXPECT_EQ(v, 0.0f);
+}
+
+// The engine hands the mixers outputs it has not cleared: whatever they held
+// before (NaN here), every path writes the product whole, with the bits of an
+// output that held zeros.
+TEST(MatrixMixer, EveryPathOverwritesWhatTheOutputHeld)
+{
+    constexpr int fade = 256, inputs = 16, outputs = 12, chunk = 100;
+    for (const bool sparse : { false, true })
+        for (const int changed : { 0, 1, 16 })
+        {
+            const auto panning = [&](std::uint32_t seed) {
+                auto m = randomMatrix(inputs, outputs, seed);
+                if (sparse)
+                    for (int i = 0; i < inputs; ++i)
+                        for (int j = 0; j < outputs; ++j)
+                            if (j != (i + static_cast<int>(seed)) % outputs)
+                                m.data[static_cast<std::size_t>(i + j * inputs)] = 0.0f;
+                return m;
+            };
+            const auto a = panning(1), other = panning(2);
+            auto b = a;
+            for (int i = 0; i < changed; ++i)
+                for (int j = 0; j < outputs; ++j)
+                    b.data[static_cast<std::size_t>(i + j * inputs)] =
+                        other.data[static_cast<std::size_t>(i + j * inputs)];
+            QRTMatrixMixer cleared, dirty;
+            for (auto* mixer : { &cleared, &dirty })
+            {
+                mixer->setCrossfade(1, fade);
+                mixer->setMatrix(a);
+            }
+            QRTFloatMatrix x, zeros, nans;
+            x.resize(chunk, inputs);
+            for (int c = 0; c < 5; ++c)
+            {
+                if (c == 1)
+                    for (auto* mixer : { &cleared, &dirty })
+                        mixer->setMatrix(b);
+                x.setData(TestSignals::noise(x.data.size(), 30u + static_cast<std::uint32_t>(c)));
+                zeros.resize(chunk, outputs);
+                nans.resize(chunk, outputs);
+                zeros.data.assign(zeros.data.size(), 0.0f);
+                nans.data.assign(nans.data.size(), std::numeric_limits<float>::quiet_NaN());
+                cleared.apply(x, zeros);
+                dirty.apply(x, nans);
+                ASSERT_EQ(nans.data, zeros.data)
+                    << (sparse ? "sparse, " : "dense, ") << changed << " rows changed, chunk " << c;
+            }
+        }
 }
