@@ -245,16 +245,18 @@ void QRTMultiTapDelay::writeInGuard(const float* x, int n, int tap) noexcept
         writePhase[static_cast<std::size_t>(tap)] = 0.0;
 }
 
-void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn) noexcept
+void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn,
+                                                  int stride) noexcept
 {
     taps = std::min(taps, current.size() - 1);
     if (taps < 1 || n < 1)
         return;
+    const auto step = static_cast<std::size_t>(stride > 0 ? stride : n);
     const int mode = modeOfOtherTaps;
     if ((mode != 0 && mode != 1) || n > writePieceLength)
     {
         for (int j = 1; j <= taps; ++j)
-            writeInGuard(x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n), n, j);
+            writeInGuard(x + static_cast<std::size_t>(j - 1) * step, n, j);
         return;
     }
     // The jump write of every tap inlined: the engine writes thousands of
@@ -268,7 +270,7 @@ void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int tap
     for (int j = 1; j <= taps; ++j)
     {
         const auto t = static_cast<std::size_t>(j);
-        const float* column = x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n);
+        const float* column = x + static_cast<std::size_t>(j - 1) * step;
         offsetChange[t] = 0;
         writePhase[t] = 0.0;
         if (fades && (current.delays[t] != previous.delays[t] || current.gains[t] != previous.gains[t]))

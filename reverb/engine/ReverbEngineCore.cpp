@@ -650,13 +650,18 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
         zeroSignal(wetOut, f, wetChannels);
         zeroSignal(dryOut, f, dryChannels);
     }
+    // The lines read the chunk where it lies in the block; a gated chunk is
+    // silence of its own.
     if (gateInput)
+    {
         zeroSignal(inMatrix, f, inputChannels);
+        chunkInput = inMatrix.data.data();
+        chunkInputStride = f;
+    }
     else
     {
-        inMatrix.resize(f, inputChannels);
-        for (int c = 0; c < inputChannels; ++c)
-            std::memcpy(inMatrix.column(c), in + static_cast<long>(c) * n + s, sizeof(float) * static_cast<std::size_t>(f));
+        chunkInput = in + s;
+        chunkInputStride = n;
     }
 
     if (directOnly == 0)
@@ -665,7 +670,7 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
             shapeSignal(directOut, f, inputChannels);
         else
             zeroSignal(directOut, f, inputChannels);
-        directLines.writeTap0(inMatrix.data.data(), f);
+        directLines.writeTap0(chunkInput, f, chunkInputStride);
         directLines.readAll(directOut.data.data(), f);
         directLines.advance(f);
         dryMixer.apply(directOut, dryOut);
@@ -687,7 +692,7 @@ void ReverbEngineCore::reverberationChunk(int f) noexcept
     shapeSignal(lineOut, f, lines);
     shapeSignal(loopIn, f, lines);
 
-    feedbackLines.writeReflectionTaps(inMatrix.data.data(), f, inputChannels, chunkInputPeaks);
+    feedbackLines.writeReflectionTaps(chunkInput, f, inputChannels, chunkInputPeaks, chunkInputStride);
     feedbackLines.readAll(lineOut.data.data(), f);
     loopFilters.process(lineOut.data.data(), lineOut.data.data(), f);
     feedbackMixer.apply(lineOut, loopIn);

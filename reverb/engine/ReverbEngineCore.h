@@ -215,6 +215,8 @@ private:
     std::vector<float> inputPeaks;
     bool inputPeaksKept = false;
     const float* chunkInputPeaks = nullptr; // the chunk's row of inputPeaks, or null
+    const float* chunkInput = nullptr;      // the chunk's first input column
+    int chunkInputStride = 0;               // and the distance between its columns
     float chunkPeak = 0.0f;
     long quietSamples = 0;
     long idleSamples = 0;

@@ -314,7 +314,8 @@ TEST(MultiTapDelaySet, ReflectionTapsReadTheirOwnInputColumns)
 // silent sources; a line written tap by tap must hold the same values, in jump
 // and crossfade mode, with taps that wrap round the ring and a source that
 // falls silent while its last sample is still held back; the same with the
-// sources' peaks handed in, as the engine does, instead of scanned by the set.
+// sources' peaks handed in, as the engine does, instead of scanned by the set,
+// and with the columns read in place from a longer block.
 TEST(MultiTapDelay, ReflectionTapsInOnePassMatchTapByTapWrites)
 {
     constexpr int taps = 24, n = 256, chunks = 12;
@@ -325,10 +326,11 @@ TEST(MultiTapDelay, ReflectionTapsInOnePassMatchTapByTapWrites)
         delays[static_cast<std::size_t>(j)] = (j * 977) % 9000 + (j == 3 ? 47990 : 0);
         gains[static_cast<std::size_t>(j)] = 0.05f * static_cast<float>(j % 7) - 0.1f;
     }
-    for (const int variant : { 0, 1, 2 })
+    for (const int variant : { 0, 1, 2, 3 })
     {
         const int mode = variant == 0 ? 0 : 1;
-        const bool peaksGiven = variant == 2;
+        const bool peaksGiven = variant >= 2;
+        const int stride = variant == 3 ? 3 * n : n;
         QRTMultiTapDelaySet set;
         QRTMultiTapDelay single;
         set.resize(1);
@@ -358,7 +360,12 @@ TEST(MultiTapDelay, ReflectionTapsInOnePassMatchTapByTapWrites)
             std::vector<float> peaks(static_cast<std::size_t>(taps));
             for (int j = 0; j < taps; ++j)
                 peaks[static_cast<std::size_t>(j)] = Platform::maximumAbsoluteOrNaN(x.data() + j * n, n);
-            set.writeReflectionTaps(x.data(), n, taps, peaksGiven ? peaks.data() : nullptr);
+            // The chunk in the middle of a block of three.
+            std::vector<float> block(static_cast<std::size_t>(taps) * static_cast<std::size_t>(stride), 99.0f);
+            for (int j = 0; j < taps; ++j)
+                std::copy_n(x.begin() + j * n, n, block.begin() + j * stride + (stride - n) / 2);
+            set.writeReflectionTaps(block.data() + (stride - n) / 2, n, taps, peaksGiven ? peaks.data() : nullptr,
+                                    stride);
             for (int j = 1; j <= taps; ++j)
                 single.write(x.data() + static_cast<std::size_t>(j - 1) * n, n, j);
             ASSERT_EQ(set[0].getRing(), single.getRing()) << "variant " << variant << " chunk " << chunk;
