@@ -651,18 +651,20 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
         zeroSignal(dryOut, f, dryChannels);
     }
     // The lines read the chunk where it lies in the block; a gated chunk is
-    // silence of its own.
+    // silence of its own. Direct lines beyond the inputs (never after a
+    // whole configure) must not read past the block: they read a copy.
     if (gateInput)
-    {
         zeroSignal(inMatrix, f, inputChannels);
-        chunkInput = inMatrix.data.data();
-        chunkInputStride = f;
-    }
-    else
+    else if (directLines.size() > inputChannels)
     {
-        chunkInput = in + s;
-        chunkInputStride = n;
+        inMatrix.resize(f, inputChannels);
+        for (int c = 0; c < inputChannels; ++c)
+            std::memcpy(inMatrix.column(c), in + static_cast<long>(c) * n + s,
+                        sizeof(float) * static_cast<std::size_t>(f));
     }
+    const bool inPlace = ! gateInput && directLines.size() <= inputChannels;
+    chunkInput = inPlace ? in + s : inMatrix.data.data();
+    chunkInputStride = inPlace ? n : f;
 
     if (directOnly == 0)
     {
