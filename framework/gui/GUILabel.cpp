@@ -2,10 +2,46 @@
 
 #include "framework/gui/LookAndFeelCommons.h"
 #include "framework/gui/PluginEditorCommons.h"
+#include "framework/gui/SnapshotPictures.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
+
+#include <cstring>
 
 namespace KZ
 {
+namespace
+{
+juce::String exactly(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return juce::String::toHexString(static_cast<juce::int64>(bits));
+}
+
+// Everything a label's scaled picture is drawn from: each line's text, box
+// and font (as the typeface it resolves to), the colour, the justification
+// and both sizes.
+juce::String pictureKey(const std::vector<std::unique_ptr<juce::Label>>& lines, juce::Colour colour, int justification,
+                        juce::Point<int> size, juce::Point<int> scaled)
+{
+    juce::String key;
+    key << "label " << size.x << 'x' << size.y << ' ' << scaled.x << 'x' << scaled.y << ' ' << colour.toString() << ' '
+        << justification;
+    for (const auto& label : lines)
+    {
+        const auto& font = label->getFont();
+        const auto typeface = font.getTypefacePtr();
+        const auto text = label->getText();
+        key << '|' << label->getBounds().toString() << ' '
+            << (typeface != nullptr ? typeface->getName() + "/" + typeface->getStyle() : juce::String()) << ' '
+            << font.getTypefaceName() << '/' << font.getTypefaceStyle() << ' ' << exactly(font.getHeight()) << ' '
+            << exactly(font.getHorizontalScale()) << ' ' << exactly(font.getExtraKerningFactor()) << ' '
+            << (font.isUnderlined() ? 'u' : '-') << ' ' << text.length() << ':' << text;
+    }
+    return key;
+}
+} // namespace
+
 GUILabel::GUILabel(const LabelDescription& d, PluginEditorCommons* owner)
     : GUIElement(owner, std::make_unique<ElementDescription>(d)),
       font(owner->font),
@@ -252,10 +288,17 @@ void GUILabel::renderToTexture(bool markDataDirty)
         || labelComponent.getHeight() <= 0 || snapshot.target->isRepackPending())
         return;
     const float scale = snapshot.target->getSnapshotScale();
-    auto picture = drawLines({ labelComponent.getWidth(), labelComponent.getHeight() });
-    const int w = std::max(1, static_cast<int>(static_cast<float>(labelComponent.getWidth()) * scale));
-    const int h = std::max(1, static_cast<int>(static_cast<float>(labelComponent.getHeight()) * scale));
-    auto scaled = picture.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    const juce::Point<int> size { labelComponent.getWidth(), labelComponent.getHeight() };
+    const int w = std::max(1, static_cast<int>(static_cast<float>(size.x) * scale));
+    const int h = std::max(1, static_cast<int>(static_cast<float>(size.y) * scale));
+    // An editor opened again draws the same texts: the picture is kept.
+    const auto key = pictureKey(lineLabels, textColour, justification, size, { w, h });
+    auto scaled = SnapshotPictures::find(key);
+    if (! scaled.isValid())
+    {
+        scaled = drawLines(size).rescaled(w, h, juce::Graphics::highResamplingQuality);
+        SnapshotPictures::store(key, scaled);
+    }
     snapshot.target->drawIntoInstance(snapshot.id, scaled);
     // A repack moved the area: the instance's texture coordinates follow at the next frame.
     juce::ignoreUnused(markDataDirty);

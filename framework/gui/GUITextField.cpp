@@ -92,7 +92,10 @@ void GUITextField::textEditorTextChanged(juce::TextEditor& te)
     if (maxLength > 0 && textEditor.getText().length() > maxLength)
         textEditor.setText(textEditor.getText().substring(0, maxLength), true);
     fitTextToWidth();
-    renderToTexture(false);
+    // The toolkit tells of a text set by the program a message later, when
+    // the field's picture shows it already.
+    if (isEditing() || ! pictureDrawn || pictureText != textEditor.getText() || pictureFont != textEditor.getFont())
+        renderToTexture(false);
 }
 
 void GUITextField::fitTextToWidth()
@@ -242,9 +245,13 @@ void GUITextField::componentVisibilityChanged(juce::Component& component)
 
 void GUITextField::renderToTexture(bool markDataDirty)
 {
+    pictureDrawn = false;
     if (! drawnByOpenGL || snapshot.target == nullptr || snapshot.id < 0 || textEditor.getWidth() <= 0
         || textEditor.getHeight() <= 0 || snapshot.target->isRepackPending())
         return;
+    pictureDrawn = true;
+    pictureText = textEditor.getText();
+    pictureFont = textEditor.getFont();
     const float scale = snapshot.target->getSnapshotScale();
     auto picture = textEditor.createComponentSnapshot(textEditor.getLocalBounds(), true, 2.0f);
     const int w = std::max(1, static_cast<int>(static_cast<float>(textEditor.getWidth()) * scale));

@@ -86,5 +86,10 @@ private:
     juce::String textureName;
     std::function<void(GUITextField&)> setup;
     juce::String initialText;
+    // The text and font of the last snapshot drawn into the atlas; a text
+    // change message for what the field already shows draws nothing.
+    bool pictureDrawn = false;
+    juce::String pictureText;
+    juce::Font pictureFont;
 };
 } // namespace KZ

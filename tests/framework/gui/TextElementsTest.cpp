@@ -4,6 +4,7 @@
 #include "framework/gui/GUILabel.h"
 #include "framework/gui/GUITextField.h"
 #include "framework/gui/GUIViewport.h"
+#include "framework/gui/SnapshotPictures.h"
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/OpenEditor.h"
 #include "tests/framework/gui/TestGuiProduct.h"
@@ -522,6 +523,129 @@ TEST_P(TextElementsOnDisplay, AHintOutlivesTheAlternativeParentOfItsPanel)
     label->hint->show();
     label->hint->timerCallback();
     EXPECT_NE(open.ours->findElement("label_cornerhintlabel"), nullptr) << "built again, in the owner's parent";
+}
+
+// An editor opened again draws its labels from the pictures the first one
+// left, pixel for pixel; a text or colour that differs is drawn anew.
+TEST(TextElementsReopened, LabelsOfAnEditorOpenedAgainMatchTheFirstAndFollowTheirChanges)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    KZ::SnapshotPictures::clear();
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [](KZ::GUIDescription& d) { describeTexts(d, true); };
+    juce::Image first;
+    {
+        OpenEditor open(processor);
+        first = open.shot("labels-first-open.png");
+    }
+    const int kept = KZ::SnapshotPictures::size();
+    EXPECT_GE(kept, 2) << "both labels' pictures";
+    OpenEditor again(processor);
+    const auto second = again.shot("labels-opened-again.png");
+    EXPECT_EQ(KZ::SnapshotPictures::size(), kept) << "nothing drawn again";
+    ASSERT_EQ(first.getBounds(), second.getBounds());
+    int differing = 0;
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            differing += first.getPixelAt(x, y) != second.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+
+    auto* label = dynamic_cast<KZ::GUILabel*>(again.ours->findElement("label_caption"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isDrawnByOpenGL());
+    const juce::Rectangle<int> box { 20, 20, 220, 44 };
+    const juce::Colour orange(0xffff8800);
+    EXPECT_LT(countNear(second, box, orange), 5);
+    label->setTextColour(orange);
+    const auto recoloured = again.shot("labels-recoloured.png");
+    EXPECT_GT(countNear(recoloured, box, orange), 40);
+    // Other lines of the same count and colour: their own picture, not the last one.
+    label->setText({ "W", "W" }, true);
+    const auto retexted = again.shot("labels-retexted.png");
+    EXPECT_LT(countNear(retexted, box, orange), countNear(recoloured, box, orange) / 2);
+    EXPECT_GT(countNear(retexted, box, orange), 5);
+}
+
+// Two editors open at once share the kept pictures: a label changed in one
+// is drawn anew there and leaves the other's as it was.
+TEST(TextElementsReopened, TwoEditorsAtOnceDrawTheirOwnLabels)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    KZ::SnapshotPictures::clear();
+    TestGuiProcessor firstProcessor, secondProcessor;
+    for (auto* processor : { &firstProcessor, &secondProcessor })
+    {
+        processor->realDrawings = true;
+        processor->describe = [](KZ::GUIDescription& d) { describeTexts(d, true); };
+    }
+    OpenEditor first(firstProcessor);
+    const auto before = first.shot("labels-two-editors-first.png");
+    OpenEditor second(secondProcessor);
+    // Side by side: each shot sees its own editor.
+    second.window.setTopLeftPosition(first.window.getRight() + 20, 0);
+    auto* label = dynamic_cast<KZ::GUILabel*>(second.ours->findElement("label_caption"));
+    ASSERT_NE(label, nullptr);
+    const juce::Colour orange(0xffff8800);
+    label->setTextColour(orange);
+    label->setText({ "Width" }, true);
+    const juce::Rectangle<int> box { 20, 20, 220, 44 };
+    EXPECT_GT(countNear(second.shot("labels-two-editors-second.png"), box, orange), 20);
+    const auto after = first.shot("labels-two-editors-first-again.png");
+    EXPECT_LT(countNear(after, box, orange), 5);
+    int differing = 0;
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            differing += before.getPixelAt(x, y) != after.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
+// A text the program sets is drawn into the field's picture once: the
+// toolkit's change message that follows it draws nothing more, while typing
+// still draws each change.
+TEST(TextElementsReopened, AProgramTextIsDrawnOnceNotAgainForItsChangeMessage)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no display (run under Xvfb)";
+    TestHost::initialiseX11();
+    struct CountingLook : juce::LookAndFeel_V4
+    {
+        void fillTextEditorBackground(juce::Graphics& g, int w, int h, juce::TextEditor& editor) override
+        {
+            ++snapshots;
+            juce::LookAndFeel_V4::fillTextEditorBackground(g, w, h, editor);
+        }
+        int snapshots = 0;
+    } look;
+    KZ::Sender<const juce::String&> nameSource;
+    TestGuiProcessor processor;
+    processor.realDrawings = true;
+    processor.describe = [&nameSource](KZ::GUIDescription& d) { describeTexts(d, true, &nameSource); };
+    OpenEditor open(processor);
+    auto* field = dynamic_cast<KZ::GUITextField*>(open.ours->findElement("text_name"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->isDrawnByOpenGL());
+    open.shot("field-before-program-text.png");
+    auto* ownLook = &field->textEditor.getLookAndFeel();
+    field->textEditor.setLookAndFeel(&look);
+    int changes = 0;
+    field->onTextChanged = [&](juce::TextEditor&) { ++changes; };
+    nameSource("Cathedral");
+    EXPECT_EQ(look.snapshots, 1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(changes, 1) << "the change is still told";
+    EXPECT_EQ(look.snapshots, 1) << "and not drawn again";
+    // A change made in the field's editor outside the program's setter is drawn.
+    field->textEditor.setText("Plate", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(look.snapshots, 2);
+    field->textEditor.setLookAndFeel(ownLook);
+    EXPECT_EQ(field->textEditor.getText(), "Plate");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, TextElementsOnDisplay, ::testing::Values(true, false),
