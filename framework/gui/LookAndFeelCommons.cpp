@@ -1,6 +1,7 @@
 #include "framework/gui/LookAndFeelCommons.h"
 
 #include "framework/gui/EditorFont.h"
+#include "framework/gui/EditorTypeface.h"
 #include "framework/gui/Palette.h"
 #include "framework/gui/PluginEditorCommons.h"
 
@@ -14,7 +15,7 @@ std::unique_ptr<LookAndFeelCommons> LookAndFeelCommons::makeWithEditorFont(Plugi
 {
     const auto fontData = getEditorFontData();
     auto lookAndFeel = std::make_unique<LookAndFeelCommons>(&editor, fontData.data, fontData.size);
-    if (auto typeface = juce::Typeface::createSystemTypefaceFor(fontData.data, fontData.size))
+    if (auto typeface = makeTypefaceFromData(fontData.data, fontData.size))
     {
         auto editorFont = juce::Font(typeface).withHeight(14.0f).withPointHeight(12.0f);
         editorFont.setExtraKerningFactor(0.025f);
@@ -120,7 +121,7 @@ LookAndFeelCommons::LookAndFeelCommons(PluginEditorCommons* owner, const void* f
 
     if (fontData != nullptr && fontDataSize > 0)
     {
-        auto typeface = juce::Typeface::createSystemTypefaceFor(fontData, fontDataSize);
+        auto typeface = makeTypefaceFromData(fontData, fontDataSize);
         if (typeface != nullptr && editor != nullptr)
         {
             auto font = juce::Font(typeface).withPointHeight(13.0f);

@@ -1,6 +1,7 @@
 #include "framework/gui/PluginEditorCommons.h"
 
 #include "framework/core/PluginStateHandler.h"
+#include "framework/gui/DriverPreload.h"
 #include "framework/gui/EditorFont.h"
 #include "framework/gui/LookAndFeelCommons.h"
 #include "framework/gui/PictureCache.h"
@@ -98,6 +99,11 @@ void PluginEditorCommons::initialiseEditor()
     }
     const auto* sizes = description->sizeSettings.get();
     useOpenGL = sizes != nullptr && sizes->useOpenGL;
+    // The driver loads while the elements are made, and is in by the time
+    // the host's window asks for it.
+    std::optional<DriverPreload> driver;
+    if (useOpenGL)
+        driver.emplace();
 
     // Size: the one the last editor closed with, else the description's first.
     juce::Rectangle<int> size;
