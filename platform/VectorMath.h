@@ -23,6 +23,15 @@ void copy(const float* source, float* destination, int n) noexcept;
 // destination[i] = value
 void fill(float value, float* destination, int n) noexcept;
 
+// A ring's stretch read out and cleared in one pass: destination[i] =
+// source[i], then source[i] = 0. The two must not overlap.
+void moveOut(float* source, float* destination, int n) noexcept;
+
+// The last addition to a ring's stretch, read out and cleared in one pass:
+// destination[i] = ring[i] + source[i], then ring[i] = 0 (the bits of
+// addScaled with factor 1, a copy and a fill). None of the three may overlap.
+void addAndMoveOut(const float* source, float* ring, float* destination, int n) noexcept;
+
 // destination[i] = source[i] * factor
 void scale(const float* source, float factor, float* destination, int n) noexcept;
 

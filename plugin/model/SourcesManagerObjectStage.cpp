@@ -135,9 +135,10 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, c
 {
     const int n = std::clamp(chunk.numSamples, 0, KZ::AudioKernelCommons::maxChunkSamples);
     const int total = std::min(getTotalNumObjects(), maxObjects);
-    std::fill(objectBlocks.begin(), objectBlocks.begin() + static_cast<std::ptrdiff_t>(n) * std::max(total, 1), 0.0f);
     if (n == 0)
         return;
+    // Each object's block is cleared only where nothing writes it whole.
+    const auto clearBlock = [n](float* block) { std::fill(block, block + n, 0.0f); };
     const bool anySoloed = anySourceToggleOn();
     float* gains = gainBlock.data();
 
@@ -195,30 +196,41 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, c
                 const int c = object.inputChannel;
                 if (c < 0)
                 {
+                    clearBlock(block);
                     object.peak = 0.0f;
                     continue;
                 }
                 if (chunk.inputSilent)
                 {
-                    // Zeros times the gains: the block stays as cleared.
+                    // Zeros times the gains: the block is silence.
+                    clearBlock(block);
                     updatePeak(object, 0.0f);
                     continue;
                 }
                 if (c < numInputs && inputs != nullptr && inputs[c] != nullptr)
                     for (int i = 0; i < n; ++i)
                         block[i] = inputs[c][i] * gains[i];
+                else
+                    clearBlock(block);
             }
-            else if (sendAudio != nullptr)
+            else
             {
-                sendAudio->readSendAudio(s->inputUID, j, block, n);
-                for (int i = 0; i < n; ++i)
-                    block[i] *= gains[i];
+                clearBlock(block);
+                if (sendAudio != nullptr)
+                {
+                    sendAudio->readSendAudio(s->inputUID, j, block, n);
+                    for (int i = 0; i < n; ++i)
+                        block[i] *= gains[i];
+                }
             }
 
             // As max(peak, |x|) sample by sample (NaNs passed over), a vector at a time.
             updatePeak(object, Platform::maximumAbsolute(block, n));
         }
     }
+    // Blocks no object reached (none at all: the first) are silence.
+    for (; g < std::max(total, 1); ++g)
+        clearBlock(objectBlocks.data() + static_cast<std::ptrdiff_t>(g) * n);
 }
 
 int SourcesManager::processSeparatedSource(int k, SourceData& s, int g, int total, float gain,
@@ -254,6 +266,7 @@ int SourcesManager::processSeparatedSource(int k, SourceData& s, int g, int tota
         const int c = s.inputUID == 0 ? object.inputChannel : -1;
         if (s.inputUID == 0 && c < 0)
         {
+            std::fill(block, block + n, 0.0f);
             object.peak = 0.0f;
             continue;
         }
@@ -268,6 +281,7 @@ int SourcesManager::processSeparatedSource(int k, SourceData& s, int g, int tota
         // A plug-in input beyond the inputs leaves the object silent.
         if (s.inputUID == 0 && c >= numInputs)
         {
+            std::fill(block, block + n, 0.0f);
             updatePeak(object, 0.0f);
             continue;
         }

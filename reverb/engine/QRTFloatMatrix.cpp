@@ -20,7 +20,7 @@ void QRTFloatMatrix::resize(int newRows, int newCols)
     data.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0f);
 }
 
-void QRTFloatMatrix::multiply(QRTFloatMatrix& y, const QRTFloatMatrix& x, const std::vector<float>& b,
+void QRTFloatMatrix::multiply(QRTFloatMatrix& y, const QRTFloatMatrix& x, const Platform::AlignedVector<float>& b,
                               Platform::MatrixMultiplier& multiplier) noexcept
 {
     const int m = y.rows, n = y.cols, k = x.cols;

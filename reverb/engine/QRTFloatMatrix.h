@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AlignedMemory.h"
+
 #include <vector>
 
 namespace Platform
@@ -22,7 +24,8 @@ public:
         matrix = 2
     };
 
-    std::vector<float> data;
+    // Cache-line aligned: the signals' columns are read in whole vectors.
+    Platform::AlignedVector<float> data;
     int cols = 0;
     int rows = 0;
 
@@ -33,6 +36,9 @@ public:
     void resize(int kind, const std::vector<int>& sizes);
     void resize(int newRows, int newCols);
 
+    // The elements taken from values; the shape stays (values should hold rows * cols).
+    void setData(const std::vector<float>& values) { data.assign(values.begin(), values.end()); }
+
     float* column(int c) noexcept { return data.data() + static_cast<long>(c) * rows; }
     const float* column(int c) const noexcept { return data.data() + static_cast<long>(c) * rows; }
 
@@ -40,7 +46,7 @@ public:
     // matrix (element (input i, output j) at b[i + j * cols(X)]). Y must be
     // sized by the caller; Y is overwritten. When b holds fewer values than
     // the product needs, Y becomes zero.
-    static void multiply(QRTFloatMatrix& y, const QRTFloatMatrix& x, const std::vector<float>& b,
+    static void multiply(QRTFloatMatrix& y, const QRTFloatMatrix& x, const Platform::AlignedVector<float>& b,
                          Platform::MatrixMultiplier& multiplier) noexcept;
 
     // Every column multiplied element-wise by ramp (rows values).

@@ -228,13 +228,16 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
         {
             float* r = overlap.data() + static_cast<std::size_t>(c) * ring;
             const float* frame = outputFrames.data() + static_cast<std::size_t>(c) * fftLength;
-            Platform::addScaled(frame, 1.0f, r + position, addFirst);
-            Platform::addScaled(frame + addFirst, 1.0f, r, fftLength - addFirst);
+            // Frame sample k goes to ring sample position + k (the frame fits
+            // the ring); the first m of them leave it with this sub-block.
+            // A read that wraps starts where the first add stops.
             float* o = out + static_cast<std::size_t>(c) * n + s;
-            Platform::copy(r + position, o, readFirst);
-            Platform::fill(0.0f, r + position, readFirst);
-            Platform::copy(r, o + readFirst, m - readFirst);
-            Platform::fill(0.0f, r, m - readFirst);
+            const int wrappedRead = m - readFirst;
+            Platform::addAndMoveOut(frame, r + position, o, readFirst);
+            Platform::addScaled(frame + readFirst, 1.0f, r + position + readFirst, addFirst - readFirst);
+            Platform::addAndMoveOut(frame + addFirst, r, o + readFirst, wrappedRead);
+            Platform::addScaled(frame + addFirst + wrappedRead, 1.0f, r + wrappedRead,
+                                fftLength - addFirst - wrappedRead);
         }
         overlapPosition = (position + m) % ring;
     }

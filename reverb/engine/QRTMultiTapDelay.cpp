@@ -151,6 +151,7 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
     if (! written)
         previous = current;
     anyTapChanged = previous.delays != current.delays || previous.gains != current.gains;
+    previousBehind = true;
     crossfadePosition = 0;
     ensureScratch();
 }
@@ -211,8 +212,7 @@ void QRTMultiTapDelay::readAndClear(float* out, int n) noexcept
     while (n > 0)
     {
         const int piece = static_cast<int>(std::min<long>(n, length - position));
-        Platform::copy(ring.data() + position, out, piece);
-        Platform::fill(0.0f, ring.data() + position, piece);
+        Platform::moveOut(ring.data() + position, out, piece);
         out += piece;
         n -= piece;
         position = 0;
@@ -245,16 +245,18 @@ void QRTMultiTapDelay::writeInGuard(const float* x, int n, int tap) noexcept
         writePhase[static_cast<std::size_t>(tap)] = 0.0;
 }
 
-void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn) noexcept
+void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn,
+                                                  int stride) noexcept
 {
     taps = std::min(taps, current.size() - 1);
     if (taps < 1 || n < 1)
         return;
+    const auto step = static_cast<std::size_t>(stride > 0 ? stride : n);
     const int mode = modeOfOtherTaps;
     if ((mode != 0 && mode != 1) || n > writePieceLength)
     {
         for (int j = 1; j <= taps; ++j)
-            writeInGuard(x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n), n, j);
+            writeInGuard(x + static_cast<std::size_t>(j - 1) * step, n, j);
         return;
     }
     // The jump write of every tap inlined: the engine writes thousands of
@@ -268,7 +270,7 @@ void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int tap
     for (int j = 1; j <= taps; ++j)
     {
         const auto t = static_cast<std::size_t>(j);
-        const float* column = x + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(n);
+        const float* column = x + static_cast<std::size_t>(j - 1) * step;
         offsetChange[t] = 0;
         writePhase[t] = 0.0;
         if (fades && (current.delays[t] != previous.delays[t] || current.gains[t] != previous.gains[t]))
@@ -459,7 +461,10 @@ void QRTMultiTapDelay::advance(int n) noexcept
     if (crossfadePosition >= crossfadeLength)
     {
         crossfadePosition = 0;
-        previous = current;
+        // After the first crossfade's end previous is current, to the bit.
+        if (previousBehind)
+            previous = current;
+        previousBehind = false;
         anyTapChanged = false;
     }
 }
@@ -472,7 +477,10 @@ void QRTMultiTapDelay::skipSilence(long samples) noexcept
     if (position >= crossfadeLength)
     {
         crossfadePosition = 0;
-        previous = current;
+        // After the first crossfade's end previous is current, to the bit.
+        if (previousBehind)
+            previous = current;
+        previousBehind = false;
         anyTapChanged = false;
     }
     else

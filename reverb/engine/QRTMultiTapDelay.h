@@ -47,7 +47,8 @@ public:
     // writeInGuard for taps 1..taps, tap j taking x + (j - 1) * n. Where
     // silentColumn (null: none known) marks a column of zeros, a tap that
     // jumps and holds back no sample adds nothing and is passed over.
-    void writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn) noexcept;
+    void writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn,
+                                    int stride = 0) noexcept;
 
     // Copies n samples from the current position on into out and clears them.
     void readAndClear(float* out, int n) noexcept;
@@ -140,4 +141,5 @@ private:
     int modeOfOtherTaps = 0;
     bool written = false;       // any tap has written audio since construction
     bool anyTapChanged = false; // current and previous taps differ
+    bool previousBehind = true; // current changed since previous last took it over
 };

@@ -101,17 +101,20 @@ void QRTMultiTapDelaySet::setModes(int modeOfTap0, int modeOfOtherTaps, int cros
         line.setModes(modeOfTap0, modeOfOtherTaps, crossfadeLength);
 }
 
-void QRTMultiTapDelaySet::writeTap0(const float* x, int n) noexcept
+void QRTMultiTapDelaySet::writeTap0(const float* x, int n, int stride) noexcept
 {
     const Platform::ScopedFlushToZero flushToZero;
+    const auto step = static_cast<std::size_t>(std::max(0, stride > 0 ? stride : n));
     for (std::size_t i = 0; i < lines.size(); ++i)
-        lines[i].writeInGuard(x + i * static_cast<std::size_t>(std::max(0, n)), n, 0);
+        lines[i].writeInGuard(x + i * step, n, 0);
 }
 
-void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColumns) noexcept
+void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColumns, const float* columnPeaks,
+                                              int stride) noexcept
 {
     if (lines.empty() || n < 1)
         return;
+    const auto step = static_cast<std::size_t>(stride > 0 ? stride : n);
     const int taps = std::min(lines.front().getNumTaps() - 1, numColumns);
     const Platform::ScopedFlushToZero flushToZero;
     // Silent sources (common: not every track plays) cost one scan here
@@ -120,12 +123,14 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
     if (taps > 0 && static_cast<int>(silentColumns.size()) >= taps)
     {
         for (int j = 0; j < taps; ++j)
-            silentColumns[static_cast<std::size_t>(j)]
-                = Platform::maximumAbsoluteOrNaN(x + static_cast<std::size_t>(j) * static_cast<std::size_t>(n), n) == 0.0f;
+            silentColumns[static_cast<std::size_t>(j)] =
+                (columnPeaks != nullptr ? columnPeaks[j]
+                                        : Platform::maximumAbsoluteOrNaN(x + static_cast<std::size_t>(j) * step, n))
+                == 0.0f;
         silent = silentColumns.data();
     }
     for (auto& line : lines)
-        line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent);
+        line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent, static_cast<int>(step));
 }
 
 void QRTMultiTapDelaySet::overlapAdd(const float* x, int len) noexcept

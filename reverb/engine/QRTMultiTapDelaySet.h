@@ -36,11 +36,15 @@ public:
 
     void setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength);
 
-    // Line i <- column i of x through tap 0.
-    void writeTap0(const float* x, int n) noexcept;
+    // Line i <- column i of x through tap 0. Columns lie stride samples
+    // apart (0: n, a matrix of the chunk's own).
+    void writeTap0(const float* x, int n, int stride = 0) noexcept;
     // Line i <- column j - 1 of x through tap j, for the taps every line has
-    // and the numColumns columns x holds.
-    void writeReflectionTaps(const float* x, int n, int numColumns) noexcept;
+    // and the numColumns columns x holds. columnPeaks, when given, holds
+    // maximumAbsoluteOrNaN of each column, which spares the scan for silence;
+    // stride as for writeTap0.
+    void writeReflectionTaps(const float* x, int n, int numColumns, const float* columnPeaks = nullptr,
+                             int stride = 0) noexcept;
     // Line i += column i of x (len samples, column stride len) at its tap 0.
     void overlapAdd(const float* x, int len) noexcept;
     // Column i of out <- the next n samples of line i, cleared in the line.

@@ -148,6 +148,10 @@ void zeroSignal(QRTFloatMatrix& m, int rows, int cols) noexcept
     m.resize(rows, cols);
     std::fill(m.data.begin(), m.data.end(), 0.0f);
 }
+
+// For a signal the next step overwrites whole (a mixer's product, a read of
+// every line): its shape only.
+void shapeSignal(QRTFloatMatrix& m, int rows, int cols) noexcept { m.resize(rows, cols); }
 } // namespace
 
 ReverbEngineCore::ReverbEngineCore()
@@ -171,6 +175,7 @@ ReverbEngineCore::ReverbEngineCore()
     reserveSignal(inMatrix, maxSources);
     reserveSignal(wetOut, maxSpeakers);
     reserveSignal(dryOut, maxSpeakers);
+    inputPeaks.reserve(static_cast<std::size_t>(maxSources) * maxKeptChunks);
 }
 
 ReverbEngineCore::Spares::Spares()
@@ -571,7 +576,31 @@ void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) 
     // A block whose every input stays below the threshold enters as
     // silence: many sources' noise floors (the kernel's anti-denormal
     // offset) would otherwise add up to a floor the tail never falls below.
-    const bool quietInput = Platform::maximumAbsoluteOrNaN(in, inputChannels * n) <= silenceThreshold;
+    // Scanned per chunk where the peaks fit their reserve: the reflection
+    // taps then take each column's silence from them.
+    const int chunk = chunkLengthFor(blockHint);
+    const int chunks = (n + chunk - 1) / chunk;
+    inputPeaksKept = chunks <= maxKeptChunks
+        && static_cast<std::size_t>(chunks) * static_cast<std::size_t>(std::max(0, inputChannels))
+            <= inputPeaks.capacity();
+    bool quietInput = true;
+    if (inputPeaksKept)
+    {
+        inputPeaks.resize(static_cast<std::size_t>(chunks) * static_cast<std::size_t>(std::max(0, inputChannels)));
+        for (int k = 0; k < chunks; ++k)
+        {
+            const int start = k * chunk;
+            const int f = std::min(chunk, n - start);
+            float* peaks = inputPeaks.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(inputChannels);
+            for (int c = 0; c < inputChannels; ++c)
+            {
+                peaks[c] = Platform::maximumAbsoluteOrNaN(in + static_cast<long>(c) * n + start, f);
+                quietInput = quietInput && peaks[c] <= silenceThreshold;
+            }
+        }
+    }
+    else
+        quietInput = Platform::maximumAbsoluteOrNaN(in, inputChannels * n) <= silenceThreshold;
     const bool watch = idleWhenSilent && directOnly == 0;
     if (idle)
     {
@@ -588,8 +617,13 @@ void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) 
     measureChunks = watch && quietInput;
     gateInput = quietInput;
     chunkPeak = 0.0f;
-    forEachChunk(n, chunkLengthFor(blockHint),
-                 [&](int start, int f) { processChunk(start, f, n, in, out, out2); });
+    forEachChunk(n, chunk, [&](int start, int f) {
+        // A gated chunk is silence, whatever its small input held.
+        chunkInputPeaks = inputPeaksKept && ! gateInput
+            ? inputPeaks.data() + static_cast<std::size_t>(start / chunk) * static_cast<std::size_t>(inputChannels)
+            : nullptr;
+        processChunk(start, f, n, in, out, out2);
+    });
     if (! measureChunks || ! (chunkPeak <= silenceThreshold))
     {
         quietSamples = 0;
@@ -605,21 +639,40 @@ void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) 
 
 void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float* out, float* out2) noexcept
 {
-    zeroSignal(wetOut, f, wetChannels);
-    zeroSignal(dryOut, f, dryChannels);
+    // The mixers write their outputs whole; without them the outputs are silence.
+    if (directOnly == 0)
+    {
+        shapeSignal(wetOut, f, wetChannels);
+        shapeSignal(dryOut, f, dryChannels);
+    }
+    else
+    {
+        zeroSignal(wetOut, f, wetChannels);
+        zeroSignal(dryOut, f, dryChannels);
+    }
+    // The lines read the chunk where it lies in the block; a gated chunk is
+    // silence of its own. Direct lines beyond the inputs (never after a
+    // whole configure) must not read past the block: they read a copy.
     if (gateInput)
         zeroSignal(inMatrix, f, inputChannels);
-    else
+    else if (directLines.size() > inputChannels)
     {
         inMatrix.resize(f, inputChannels);
         for (int c = 0; c < inputChannels; ++c)
-            std::memcpy(inMatrix.column(c), in + static_cast<long>(c) * n + s, sizeof(float) * static_cast<std::size_t>(f));
+            std::memcpy(inMatrix.column(c), in + static_cast<long>(c) * n + s,
+                        sizeof(float) * static_cast<std::size_t>(f));
     }
+    const bool inPlace = ! gateInput && directLines.size() <= inputChannels;
+    chunkInput = inPlace ? in + s : inMatrix.data.data();
+    chunkInputStride = inPlace ? n : f;
 
     if (directOnly == 0)
     {
-        zeroSignal(directOut, f, inputChannels);
-        directLines.writeTap0(inMatrix.data.data(), f);
+        if (directLines.size() == inputChannels)
+            shapeSignal(directOut, f, inputChannels);
+        else
+            zeroSignal(directOut, f, inputChannels);
+        directLines.writeTap0(chunkInput, f, chunkInputStride);
         directLines.readAll(directOut.data.data(), f);
         directLines.advance(f);
         dryMixer.apply(directOut, dryOut);
@@ -637,10 +690,11 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
 void ReverbEngineCore::reverberationChunk(int f) noexcept
 {
     const int lines = feedbackLines.size();
-    zeroSignal(lineOut, f, lines);
-    zeroSignal(loopIn, f, lines);
+    // Every line's read fills its column, and the mixer writes its product whole.
+    shapeSignal(lineOut, f, lines);
+    shapeSignal(loopIn, f, lines);
 
-    feedbackLines.writeReflectionTaps(inMatrix.data.data(), f, inputChannels);
+    feedbackLines.writeReflectionTaps(chunkInput, f, inputChannels, chunkInputPeaks, chunkInputStride);
     feedbackLines.readAll(lineOut.data.data(), f);
     loopFilters.process(lineOut.data.data(), lineOut.data.data(), f);
     feedbackMixer.apply(lineOut, loopIn);

@@ -119,6 +119,9 @@ public:
     }
 
     static constexpr int maxChunkLength = 256;
+    // Chunks of a block whose input peaks the core keeps (a 4096-sample
+    // block in the longest chunks).
+    static constexpr int maxKeptChunks = 16;
 
     // -120 dBFS: input and tail below this count as silence.
     static constexpr float silenceThreshold = 1.0e-6f;
@@ -207,6 +210,13 @@ private:
     bool idle = false;
     bool measureChunks = false;
     bool gateInput = false; // this block's input is below the threshold
+    // maximumAbsoluteOrNaN of each input column per chunk of the block (chunk
+    // after chunk), when the block has few enough chunks for the reserve.
+    std::vector<float> inputPeaks;
+    bool inputPeaksKept = false;
+    const float* chunkInputPeaks = nullptr; // the chunk's row of inputPeaks, or null
+    const float* chunkInput = nullptr;      // the chunk's first input column
+    int chunkInputStride = 0;               // and the distance between its columns
     float chunkPeak = 0.0f;
     long quietSamples = 0;
     long idleSamples = 0;

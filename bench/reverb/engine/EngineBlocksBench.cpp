@@ -48,12 +48,12 @@ void BM_MatrixMixer256(benchmark::State& state)
     QRTMatrixMixer mixer;
     QRTFloatMatrix a, b, x, y;
     a.resize(channels, channels);
-    a.data = signal(a.data.size());
+    a.setData(signal(a.data.size()));
     b = a;
     for (auto& v : b.data)
         v = -v;
     x.resize(chunk, channels);
-    x.data = signal(x.data.size());
+    x.setData(signal(x.data.size()));
     y.resize(chunk, channels);
     mixer.setCrossfade(fading ? 1 : 0, fading ? chunk : 1);
     mixer.setMatrix(a);

@@ -1,10 +1,13 @@
+#include "plugin/model/SourcesManager.h"
+
 #include "platform/AlignedMemory.h"
 #include "plugin/model/AutomationManager.h"
-#include "plugin/model/SourcesManager.h"
-#include "tests/support/ModelTestProcessor.h"
 #include "reverb/engine/QRT3DReverb.h"
+#include "tests/support/ModelTestProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -389,6 +392,47 @@ TEST_F(SourcesManagerFixture, ObjectStageGainsRoutesAndMetersWithoutAllocating)
     sources.processObjects(inputs, 2, AudioChunk { -5 });
     sources.processObjects(nullptr, 0, AudioChunk { 100000 });
     EXPECT_FLOAT_EQ(blocks[0], 0.0f);
+}
+
+// Blocks that carried audio are silence once nothing feeds their object: an
+// object taken off its input, one routed beyond the block's inputs, a silent
+// chunk, a send nobody delivers; the others carry on.
+TEST_F(SourcesManagerFixture, ObjectBlocksFallSilentWhenNothingFeedsTheirObjects)
+{
+    sources.addSource();
+    sources.setNumObjects(0, 4);
+    for (int j = 0; j < 4; ++j)
+        sources.setObjectInputChannel(0, j, j % 2);
+    sources.setSampleRate(48000.0);
+    constexpr int n = 512;
+    std::vector<float> in0(n, 0.5f), in1(n, -0.25f);
+    const float* inputs[] = { in0.data(), in1.data() };
+    const auto silentBlocks = [&] {
+        std::vector<bool> silent;
+        const float* blocks = sources.getObjectBlocks();
+        for (int j = 0; j < 4; ++j)
+            silent.push_back(std::all_of(blocks + j * n, blocks + (j + 1) * n, [](float v) { return v == 0.0f; }));
+        return silent;
+    };
+    sources.processObjects(inputs, 2, AudioChunk { n });
+    EXPECT_EQ(silentBlocks(), (std::vector<bool> { false, false, false, false }));
+
+    sources.setObjectInputChannel(0, 0, -1);
+    sources.setObjectInputChannel(0, 1, 5); // beyond the block's two inputs
+    sources.processObjects(inputs, 2, AudioChunk { n });
+    EXPECT_EQ(silentBlocks(), (std::vector<bool> { true, true, false, false }));
+
+    AudioChunk silentChunk { n };
+    silentChunk.inputSilent = true;
+    sources.processObjects(inputs, 2, silentChunk);
+    EXPECT_EQ(silentBlocks(), (std::vector<bool> { true, true, true, true }));
+
+    sources.processObjects(inputs, 2, AudioChunk { n });
+    EXPECT_EQ(silentBlocks(), (std::vector<bool> { true, true, false, false }));
+    sources.setSendAudioSource(nullptr);
+    sources.getSource(0)->inputUID = 42;
+    sources.processObjects(inputs, 2, AudioChunk { n });
+    EXPECT_EQ(silentBlocks(), (std::vector<bool> { true, true, true, true }));
 }
 
 // A source handed to the MPEG-H program on its own: the wet part enters the

@@ -40,11 +40,11 @@ struct Blocks
         }
         responses = TestSignals::noise(static_cast<std::size_t>(lines * taps), 1);
         feedbackMatrix.resize(lines, lines);
-        feedbackMatrix.data = TestSignals::noise(feedbackMatrix.data.size(), 2);
+        feedbackMatrix.setData(TestSignals::noise(feedbackMatrix.data.size(), 2));
         for (auto& v : feedbackMatrix.data)
             v *= 0.05f;
         wetMatrix.resize(lines, outputs);
-        wetMatrix.data = TestSignals::noise(wetMatrix.data.size(), 3);
+        wetMatrix.setData(TestSignals::noise(wetMatrix.data.size(), 3));
         input = TestSignals::noise(static_cast<std::size_t>(256 * inputs), 4);
         configure();
     }
@@ -107,7 +107,7 @@ TEST(EngineBlocksAllocation, LargestMixerAndLongResponsesAllocateNothingAfterWar
     QRTMatrixMixer mixer;
     QRTFloatMatrix m, x, y;
     m.resize(256, 256);
-    m.data = TestSignals::noise(m.data.size(), 5);
+    m.setData(TestSignals::noise(m.data.size(), 5));
     mixer.setMatrix(m);
     mixer.setCrossfade(1, 256);
     QRTConvolutionArray array;

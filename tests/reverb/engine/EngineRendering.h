@@ -9,6 +9,8 @@
 // its dry and wet channels.
 struct EngineRendering
 {
+    static constexpr int maxChannels = 256;
+
     std::vector<std::vector<float>> dry, wet;
 
     static EngineRendering render(QRT3DReverbImpl& engine, const std::vector<std::vector<float>>& sources,
@@ -19,8 +21,10 @@ struct EngineRendering
         for (long start = 0; start < length; start += block)
         {
             const int n = static_cast<int>(std::min<long>(block, length - start));
+            // The engine reads as many inputs as the scene it applies at the
+            // start of this block has: room for any count, silent past today's.
             const int inputs = engine.getInputChannels();
-            in.assign(static_cast<std::size_t>(inputs) * n, 0.0f);
+            in.assign(static_cast<std::size_t>(std::max(inputs, maxChannels)) * n, 0.0f);
             for (int s = 0; s < inputs && s < static_cast<int>(sources.size()); ++s)
                 for (int k = 0; k < n; ++k)
                 {
@@ -29,8 +33,8 @@ struct EngineRendering
                         in[static_cast<std::size_t>(s) * n + k] = sources[static_cast<std::size_t>(s)][static_cast<std::size_t>(t)];
                 }
             // The channel counts are those after this block's apply step.
-            out.assign(256u * static_cast<std::size_t>(n), 0.0f);
-            out2.assign(256u * static_cast<std::size_t>(n), 0.0f);
+            out.assign(static_cast<std::size_t>(maxChannels) * n, 0.0f);
+            out2.assign(static_cast<std::size_t>(maxChannels) * n, 0.0f);
             engine.process(n, in.data(), out.data(), out2.data());
             append(result.dry, out, engine.getDryChannels(), n);
             append(result.wet, out2, engine.getWetChannels(), n);

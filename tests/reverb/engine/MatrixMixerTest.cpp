@@ -1,10 +1,10 @@
 #include "reverb/engine/QRTMatrixMixer.h"
-
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -12,7 +12,7 @@ QRTFloatMatrix randomMatrix(int rows, int cols, std::uint32_t seed)
 {
     QRTFloatMatrix m;
     m.resize(rows, cols);
-    m.data = TestSignals::noise(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), seed);
+    m.setData(TestSignals::noise(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), seed));
     return m;
 }
 
@@ -67,7 +67,7 @@ TEST(MatrixMixer, SameSizeChangeBlendsLinearlyOver256Samples)
         mixer.setMatrix(b);
         for (int c = 0; c < 6; ++c)
         {
-            x.data = TestSignals::noise(x.data.size(), 10u + static_cast<std::uint32_t>(c));
+            x.setData(TestSignals::noise(x.data.size(), 10u + static_cast<std::uint32_t>(c)));
             mixer.apply(x, y);
             ASSERT_TRUE(isBlendedChunk(x, y, a, b, c, fade)) << "chunk " << chunk;
         }
@@ -115,7 +115,7 @@ TEST(MatrixMixer, ChangesOfFewOrManyInputsBlendTheWholeProduct)
         EXPECT_EQ(mixer.getChangedRowCount(), changed <= inputs / 4 ? changed : -1);
         for (int c = 0; c < 4; ++c)
         {
-            x.data = TestSignals::noise(x.data.size(), 20u + static_cast<std::uint32_t>(c));
+            x.setData(TestSignals::noise(x.data.size(), 20u + static_cast<std::uint32_t>(c)));
             mixer.apply(x, y);
             if (c == 1)
                 mixer.setMatrix(b); // the same matrix again: the fade goes on
@@ -138,7 +138,7 @@ TEST(MatrixMixer, SizeChangeAndDisabledCrossfadeSwitchAtOnce)
 
     mixer.setMatrix(bigger); // a different number of inputs: no crossfade
     x.resize(64, 4);
-    x.data = TestSignals::noise(x.data.size(), 5);
+    x.setData(TestSignals::noise(x.data.size(), 5));
     mixer.apply(x, y);
     for (int r = 0; r < 64; ++r)
         for (int j = 0; j < 2; ++j)
@@ -166,7 +166,7 @@ TEST(MatrixMixer, ProductEqualsNaiveTripleLoop)
         mixer.setMatrix(m);
         QRTFloatMatrix x, y;
         x.resize(c.rows, c.inputs);
-        x.data = TestSignals::noise(x.data.size(), 8);
+        x.setData(TestSignals::noise(x.data.size(), 8));
         y.resize(c.rows, c.outputs);
         mixer.apply(x, y);
         const double tolerance = 1e-6 * c.inputs;
@@ -181,7 +181,7 @@ TEST(MatrixMixer, MatrixWithTooFewValuesGivesSilenceNotAnOverrun)
 {
     QRTFloatMatrix m;
     m.resize(2, 2);
-    m.data = { 1.0f, 2.0f, 3.0f, 4.0f };
+    m.setData({ 1.0f, 2.0f, 3.0f, 4.0f });
     QRTMatrixMixer mixer;
     mixer.setMatrix(m);
     QRTFloatMatrix x, y;
@@ -192,4 +192,54 @@ TEST(MatrixMixer, MatrixWithTooFewValuesGivesSilenceNotAnOverrun)
     mixer.apply(x, y);
     for (float v : y.data)
         EXPECT_EQ(v, 0.0f);
+}
+
+// The engine hands the mixers outputs it has not cleared: whatever they held
+// before (NaN here), every path writes the product whole, with the bits of an
+// output that held zeros.
+TEST(MatrixMixer, EveryPathOverwritesWhatTheOutputHeld)
+{
+    constexpr int fade = 256, inputs = 16, outputs = 12, chunk = 100;
+    for (const bool sparse : { false, true })
+        for (const int changed : { 0, 1, 16 })
+        {
+            const auto panning = [&](std::uint32_t seed) {
+                auto m = randomMatrix(inputs, outputs, seed);
+                if (sparse)
+                    for (int i = 0; i < inputs; ++i)
+                        for (int j = 0; j < outputs; ++j)
+                            if (j != (i + static_cast<int>(seed)) % outputs)
+                                m.data[static_cast<std::size_t>(i + j * inputs)] = 0.0f;
+                return m;
+            };
+            const auto a = panning(1), other = panning(2);
+            auto b = a;
+            for (int i = 0; i < changed; ++i)
+                for (int j = 0; j < outputs; ++j)
+                    b.data[static_cast<std::size_t>(i + j * inputs)] =
+                        other.data[static_cast<std::size_t>(i + j * inputs)];
+            QRTMatrixMixer cleared, dirty;
+            for (auto* mixer : { &cleared, &dirty })
+            {
+                mixer->setCrossfade(1, fade);
+                mixer->setMatrix(a);
+            }
+            QRTFloatMatrix x, zeros, nans;
+            x.resize(chunk, inputs);
+            for (int c = 0; c < 5; ++c)
+            {
+                if (c == 1)
+                    for (auto* mixer : { &cleared, &dirty })
+                        mixer->setMatrix(b);
+                x.setData(TestSignals::noise(x.data.size(), 30u + static_cast<std::uint32_t>(c)));
+                zeros.resize(chunk, outputs);
+                nans.resize(chunk, outputs);
+                zeros.data.assign(zeros.data.size(), 0.0f);
+                nans.data.assign(nans.data.size(), std::numeric_limits<float>::quiet_NaN());
+                cleared.apply(x, zeros);
+                dirty.apply(x, nans);
+                ASSERT_EQ(nans.data, zeros.data)
+                    << (sparse ? "sparse, " : "dense, ") << changed << " rows changed, chunk " << c;
+            }
+        }
 }

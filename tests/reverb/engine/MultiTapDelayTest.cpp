@@ -1,6 +1,6 @@
+#include "platform/VectorMath.h"
 #include "reverb/engine/QRTMultiTapDelay.h"
 #include "reverb/engine/QRTMultiTapDelaySet.h"
-
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -313,7 +313,9 @@ TEST(MultiTapDelaySet, ReflectionTapsReadTheirOwnInputColumns)
 // The set writes all reflection taps of a line in one pass and passes over
 // silent sources; a line written tap by tap must hold the same values, in jump
 // and crossfade mode, with taps that wrap round the ring and a source that
-// falls silent while its last sample is still held back.
+// falls silent while its last sample is still held back; the same with the
+// sources' peaks handed in, as the engine does, instead of scanned by the set,
+// and with the columns read in place from a longer block.
 TEST(MultiTapDelay, ReflectionTapsInOnePassMatchTapByTapWrites)
 {
     constexpr int taps = 24, n = 256, chunks = 12;
@@ -324,8 +326,11 @@ TEST(MultiTapDelay, ReflectionTapsInOnePassMatchTapByTapWrites)
         delays[static_cast<std::size_t>(j)] = (j * 977) % 9000 + (j == 3 ? 47990 : 0);
         gains[static_cast<std::size_t>(j)] = 0.05f * static_cast<float>(j % 7) - 0.1f;
     }
-    for (const int mode : { 0, 1 })
+    for (const int variant : { 0, 1, 2, 3 })
     {
+        const int mode = variant == 0 ? 0 : 1;
+        const bool peaksGiven = variant >= 2;
+        const int stride = variant == 3 ? 3 * n : n;
         QRTMultiTapDelaySet set;
         QRTMultiTapDelay single;
         set.resize(1);
@@ -352,10 +357,18 @@ TEST(MultiTapDelay, ReflectionTapsInOnePassMatchTapByTapWrites)
                     x[static_cast<std::size_t>(j * n + k)]
                         = silent ? 0.0f : std::sin(0.01f * static_cast<float>((chunk * n + k) * (j + 1)));
                 }
-            set.writeReflectionTaps(x.data(), n, taps);
+            std::vector<float> peaks(static_cast<std::size_t>(taps));
+            for (int j = 0; j < taps; ++j)
+                peaks[static_cast<std::size_t>(j)] = Platform::maximumAbsoluteOrNaN(x.data() + j * n, n);
+            // The chunk in the middle of a block of three.
+            std::vector<float> block(static_cast<std::size_t>(taps) * static_cast<std::size_t>(stride), 99.0f);
+            for (int j = 0; j < taps; ++j)
+                std::copy_n(x.begin() + j * n, n, block.begin() + j * stride + (stride - n) / 2);
+            set.writeReflectionTaps(block.data() + (stride - n) / 2, n, taps, peaksGiven ? peaks.data() : nullptr,
+                                    stride);
             for (int j = 1; j <= taps; ++j)
                 single.write(x.data() + static_cast<std::size_t>(j - 1) * n, n, j);
-            ASSERT_EQ(set[0].getRing(), single.getRing()) << "mode " << mode << " chunk " << chunk;
+            ASSERT_EQ(set[0].getRing(), single.getRing()) << "variant " << variant << " chunk " << chunk;
             std::vector<float> a(n), b(n);
             set.readAll(a.data(), n);
             single.readAndClear(b.data(), n);
