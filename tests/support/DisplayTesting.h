@@ -6,6 +6,8 @@
 // defines TESSARIL_TEST_ARTIFACTS) for a person to look at.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+
 namespace DisplayTesting
 {
 inline bool hasDisplay()
@@ -32,15 +34,33 @@ bool pumpUntil(Condition done, int timeoutMs = 20000)
 // for or under way, no fade running) and then stays so for `restMs`, the
 // editor's follow-up ticks included. The surface draws only what its elements
 // asked for, so a picture shot after this shows what a change asked to show.
+// The toolkit puts a frame on the screen only after the surface has finished
+// it (its component layer drawn over the scene, then the buffers swapped), and
+// a large window under a software renderer takes longer for that than
+// `restMs`: the rest lasts at least as long as the slowest frame seen meanwhile
+// took from one to the next, so that the last frame is on the screen too.
 template <typename Surface>
 bool settle(Surface& surface, int timeoutMs = 20000, int restMs = 120)
 {
+    constexpr double longestFrameMs = 3000.0;
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(timeoutMs);
-    auto restingSince = juce::Time::getMillisecondCounter();
-    bool resting = false;
+    double restingSince = juce::Time::getMillisecondCounterHiRes();
+    bool resting = false, restedSinceFrame = false;
+    auto frames = surface.framesRendered.load();
+    double lastFrameAt = 0.0, framePeriod = 0.0;
     for (;;)
     {
-        const auto now = juce::Time::getMillisecondCounter();
+        const double now = juce::Time::getMillisecondCounterHiRes();
+        if (const auto drawn = surface.framesRendered.load(); drawn != frames)
+        {
+            // Only frames that followed one another without a rest between them tell the period.
+            if (lastFrameAt > 0.0 && ! restedSinceFrame)
+                framePeriod = std::max(
+                    framePeriod, std::min(longestFrameMs, (now - lastFrameAt) / static_cast<double>(drawn - frames)));
+            frames = drawn;
+            lastFrameAt = now;
+            restedSinceFrame = false;
+        }
         const bool rests = surface.framesRendered.load() > 0 && surface.isAtRest();
         if (! rests)
             resting = false;
@@ -49,9 +69,10 @@ bool settle(Surface& surface, int timeoutMs = 20000, int restMs = 120)
             resting = true;
             restingSince = now;
         }
-        if (resting && now - restingSince >= static_cast<juce::uint32>(restMs))
+        restedSinceFrame = restedSinceFrame || (resting && now - restingSince >= restMs);
+        if (resting && now - restingSince >= std::max(static_cast<double>(restMs), framePeriod))
             return true;
-        if (now > end)
+        if (juce::Time::getMillisecondCounter() > end)
             return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     }

@@ -505,3 +505,38 @@ TEST(MainEditor, PresetButtonsOpenTheirMenusAndPendingWarningsShow)
     window.clearContentComponent();
     editor.reset();
 }
+
+// At the largest window a frame takes a software renderer long enough that
+// the toolkit puts it on the screen well after the surface has finished it.
+// A page switched with the pointer cross-fades both tabs; once the editor
+// rests, the screen shows the switch's last picture (one more frame changes
+// no pixel) and nothing more is drawn.
+TEST_F(MainEditorOnDisplay, APageSwitchAtTheLargestSizeRestsOnItsLastPicture)
+{
+    ours->getHelpOverlays().close();
+    const DisplayTesting::PointerRestorer pointer;
+    editor->setSize(3800, 2055);
+    ASSERT_TRUE(DisplayTesting::settle(*view, 30000));
+    for (const char* id : { MainFrameIds::reverbParamWindowButton, MainFrameIds::sourceHandlingWindowButton })
+    {
+        SCOPED_TRACE(id);
+        PointerTesting::clickWithPointer(ours->findElement(id));
+        DisplayTesting::parkPointer();
+        ASSERT_TRUE(DisplayTesting::settle(*view, 30000));
+        const auto atRest = TestHost::captureScreenArea(editor->getScreenBounds());
+        const auto framesAtRest = view->framesRendered.load();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+        EXPECT_EQ(view->framesRendered.load(), framesAtRest);
+
+        view->requestFrame();
+        ASSERT_TRUE(DisplayTesting::settle(*view, 30000));
+        const auto again = TestHost::captureScreenArea(editor->getScreenBounds());
+        ASSERT_TRUE(atRest.isValid());
+        ASSERT_EQ(again.getBounds(), atRest.getBounds());
+        int differing = 0;
+        for (int y = 0; y < atRest.getHeight(); ++y)
+            for (int x = 0; x < atRest.getWidth(); ++x)
+                differing += atRest.getPixelAt(x, y) != again.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+    }
+}
