@@ -1,5 +1,7 @@
 #include "dsp/ParametricEQBand.h"
 
+#include "dsp/RampedFilterPasses.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -40,9 +42,8 @@ void ParametricEQBand::getParameters(ParametricEQBandParamType& out)
     out = params;
 }
 
-float ParametricEQBand::processOne(float x, bool useLock) noexcept
+void ParametricEQBand::updateCoefficients(float warped) noexcept
 {
-    const float warped = warpedFrequencyRamp.next(useLock);
     // A settled ramp gives the same coefficients again: the tangent and the
     // divisions are the costly part of a sample.
     if (! coefficientsValid || warped != coefficientsWarped || bandwidthTerm != coefficientsBandwidth)
@@ -57,6 +58,12 @@ float ParametricEQBand::processOne(float x, bool useLock) noexcept
         coefficientsBandwidth = bandwidthTerm;
         coefficientsValid = true;
     }
+}
+
+float ParametricEQBand::processOne(float x, bool useLock) noexcept
+{
+    const float warped = warpedFrequencyRamp.next(useLock);
+    updateCoefficients(warped);
     const float k = currentK;
 
     const float x2 = inputHistory[olderInput];
@@ -83,18 +90,7 @@ ParametricEQBand::Settled ParametricEQBand::settle() noexcept
 {
     // One step of each still ramp gives the value of every later step.
     const float warped = warpedFrequencyRamp.next(false);
-    if (! coefficientsValid || warped != coefficientsWarped || bandwidthTerm != coefficientsBandwidth)
-    {
-        const float k = warpedTangent(warped);
-        currentK = k;
-        const float k2 = k * k;
-        norm = 1.0f / (1.0f + k * bandwidthTerm + k2);
-        a1 = 2.0f * (k2 - 1.0f);
-        a2 = 1.0f + k2 - k * bandwidthTerm;
-        coefficientsWarped = warped;
-        coefficientsBandwidth = bandwidthTerm;
-        coefficientsValid = true;
-    }
+    updateCoefficients(warped);
     const float mix = mixRamp.next(false);
     return { currentK, norm, a1, a2, mix, inputHistory[olderInput ^ 1], inputHistory[olderInput], y1, y2 };
 }
@@ -114,18 +110,7 @@ void ParametricEQBand::process(float** in, float** out, int numSamples)
     float* destination = out[0];
     // The ramps' mutexes once per block instead of twice per sample.
     const std::scoped_lock lock(warpedFrequencyRamp.getMutex(), mixRamp.getMutex());
-    int i = 0;
-    for (; i < numSamples && ! isSettledLocked(); ++i)
-        destination[i] = processOne(source[i], false);
-    if (i >= numSamples)
-        return;
-    // The pass works on a copy whose address never leaves this function, so
-    // that stores to the samples cannot alias it and it stays in registers.
-    const Settled start = settle();
-    Settled settled = start;
-    for (; i < numSamples; ++i)
-        destination[i] = settled.step(source[i]);
-    keep(settled);
+    RampedFilterPasses::run(*this, source, destination, numSamples);
 }
 
 void ParametricEQBand::processPair(ParametricEQBand& first, float* firstSamples, ParametricEQBand& second,
@@ -133,24 +118,7 @@ void ParametricEQBand::processPair(ParametricEQBand& first, float* firstSamples,
 {
     const std::scoped_lock lock(first.warpedFrequencyRamp.getMutex(), first.mixRamp.getMutex(),
                                 second.warpedFrequencyRamp.getMutex(), second.mixRamp.getMutex());
-    int i = 0;
-    for (; i < numSamples && ! (first.isSettledLocked() && second.isSettledLocked()); ++i)
-    {
-        firstSamples[i] = first.processOne(firstSamples[i], false);
-        secondSamples[i] = second.processOne(secondSamples[i], false);
-    }
-    if (i >= numSamples)
-        return;
-    // Two independent recursions in one loop: each waits on its own latency only.
-    const Settled startA = first.settle(), startB = second.settle();
-    Settled a = startA, b = startB; // copies kept in registers, as in process
-    for (; i < numSamples; ++i)
-    {
-        firstSamples[i] = a.step(firstSamples[i]);
-        secondSamples[i] = b.step(secondSamples[i]);
-    }
-    first.keep(a);
-    second.keep(b);
+    RampedFilterPasses::runPair(first, firstSamples, second, secondSamples, numSamples);
 }
 
 void ParametricEQBand::reset()

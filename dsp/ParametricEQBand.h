@@ -52,10 +52,12 @@ private:
 
     // useLock false: the caller holds the ramps' mutexes (see process).
     float processOne(float x, bool useLock = true) noexcept;
+    void updateCoefficients(float warped) noexcept;
     // With the ramps' mutexes held.
     bool isSettledLocked() const noexcept;
     Settled settle() noexcept;
     void keep(Settled s) noexcept;
+    friend struct RampedFilterPasses;
 
     float piOverSampleRate;
     float y1 = 0.0f, y2 = 0.0f;

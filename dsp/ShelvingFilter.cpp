@@ -1,5 +1,7 @@
 #include "dsp/ShelvingFilter.h"
 
+#include "dsp/RampedFilterPasses.h"
+
 #include <cmath>
 #include <mutex>
 
@@ -136,18 +138,7 @@ void ShelvingFilter::process(float** in, float** out, int numSamples)
     // The ramps' mutexes once per block instead of five per sample.
     const std::scoped_lock lock(inverseKPlusOneRamp.getMutex(), kMinusOneRamp.getMutex(), kRamp.getMutex(),
                                 stageGainRamp.getMutex(), orderRamp.getMutex());
-    int i = 0;
-    for (; i < numSamples && ! isSettledLocked(); ++i)
-        destination[i] = processOne(source[i], false);
-    if (i >= numSamples)
-        return;
-    // The pass works on a copy whose address never leaves this function, so
-    // that stores to the samples cannot alias it and it stays in registers.
-    const Settled start = settle();
-    Settled settled = start;
-    for (; i < numSamples; ++i)
-        destination[i] = settled.step(source[i]);
-    keep(settled);
+    RampedFilterPasses::run(*this, source, destination, numSamples);
 }
 
 void ShelvingFilter::processPair(ShelvingFilter& first, float* firstSamples, ShelvingFilter& second,
@@ -157,23 +148,7 @@ void ShelvingFilter::processPair(ShelvingFilter& first, float* firstSamples, She
                                 first.kRamp.getMutex(), first.stageGainRamp.getMutex(), first.orderRamp.getMutex(),
                                 second.inverseKPlusOneRamp.getMutex(), second.kMinusOneRamp.getMutex(),
                                 second.kRamp.getMutex(), second.stageGainRamp.getMutex(), second.orderRamp.getMutex());
-    int i = 0;
-    for (; i < numSamples && ! (first.isSettledLocked() && second.isSettledLocked()); ++i)
-    {
-        firstSamples[i] = first.processOne(firstSamples[i], false);
-        secondSamples[i] = second.processOne(secondSamples[i], false);
-    }
-    if (i >= numSamples)
-        return;
-    const Settled startA = first.settle(), startB = second.settle();
-    Settled a = startA, b = startB; // copies kept in registers, as in process
-    for (; i < numSamples; ++i)
-    {
-        firstSamples[i] = a.step(firstSamples[i]);
-        secondSamples[i] = b.step(secondSamples[i]);
-    }
-    first.keep(a);
-    second.keep(b);
+    RampedFilterPasses::runPair(first, firstSamples, second, secondSamples, numSamples);
 }
 
 void ShelvingFilter::reset()

@@ -79,6 +79,7 @@ private:
     bool isSettledLocked() const noexcept;
     Settled settle() noexcept;
     void keep(Settled s) noexcept;
+    friend struct RampedFilterPasses;
 
     float piOverSampleRate;
     float stageStates[4] = { 0.0f, 0.0f, 0.0f, 0.0f };

@@ -9,6 +9,7 @@
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/ElementsOnDisplay.h"
 #include "tests/framework/gui/OpenEditor.h"
+#include "tests/support/ImageTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,6 @@ juce::String everyCharacter()
     return text;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
-        return false;
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), static_cast<size_t>(a.getWidth() * da.pixelStride))
-            != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST(EditorTypeface, ReadsTheSameGlyphsAdvancesAndKerningAsTheToolkit)

@@ -1,6 +1,8 @@
 // Decoded pictures shared by every editor of the process.
 #include "framework/gui/PictureCache.h"
 
+#include "tests/support/ImageTesting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -121,19 +123,6 @@ std::vector<char> pngOf(const juce::Image& image)
     return { bytes, bytes + stream.getDataSize() };
 }
 
-// Byte for byte, row by row (the strides of a sub-picture differ).
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getFormat() != b.getFormat())
-        return false;
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), static_cast<size_t>(a.getWidth() * da.pixelStride))
-            != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 // An editor's pictures decode while it builds: it gets each picture's size at
