@@ -460,13 +460,18 @@ void QRTMultiTapDelay::advance(int n) noexcept
     crossfadePosition += n;
     if (crossfadePosition >= crossfadeLength)
     {
-        crossfadePosition = 0;
-        // After the first crossfade's end previous is current, to the bit.
-        if (previousBehind)
-            previous = current;
-        previousBehind = false;
-        anyTapChanged = false;
+        endCrossfade();
     }
+}
+
+void QRTMultiTapDelay::endCrossfade() noexcept
+{
+    crossfadePosition = 0;
+    // After the first crossfade's end previous is current, to the bit.
+    if (previousBehind)
+        previous = current;
+    previousBehind = false;
+    anyTapChanged = false;
 }
 
 void QRTMultiTapDelay::skipSilence(long samples) noexcept
@@ -476,12 +481,7 @@ void QRTMultiTapDelay::skipSilence(long samples) noexcept
     const long position = crossfadePosition + samples;
     if (position >= crossfadeLength)
     {
-        crossfadePosition = 0;
-        // After the first crossfade's end previous is current, to the bit.
-        if (previousBehind)
-            previous = current;
-        previousBehind = false;
-        anyTapChanged = false;
+        endCrossfade();
     }
     else
         crossfadePosition = static_cast<int>(position);

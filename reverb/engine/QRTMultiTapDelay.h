@@ -112,6 +112,8 @@ private:
     void writeJump(const float* x, int n, int tap, int sampleOffset) noexcept;
     void writeCrossfade(const float* x, int n, int tap, int sampleOffset) noexcept;
     void writeGlide(const float* x, int n, int tap, int sampleOffset) noexcept;
+    // The crossfade's end: the previous taps become the current ones.
+    void endCrossfade() noexcept;
     int resampleToDelay(const float* u, int n, double target, double& delay, double& phase, float previous,
                         float* output) noexcept;
     static bool isSettled(double target, double delay) noexcept;
