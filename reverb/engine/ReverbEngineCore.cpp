@@ -653,16 +653,16 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
     // The lines read the chunk where it lies in the block; a gated chunk is
     // silence of its own. Direct lines beyond the inputs (never after a
     // whole configure) must not read past the block: they read a copy.
+    const bool inPlace = ! gateInput && directLines.size() <= inputChannels;
     if (gateInput)
         zeroSignal(inMatrix, f, inputChannels);
-    else if (directLines.size() > inputChannels)
+    else if (! inPlace)
     {
         inMatrix.resize(f, inputChannels);
         for (int c = 0; c < inputChannels; ++c)
             std::memcpy(inMatrix.column(c), in + static_cast<long>(c) * n + s,
                         sizeof(float) * static_cast<std::size_t>(f));
     }
-    const bool inPlace = ! gateInput && directLines.size() <= inputChannels;
     chunkInput = inPlace ? in + s : inMatrix.data.data();
     chunkInputStride = inPlace ? n : f;
 
