@@ -16,6 +16,19 @@ QRTFloatMatrix randomMatrix(int rows, int cols, std::uint32_t seed)
     return m;
 }
 
+// A random matrix, or with `sparse` a panning-like one: one gain per input,
+// on an output that moves with the seed.
+QRTFloatMatrix panningMatrix(int inputs, int outputs, std::uint32_t seed, bool sparse)
+{
+    auto m = randomMatrix(inputs, outputs, seed);
+    if (sparse)
+        for (int i = 0; i < inputs; ++i)
+            for (int j = 0; j < outputs; ++j)
+                if (j != (i + static_cast<int>(seed)) % outputs)
+                    m.data[static_cast<std::size_t>(i + j * inputs)] = 0.0f;
+    return m;
+}
+
 // (X * M)(r, j) by the textbook triple loop, in double.
 double naiveProduct(const QRTFloatMatrix& x, const QRTFloatMatrix& m, int r, int j)
 {
@@ -83,15 +96,7 @@ TEST(MatrixMixer, ChangesOfFewOrManyInputsBlendTheWholeProduct)
     for (const bool sparse : { false, true })
     for (int changed : { 1, 3, 16 })
     {
-        const auto panning = [&](std::uint32_t seed) {
-            auto m = randomMatrix(inputs, outputs, seed);
-            if (sparse)
-                for (int i = 0; i < inputs; ++i)
-                    for (int j = 0; j < outputs; ++j)
-                        if (j != (i + static_cast<int>(seed)) % outputs)
-                            m.data[static_cast<std::size_t>(i + j * inputs)] = 0.0f;
-            return m;
-        };
+        const auto panning = [&](std::uint32_t seed) { return panningMatrix(inputs, outputs, seed, sparse); };
         const auto a = panning(1);
         auto b = a;
         const auto other = panning(2);
@@ -203,15 +208,7 @@ TEST(MatrixMixer, EveryPathOverwritesWhatTheOutputHeld)
     for (const bool sparse : { false, true })
         for (const int changed : { 0, 1, 16 })
         {
-            const auto panning = [&](std::uint32_t seed) {
-                auto m = randomMatrix(inputs, outputs, seed);
-                if (sparse)
-                    for (int i = 0; i < inputs; ++i)
-                        for (int j = 0; j < outputs; ++j)
-                            if (j != (i + static_cast<int>(seed)) % outputs)
-                                m.data[static_cast<std::size_t>(i + j * inputs)] = 0.0f;
-                return m;
-            };
+            const auto panning = [&](std::uint32_t seed) { return panningMatrix(inputs, outputs, seed, sparse); };
             const auto a = panning(1), other = panning(2);
             auto b = a;
             for (int i = 0; i < changed; ++i)
