@@ -35,8 +35,90 @@ void copyIntoRing(float* ring, int size, int start, const float* source, int cou
 }
 } // namespace
 
-BinauralConvolver::BinauralConvolver(int channels) : numChannels(std::max(2, channels + (channels & 1)))
+BinauralConvolver::BinauralConvolver(int channels)
+    : numChannels(std::max(2, channels + (channels & 1))),
+      activeChannels(numChannels)
 {
+}
+
+void BinauralConvolver::setActiveChannels(int count) noexcept
+{
+    count = std::clamp(count + (count & 1), 2, numChannels);
+    activeChannels = count;
+}
+
+int BinauralConvolver::partitioningFor(int n) const noexcept
+{
+    if (ffts.empty() || n <= 0)
+        return -1;
+    const auto indexFor = [this](int c) noexcept {
+        int index = static_cast<int>(partitionings.size()) - 1;
+        while (index >= 0 && c % partitionings[static_cast<size_t>(index)].blockSize != 0)
+            --index;
+        return index;
+    };
+    const int first = indexFor(std::min(n, maxChunk));
+    const int rest = n % maxChunk;
+    if (n > maxChunk && rest != 0 && indexFor(rest) != first)
+        return -1;
+    return first;
+}
+
+int BinauralConvolver::getPartitionStride(int partitioningIndex) const noexcept
+{
+    return spectrumDistance(2 * partitionings[static_cast<size_t>(partitioningIndex)].blockSize);
+}
+
+int BinauralConvolver::getPartitionCount(int partitioningIndex) const noexcept
+{
+    return partitionings[static_cast<size_t>(partitioningIndex)].count;
+}
+
+const Platform::Complex* BinauralConvolver::getPartitionFilters(int partitioningIndex, int channel) noexcept
+{
+    auto& partitioning = partitionings[static_cast<size_t>(partitioningIndex)];
+    if (! partitioning.transformed)
+        transformFilters(partitioning);
+    return partitioning.filterSpectra.data()
+        + static_cast<size_t>(channel) * static_cast<size_t>(partitioning.count)
+        * static_cast<size_t>(getPartitionStride(partitioningIndex));
+}
+
+Platform::Complex* BinauralConvolver::replacePartitionFilters(int partitioningIndex, int channel) noexcept
+{
+    auto& partitioning = partitionings[static_cast<size_t>(partitioningIndex)];
+    partitioning.transformed = true;
+    return partitioning.filterSpectra.data()
+        + static_cast<size_t>(channel) * static_cast<size_t>(partitioning.count)
+        * static_cast<size_t>(getPartitionStride(partitioningIndex));
+}
+
+void BinauralConvolver::keepHistory(const float* const* inputs, int n) noexcept
+{
+    if (ffts.empty() || n <= 0)
+        return;
+    const int p = filterSize;
+    for (int b = 0; b < n; b += maxChunk)
+    {
+        const int c = std::min(maxChunk, n - b);
+        for (int i = 0; i < activeChannels; i += 2)
+        {
+            pushSamples(i, inputs[i] + b, c);
+            auto& sharedRun = samplesSharedWithPrevious[static_cast<size_t>(i + 1)];
+            if (inputs[i + 1] == inputs[i])
+            {
+                skipSamples(i + 1, c);
+                sharedRun = std::min(sharedRun + c, p + maxChunk);
+            }
+            else
+            {
+                catchUpHistory(i + 1);
+                pushSamples(i + 1, inputs[i + 1] + b, c);
+                sharedRun = 0;
+            }
+        }
+    }
+    std::fill(delayLineCurrent.begin(), delayLineCurrent.begin() + activeChannels, 0);
 }
 
 std::vector<int> BinauralConvolver::fftSizesBetween(int from, int to)
@@ -151,6 +233,9 @@ void BinauralConvolver::setup(const float* const* filters, int filterLength, int
         padded.assign(static_cast<size_t>(c), 0.0f);
         for (int f = 0; f < numChannels; ++f)
         {
+            // An absent filter's spectrum is all zeros, as the vector starts.
+            if (filters == nullptr || filters[f] == nullptr)
+                continue;
             std::fill(padded.begin(), padded.end(), 0.0f);
             if (filters != nullptr && filters[f] != nullptr)
                 std::copy(filters[f], filters[f] + copyLength, padded.begin());
@@ -277,26 +362,34 @@ void BinauralConvolver::rebuildDelayLine(int channel, const Partitioning& partit
     }
 }
 
-void BinauralConvolver::pushSubBlock(int channel, const float* input, const Partitioning& partitioning) noexcept
+void BinauralConvolver::pushSamples(int channel, const float* input, int count) noexcept
 {
-    const int blockSize = partitioning.blockSize;
     auto& history = histories[static_cast<size_t>(channel)];
     const int size = history.getSize();
     int& write = historyWrite[static_cast<size_t>(channel)];
-    copyIntoRing(history.data(), size, write, input, blockSize);
-    write = (write + blockSize) % size;
+    copyIntoRing(history.data(), size, write, input, count);
+    write = (write + count) % size;
     historyRead[static_cast<size_t>(channel)] = write;
+}
+
+void BinauralConvolver::skipSamples(int channel, int count) noexcept
+{
+    const int size = histories[static_cast<size_t>(channel)].getSize();
+    int& write = historyWrite[static_cast<size_t>(channel)];
+    write = (write + count) % size;
+    historyRead[static_cast<size_t>(channel)] = write;
+    int& lag = historyLag[static_cast<size_t>(channel)];
+    lag = std::min(lag + count, size);
+}
+
+void BinauralConvolver::pushSubBlock(int channel, const float* input, const Partitioning& partitioning) noexcept
+{
+    pushSamples(channel, input, partitioning.blockSize);
 }
 
 void BinauralConvolver::skipSubBlock(int channel, const Partitioning& partitioning) noexcept
 {
-    const int blockSize = partitioning.blockSize;
-    const int size = histories[static_cast<size_t>(channel)].getSize();
-    int& write = historyWrite[static_cast<size_t>(channel)];
-    write = (write + blockSize) % size;
-    historyRead[static_cast<size_t>(channel)] = write;
-    int& lag = historyLag[static_cast<size_t>(channel)];
-    lag = std::min(lag + blockSize, size);
+    skipSamples(channel, partitioning.blockSize);
 }
 
 void BinauralConvolver::pointAtDelayLine(int channel, const Partitioning& partitioning) noexcept
@@ -362,7 +455,7 @@ void BinauralConvolver::processPartitioned(const float* const* inputs, float* le
         delayHead = (delayHead + 1) % count;
         std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(2 * step), Platform::Complex());
         // Channel pairs: the even one into the left ear, the odd one into the right.
-        for (int i = 0; i < numChannels; i += 2)
+        for (int i = 0; i < activeChannels; i += 2)
         {
             pushSubBlock(i, inputs[i] + b + s, partitioning);
             // An odd channel fed the even one's pointer takes the same history:
@@ -420,7 +513,7 @@ void BinauralConvolver::processOverlapSave(const float* const* inputs, float* le
     const int bins = e / 2 + 1;
     std::fill(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(2 * step), Platform::Complex());
 
-    for (int i = 0; i < numChannels; ++i)
+    for (int i = 0; i < activeChannels; ++i)
     {
         if ((i & 1) != 0)
             catchUpHistory(i);

@@ -53,6 +53,29 @@ public:
     // pointer as the channel before it shares that channel's transform.
     void process(const float* const* inputs, float* left, float* right, int n) noexcept;
 
+    // The channels process and keepHistory take, from the first (even, at most
+    // numChannels); the others keep still until they are taken again.
+    void setActiveChannels(int count) noexcept;
+    int getActiveChannels() const noexcept { return activeChannels; }
+
+    // Takes n samples of every active input into its history without
+    // convolving; the delay lines go stale and are rebuilt from the histories
+    // when process resumes. Same sharing rule as process.
+    void keepHistory(const float* const* inputs, int n) noexcept;
+
+    // The partitioning process(n) takes for every chunk of n samples, or -1
+    // when some chunk goes through overlap-save or chunks differ.
+    int partitioningFor(int n) const noexcept;
+    // Complex values from one filter partition's spectrum to the next.
+    int getPartitionStride(int partitioningIndex) const noexcept;
+    int getPartitionCount(int partitioningIndex) const noexcept;
+    // A channel's filter partitions (getPartitionCount of them,
+    // getPartitionStride apart), transformed first where they are not yet.
+    const Platform::Complex* getPartitionFilters(int partitioningIndex, int channel) noexcept;
+    // The same, to write: the partitioning then takes what the caller wrote
+    // (until the next setup) and transforms nothing itself.
+    Platform::Complex* replacePartitionFilters(int partitioningIndex, int channel) noexcept;
+
     int getNumChannels() const noexcept { return numChannels; }
     int getFilterSize() const noexcept { return filterSize; }
     int getMaxChunk() const noexcept { return maxChunk; }
@@ -117,9 +140,12 @@ private:
     void pushSubBlock(int channel, const float* input, const Partitioning& partitioning) noexcept;
     // Moves an odd channel's history on by a sub-block left to catchUpHistory.
     void skipSubBlock(int channel, const Partitioning& partitioning) noexcept;
+    void pushSamples(int channel, const float* input, int count) noexcept;
+    void skipSamples(int channel, int count) noexcept;
     // Points seriesInputs at a delay line's spectra, newest first.
     void pointAtDelayLine(int channel, const Partitioning& partitioning) noexcept;
 
+    int activeChannels = 0;
     int maxChunk = 4096;
     int filterSize = 0;  // P: power of two >= the filter length
     int largestFftSize = 0; // G

@@ -168,6 +168,15 @@ void ChannelState::computeGains(const DirectionSet& set) noexcept
     }
 }
 
+bool ChannelState::isPanSteady() const noexcept
+{
+    for (size_t i = 1; i < static_cast<size_t>(numTicks); ++i)
+        if (triangle[i] != triangle[0] || ! same(gains[0][i], gains[0][0]) || ! same(gains[1][i], gains[1][0])
+            || ! same(gains[2][i], gains[2][0]))
+            return false;
+    return numTicks > 0;
+}
+
 void ChannelState::render(const float* input, const DirectionSet& set, float* buses, int busStride) const noexcept
 {
     for (int k = 0; k < numTicks;)

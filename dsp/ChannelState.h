@@ -39,6 +39,9 @@ public:
     // triangle. Bus d starts at buses + d x busStride.
     void render(const float* input, const DirectionSet& set, float* buses, int busStride) const noexcept;
 
+    // Every tick of the block has the first tick's triangle and gains (equal bits).
+    bool isPanSteady() const noexcept;
+
     int getNumTicks() const noexcept { return numTicks; }
     int getNumSamples() const noexcept { return numSamples; }
 

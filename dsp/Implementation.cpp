@@ -63,6 +63,8 @@ Implementation::Implementation()
     // samples), so reloads on the audio thread never enter FFTW's planner.
     convolver.planFftSizes(2048, 2 * initialFilterLength);
     convolver.setup(slots.data(), initialFilterLength, initialFilterLength);
+    inputConvolver.planFftSizes(2048, 2 * initialFilterLength);
+    inputConvolver.setup(nullptr, initialFilterLength, initialFilterLength);
 
     // The first block computes the pre-delay base time.
     parameterChanged[5].store(true);
@@ -214,6 +216,10 @@ void Implementation::setupDirectionTables()
     for (int k = 0; k < numEarChannels; ++k)
         slots[static_cast<size_t>(k)] = directions.getEarSlot(k);
     convolver.setup(slots.data(), 2048 * rateFactor, 2048 * rateFactor);
+    // The same sizes, so that both take the same partitioning for a block;
+    // its responses are summed from the direction filters while inputs rest.
+    inputConvolver.setup(nullptr, 2048 * rateFactor, 2048 * rateFactor);
+    ++tablesGeneration;
 
     const float mode = value(2);
     if (std::isfinite(mode))
@@ -249,6 +255,95 @@ void Implementation::applyEqualiserPreset(int mode)
         bands[5].setParameters(preset.band45, true);
         bands[6].setParameters(preset.band67, true);
         bands[7].setParameters(preset.band67, true);
+    }
+}
+
+int Implementation::PanRecord::numTerms() const noexcept
+{
+    return 3 * numInputs + (diffuse ? DirectionSet::numDirections : 0);
+}
+
+bool Implementation::PanRecord::operator==(const PanRecord& other) const noexcept
+{
+    // Equal bits: the responses are summed from exactly these gains.
+    const auto n = static_cast<size_t>(numInputs);
+    return numInputs == other.numInputs && diffuse == other.diffuse && partitioning == other.partitioning
+        && tables == other.tables && std::memcmp(&directGain, &other.directGain, sizeof(float)) == 0
+        && std::memcmp(&diffuseGain, &other.diffuseGain, sizeof(float)) == 0
+        && std::equal(triangles.begin(), triangles.begin() + static_cast<std::ptrdiff_t>(n), other.triangles.begin())
+        && std::memcmp(gains.data(), other.gains.data(), n * sizeof(gains[0])) == 0;
+}
+
+bool Implementation::describePan(PanRecord& record, bool diffuse, float directGain, float diffuseGain,
+                                 int n) const noexcept
+{
+    const int channels = numChannels;
+    if (channels < 0 || channels + (diffuse ? 1 : 0) > maxPerInputSlots)
+        return false;
+    record.numInputs = channels;
+    record.diffuse = diffuse;
+    record.partitioning = convolver.partitioningFor(n);
+    record.tables = tablesGeneration;
+    record.directGain = diffuse ? directGain : 1.0f;
+    record.diffuseGain = diffuse ? diffuseGain : 0.0f;
+    if (record.partitioning < 0 || ! std::isfinite(record.directGain) || ! std::isfinite(record.diffuseGain))
+        return false;
+    for (int i = 0; i < channels; ++i)
+    {
+        const auto& state = *states[static_cast<size_t>(i)];
+        if (! state.isPanSteady())
+            return false;
+        record.triangles[static_cast<size_t>(i)] = state.getTriangle(0);
+        for (int j = 0; j < 3; ++j)
+        {
+            const float g = state.getGain(0, j);
+            if (! std::isfinite(g))
+                return false;
+            record.gains[static_cast<size_t>(i)][static_cast<size_t>(j)] = g;
+        }
+    }
+    return true;
+}
+
+void Implementation::combineResponses(int budget) noexcept
+{
+    const auto& pan = restingPan;
+    const int k = pan.partitioning;
+    const int length = 2 * inputConvolver.getPartitionCount(k) * inputConvolver.getPartitionStride(k);
+    const int inputTerms = 3 * pan.numInputs;
+    for (; budget > 0 && combinedTerms < pan.numTerms(); --budget, ++combinedTerms)
+    {
+        const int term = combinedTerms;
+        int slot, direction;
+        float gain;
+        bool first;
+        if (term < inputTerms)
+        {
+            slot = term / 3;
+            const int vertex = term % 3;
+            direction = directions.getTriangle(pan.triangles[static_cast<size_t>(slot)]).vertices[vertex];
+            // As the buses take them: the panning gain, then the direct share.
+            gain = pan.gains[static_cast<size_t>(slot)][static_cast<size_t>(vertex)];
+            if (pan.diffuse)
+                gain *= pan.directGain;
+            first = vertex == 0;
+        }
+        else
+        {
+            slot = pan.numInputs;
+            direction = term - inputTerms;
+            gain = pan.diffuseGain;
+            first = direction == 0;
+        }
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            const auto* source = reinterpret_cast<const float*>(convolver.getPartitionFilters(k, 2 * direction + ear));
+            auto* destination = reinterpret_cast<float*>(inputConvolver.replacePartitionFilters(k, 2 * slot + ear));
+            if (first)
+                Platform::scale(source, gain, destination, length);
+            else
+                Platform::addScaled(source, gain, destination, length);
+        }
     }
 }
 
@@ -338,7 +433,55 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         earChannels[static_cast<size_t>(k)] = directionBus(k / 2);
     std::fill(left, left + n, 0.0f);
     std::fill(right, right + n, 0.0f);
-    convolver.process(earChannels.data(), left, right, n);
+
+    // The per-input form takes over once the panning has rested for a filter
+    // length and the responses are summed; each form keeps the other's
+    // histories current, so either can take the next block.
+    const bool diffuseMixed = diffusePath != 0.0f;
+    PanRecord pan;
+    const bool resting = perInputAllowed && describePan(pan, diffuseMixed, directGain, diffuseGain, n);
+    if (resting && pan == restingPan)
+        restedSamples = std::min(restedSamples + n, 1 << 30);
+    else
+    {
+        restingPan = pan;
+        restedSamples = resting ? n : 0;
+        combinedTerms = 0;
+    }
+    const int numSlots = channels + (diffuseMixed ? 1 : 0);
+    const bool slotsFit = numSlots <= maxPerInputSlots;
+    if (slotsFit)
+    {
+        for (int s = 0; s < channels; ++s)
+        {
+            const float* copy = copies + static_cast<size_t>(s) * static_cast<size_t>(n);
+            inputChannels[static_cast<size_t>(2 * s)] = copy;
+            inputChannels[static_cast<size_t>(2 * s + 1)] = copy;
+        }
+        if (diffuseMixed)
+        {
+            inputChannels[static_cast<size_t>(2 * channels)] = diffuse;
+            inputChannels[static_cast<size_t>(2 * channels + 1)] = diffuse;
+        }
+        inputConvolver.setActiveChannels(2 * std::max(numSlots, 1));
+        if (numSlots == 0)
+            inputChannels[0] = inputChannels[1] = diffuse;
+    }
+    perInputActive =
+        resting && combinedTerms == restingPan.numTerms() && restedSamples >= convolver.getFilterSize() + n;
+    if (perInputActive)
+    {
+        inputConvolver.process(inputChannels.data(), left, right, n);
+        convolver.keepHistory(earChannels.data(), n);
+    }
+    else
+    {
+        convolver.process(earChannels.data(), left, right, n);
+        if (slotsFit)
+            inputConvolver.keepHistory(inputChannels.data(), n);
+        if (resting)
+            combineResponses(std::max(1, n / 64));
+    }
 
     float lowGain = 0.0f;
     if (value(2) == 0.0f)

@@ -45,9 +45,37 @@ public:
     const BinauralConvolver& getConvolver() const noexcept { return convolver; }
     bool isParameterChangePending(int index) const noexcept;
     float getPreDelayBaseSeconds() const noexcept { return preDelayBaseSeconds; }
+    // Whether the last block went through the per-input form, and a switch
+    // that keeps every block on the direction form (to compare the two).
+    bool isPerInputFormActive() const noexcept { return perInputActive; }
+    void allowPerInputForm(bool allowed) noexcept { perInputAllowed = allowed; }
     int getTableSampleRate() const noexcept { return tableSampleRate; }
 
 private:
+    // Convolution is linear: while every input's panning rests, each ear is
+    // the sum over inputs of the input through its own response (the sum of
+    // its directions' filters, each times its gain). Inputs, plus the diffuse
+    // sum when it is mixed, are the slots of that per-input form.
+    static constexpr int maxPerInputSlots = 16;
+    struct PanRecord
+    {
+        int numInputs = 0;
+        bool diffuse = false; // the diffuse sum is a slot after the inputs
+        int partitioning = -1;
+        int tables = 0;
+        float directGain = 1.0f, diffuseGain = 0.0f;
+        std::array<int, maxPerInputSlots> triangles {};
+        std::array<std::array<float, 3>, maxPerInputSlots> gains {};
+
+        int numSlots() const noexcept { return numInputs + (diffuse ? 1 : 0); }
+        // Direction-ear pairs summed into the responses: three per input, every direction for the diffuse slot.
+        int numTerms() const noexcept;
+        bool operator==(const PanRecord& other) const noexcept;
+    };
+    bool describePan(PanRecord& record, bool diffuse, float directGain, float diffuseGain, int n) const noexcept;
+    // Sums up to `budget` more terms of restingPan into the per-input responses.
+    void combineResponses(int budget) noexcept;
+
     void processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n);
     void prepareBlock(const std::vector<InputChannel>& inputs, int n);
     void resizeChannels(int channels, int n);
@@ -79,6 +107,15 @@ private:
     std::array<const float*, numEarChannels> earChannels {};
 
     BinauralConvolver convolver { numEarChannels };
+    BinauralConvolver inputConvolver { 2 * maxPerInputSlots };
+    std::array<const float*, 2 * maxPerInputSlots> inputChannels {};
+    PanRecord restingPan; // the panning since restedSamples ago
+    int restedSamples = 0;
+    int combinedTerms = 0; // of restingPan's, in inputConvolver's responses
+    int tablesGeneration = 0;
+    bool perInputActive = false;
+    bool perInputAllowed = true;
+
     std::array<DUVOKZ::ParametricEQBand, 8> bands;
     std::array<DUVOKZ::ShelvingFilter, 2> shelves;
 
