@@ -54,17 +54,21 @@ struct Rendered
     std::vector<char> perInput; // per block
 };
 
+using At = std::function<bool(int)>;
+using Change = std::function<void(Implementation&, const At&, std::vector<Speaker>&)>;
+
 // Renders noise from the speakers in the given block sizes (cycled); before
 // each block `change(lib, at, speakers)` may move speakers or set parameters,
 // where at(t) says whether the block holds the t-th 512-sample mark.
 Rendered
-render(bool allowPerInput, int total, const std::vector<int>& blocks,
+render(bool allowPerInput, int total, int numSpeakers, const std::vector<int>& blocks,
        const std::function<void(Implementation&, const std::function<bool(int)>&, std::vector<Speaker>&)>& change)
 {
     Implementation lib;
     setSystemParameters(lib);
     lib.allowPerInputForm(allowPerInput);
     auto speakers = speakerBed();
+    speakers.resize(static_cast<size_t>(numSpeakers));
     std::vector<std::vector<float>> audio;
     for (size_t i = 0; i < speakers.size(); ++i)
         audio.push_back(noise(total, 7 + static_cast<unsigned>(i)));
@@ -109,14 +113,13 @@ float peakOf(const std::vector<float>& x)
 // between the forms the difference stays at rounding level (no click).
 TEST(BinauralPerInput, MatchesTheDirectionFormThroughRestChangesAndSwitches)
 {
-    using At = std::function<bool(int)>;
-    using Change = std::function<void(Implementation&, const At&, std::vector<Speaker>&)>;
     struct Case
     {
         std::string name;
         std::vector<int> blocks;
         Change change;
         int minSwitches; // per-input entries and exits the case must see
+        int speakers = 11;
     };
     const auto moveAndBack = [](Implementation&, const At& at, std::vector<Speaker>& speakers) {
         if (at(20))
@@ -128,6 +131,14 @@ TEST(BinauralPerInput, MatchesTheDirectionFormThroughRestChangesAndSwitches)
         { "resting, 512", { 512 }, [](Implementation&, const At&, std::vector<Speaker>&) {}, 1 },
         { "a speaker moves and comes back, 512", { 512 }, moveAndBack, 4 },
         { "256", { 256 }, moveAndBack, 4 },
+        { "one speaker (its response is summed at once)",
+          { 512 },
+          [](Implementation&, const At& at, std::vector<Speaker>& speakers) {
+              if (at(20))
+                  speakers[0].azimuth = 50.0f;
+          },
+          3,
+          1 },
         { "64", { 64 }, moveAndBack, 4 },
         { "alternating 256 and 512 never rests on one partitioning", { 256, 512 }, moveAndBack, 0 },
         { "1024", { 1024 }, moveAndBack, 4 },
@@ -177,8 +188,8 @@ TEST(BinauralPerInput, MatchesTheDirectionFormThroughRestChangesAndSwitches)
     const int total = 60 * 512;
     for (const auto& c : cases)
     {
-        const auto direction = render(false, total, c.blocks, c.change);
-        const auto perInput = render(true, total, c.blocks, c.change);
+        const auto direction = render(false, total, c.speakers, c.blocks, c.change);
+        const auto perInput = render(true, total, c.speakers, c.blocks, c.change);
         ASSERT_EQ(direction.blockStarts, perInput.blockStarts) << c.name;
         int switches = 0;
         for (size_t k = 1; k < perInput.perInput.size(); ++k)
