@@ -93,6 +93,28 @@ Platform::Complex* BinauralConvolver::replacePartitionFilters(int partitioningIn
         * static_cast<size_t>(getPartitionStride(partitioningIndex));
 }
 
+const Platform::Complex* BinauralConvolver::getDelayLineSegment(int partitioningIndex, int channel,
+                                                                int age) const noexcept
+{
+    if (partitioningIndex != activePartitioning || delayLineCurrent[static_cast<size_t>(channel)] == 0)
+        return nullptr;
+    const int count = partitionings[static_cast<size_t>(partitioningIndex)].count;
+    const auto step = static_cast<size_t>(getPartitionStride(partitioningIndex));
+    return delayLine.data() + static_cast<size_t>(channel) * static_cast<size_t>(count) * step
+        + static_cast<size_t>((delayHead - age % count + count) % count) * step;
+}
+
+Platform::Complex* BinauralConvolver::replaceDelayLineSegment(int partitioningIndex, int channel, int age) noexcept
+{
+    if (partitioningIndex != activePartitioning)
+        return nullptr;
+    delayLineCurrent[static_cast<size_t>(channel)] = 1;
+    const int count = partitionings[static_cast<size_t>(partitioningIndex)].count;
+    const auto step = static_cast<size_t>(getPartitionStride(partitioningIndex));
+    return delayLine.data() + static_cast<size_t>(channel) * static_cast<size_t>(count) * step
+        + static_cast<size_t>((delayHead - age % count + count) % count) * step;
+}
+
 void BinauralConvolver::keepHistory(const float* const* inputs, int n) noexcept
 {
     if (ffts.empty() || n <= 0)

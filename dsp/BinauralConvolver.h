@@ -76,6 +76,14 @@ public:
     // (until the next setup) and transforms nothing itself.
     Platform::Complex* replacePartitionFilters(int partitioningIndex, int channel) noexcept;
 
+    // A channel's delay-line spectrum of the segment that ends `age` sub-blocks
+    // before the newest sample taken, or nullptr unless the partitioning is
+    // the active one and the line is current.
+    const Platform::Complex* getDelayLineSegment(int partitioningIndex, int channel, int age) const noexcept;
+    // The same, to write (nullptr unless the partitioning is the active one):
+    // the channel's line then counts as current, so the caller writes all of it.
+    Platform::Complex* replaceDelayLineSegment(int partitioningIndex, int channel, int age) noexcept;
+
     int getNumChannels() const noexcept { return numChannels; }
     int getFilterSize() const noexcept { return filterSize; }
     int getMaxChunk() const noexcept { return maxChunk; }

@@ -305,46 +305,78 @@ bool Implementation::describePan(PanRecord& record, bool diffuse, float directGa
     return true;
 }
 
+Implementation::PanTerm Implementation::termOf(const PanRecord& pan, int term) const noexcept
+{
+    const int inputTerms = 3 * pan.numInputs;
+    if (term < inputTerms)
+    {
+        const int slot = term / 3;
+        const int vertex = term % 3;
+        // As the buses take them: the panning gain, then the direct share.
+        float gain = pan.gains[static_cast<size_t>(slot)][static_cast<size_t>(vertex)];
+        if (pan.diffuse)
+            gain *= pan.directGain;
+        return { slot, directions.getTriangle(pan.triangles[static_cast<size_t>(slot)]).vertices[vertex], gain,
+                 vertex == 0 };
+    }
+    return { pan.numInputs, term - inputTerms, pan.diffuseGain, term == inputTerms };
+}
+
 void Implementation::combineResponses(int budget) noexcept
 {
     const auto& pan = restingPan;
     const int k = pan.partitioning;
     const int length = 2 * inputConvolver.getPartitionCount(k) * inputConvolver.getPartitionStride(k);
-    const int inputTerms = 3 * pan.numInputs;
     for (; budget > 0 && combinedTerms < pan.numTerms(); --budget, ++combinedTerms)
     {
-        const int term = combinedTerms;
-        int slot, direction;
-        float gain;
-        bool first;
-        if (term < inputTerms)
-        {
-            slot = term / 3;
-            const int vertex = term % 3;
-            direction = directions.getTriangle(pan.triangles[static_cast<size_t>(slot)]).vertices[vertex];
-            // As the buses take them: the panning gain, then the direct share.
-            gain = pan.gains[static_cast<size_t>(slot)][static_cast<size_t>(vertex)];
-            if (pan.diffuse)
-                gain *= pan.directGain;
-            first = vertex == 0;
-        }
-        else
-        {
-            slot = pan.numInputs;
-            direction = term - inputTerms;
-            gain = pan.diffuseGain;
-            first = direction == 0;
-        }
+        const auto term = termOf(pan, combinedTerms);
         for (int ear = 0; ear < 2; ++ear)
         {
-            const auto* source = reinterpret_cast<const float*>(convolver.getPartitionFilters(k, 2 * direction + ear));
-            auto* destination = reinterpret_cast<float*>(inputConvolver.replacePartitionFilters(k, 2 * slot + ear));
-            if (first)
-                Platform::scale(source, gain, destination, length);
+            const auto* source =
+                reinterpret_cast<const float*>(convolver.getPartitionFilters(k, 2 * term.direction + ear));
+            auto* destination =
+                reinterpret_cast<float*>(inputConvolver.replacePartitionFilters(k, 2 * term.slot + ear));
+            if (term.first)
+                Platform::scale(source, term.gain, destination, length);
             else
-                Platform::addScaled(source, gain, destination, length);
+                Platform::addScaled(source, term.gain, destination, length);
         }
     }
+}
+
+void Implementation::handDelayLinesBack() noexcept
+{
+    const auto& pan = perInputPan;
+    const int k = pan.partitioning;
+    const int count = convolver.getPartitionCount(k);
+    const int length = 2 * convolver.getPartitionStride(k);
+    for (int s = 0; s < pan.numSlots(); ++s)
+        if (inputConvolver.getDelayLineSegment(k, 2 * s, 0) == nullptr)
+            return; // the next convolution rebuilds the direction lines
+    if (convolver.replaceDelayLineSegment(k, 0, 0) == nullptr)
+        return;
+    std::array<bool, DirectionSet::numDirections> written {};
+    for (int t = 0; t < pan.numTerms(); ++t)
+    {
+        const auto term = termOf(pan, t);
+        auto& done = written[static_cast<size_t>(term.direction)];
+        for (int age = 0; age < count; ++age)
+        {
+            const auto* source =
+                reinterpret_cast<const float*>(inputConvolver.getDelayLineSegment(k, 2 * term.slot, age));
+            auto* destination = reinterpret_cast<float*>(convolver.replaceDelayLineSegment(k, 2 * term.direction, age));
+            if (! done)
+                Platform::scale(source, term.gain, destination, length);
+            else
+                Platform::addScaled(source, term.gain, destination, length);
+        }
+        done = true;
+    }
+    for (int d = 0; d < DirectionSet::numDirections; ++d)
+        if (! written[static_cast<size_t>(d)])
+            for (int age = 0; age < count; ++age)
+                Platform::fill(0.0f, reinterpret_cast<float*>(convolver.replaceDelayLineSegment(k, 2 * d, age)),
+                               length);
 }
 
 void Implementation::processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n)
@@ -467,10 +499,14 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         if (numSlots == 0)
             inputChannels[0] = inputChannels[1] = diffuse;
     }
+    const bool wasPerInput = perInputActive;
     perInputActive =
         resting && combinedTerms == restingPan.numTerms() && restedSamples >= convolver.getFilterSize() + n;
+    if (wasPerInput && ! perInputActive)
+        handDelayLinesBack();
     if (perInputActive)
     {
+        perInputPan = restingPan;
         inputConvolver.process(inputChannels.data(), left, right, n);
         convolver.keepHistory(earChannels.data(), n);
     }

@@ -75,6 +75,18 @@ private:
     bool describePan(PanRecord& record, bool diffuse, float directGain, float diffuseGain, int n) const noexcept;
     // Sums up to `budget` more terms of restingPan into the per-input responses.
     void combineResponses(int budget) noexcept;
+    // One term of a pan: the slot, the direction and the gain it adds with.
+    struct PanTerm
+    {
+        int slot, direction;
+        float gain;
+        bool first; // the slot's first term (inputs) or the direction's first (diffuse)
+    };
+    PanTerm termOf(const PanRecord& pan, int term) const noexcept;
+    // On leaving the per-input form: the direction delay lines summed from the
+    // inputs' ones (the same linear mix the buses took), instead of a rebuild
+    // from the histories on the next convolution.
+    void handDelayLinesBack() noexcept;
 
     void processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n);
     void prepareBlock(const std::vector<InputChannel>& inputs, int n);
@@ -110,6 +122,7 @@ private:
     BinauralConvolver inputConvolver { 2 * maxPerInputSlots };
     std::array<const float*, 2 * maxPerInputSlots> inputChannels {};
     PanRecord restingPan; // the panning since restedSamples ago
+    PanRecord perInputPan; // the panning of the last per-input block
     int restedSamples = 0;
     int combinedTerms = 0; // of restingPan's, in inputConvolver's responses
     int tablesGeneration = 0;

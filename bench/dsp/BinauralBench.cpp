@@ -1,7 +1,8 @@
 // The binaural renderer's cost per second of audio at 48 kHz, by input
 // channel count and block length, with the parameters the output stage sets.
+// perInput:0 keeps every block on the direction form.
 #include "dsp/BinauralConvolver.h"
-#include "dsp/Lib.h"
+#include "dsp/Implementation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,8 @@ void BM_BinauralRenderer(benchmark::State& state)
 {
     const int channels = static_cast<int>(state.range(0));
     const int block = static_cast<int>(state.range(1));
-    std::unique_ptr<Duvo::Lib> lib(Duvo::Lib::create());
+    auto lib = std::make_unique<Duvo::Implementation>();
+    lib->allowPerInputForm(state.range(2) != 0);
     const float values[] = { 0, 1, 2, 5, -5, 1, 1, 0, 0, 3000, -18, 5000, -96, -6, 1 };
     for (int i = 0; i < 15; ++i)
         lib->setParameter(i, values[i]);
@@ -130,5 +132,7 @@ void BM_BinauralConvolverSetup(benchmark::State& state)
 }
 BENCHMARK(BM_BinauralConvolverSetup)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_BinauralRenderer)->ArgsProduct({ { 2, 12, 64 }, { 64, 512 } })->ArgNames({ "channels", "block" });
+BENCHMARK(BM_BinauralRenderer)
+    ->ArgsProduct({ { 2, 12, 64 }, { 64, 512 }, { 0, 1 } })
+    ->ArgNames({ "channels", "block", "perInput" });
 } // namespace
