@@ -1,7 +1,9 @@
 #include "framework/gui/DriverPreload.h"
 
-#include <juce_core/juce_core.h>
-#include <juce_events/juce_events.h>
+// Declares the toolkit's X window system (on X11 only), whose connection the
+// editors' GL contexts use.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -9,7 +11,6 @@
 
 #if JUCE_LINUX || JUCE_BSD
 #include <GL/glx.h>
-#include <X11/Xlib.h>
 #endif
 
 namespace KZ
@@ -29,13 +30,19 @@ Display* preloadConnection = nullptr;
 // ends it parked, never inside the driver.
 struct Helper : private juce::DeletedAtShutdown
 {
-    Helper()
+    // toolkitDisplay: the toolkit's own connection (may be null). The driver
+    // sets up each connection on its first GL call; doing it here for the
+    // toolkit's spares the message thread that step when the host's window
+    // asks for its pixel format.
+    explicit Helper(void* toolkitDisplay)
     {
-        thread = std::thread([this] {
+        thread = std::thread([this, toolkitDisplay] {
 #if JUCE_LINUX || JUCE_BSD
-            if (auto* display = XOpenDisplay(nullptr))
+            auto* display = static_cast<::Display*>(toolkitDisplay);
+            if (display == nullptr)
+                display = preloadConnection = XOpenDisplay(nullptr);
+            if (display != nullptr)
             {
-                preloadConnection = display;
                 const int attributes[] = { GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True, None };
                 int count = 0;
                 if (auto* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count))
@@ -78,7 +85,13 @@ DriverPreload::DriverPreload()
     static std::atomic<bool> done { false };
     if (done.exchange(true) || juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
         return;
-    helper = new Helper();
+    void* toolkitDisplay = nullptr;
+#if JUCE_LINUX || JUCE_BSD
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        if (auto* windowSystem = juce::XWindowSystem::getInstance())
+            toolkitDisplay = windowSystem->getDisplay();
+#endif
+    helper = new Helper(toolkitDisplay);
 }
 
 DriverPreload::~DriverPreload()

@@ -2,12 +2,13 @@
 
 namespace KZ
 {
-// Loads the OpenGL driver on a helper thread, over an X connection of its own,
-// while the first OpenGL editor of the process builds its elements: the
-// driver's start (tens of milliseconds with a software renderer) is otherwise
+// Loads the OpenGL driver on a helper thread, over the toolkit's X connection
+// (one of its own where that is not to be had), while the first OpenGL editor
+// of the process builds its elements: the driver's start and its set-up of the
+// connection (tens of milliseconds with a software renderer) are otherwise
 // paid on the message thread when the host's window asks for its pixel
 // format. This waits for the driver when it goes; the helper then stays
-// parked, out of the driver, until the toolkit shuts down, and its connection
+// parked, out of the driver, until the toolkit shuts down, and the connection
 // stays open, which keeps the driver loaded. Later ones do nothing.
 class DriverPreload
 {
