@@ -63,8 +63,8 @@ Implementation::Implementation()
     // samples), so reloads on the audio thread never enter FFTW's planner.
     convolver.planFftSizes(2048, 2 * initialFilterLength);
     convolver.setup(slots.data(), initialFilterLength, initialFilterLength);
+    // Set up with the tables (its buffers are sized for the rate in use).
     inputConvolver.planFftSizes(2048, 2 * initialFilterLength);
-    inputConvolver.setup(nullptr, initialFilterLength, initialFilterLength);
 
     // The first block computes the pre-delay base time.
     parameterChanged[5].store(true);
@@ -286,7 +286,8 @@ bool Implementation::describePan(PanRecord& record, bool diffuse, float directGa
     record.tables = tablesGeneration;
     record.directGain = diffuse ? directGain : 1.0f;
     record.diffuseGain = diffuse ? diffuseGain : 0.0f;
-    if (record.partitioning < 0 || ! std::isfinite(record.directGain) || ! std::isfinite(record.diffuseGain))
+    if (record.partitioning < 0 || inputConvolver.partitioningFor(n) != record.partitioning
+        || ! std::isfinite(record.directGain) || ! std::isfinite(record.diffuseGain))
         return false;
     for (int i = 0; i < channels; ++i)
     {
