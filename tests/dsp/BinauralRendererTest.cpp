@@ -1,4 +1,5 @@
 #include "dsp/Implementation.h"
+#include "tests/dsp/RendererTesting.h"
 #include "tests/support/OctaveBands.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,10 @@
 #include <vector>
 
 using Duvo::Implementation;
+using RendererTesting::setSystemParameters;
 
 namespace
 {
-// The values the output stage sets after creating the renderer.
-void setSystemParameters(Duvo::Lib& lib)
-{
-    const float values[] = { 0, 1, 2, 5, -5, 1, 1, 0, 0, 3000, -18, 5000, -96, -6, 1 };
-    for (int i = 0; i < 15; ++i)
-        lib.setParameter(i, values[i]);
-    lib.setParameter(18, 0.0f);
-}
-
 struct Source
 {
     float azimuth, elevation, distance = 1.5f;
