@@ -1,6 +1,7 @@
 // The first OpenGL editor of a process loads the GL driver while it is made,
 // before the host's window exists, on the toolkit's own X connection.
 #include "tests/framework/gui/TestGuiProduct.h"
+#include "tests/support/ChildRole.h"
 #include "tests/support/DisplayTesting.h"
 
 #include <gtest/gtest.h>
@@ -57,16 +58,8 @@ TEST(DriverPreload, TheFirstEditorLoadsTheDriverBeforeItsWindowExists)
     if (! DisplayTesting::hasDisplay())
         GTEST_SKIP() << "no display (run under Xvfb)";
     const auto result = juce::File::createTempFile("driver");
-    ::setenv("TESSARIL_DRIVER_TEST_RESULT", result.getFullPathName().toRawUTF8(), 1);
-    juce::ChildProcess child;
-    const juce::StringArray args { juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-                                   "--gtest_filter=DriverPreload.DISABLED_MakeEditorRole",
-                                   "--gtest_also_run_disabled_tests" };
-    const bool started = child.start(args, 0);
-    ::unsetenv("TESSARIL_DRIVER_TEST_RESULT");
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(child.waitForProcessToFinish(60000));
-    EXPECT_EQ(child.getExitCode(), 0u);
+    EXPECT_TRUE(ChildRole::run("DriverPreload.DISABLED_MakeEditorRole",
+                               { { "TESSARIL_DRIVER_TEST_RESULT", result.getFullPathName() } }));
     const auto lines = juce::StringArray::fromLines(result.loadFileAsString());
     result.deleteFile();
     ASSERT_TRUE(lines.contains("end")) << lines.joinIntoString(" / ");

@@ -9,6 +9,7 @@
 #include "host/ScreenCapture.h"
 #include "tests/framework/gui/ElementsOnDisplay.h"
 #include "tests/framework/gui/OpenEditor.h"
+#include "tests/support/ChildRole.h"
 #include "tests/support/ImageTesting.h"
 
 #include <gtest/gtest.h>
@@ -174,18 +175,9 @@ TEST(EditorTypeface, AnOpeningEditorScansNoSystemFontFolder)
     const auto data = KZ::getEditorFontData();
     ASSERT_TRUE(folder.getChildFile("editor.otf").replaceWithData(data.data, data.size));
     const auto result = folder.getSiblingFile(folder.getFileName() + ".result");
-    ::setenv("JUCE_FONT_PATH", folder.getFullPathName().toRawUTF8(), 1);
-    ::setenv("TESSARIL_FONT_TEST_RESULT", result.getFullPathName().toRawUTF8(), 1);
-    juce::ChildProcess child;
-    const juce::StringArray args { juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-                                   "--gtest_filter=EditorTypeface.DISABLED_OpenEditorRole",
-                                   "--gtest_also_run_disabled_tests" };
-    const bool started = child.start(args, 0);
-    ::unsetenv("JUCE_FONT_PATH");
-    ::unsetenv("TESSARIL_FONT_TEST_RESULT");
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(child.waitForProcessToFinish(60000));
-    EXPECT_EQ(child.getExitCode(), 0u);
+    EXPECT_TRUE(ChildRole::run(
+        "EditorTypeface.DISABLED_OpenEditorRole",
+        { { "JUCE_FONT_PATH", folder.getFullPathName() }, { "TESSARIL_FONT_TEST_RESULT", result.getFullPathName() } }));
     const auto names = juce::StringArray::fromLines(result.loadFileAsString());
     folder.deleteRecursively();
     result.deleteFile();
