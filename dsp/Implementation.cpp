@@ -452,7 +452,8 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         state.render(copies + static_cast<size_t>(i) * static_cast<size_t>(n), directions, buses, 2 * n);
     }
 
-    if (diffusePath != 0.0f)
+    const bool diffuseMixed = diffusePath != 0.0f;
+    if (diffuseMixed)
         for (int t = 0; t < DirectionSet::numDirections; ++t)
         {
             float* bus = directionBus(t);
@@ -470,7 +471,6 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     // The per-input form takes over once the panning has rested for a filter
     // length and the responses are summed; each form keeps the other's
     // histories current, so either can take the next block.
-    const bool diffuseMixed = diffusePath != 0.0f;
     PanRecord pan;
     const bool resting = perInputAllowed && describePan(pan, diffuseMixed, directGain, diffuseGain, n);
     if (resting && pan == restingPan)
