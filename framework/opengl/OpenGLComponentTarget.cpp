@@ -301,13 +301,15 @@ juce::String OpenGLComponentTarget::buildFragmentShader()
 void OpenGLComponentTarget::uploadAtlasTexture()
 {
     const int w = atlasImage.getWidth(), h = atlasImage.getHeight();
-    std::vector<juce::uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    // Every row is written below: not cleared first (a pass over pages that
+    // are new for a new atlas).
+    juce::HeapBlock<juce::uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
     {
         const juce::Image::BitmapData data(atlasImage, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < h; ++y)
         {
             const auto* row = reinterpret_cast<const juce::uint32*>(data.getLinePointer(h - 1 - y));
-            std::copy(row, row + w, pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
+            std::copy(row, row + w, pixels.get() + static_cast<std::ptrdiff_t>(y) * w);
         }
     }
     if (atlasTexture == 0)
@@ -320,7 +322,7 @@ void OpenGLComponentTarget::uploadAtlasTexture()
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.get());
 }
 
 void OpenGLComponentTarget::draw(float screenScale)
