@@ -6,7 +6,6 @@
 #include "framework/gui/LookAndFeelCommons.h"
 #include "framework/gui/PictureCache.h"
 #include "framework/opengl/OpenGLComponentTarget.h"
-#include "framework/opengl/OpenGLMultiImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,11 +184,6 @@ void PluginEditorCommons::initialiseEditor()
     if (mainView != nullptr)
         mainView->requestRebuild();
     placeResizeCorner();
-    // The pictures' uploads are made ready while the host makes its window and the context.
-    if (mainView != nullptr)
-        for (const auto& element : mainView->getElements())
-            if (auto* picture = dynamic_cast<OpenGLMultiImage*>(element.get()))
-                picture->prepareUpload();
     startTimer(frameTimerMs);
     frameTick();
 }

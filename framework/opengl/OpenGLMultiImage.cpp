@@ -67,51 +67,11 @@ juce::Image AtlasTexture::imageForScale(float scale) const
     return image->rescaled(w, h, juce::Graphics::highResamplingQuality);
 }
 
-void AtlasTexture::prepareUpload(float scale)
-{
-    if (preparing.valid() || image == nullptr || ! image->isValid())
-        return;
-    // A handle of its own: the worker never reads the caller's image objects.
-    preparing = std::async(std::launch::async, [picture = imageForScale(scale), scale] {
-        std::unique_ptr<PreparedUpload> prepared;
-        if (! picture.isValid() || picture.getFormat() != juce::Image::ARGB)
-            return prepared;
-        prepared = std::make_unique<PreparedUpload>();
-        prepared->scale = scale;
-        prepared->width = picture.getWidth();
-        prepared->height = picture.getHeight();
-        const int w = prepared->width, h = prepared->height;
-        prepared->pixels.malloc(static_cast<size_t>(w) * static_cast<size_t>(h));
-        // Bottom row first, as the toolkit's loadImage hands it over.
-        const juce::Image::BitmapData data(picture, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < h; ++y)
-        {
-            const auto* source = reinterpret_cast<const juce::PixelARGB*>(data.getLinePointer(y));
-            auto* target = prepared->pixels.get() + static_cast<size_t>(w) * static_cast<size_t>(h - 1 - y);
-            for (int x = 0; x < w; ++x)
-                target[x].set(source[x]);
-        }
-        return prepared;
-    });
-}
-
 void AtlasTexture::setScale(float scale, bool force)
 {
     if (uploaded && scale == currentScale && ! force)
         return;
     currentScale = scale;
-    if (preparing.valid())
-    {
-        const auto prepared = preparing.get();
-        // Without sizes other than powers of two the toolkit pads the texture: its own path then.
-        const auto* context = juce::OpenGLContext::getCurrentContext();
-        if (prepared != nullptr && prepared->scale == scale && context != nullptr && context->isTextureNpotSupported())
-        {
-            texture.loadARGB(prepared->pixels.get(), prepared->width, prepared->height);
-            uploaded = true;
-            return;
-        }
-    }
     // A resampled copy lives only until it is uploaded.
     const auto picture = imageForScale(scale);
     if (! picture.isValid())
@@ -189,13 +149,6 @@ void OpenGLMultiImage::shaderLinked()
     // without a resample per scale, which a window being resized would
     // otherwise pay at every step.
     atlas.setScale(host->getRenderScale() > 1.0f ? 2.0f : 1.0f, false);
-}
-
-void OpenGLMultiImage::prepareUpload()
-{
-    const ScopedRenderLock lock(host->getRenderLock());
-    if (! atlas.uploaded)
-        atlas.prepareUpload(host->getRenderScale() > 1.0f ? 2.0f : 1.0f);
 }
 
 void OpenGLMultiImage::instanceStateChanged(Instance& instance, int state)

@@ -3,8 +3,6 @@
 #include "framework/opengl/OpenGLElement.h"
 
 #include <functional>
-#include <future>
-#include <memory>
 
 namespace KZ
 {
@@ -21,12 +19,6 @@ public:
     // Render thread, context current: loads the picture that fits the scale
     // unless it is already loaded at that scale.
     void setScale(float scale, bool force);
-    // Message thread: turns the picture for `scale` into the rows the upload
-    // takes, on a thread of its own, so that the first setScale at that scale
-    // only hands them to the driver (an opening editor's first frame waits
-    // for every picture). Whether a picture is prepared or not, the texture
-    // holds the same pixels.
-    void prepareUpload(float scale);
     // The picture `setScale` loads at `scale`: the copy at 1, the image at 2,
     // else the image resampled for that scale. The resampled copy belongs to
     // the caller: the texture keeps none once it is uploaded (at render scale
@@ -50,15 +42,6 @@ public:
     const juce::Image* image;
     const juce::Image* lowResImage;
     bool uploaded = false;
-
-private:
-    struct PreparedUpload
-    {
-        float scale = 0.0f;
-        int width = 0, height = 0;
-        juce::HeapBlock<juce::PixelARGB> pixels;
-    };
-    std::future<std::unique_ptr<PreparedUpload>> preparing;
 };
 
 // Payload of every instance of a multi-image.
@@ -93,9 +76,6 @@ public:
 
     // Caller holds the render lock.
     const AtlasTexture& getAtlas() const noexcept { return atlas; }
-    // Message thread, before the first frame: the picture the first frame
-    // loads, made ready for upload meanwhile (see AtlasTexture::prepareUpload).
-    virtual void prepareUpload();
 
     // The instance quads: frame 0 of every instance with its region's corners.
     static MeshGeometry buildInstanceQuads(const OpenGLElement& element, const AtlasTexture* atlas);

@@ -23,8 +23,6 @@ public:
     void instanceStateChanged(Instance&, int) override {}
     void instanceFrameChanged(const juce::Rectangle<double>& rect, int id, int frameIndex) override;
     void instanceAdded(int id) override;
-    // Rasterised when linked, at the scale of then: nothing to prepare.
-    void prepareUpload() override {}
 
     // Caller holds the render lock.
     const juce::Image& getImage() const noexcept { return image; }

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace
 {
 juce::Image filled(int w, int h, juce::Colour colour)
@@ -332,73 +330,4 @@ TEST(MultiImage, QuadsRegionsAndScalesFollowTheFrames)
     multi.removeInstance(b, false);
     EXPECT_EQ(multi.getAtlas().regions.size(), 3u);
     EXPECT_EQ(std::any_cast<KZ::OpenGLMultiImageMeshDescriptor>(multi.findInstance(c)->payload).regionIndex, 2);
-}
-
-// A picture made ready for upload off the render thread shows exactly what
-// the render thread's own upload shows; one made ready for another scale is
-// not used.
-TEST_F(PictureSurface, APicturePreparedForUploadDrawsTheSamePixels)
-{
-    juce::Image full(juce::Image::ARGB, 200, 120, true), half(juce::Image::ARGB, 100, 60, true);
-    {
-        juce::Graphics g(full);
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0xc0ff2010), 0.0f, 0.0f, juce::Colour(0x4010a0ff), 200.0f,
-                                               120.0f, false));
-        g.fillAll();
-        g.setColour(juce::Colours::white);
-        g.drawText("Pre", full.getBounds(), juce::Justification::centred);
-        juce::Graphics h(half);
-        h.drawImage(full, half.getBounds().toFloat());
-        h.setColour(juce::Colours::lime);
-        h.fillRect(0, 0, 20, 20);
-    }
-    struct Case
-    {
-        const char* name;
-        float renderScale;
-        float preparedFor; // 0: not prepared
-    };
-    const Case cases[] { { "own", 1.0f, 0.0f },
-                         { "prepared", 1.0f, 1.0f },
-                         { "own2", 2.0f, 0.0f },
-                         { "prepared2", 2.0f, 2.0f },
-                         { "otherScale", 2.0f, 1.0f } };
-    std::map<float, juce::Image> reference;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        screen = std::make_unique<OnScreenSurface>(400, 200);
-        KZ::OGLTextureAtlasDescriptor d;
-        d.name = "prepared";
-        d.linearFiltering = true;
-        auto element = std::make_unique<KZ::OpenGLMultiImage>(screen->surface, d, &full, &half);
-        KZ::OpenGLMultiImageMeshDescriptor p;
-        p.area = { 0, 0, 200, 120 };
-        p.stateOffset = [](int) { return juce::Point<int>(); };
-        const int id = element->addInstance(1, 0, {}, p, false);
-        element->setInstanceFrame({ 10, 10, 300, 150 }, 0.0f, id, 0, true, true, true);
-        screen->surface.setRenderScale(c.preparedFor > 0.0f ? c.preparedFor : c.renderScale);
-        if (c.preparedFor > 0.0f)
-            element->prepareUpload();
-        screen->surface.setRenderScale(c.renderScale);
-        screen->surface.addElement(std::move(element));
-        const auto shot = drawn(juce::String("picture-prepared-") + c.name + ".png");
-        const auto area = shot.getClippedImage({ 10, 10, 300, 150 }).createCopy();
-        if (c.preparedFor == 0.0f)
-        {
-            reference[c.renderScale] = area;
-            continue;
-        }
-        const auto& expected = reference[c.renderScale];
-        ASSERT_TRUE(expected.isValid());
-        int differing = 0;
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                differing += area.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
-        EXPECT_EQ(differing, 0);
-    }
-    // The half copy's mark shows at scale 1 only.
-    EXPECT_TRUE(near(reference[1.0f].getPixelAt(5, 5), juce::Colours::lime));
-    EXPECT_FALSE(near(reference[2.0f].getPixelAt(5, 5), juce::Colours::lime));
-    screen.reset();
 }
