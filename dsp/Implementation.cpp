@@ -1,5 +1,6 @@
 #include "dsp/Implementation.h"
 
+#include "dsp/EqualiserChain.h"
 #include "platform/FlushToZero.h"
 #include "platform/VectorMath.h"
 
@@ -541,15 +542,18 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         right[s] = (lowGain * lowSum[static_cast<size_t>(s)] + right[s]) * outputGain;
     }
 
-    // Each pair runs the left and the right ear's filter in one pass.
+    // Per ear: the optional band 0/1, band 2/3, the shelf, then bands 4/5 and 6/7 in EQ mode 1.
+    std::array<DUVOKZ::EqualiserChain::EarBands, 4> chain {};
+    int numBands = 0;
     if (value(14) > 0.5f)
-        DUVOKZ::ParametricEQBand::processPair(bands[0], left, bands[1], right, n);
-    DUVOKZ::ParametricEQBand::processPair(bands[2], left, bands[3], right, n);
-    DUVOKZ::ShelvingFilter::processPair(shelves[0], left, shelves[1], right, n);
+        chain[static_cast<size_t>(numBands++)] = { &bands[0], &bands[1] };
+    chain[static_cast<size_t>(numBands++)] = { &bands[2], &bands[3] };
+    const int bandsBeforeShelf = numBands;
     if (value(2) == 1.0f)
     {
-        DUVOKZ::ParametricEQBand::processPair(bands[4], left, bands[5], right, n);
-        DUVOKZ::ParametricEQBand::processPair(bands[6], left, bands[7], right, n);
+        chain[static_cast<size_t>(numBands++)] = { &bands[4], &bands[5] };
+        chain[static_cast<size_t>(numBands++)] = { &bands[6], &bands[7] };
     }
+    DUVOKZ::EqualiserChain::process(chain.data(), numBands, bandsBeforeShelf, shelves[0], shelves[1], left, right, n);
 }
 } // namespace Duvo
