@@ -143,6 +143,46 @@ void BinauralConvolver::keepHistory(const float* const* inputs, int n) noexcept
     std::fill(delayLineCurrent.begin(), delayLineCurrent.begin() + activeChannels, 0);
 }
 
+void BinauralConvolver::skipHistory(int n) noexcept
+{
+    if (ffts.empty() || n <= 0)
+        return;
+    const int p = filterSize;
+    for (int i = 0; i < activeChannels; i += 2)
+    {
+        const int size = histories[static_cast<size_t>(i)].getSize();
+        int& write = historyWrite[static_cast<size_t>(i)];
+        write = (write + n) % size;
+        historyRead[static_cast<size_t>(i)] = write;
+        skipSamples(i + 1, n);
+        auto& sharedRun = samplesSharedWithPrevious[static_cast<size_t>(i + 1)];
+        sharedRun = std::min(sharedRun + n, p + maxChunk);
+    }
+    std::fill(delayLineCurrent.begin(), delayLineCurrent.begin() + activeChannels, 0);
+}
+
+void BinauralConvolver::writeHistory(int channel, int newestAge, const float* samples, int count) noexcept
+{
+    auto& history = histories[static_cast<size_t>(channel)];
+    const int size = history.getSize();
+    int start = (historyWrite[static_cast<size_t>(channel)] - newestAge - count) % size;
+    if (start < 0)
+        start += size;
+    copyIntoRing(history.data(), size, start, samples, count);
+    if (channel + 1 < numChannels)
+    {
+        auto& lag = historyLag[static_cast<size_t>(channel + 1)];
+        lag = std::min(std::max(lag, newestAge + count), size);
+    }
+}
+
+void BinauralConvolver::readHistory(int channel, int newestAge, float* destination, int count) const noexcept
+{
+    const auto& history = histories[static_cast<size_t>(channel)];
+    copyFromRing(history.data(), history.getSize(), historyWrite[static_cast<size_t>(channel)] - newestAge - count,
+                 count, destination);
+}
+
 std::vector<int> BinauralConvolver::fftSizesBetween(int from, int to)
 {
     std::vector<int> sizes;

@@ -63,6 +63,20 @@ public:
     // when process resumes. Same sharing rule as process.
     void keepHistory(const float* const* inputs, int n) noexcept;
 
+    // Moves every active channel's history on by n samples without writing
+    // them: the caller writes them with writeHistory before the histories are
+    // taken again (an odd channel counts as carrying channel i - 1's samples).
+    // The delay lines go stale, as with keepHistory.
+    void skipHistory(int n) noexcept;
+    // Writes count samples of an even channel's history, the last of them
+    // `newestAge` samples before the newest sample taken; the odd channel
+    // after it takes the same samples.
+    void writeHistory(int channel, int newestAge, const float* samples, int count) noexcept;
+    // Copies out count samples of an even channel's history the same way.
+    void readHistory(int channel, int newestAge, float* destination, int count) const noexcept;
+    // The samples a history holds (every channel's is this long).
+    int getHistorySize() const noexcept { return histories.empty() ? 0 : histories.front().getSize(); }
+
     // The partitioning process(n) takes for every chunk of n samples, or -1
     // when some chunk goes through overlap-save or chunks differ.
     int partitioningFor(int n) const noexcept;

@@ -56,6 +56,8 @@ Implementation::Implementation()
     for (auto& f : parameterChanged)
         f.store(false);
     lowSum.assign(maxBlockSamples, 0.0f);
+    restoreSlots.assign(static_cast<size_t>(maxPerInputSlots * restoreChunk), 0.0f);
+    restoreBuses.assign(static_cast<size_t>(DirectionSet::numDirections * restoreChunk), 0.0f);
 
     std::vector<const float*> slots(numEarChannels);
     for (int k = 0; k < numEarChannels; ++k)
@@ -381,9 +383,57 @@ void Implementation::handDelayLinesBack() noexcept
                                length);
 }
 
+void Implementation::restoreDirectionHistories() noexcept
+{
+    const int skipped =
+        std::min({ skippedDirectionSamples, convolver.getHistorySize(), inputConvolver.getHistorySize() });
+    skippedDirectionSamples = 0;
+    const auto& pan = perInputPan;
+    const auto stride = static_cast<size_t>(restoreChunk);
+    float* buses = restoreBuses.data();
+    for (int done = 0; done < skipped; done += restoreChunk)
+    {
+        const int count = std::min(restoreChunk, skipped - done);
+        const int newestAge = skipped - done - count;
+        for (int slot = 0; slot < pan.numSlots(); ++slot)
+            inputConvolver.readHistory(2 * slot, newestAge, restoreSlots.data() + static_cast<size_t>(slot) * stride,
+                                       count);
+        std::fill(buses, buses + DirectionSet::numDirections * stride, 0.0f);
+        // The panner's order: inputs in turn, each onto its triangle's vertices.
+        for (int i = 0; i < pan.numInputs; ++i)
+        {
+            const float* input = restoreSlots.data() + static_cast<size_t>(i) * stride;
+            const auto& triangle = directions.getTriangle(pan.triangles[static_cast<size_t>(i)]);
+            for (int j = 0; j < 3; ++j)
+            {
+                const float gain = pan.gains[static_cast<size_t>(i)][static_cast<size_t>(j)];
+                float* bus = buses + static_cast<size_t>(triangle.vertices[j]) * stride;
+                for (int k = 0; k < count; ++k)
+                    bus[k] += gain * input[k];
+            }
+        }
+        if (pan.diffuse)
+        {
+            const float* diffuse = restoreSlots.data() + static_cast<size_t>(pan.numInputs) * stride;
+            for (int t = 0; t < DirectionSet::numDirections; ++t)
+            {
+                float* bus = buses + static_cast<size_t>(t) * stride;
+                for (int k = 0; k < count; ++k)
+                    bus[k] = pan.directGain * bus[k] + pan.diffuseGain * diffuse[k];
+            }
+        }
+        for (int t = 0; t < DirectionSet::numDirections; ++t)
+            convolver.writeHistory(2 * t, newestAge, buses + static_cast<size_t>(t) * stride, count);
+    }
+}
+
 void Implementation::processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n)
 {
     prepareBlock(inputs, n);
+    // A set-up keeps the histories it finds: they must be whole by then.
+    if (skippedDirectionSamples > 0
+        && (sampleRateChanged.load() || parameterChanged[1].load() || parameterChanged[2].load()))
+        restoreDirectionHistories();
     if (sampleRateChanged.exchange(false))
         applySampleRate(sampleRate.load());
     if (parameterChanged[1].load() || parameterChanged[2].load())
@@ -402,8 +452,6 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     float* buses = directionBuses.data();
     const auto earStride = static_cast<size_t>(n);
     auto directionBus = [buses, earStride](int t) { return buses + static_cast<size_t>(2 * t) * earStride; };
-    for (int t = 0; t < DirectionSet::numDirections; ++t)
-        std::fill(directionBus(t), directionBus(t) + n, 0.0f);
     float* diffuse = diffuseBus.data();
     std::fill(diffuse, diffuse + n, 0.0f);
     std::fill(lowSum.begin(), lowSum.begin() + n, 0.0f);
@@ -450,17 +498,8 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         state.computeDirections();
         state.findTriangles(directions);
         state.computeGains(directions);
-        state.render(copies + static_cast<size_t>(i) * static_cast<size_t>(n), directions, buses, 2 * n);
     }
-
     const bool diffuseMixed = diffusePath != 0.0f;
-    if (diffuseMixed)
-        for (int t = 0; t < DirectionSet::numDirections; ++t)
-        {
-            float* bus = directionBus(t);
-            for (int s = 0; s < n; ++s)
-                bus[s] = directGain * bus[s] + diffuseGain * diffuse[s];
-        }
 
     // Both ears of a direction carry one signal: handing the convolver the
     // same pointer twice lets it transform it once.
@@ -504,13 +543,40 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     const bool wasPerInput = perInputActive;
     perInputActive =
         resting && combinedTerms == restingPan.numTerms() && restedSamples >= convolver.getFilterSize() + n;
+    // The per-input form without the low path reads no bus: the direction
+    // histories are remade from the inputs' when a block needs them again.
+    const bool lowPath = value(2) == 0.0f;
+    const bool busesNeeded = ! perInputActive || lowPath;
+    if (busesNeeded)
+    {
+        if (skippedDirectionSamples > 0)
+            restoreDirectionHistories();
+        for (int t = 0; t < DirectionSet::numDirections; ++t)
+            std::fill(directionBus(t), directionBus(t) + n, 0.0f);
+        for (int i = 0; i < channels; ++i)
+            states[static_cast<size_t>(i)]->render(copies + static_cast<size_t>(i) * static_cast<size_t>(n), directions,
+                                                   buses, 2 * n);
+        if (diffuseMixed)
+            for (int t = 0; t < DirectionSet::numDirections; ++t)
+            {
+                float* bus = directionBus(t);
+                for (int s = 0; s < n; ++s)
+                    bus[s] = directGain * bus[s] + diffuseGain * diffuse[s];
+            }
+    }
     if (wasPerInput && ! perInputActive)
         handDelayLinesBack();
     if (perInputActive)
     {
         perInputPan = restingPan;
         inputConvolver.process(inputChannels.data(), left, right, n);
-        convolver.keepHistory(earChannels.data(), n);
+        if (busesNeeded)
+            convolver.keepHistory(earChannels.data(), n);
+        else
+        {
+            convolver.skipHistory(n);
+            skippedDirectionSamples = std::min(skippedDirectionSamples + n, 1 << 30);
+        }
     }
     else
     {
@@ -522,7 +588,7 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     }
 
     float lowGain = 0.0f;
-    if (value(2) == 0.0f)
+    if (lowPath)
     {
         // Every ear channel in turn, as 64 separate channels would be summed.
         for (int k = 0; k < numEarChannels; ++k)

@@ -87,6 +87,9 @@ private:
     // inputs' ones (the same linear mix the buses took), instead of a rebuild
     // from the histories on the next convolution.
     void handDelayLinesBack() noexcept;
+    // The direction histories the per-input blocks left unwritten, remade from
+    // the inputs' histories as the buses would have mixed them (perInputPan).
+    void restoreDirectionHistories() noexcept;
 
     void processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n);
     void prepareBlock(const std::vector<InputChannel>& inputs, int n);
@@ -127,6 +130,11 @@ private:
     int combinedTerms = 0; // of restingPan's, in inputConvolver's responses
     int tablesGeneration = 0;
     bool perInputActive = false;
+    // Samples of the direction histories left unwritten since the last restore.
+    int skippedDirectionSamples = 0;
+    static constexpr int restoreChunk = 512;
+    std::vector<float> restoreSlots; // maxPerInputSlots x restoreChunk
+    std::vector<float> restoreBuses; // numDirections x restoreChunk
     bool perInputAllowed = true;
 
     std::array<DUVOKZ::ParametricEQBand, 8> bands;
