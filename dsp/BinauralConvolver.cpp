@@ -161,26 +161,26 @@ void BinauralConvolver::skipHistory(int n) noexcept
     std::fill(delayLineCurrent.begin(), delayLineCurrent.begin() + activeChannels, 0);
 }
 
-void BinauralConvolver::writeHistory(int channel, int newestAge, const float* samples, int count) noexcept
+const float* BinauralConvolver::historyRun(int channel, int newestAge, int& count) const noexcept
 {
-    auto& history = histories[static_cast<size_t>(channel)];
+    const auto& history = histories[static_cast<size_t>(channel)];
     const int size = history.getSize();
-    int start = (historyWrite[static_cast<size_t>(channel)] - newestAge - count) % size;
-    if (start < 0)
-        start += size;
-    copyIntoRing(history.data(), size, start, samples, count);
+    int end = (historyWrite[static_cast<size_t>(channel)] - newestAge) % size;
+    if (end <= 0)
+        end += size;
+    count = std::min(count, end);
+    return history.data() + (end - count);
+}
+
+float* BinauralConvolver::historyRunToWrite(int channel, int newestAge, int& count) noexcept
+{
+    const float* run = historyRun(channel, newestAge, count);
     if (channel + 1 < numChannels)
     {
         auto& lag = historyLag[static_cast<size_t>(channel + 1)];
-        lag = std::min(std::max(lag, newestAge + count), size);
+        lag = std::min(std::max(lag, newestAge + count), histories[static_cast<size_t>(channel)].getSize());
     }
-}
-
-void BinauralConvolver::readHistory(int channel, int newestAge, float* destination, int count) const noexcept
-{
-    const auto& history = histories[static_cast<size_t>(channel)];
-    copyFromRing(history.data(), history.getSize(), historyWrite[static_cast<size_t>(channel)] - newestAge - count,
-                 count, destination);
+    return const_cast<float*>(run);
 }
 
 std::vector<int> BinauralConvolver::fftSizesBetween(int from, int to)

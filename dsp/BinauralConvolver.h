@@ -68,12 +68,12 @@ public:
     // taken again (an odd channel counts as carrying channel i - 1's samples).
     // The delay lines go stale, as with keepHistory.
     void skipHistory(int n) noexcept;
-    // Writes count samples of an even channel's history, the last of them
-    // `newestAge` samples before the newest sample taken; the odd channel
-    // after it takes the same samples.
-    void writeHistory(int channel, int newestAge, const float* samples, int count) noexcept;
-    // Copies out count samples of an even channel's history the same way.
-    void readHistory(int channel, int newestAge, float* destination, int count) const noexcept;
+    // Up to count samples of an even channel's history in one piece of
+    // memory, the newest of them `newestAge` samples before the newest sample
+    // taken; count comes back as the samples the piece holds (at least one).
+    const float* historyRun(int channel, int newestAge, int& count) const noexcept;
+    // The same, to write: the odd channel after it takes the same samples.
+    float* historyRunToWrite(int channel, int newestAge, int& count) noexcept;
     // The samples a history holds (every channel's is this long).
     int getHistorySize() const noexcept { return histories.empty() ? 0 : histories.front().getSize(); }
 

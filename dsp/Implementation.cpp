@@ -56,8 +56,6 @@ Implementation::Implementation()
     for (auto& f : parameterChanged)
         f.store(false);
     lowSum.assign(maxBlockSamples, 0.0f);
-    restoreSlots.assign(static_cast<size_t>(maxPerInputSlots * restoreChunk), 0.0f);
-    restoreBuses.assign(static_cast<size_t>(DirectionSet::numDirections * restoreChunk), 0.0f);
 
     std::vector<const float*> slots(numEarChannels);
     for (int k = 0; k < numEarChannels; ++k)
@@ -383,57 +381,78 @@ void Implementation::handDelayLinesBack() noexcept
                                length);
 }
 
-void Implementation::restoreDirectionHistories() noexcept
+void Implementation::restoreDirectionHistories(int reach) noexcept
 {
     const int skipped =
-        std::min({ skippedDirectionSamples, convolver.getHistorySize(), inputConvolver.getHistorySize() });
+        std::min({ skippedDirectionSamples, reach, convolver.getHistorySize(), inputConvolver.getHistorySize() });
     skippedDirectionSamples = 0;
     const auto& pan = perInputPan;
-    const auto stride = static_cast<size_t>(restoreChunk);
-    float* buses = restoreBuses.data();
-    for (int done = 0; done < skipped; done += restoreChunk)
+    // Per direction its inputs and gains, in the order the panner adds them.
+    struct Term
     {
-        const int count = std::min(restoreChunk, skipped - done);
-        const int newestAge = skipped - done - count;
-        for (int slot = 0; slot < pan.numSlots(); ++slot)
-            inputConvolver.readHistory(2 * slot, newestAge, restoreSlots.data() + static_cast<size_t>(slot) * stride,
-                                       count);
-        std::fill(buses, buses + DirectionSet::numDirections * stride, 0.0f);
-        // The panner's order: inputs in turn, each onto its triangle's vertices.
-        for (int i = 0; i < pan.numInputs; ++i)
+        int slot;
+        float gain;
+    };
+    std::array<std::array<Term, maxPerInputSlots>, DirectionSet::numDirections> terms;
+    std::array<int, DirectionSet::numDirections> numTerms {};
+    for (int i = 0; i < pan.numInputs; ++i)
+    {
+        const auto& triangle = directions.getTriangle(pan.triangles[static_cast<size_t>(i)]);
+        for (int j = 0; j < 3; ++j)
         {
-            const float* input = restoreSlots.data() + static_cast<size_t>(i) * stride;
-            const auto& triangle = directions.getTriangle(pan.triangles[static_cast<size_t>(i)]);
-            for (int j = 0; j < 3; ++j)
-            {
-                const float gain = pan.gains[static_cast<size_t>(i)][static_cast<size_t>(j)];
-                float* bus = buses + static_cast<size_t>(triangle.vertices[j]) * stride;
-                for (int k = 0; k < count; ++k)
-                    bus[k] += gain * input[k];
-            }
+            const auto d = static_cast<size_t>(triangle.vertices[j]);
+            terms[d][static_cast<size_t>(numTerms[d]++)] = {
+                i, pan.gains[static_cast<size_t>(i)][static_cast<size_t>(j)]
+            };
         }
-        if (pan.diffuse)
+    }
+    std::array<const float*, maxPerInputSlots> slotRuns {};
+    for (int age = 0; age < skipped;)
+    {
+        // A piece that lies in one run of every ring it touches.
+        int count = std::min(restoreChunk, skipped - age);
+        for (int slot = 0; slot < pan.numSlots(); ++slot)
+            inputConvolver.historyRun(2 * slot, age, count);
+        for (int t = 0; t < DirectionSet::numDirections; ++t)
+            convolver.historyRun(2 * t, age, count);
+        for (int slot = 0; slot < pan.numSlots(); ++slot)
         {
-            const float* diffuse = restoreSlots.data() + static_cast<size_t>(pan.numInputs) * stride;
-            for (int t = 0; t < DirectionSet::numDirections; ++t)
-            {
-                float* bus = buses + static_cast<size_t>(t) * stride;
-                for (int k = 0; k < count; ++k)
-                    bus[k] = pan.directGain * bus[k] + pan.diffuseGain * diffuse[k];
-            }
+            int c = count;
+            slotRuns[static_cast<size_t>(slot)] = inputConvolver.historyRun(2 * slot, age, c);
         }
         for (int t = 0; t < DirectionSet::numDirections; ++t)
-            convolver.writeHistory(2 * t, newestAge, buses + static_cast<size_t>(t) * stride, count);
+        {
+            int c = count;
+            float* run = convolver.historyRunToWrite(2 * t, age, c);
+            // The bus starts at zero and takes each term in turn, as rendered.
+            const int n = numTerms[static_cast<size_t>(t)];
+            if (n == 0)
+                std::fill(run, run + count, 0.0f);
+            for (int k = 0; k < n; ++k)
+            {
+                const auto& term = terms[static_cast<size_t>(t)][static_cast<size_t>(k)];
+                const float* input = slotRuns[static_cast<size_t>(term.slot)];
+                if (k == 0)
+                    for (int s = 0; s < count; ++s)
+                        run[s] = 0.0f + term.gain * input[s];
+                else
+                    for (int s = 0; s < count; ++s)
+                        run[s] += term.gain * input[s];
+            }
+            if (pan.diffuse)
+            {
+                const float* diffuse = slotRuns[static_cast<size_t>(pan.numInputs)];
+                for (int s = 0; s < count; ++s)
+                    run[s] = pan.directGain * run[s] + pan.diffuseGain * diffuse[s];
+            }
+        }
+        age += count;
     }
 }
 
 void Implementation::processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n)
 {
     prepareBlock(inputs, n);
-    // A set-up keeps the histories it finds: they must be whole by then.
-    if (skippedDirectionSamples > 0
-        && (sampleRateChanged.load() || parameterChanged[1].load() || parameterChanged[2].load()))
-        restoreDirectionHistories();
     if (sampleRateChanged.exchange(false))
         applySampleRate(sampleRate.load());
     if (parameterChanged[1].load() || parameterChanged[2].load())
@@ -549,8 +568,10 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     const bool busesNeeded = ! perInputActive || lowPath;
     if (busesNeeded)
     {
+        // No form reads further back than a filter length before the block
+        // (a set-up keeps the histories, in order, and grows them where short).
         if (skippedDirectionSamples > 0)
-            restoreDirectionHistories();
+            restoreDirectionHistories(convolver.getFilterSize());
         for (int t = 0; t < DirectionSet::numDirections; ++t)
             std::fill(directionBus(t), directionBus(t) + n, 0.0f);
         for (int i = 0; i < channels; ++i)

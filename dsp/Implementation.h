@@ -88,8 +88,9 @@ private:
     // from the histories on the next convolution.
     void handDelayLinesBack() noexcept;
     // The direction histories the per-input blocks left unwritten, remade from
-    // the inputs' histories as the buses would have mixed them (perInputPan).
-    void restoreDirectionHistories() noexcept;
+    // the inputs' histories as the buses would have mixed them (perInputPan),
+    // as far as `reach` samples back.
+    void restoreDirectionHistories(int reach) noexcept;
 
     void processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n);
     void prepareBlock(const std::vector<InputChannel>& inputs, int n);
@@ -132,9 +133,7 @@ private:
     bool perInputActive = false;
     // Samples of the direction histories left unwritten since the last restore.
     int skippedDirectionSamples = 0;
-    static constexpr int restoreChunk = 512;
-    std::vector<float> restoreSlots; // maxPerInputSlots x restoreChunk
-    std::vector<float> restoreBuses; // numDirections x restoreChunk
+    static constexpr int restoreChunk = 1024;
     bool perInputAllowed = true;
 
     std::array<DUVOKZ::ParametricEQBand, 8> bands;
