@@ -64,8 +64,9 @@ public:
     void keepHistory(const float* const* inputs, int n) noexcept;
 
     // Moves every active channel's history on by n samples without writing
-    // them: the caller writes them with writeHistory before the histories are
-    // taken again (an odd channel counts as carrying channel i - 1's samples).
+    // them: the caller writes those it needs (historyRunToWrite) before the
+    // histories are taken again (an odd channel counts as carrying channel
+    // i - 1's samples).
     // The delay lines go stale, as with keepHistory.
     void skipHistory(int n) noexcept;
     // Up to count samples of an even channel's history in one piece of

@@ -381,11 +381,9 @@ void Implementation::handDelayLinesBack() noexcept
                                length);
 }
 
-void Implementation::restoreDirectionHistories(int reach) noexcept
+void Implementation::restoreDirectionHistories(int fromAge, int toAge) noexcept
 {
-    const int skipped =
-        std::min({ skippedDirectionSamples, reach, convolver.getHistorySize(), inputConvolver.getHistorySize() });
-    skippedDirectionSamples = 0;
+    const int end = std::min({ toAge, convolver.getHistorySize(), inputConvolver.getHistorySize() });
     const auto& pan = perInputPan;
     // Per direction its inputs and gains, in the order the panner adds them.
     struct Term
@@ -407,10 +405,10 @@ void Implementation::restoreDirectionHistories(int reach) noexcept
         }
     }
     std::array<const float*, maxPerInputSlots> slotRuns {};
-    for (int age = 0; age < skipped;)
+    for (int age = fromAge; age < end;)
     {
         // A piece that lies in one run of every ring it touches.
-        int count = std::min(restoreChunk, skipped - age);
+        int count = std::min(restoreChunk, end - age);
         for (int slot = 0; slot < pan.numSlots(); ++slot)
             inputConvolver.historyRun(2 * slot, age, count);
         for (int t = 0; t < DirectionSet::numDirections; ++t)
@@ -453,6 +451,13 @@ void Implementation::restoreDirectionHistories(int reach) noexcept
 void Implementation::processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n)
 {
     prepareBlock(inputs, n);
+    // A set-up keeps the histories, and longer filters reach further back.
+    if (staleDirectionTo > staleDirectionFrom
+        && (sampleRateChanged.load() || parameterChanged[1].load() || parameterChanged[2].load()))
+    {
+        restoreDirectionHistories(staleDirectionFrom, staleDirectionTo);
+        staleDirectionFrom = staleDirectionTo = 0;
+    }
     if (sampleRateChanged.exchange(false))
         applySampleRate(sampleRate.load());
     if (parameterChanged[1].load() || parameterChanged[2].load())
@@ -568,10 +573,22 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     const bool busesNeeded = ! perInputActive || lowPath;
     if (busesNeeded)
     {
-        // No form reads further back than a filter length before the block
-        // (a set-up keeps the histories, in order, and grows them where short).
+        // No form reads further back than a filter length before the block:
+        // the rest waits for a set-up, which may take longer filters.
         if (skippedDirectionSamples > 0)
-            restoreDirectionHistories(convolver.getFilterSize());
+        {
+            const int skipped = std::min(skippedDirectionSamples, convolver.getHistorySize());
+            const int reach = std::min(skipped, convolver.getFilterSize());
+            restoreDirectionHistories(0, reach);
+            staleDirectionFrom = reach;
+            staleDirectionTo = skipped;
+            skippedDirectionSamples = 0;
+        }
+        // This block's samples push the rest back.
+        staleDirectionFrom += n;
+        staleDirectionTo = std::min(staleDirectionTo + n, convolver.getHistorySize());
+        if (staleDirectionFrom >= staleDirectionTo)
+            staleDirectionFrom = staleDirectionTo = 0;
         for (int t = 0; t < DirectionSet::numDirections; ++t)
             std::fill(directionBus(t), directionBus(t) + n, 0.0f);
         for (int i = 0; i < channels; ++i)
@@ -597,6 +614,8 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         {
             convolver.skipHistory(n);
             skippedDirectionSamples = std::min(skippedDirectionSamples + n, 1 << 30);
+            // Out of every filter's reach by now (a rest of a filter length came first).
+            staleDirectionFrom = staleDirectionTo = 0;
         }
     }
     else

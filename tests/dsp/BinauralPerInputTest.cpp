@@ -201,6 +201,15 @@ TEST(BinauralPerInput, MatchesTheDirectionFormThroughRestChangesAndSwitches)
                   speakers[4].azimuth = -60.0f;
           },
           4 },
+        { "a rate change just after a speaker moves",
+          { 512 },
+          [](Implementation& lib, const At& at, std::vector<Speaker>& speakers) {
+              if (at(20))
+                  speakers[4].azimuth = -60.0f;
+              if (at(22))
+                  lib.setIntSetting(96000);
+          },
+          3 },
         { "the diffuse path, a speaker moves and comes back",
           { 512 },
           [&moveAndBack](Implementation& lib, const At& at, std::vector<Speaker>& speakers) {
