@@ -25,7 +25,10 @@ cd "$build"
 # The editor's fifty open-close rounds and the tour's screenshots at five window
 # sizes take over ten minutes each here and meet no audio thread; the reliability
 # tests open and close the editor under this sanitizer with audio running.
-ctest_args=(--output-on-failure --timeout 900 -j "$jobs" -L threads
+# The end-to-end tests (label e2e) wait on wall-clock warm-ups and drawn menus,
+# which this build's slowdown outlasts; CI runs their stress tests under it on
+# their own (.ci/run).
+ctest_args=(--output-on-failure --timeout 900 -j "$jobs" -L threads -LE e2e
             -E '_NOT_BUILT$|^PlatformKernels\.|^MainEditor\.OpensRendersAndCloses50Times|^MainEditorOnDisplay\.TheTourFrames')
 display=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
