@@ -143,6 +143,46 @@ void BinauralConvolver::keepHistory(const float* const* inputs, int n) noexcept
     std::fill(delayLineCurrent.begin(), delayLineCurrent.begin() + activeChannels, 0);
 }
 
+void BinauralConvolver::skipHistory(int n) noexcept
+{
+    if (ffts.empty() || n <= 0)
+        return;
+    const int p = filterSize;
+    for (int i = 0; i < activeChannels; i += 2)
+    {
+        const int size = histories[static_cast<size_t>(i)].getSize();
+        int& write = historyWrite[static_cast<size_t>(i)];
+        write = (write + n) % size;
+        historyRead[static_cast<size_t>(i)] = write;
+        skipSamples(i + 1, n);
+        auto& sharedRun = samplesSharedWithPrevious[static_cast<size_t>(i + 1)];
+        sharedRun = std::min(sharedRun + n, p + maxChunk);
+    }
+    std::fill(delayLineCurrent.begin(), delayLineCurrent.begin() + activeChannels, 0);
+}
+
+const float* BinauralConvolver::historyRun(int channel, int newestAge, int& count) const noexcept
+{
+    const auto& history = histories[static_cast<size_t>(channel)];
+    const int size = history.getSize();
+    int end = (historyWrite[static_cast<size_t>(channel)] - newestAge) % size;
+    if (end <= 0)
+        end += size;
+    count = std::min(count, end);
+    return history.data() + (end - count);
+}
+
+float* BinauralConvolver::historyRunToWrite(int channel, int newestAge, int& count) noexcept
+{
+    const float* run = historyRun(channel, newestAge, count);
+    if (channel + 1 < numChannels)
+    {
+        auto& lag = historyLag[static_cast<size_t>(channel + 1)];
+        lag = std::min(std::max(lag, newestAge + count), histories[static_cast<size_t>(channel)].getSize());
+    }
+    return const_cast<float*>(run);
+}
+
 std::vector<int> BinauralConvolver::fftSizesBetween(int from, int to)
 {
     std::vector<int> sizes;

@@ -63,6 +63,21 @@ public:
     // when process resumes. Same sharing rule as process.
     void keepHistory(const float* const* inputs, int n) noexcept;
 
+    // Moves every active channel's history on by n samples without writing
+    // them: the caller writes those it needs (historyRunToWrite) before the
+    // histories are taken again (an odd channel counts as carrying channel
+    // i - 1's samples).
+    // The delay lines go stale, as with keepHistory.
+    void skipHistory(int n) noexcept;
+    // Up to count samples of an even channel's history in one piece of
+    // memory, the newest of them `newestAge` samples before the newest sample
+    // taken; count comes back as the samples the piece holds (at least one).
+    const float* historyRun(int channel, int newestAge, int& count) const noexcept;
+    // The same, to write: the odd channel after it takes the same samples.
+    float* historyRunToWrite(int channel, int newestAge, int& count) noexcept;
+    // The samples a history holds (every channel's is this long).
+    int getHistorySize() const noexcept { return histories.empty() ? 0 : histories.front().getSize(); }
+
     // The partitioning process(n) takes for every chunk of n samples, or -1
     // when some chunk goes through overlap-save or chunks differ.
     int partitioningFor(int n) const noexcept;

@@ -1,5 +1,6 @@
 #include "dsp/Implementation.h"
 
+#include "dsp/EqualiserChain.h"
 #include "platform/FlushToZero.h"
 #include "platform/VectorMath.h"
 
@@ -380,9 +381,83 @@ void Implementation::handDelayLinesBack() noexcept
                                length);
 }
 
+void Implementation::restoreDirectionHistories(int fromAge, int toAge) noexcept
+{
+    const int end = std::min({ toAge, convolver.getHistorySize(), inputConvolver.getHistorySize() });
+    const auto& pan = perInputPan;
+    // Per direction its inputs and gains, in the order the panner adds them.
+    struct Term
+    {
+        int slot;
+        float gain;
+    };
+    std::array<std::array<Term, maxPerInputSlots>, DirectionSet::numDirections> terms;
+    std::array<int, DirectionSet::numDirections> numTerms {};
+    for (int i = 0; i < pan.numInputs; ++i)
+    {
+        const auto& triangle = directions.getTriangle(pan.triangles[static_cast<size_t>(i)]);
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto d = static_cast<size_t>(triangle.vertices[j]);
+            terms[d][static_cast<size_t>(numTerms[d]++)] = {
+                i, pan.gains[static_cast<size_t>(i)][static_cast<size_t>(j)]
+            };
+        }
+    }
+    std::array<const float*, maxPerInputSlots> slotRuns {};
+    for (int age = fromAge; age < end;)
+    {
+        // A piece that lies in one run of every ring it touches.
+        int count = std::min(restoreChunk, end - age);
+        for (int slot = 0; slot < pan.numSlots(); ++slot)
+            inputConvolver.historyRun(2 * slot, age, count);
+        for (int t = 0; t < DirectionSet::numDirections; ++t)
+            convolver.historyRun(2 * t, age, count);
+        for (int slot = 0; slot < pan.numSlots(); ++slot)
+        {
+            int c = count;
+            slotRuns[static_cast<size_t>(slot)] = inputConvolver.historyRun(2 * slot, age, c);
+        }
+        for (int t = 0; t < DirectionSet::numDirections; ++t)
+        {
+            int c = count;
+            float* run = convolver.historyRunToWrite(2 * t, age, c);
+            // The bus starts at zero and takes each term in turn, as rendered.
+            const int n = numTerms[static_cast<size_t>(t)];
+            if (n == 0)
+                std::fill(run, run + count, 0.0f);
+            for (int k = 0; k < n; ++k)
+            {
+                const auto& term = terms[static_cast<size_t>(t)][static_cast<size_t>(k)];
+                const float* input = slotRuns[static_cast<size_t>(term.slot)];
+                if (k == 0)
+                    for (int s = 0; s < count; ++s)
+                        run[s] = 0.0f + term.gain * input[s];
+                else
+                    for (int s = 0; s < count; ++s)
+                        run[s] += term.gain * input[s];
+            }
+            if (pan.diffuse)
+            {
+                const float* diffuse = slotRuns[static_cast<size_t>(pan.numInputs)];
+                for (int s = 0; s < count; ++s)
+                    run[s] = pan.directGain * run[s] + pan.diffuseGain * diffuse[s];
+            }
+        }
+        age += count;
+    }
+}
+
 void Implementation::processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n)
 {
     prepareBlock(inputs, n);
+    // A set-up keeps the histories, and longer filters reach further back.
+    if (staleDirectionTo > staleDirectionFrom
+        && (sampleRateChanged.load() || parameterChanged[1].load() || parameterChanged[2].load()))
+    {
+        restoreDirectionHistories(staleDirectionFrom, staleDirectionTo);
+        staleDirectionFrom = staleDirectionTo = 0;
+    }
     if (sampleRateChanged.exchange(false))
         applySampleRate(sampleRate.load());
     if (parameterChanged[1].load() || parameterChanged[2].load())
@@ -401,8 +476,6 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     float* buses = directionBuses.data();
     const auto earStride = static_cast<size_t>(n);
     auto directionBus = [buses, earStride](int t) { return buses + static_cast<size_t>(2 * t) * earStride; };
-    for (int t = 0; t < DirectionSet::numDirections; ++t)
-        std::fill(directionBus(t), directionBus(t) + n, 0.0f);
     float* diffuse = diffuseBus.data();
     std::fill(diffuse, diffuse + n, 0.0f);
     std::fill(lowSum.begin(), lowSum.begin() + n, 0.0f);
@@ -449,17 +522,8 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         state.computeDirections();
         state.findTriangles(directions);
         state.computeGains(directions);
-        state.render(copies + static_cast<size_t>(i) * static_cast<size_t>(n), directions, buses, 2 * n);
     }
-
     const bool diffuseMixed = diffusePath != 0.0f;
-    if (diffuseMixed)
-        for (int t = 0; t < DirectionSet::numDirections; ++t)
-        {
-            float* bus = directionBus(t);
-            for (int s = 0; s < n; ++s)
-                bus[s] = directGain * bus[s] + diffuseGain * diffuse[s];
-        }
 
     // Both ears of a direction carry one signal: handing the convolver the
     // same pointer twice lets it transform it once.
@@ -503,13 +567,56 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     const bool wasPerInput = perInputActive;
     perInputActive =
         resting && combinedTerms == restingPan.numTerms() && restedSamples >= convolver.getFilterSize() + n;
+    // The per-input form without the low path reads no bus: the direction
+    // histories are remade from the inputs' when a block needs them again.
+    const bool lowPath = value(2) == 0.0f;
+    const bool busesNeeded = ! perInputActive || lowPath;
+    if (busesNeeded)
+    {
+        // No form reads further back than a filter length before the block:
+        // the rest waits for a set-up, which may take longer filters.
+        if (skippedDirectionSamples > 0)
+        {
+            const int skipped = std::min(skippedDirectionSamples, convolver.getHistorySize());
+            const int reach = std::min(skipped, convolver.getFilterSize());
+            restoreDirectionHistories(0, reach);
+            staleDirectionFrom = reach;
+            staleDirectionTo = skipped;
+            skippedDirectionSamples = 0;
+        }
+        // This block's samples push the rest back.
+        staleDirectionFrom += n;
+        staleDirectionTo = std::min(staleDirectionTo + n, convolver.getHistorySize());
+        if (staleDirectionFrom >= staleDirectionTo)
+            staleDirectionFrom = staleDirectionTo = 0;
+        for (int t = 0; t < DirectionSet::numDirections; ++t)
+            std::fill(directionBus(t), directionBus(t) + n, 0.0f);
+        for (int i = 0; i < channels; ++i)
+            states[static_cast<size_t>(i)]->render(copies + static_cast<size_t>(i) * static_cast<size_t>(n), directions,
+                                                   buses, 2 * n);
+        if (diffuseMixed)
+            for (int t = 0; t < DirectionSet::numDirections; ++t)
+            {
+                float* bus = directionBus(t);
+                for (int s = 0; s < n; ++s)
+                    bus[s] = directGain * bus[s] + diffuseGain * diffuse[s];
+            }
+    }
     if (wasPerInput && ! perInputActive)
         handDelayLinesBack();
     if (perInputActive)
     {
         perInputPan = restingPan;
         inputConvolver.process(inputChannels.data(), left, right, n);
-        convolver.keepHistory(earChannels.data(), n);
+        if (busesNeeded)
+            convolver.keepHistory(earChannels.data(), n);
+        else
+        {
+            convolver.skipHistory(n);
+            skippedDirectionSamples = std::min(skippedDirectionSamples + n, 1 << 30);
+            // Out of every filter's reach by now (a rest of a filter length came first).
+            staleDirectionFrom = staleDirectionTo = 0;
+        }
     }
     else
     {
@@ -521,7 +628,7 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
     }
 
     float lowGain = 0.0f;
-    if (value(2) == 0.0f)
+    if (lowPath)
     {
         // Every ear channel in turn, as 64 separate channels would be summed.
         for (int k = 0; k < numEarChannels; ++k)
@@ -541,15 +648,18 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
         right[s] = (lowGain * lowSum[static_cast<size_t>(s)] + right[s]) * outputGain;
     }
 
-    // Each pair runs the left and the right ear's filter in one pass.
+    // Per ear: the optional band 0/1, band 2/3, the shelf, then bands 4/5 and 6/7 in EQ mode 1.
+    std::array<DUVOKZ::EqualiserChain::EarBands, 4> chain {};
+    int numBands = 0;
     if (value(14) > 0.5f)
-        DUVOKZ::ParametricEQBand::processPair(bands[0], left, bands[1], right, n);
-    DUVOKZ::ParametricEQBand::processPair(bands[2], left, bands[3], right, n);
-    DUVOKZ::ShelvingFilter::processPair(shelves[0], left, shelves[1], right, n);
+        chain[static_cast<size_t>(numBands++)] = { &bands[0], &bands[1] };
+    chain[static_cast<size_t>(numBands++)] = { &bands[2], &bands[3] };
+    const int bandsBeforeShelf = numBands;
     if (value(2) == 1.0f)
     {
-        DUVOKZ::ParametricEQBand::processPair(bands[4], left, bands[5], right, n);
-        DUVOKZ::ParametricEQBand::processPair(bands[6], left, bands[7], right, n);
+        chain[static_cast<size_t>(numBands++)] = { &bands[4], &bands[5] };
+        chain[static_cast<size_t>(numBands++)] = { &bands[6], &bands[7] };
     }
+    DUVOKZ::EqualiserChain::process(chain.data(), numBands, bandsBeforeShelf, shelves[0], shelves[1], left, right, n);
 }
 } // namespace Duvo

@@ -87,6 +87,10 @@ private:
     // inputs' ones (the same linear mix the buses took), instead of a rebuild
     // from the histories on the next convolution.
     void handDelayLinesBack() noexcept;
+    // Direction history samples the per-input blocks left unwritten, remade
+    // from the inputs' histories as the buses would have mixed them
+    // (perInputPan): those fromAge to toAge samples before the newest taken.
+    void restoreDirectionHistories(int fromAge, int toAge) noexcept;
 
     void processBlock(const std::vector<InputChannel>& inputs, float* left, float* right, int n);
     void prepareBlock(const std::vector<InputChannel>& inputs, int n);
@@ -127,6 +131,11 @@ private:
     int combinedTerms = 0; // of restingPan's, in inputConvolver's responses
     int tablesGeneration = 0;
     bool perInputActive = false;
+    // Samples of the direction histories left unwritten since the last restore,
+    // and the ages of those the restore left for a set-up (beyond a filter length).
+    int skippedDirectionSamples = 0;
+    int staleDirectionFrom = 0, staleDirectionTo = 0;
+    static constexpr int restoreChunk = 1024;
     bool perInputAllowed = true;
 
     std::array<DUVOKZ::ParametricEQBand, 8> bands;

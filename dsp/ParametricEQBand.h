@@ -58,6 +58,7 @@ private:
     Settled settle() noexcept;
     void keep(Settled s) noexcept;
     friend struct RampedFilterPasses;
+    friend struct EqualiserChain;
 
     float piOverSampleRate;
     float y1 = 0.0f, y2 = 0.0f;

@@ -80,6 +80,7 @@ private:
     Settled settle() noexcept;
     void keep(Settled s) noexcept;
     friend struct RampedFilterPasses;
+    friend struct EqualiserChain;
 
     float piOverSampleRate;
     float stageStates[4] = { 0.0f, 0.0f, 0.0f, 0.0f };

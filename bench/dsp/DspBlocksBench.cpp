@@ -1,5 +1,6 @@
 // DSP block costs on the audio thread, reported per second of audio at 48 kHz.
 #include "dsp/Delay4pInterpolated.h"
+#include "dsp/EqualiserChain.h"
 #include "dsp/FftConvolutionSegment.h"
 #include "dsp/ParametricEQBand.h"
 #include "dsp/ShelvingFilter.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -106,6 +108,60 @@ void BM_ShelvingFilterPair(benchmark::State& state)
         state, DUVOKZ::ShelvingFilterParamType { 50.0f, 2.0f, 3.0f, DUVOKZ::ShelvingFilterParamType::lowShelf });
 }
 BENCHMARK(BM_ShelvingFilterPair)->ArgName("pair")->Arg(0)->Arg(1);
+
+// The renderer's output equaliser on both ears at rest: bands:1 is a band and
+// the shelf (EQ modes 0 and 2), bands:4 the headphone band, the shelf and
+// three more bands (mode 1 with the headphone band); single:0 is each filter
+// pair's own pass, single:1 the whole chain in one pass.
+void BM_EqualiserChain(benchmark::State& state)
+{
+    const int numBands = static_cast<int>(state.range(0));
+    const bool single = state.range(1) != 0;
+    std::array<DUVOKZ::ParametricEQBand, 8> bands;
+    std::array<DUVOKZ::ShelvingFilter, 2> shelves;
+    const DUVOKZ::ParametricEQBandParamType bandParams[4] = { { 3292.0f, 0.82f, -5.6f },
+                                                              { 70.0f, 1.0f / 12.0f, -6.0f },
+                                                              { 108.0f, 1.0f / 12.0f, 8.0f },
+                                                              { 141.0f, 1.0f / 12.0f, -8.0f } };
+    std::array<DUVOKZ::EqualiserChain::EarBands, 4> chain {};
+    for (int j = 0; j < numBands; ++j)
+    {
+        for (int ear = 0; ear < 2; ++ear)
+        {
+            auto& band = bands[static_cast<size_t>(2 * j + ear)];
+            band.setSampleRate(sampleRate);
+            band.setParameters(bandParams[numBands == 1 ? 1 : j], true);
+        }
+        chain[static_cast<size_t>(j)] = { &bands[static_cast<size_t>(2 * j)], &bands[static_cast<size_t>(2 * j + 1)] };
+    }
+    for (auto& shelf : shelves)
+    {
+        shelf.setSampleRate(sampleRate);
+        shelf.setParameters({ 20.0f, 2.0f, 16.0f, DUVOKZ::ShelvingFilterParamType::lowShelf }, true);
+    }
+    const int before = std::min(numBands, 2 - (numBands == 1 ? 1 : 0));
+    const Platform::ScopedFlushToZero flushToZero;
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    std::vector<float> noise(512), left(512), right(512);
+    for (auto& v : noise)
+        v = uniform(generator);
+    for (auto _ : state)
+    {
+        std::copy(noise.begin(), noise.end(), left.begin());
+        std::copy(noise.rbegin(), noise.rend(), right.begin());
+        if (single)
+            DUVOKZ::EqualiserChain::process(chain.data(), numBands, before, shelves[0], shelves[1], left.data(),
+                                            right.data(), 512);
+        else
+            DUVOKZ::EqualiserChain::processByFilter(chain.data(), numBands, before, shelves[0], shelves[1], left.data(),
+                                                    right.data(), 512);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    reportPerSecond(state, 512);
+}
+BENCHMARK(BM_EqualiserChain)->ArgNames({ "bands", "single" })->ArgsProduct({ { 1, 4 }, { 0, 1 } });
 
 void BM_InterpolatedDelay(benchmark::State& state)
 {

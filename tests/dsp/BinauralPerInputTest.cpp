@@ -169,6 +169,58 @@ TEST(BinauralPerInput, MatchesTheDirectionFormThroughRestChangesAndSwitches)
                   lib.setParameter(7, 0.7f);
           },
           3 },
+        // Without the low path the per-input form leaves the direction
+        // histories to be remade: after a short or a long rest, across a
+        // table set-up and a rate change (histories grown), with the diffuse sum.
+        { "one speaker moving soon after each switch",
+          { 512 },
+          [](Implementation&, const At& at, std::vector<Speaker>& speakers) {
+              for (int mark = 8; mark < 60; mark += 7)
+                  if (at(mark))
+                      speakers[0].azimuth += 10.0f;
+          },
+          10,
+          1 },
+        { "the low path comes and goes while the inputs rest",
+          { 512 },
+          [](Implementation& lib, const At& at, std::vector<Speaker>& speakers) {
+              if (at(20))
+                  lib.setParameter(2, 0.0f);
+              if (at(35))
+                  lib.setParameter(2, 1.0f);
+              if (at(50))
+                  speakers[4].azimuth = -60.0f;
+          },
+          5 },
+        { "a rate change while the inputs rest",
+          { 512 },
+          [](Implementation& lib, const At& at, std::vector<Speaker>& speakers) {
+              if (at(20))
+                  lib.setIntSetting(96000);
+              if (at(45))
+                  speakers[4].azimuth = -60.0f;
+          },
+          4 },
+        { "a rate change just after a speaker moves",
+          { 512 },
+          [](Implementation& lib, const At& at, std::vector<Speaker>& speakers) {
+              if (at(20))
+                  speakers[4].azimuth = -60.0f;
+              if (at(22))
+                  lib.setIntSetting(96000);
+          },
+          3 },
+        { "the diffuse path, a speaker moves and comes back",
+          { 512 },
+          [&moveAndBack](Implementation& lib, const At& at, std::vector<Speaker>& speakers) {
+              if (at(0))
+              {
+                  lib.setParameter(7, 0.3f);
+                  lib.setParameter(18, 1.0f);
+              }
+              moveAndBack(lib, at, speakers);
+          },
+          4 },
         { "low path (equaliser mode 0)",
           { 512 },
           [](Implementation& lib, const At& at, std::vector<Speaker>& speakers) {
