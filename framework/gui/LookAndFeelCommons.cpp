@@ -218,6 +218,10 @@ void LookAndFeelCommons::drawButtonBackground(juce::Graphics& g, juce::Button& b
     auto colour = button.findColour(on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
     if (shouldDrawButtonAsHighlighted && colour.getAlpha() != 0)
         colour = colour.contrasting(0.05f);
+    // Most buttons show pictures on a clear background: filling nothing
+    // would still cost the OpenGL composite a draw (and its first, a shader).
+    if (colour.isTransparent())
+        return;
     g.setColour(colour);
     g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(button.getWidth()), static_cast<float>(button.getHeight()), 3.0f);
 }

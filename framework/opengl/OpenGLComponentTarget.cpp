@@ -38,6 +38,20 @@ bool samePixels(juce::Image copy, juce::Image image, juce::Rectangle<int> area)
             return false;
     return true;
 }
+
+bool allClear(juce::Image image, juce::Rectangle<int> area)
+{
+    const juce::Image::BitmapData data(image, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                       juce::Image::BitmapData::readOnly);
+    const auto bytes = static_cast<size_t>(area.getWidth() * data.pixelStride);
+    for (int y = 0; y < area.getHeight(); ++y)
+    {
+        const auto* line = data.getLinePointer(y);
+        if (std::any_of(line, line + bytes, [](juce::uint8 b) { return b != 0; }))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 OpenGLComponentTarget::OpenGLComponentTarget(OpenGLHost& h, const OGLTargetDescriptor& d)
@@ -125,6 +139,7 @@ void OpenGLComponentTarget::repack()
         if (w <= 0 || h <= 0)
             return;
         atlasImage = juce::Image(juce::Image::ARGB, w, h, true);
+        atlasUntouched = true;
         packScale.store(scale);
         size_t k = 0;
         for (; k < owners.size(); ++k)
@@ -155,16 +170,28 @@ void OpenGLComponentTarget::paintIntoInstance(int id,
     if (area.isEmpty() || inside.isEmpty() || ! atlasImage.isValid())
         return;
     // The same picture again (a snapshot repainted without a change) uploads
-    // and draws nothing.
-    const auto before = atlasImage.getClippedImage(inside).createCopy();
+    // and draws nothing. A new atlas that nothing has changed yet is clear
+    // throughout: it is not read before the paint, which spares each of its
+    // pages a second fault (the shared zero page read, then copied on write,
+    // flushing every core's TLB), as an opening editor paints them all.
+    const bool dirty = atlasImageDirty.load();
+    const bool wasClear = atlasUntouched && ! dirty;
+    juce::Image before;
+    if (! dirty && ! wasClear)
+        before = atlasImage.getClippedImage(inside).createCopy();
     atlasImage.clear(area);
     {
         juce::Graphics g(atlasImage);
         g.reduceClipRegion(area);
         paint(g, area);
     }
-    if (! samePixels(before, atlasImage, inside))
+    if (dirty)
+        atlasUntouched = false;
+    else if (wasClear ? ! allClear(atlasImage, inside) : ! samePixels(before, atlasImage, inside))
+    {
+        atlasUntouched = false;
         atlasImageDirty.store(true);
+    }
 }
 
 bool OpenGLComponentTarget::isRepackPending()
@@ -274,13 +301,15 @@ juce::String OpenGLComponentTarget::buildFragmentShader()
 void OpenGLComponentTarget::uploadAtlasTexture()
 {
     const int w = atlasImage.getWidth(), h = atlasImage.getHeight();
-    std::vector<juce::uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    // Every row is written below: not cleared first (a pass over pages that
+    // are new for a new atlas).
+    juce::HeapBlock<juce::uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
     {
         const juce::Image::BitmapData data(atlasImage, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < h; ++y)
         {
             const auto* row = reinterpret_cast<const juce::uint32*>(data.getLinePointer(h - 1 - y));
-            std::copy(row, row + w, pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
+            std::copy(row, row + w, pixels.get() + static_cast<std::ptrdiff_t>(y) * w);
         }
     }
     if (atlasTexture == 0)
@@ -293,7 +322,7 @@ void OpenGLComponentTarget::uploadAtlasTexture()
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.get());
 }
 
 void OpenGLComponentTarget::draw(float screenScale)
@@ -307,10 +336,12 @@ void OpenGLComponentTarget::draw(float screenScale)
         uploadAtlasTexture();
         geometryDirty.store(false);
         atlasImageDirty.store(false);
+        atlasUntouched = false;
     }
     else if (atlasImageDirty.exchange(false))
     {
         uploadAtlasTexture();
+        atlasUntouched = false;
     }
     else
     {

@@ -93,6 +93,10 @@ private:
     std::map<juce::String, juce::Rectangle<float>> componentAreas;
     std::map<juce::String, juce::Point<float>> componentRequests;
     std::atomic<float> packScale { 2.0f };
+    // Render lock: nothing was painted into the atlas the last repack made
+    // (all clear) but through instances of their own (whose painters raise
+    // atlasImageDirty); ends at the first change or upload.
+    bool atlasUntouched = false;
     int repackDeferrals = 0;
     bool repackPending = false;
 };

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace
 {
 std::unique_ptr<TestGuiEditor> openEditor(TestGuiProcessor& processor)
@@ -232,6 +235,70 @@ TEST(LookAndFeel, DrawingRulesAtTheirEdges)
         lf.drawGroupComponentOutline(g, 100, 60, "Main", juce::Justification::left, group);
     }
     EXPECT_EQ(image.getPixelAt(0, 40).getARGB(), 0xffffffffu);
+}
+
+namespace
+{
+// Counts the shapes filled through it.
+class CountingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit CountingRenderer(const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer(image) {}
+    void fillPath(const juce::Path& path, const juce::AffineTransform& transform) override
+    {
+        ++fills;
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath(path, transform);
+    }
+    void fillRect(const juce::Rectangle<int>& r, bool replace) override
+    {
+        ++fills;
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r, replace);
+    }
+    void fillRect(const juce::Rectangle<float>& r) override
+    {
+        ++fills;
+        juce::LowLevelGraphicsSoftwareRenderer::fillRect(r);
+    }
+    int fills = 0;
+};
+} // namespace
+
+// A button on a clear background (most show pictures) fills nothing, in any
+// state: each fill would be a draw of the OpenGL composite; a coloured one fills.
+TEST(LookAndFeel, AButtonOnAClearBackgroundFillsNothing)
+{
+    KZ::LookAndFeelCommons lf(nullptr, nullptr, 0);
+    juce::TextButton button;
+    button.setSize(40, 20);
+    button.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0x00ffffff));
+    for (const auto& [on, highlighted, down] : std::vector<std::tuple<bool, bool, bool>> { { false, false, false },
+                                                                                           { false, true, false },
+                                                                                           { false, true, true },
+                                                                                           { true, false, false },
+                                                                                           { true, true, false } })
+    {
+        SCOPED_TRACE(testing::Message() << on << highlighted << down);
+        button.setClickingTogglesState(true);
+        button.setToggleState(on, juce::dontSendNotification);
+        juce::Image image(juce::Image::ARGB, 40, 20, true);
+        CountingRenderer renderer(image);
+        {
+            juce::Graphics g(renderer);
+            lf.drawButtonBackground(g, button, {}, highlighted, down);
+        }
+        EXPECT_EQ(renderer.fills, 0);
+    }
+    button.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff3c3c3c));
+    button.setToggleState(false, juce::dontSendNotification);
+    juce::Image image(juce::Image::ARGB, 40, 20, true);
+    CountingRenderer renderer(image);
+    {
+        juce::Graphics g(renderer);
+        lf.drawButtonBackground(g, button, {}, false, false);
+    }
+    EXPECT_EQ(renderer.fills, 1);
+    EXPECT_EQ(image.getPixelAt(20, 10).getARGB(), 0xff3c3c3cu);
 }
 
 TEST(LookAndFeel, ClosingOneOfTwoEditorsLeavesTheOthersLookAsTheDefault)

@@ -191,6 +191,51 @@ TEST(ComponentTarget, RepaintingTheSamePictureAsksForNothing)
     EXPECT_GE(host.framesRequested.load(), 1);
 }
 
+// A new atlas is taken as clear until something changes it: what a paint
+// changes is still marked for upload, and only then.
+TEST(ComponentTarget, PaintsIntoANewAtlasMarkExactlyTheirChanges)
+{
+    RecordingHost host(400, 300);
+    KZ::OGLTargetDescriptor d;
+    KZ::OpenGLComponentTarget target(host, d);
+    const int own = target.addInstance(1, 0, {}, request(40, 20), false);
+    target.updateComponentImage(own, {});
+    const int knobA = target.addInstance(1, 0, {}, request(30, 30, "knob"), false);
+    target.updateComponentImage(knobA, "knob");
+    const int knobB = target.addInstance(1, 0, {}, request(30, 30, "knob"), false);
+    target.updateComponentImage(knobB, "knob");
+    const auto paint = [&](int id, juce::Colour colour) {
+        target.paintIntoInstance(id, [colour](juce::Graphics& g, juce::Rectangle<int> area) {
+            if (! colour.isTransparent())
+                g.fillAll(colour);
+            juce::ignoreUnused(area);
+        });
+        return target.atlasImageDirty.exchange(false);
+    };
+    const auto pixel = [&](int id) {
+        const auto area = target.getInstanceBounds(id);
+        return target.atlasImage.getPixelAt(area.getX() + 3, area.getY() + 3);
+    };
+    const auto clear = juce::Colours::transparentBlack;
+    for (const int round : { 0, 1 })
+    {
+        SCOPED_TRACE(round);
+        if (round == 1)
+            target.updateComponentImage(-1, {}); // a repack: a new, clear atlas
+        EXPECT_FALSE(paint(own, clear));
+        EXPECT_TRUE(paint(own, juce::Colours::red));
+        EXPECT_EQ(pixel(own), juce::Colours::red);
+        EXPECT_FALSE(paint(own, juce::Colours::red));
+        EXPECT_TRUE(paint(own, clear)); // painted over with nothing: a change
+        EXPECT_TRUE(paint(knobA, juce::Colours::blue));
+        EXPECT_FALSE(paint(knobB, juce::Colours::blue)); // the shared area holds it already
+        EXPECT_TRUE(paint(knobB, clear));
+        EXPECT_FALSE(paint(knobA, clear));
+        EXPECT_TRUE(paint(own, juce::Colours::green));
+        EXPECT_EQ(pixel(own), juce::Colours::green);
+    }
+}
+
 namespace
 {
 bool isBlue(juce::Colour c)
