@@ -72,21 +72,7 @@ private:
 // reach their records through here.
 struct EqualiserChainLanes
 {
-    struct Band
-    {
-        Ears k, norm, a1, a2, mix;
-        Ears x1, x2, y1, y2;
-
-        Ears step(Ears x) noexcept
-        {
-            const Ears y = (k * (x - x2) - a1 * y1 - a2 * y2) * norm;
-            y2 = y1;
-            y1 = y;
-            x2 = x1;
-            x1 = x;
-            return x + mix * y;
-        }
-    };
+    using Band = PeakingRecursion<Ears>;
 
     struct Shelf
     {
@@ -96,12 +82,7 @@ struct EqualiserChainLanes
         template <bool LowShelf>
         Ears stage(int j, Ears u) noexcept
         {
-            Ears& s = states[j];
-            const Ears v = (u - kMinusOne * s) * inverseKPlusOne;
-            const Ears high = v - s;
-            const Ears low = (s + v) * k;
-            s = v;
-            return LowShelf ? stageGain * low + high : stageGain * high + low;
+            return shelfStage(states[j], u, kMinusOne, inverseKPlusOne, k, stageGain, LowShelf);
         }
 
         template <bool LowShelf, int First>

@@ -12,6 +12,25 @@ struct ParametricEQBandParamType
     float gainDb = 0.0f;
 };
 
+// A settled peaking band's recursion: the band's own pass runs it on floats,
+// the two-ear equaliser on both ears at once, with the same operations.
+template <typename T>
+struct PeakingRecursion
+{
+    T k, norm, a1, a2, mix;
+    T x1, x2, y1, y2;
+
+    T step(T x) noexcept
+    {
+        const T y = (k * (x - x2) - a1 * y1 - a2 * y2) * norm;
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = x;
+        return x + mix * y;
+    }
+};
+
 // A constant-Q peaking band on one channel: out = x + m * bandpass(x), with
 // the warped centre frequency and the mix m gliding per sample.
 class ParametricEQBand : public AudioBuildingBlock<ParametricEQBandParamType>
@@ -34,21 +53,7 @@ public:
 private:
     // A band whose ramps have settled: its coefficients and history in one
     // record, so a pass keeps them in registers.
-    struct Settled
-    {
-        float k, norm, a1, a2, mix;
-        float x1, x2, y1, y2;
-
-        float step(float x) noexcept
-        {
-            const float y = (k * (x - x2) - a1 * y1 - a2 * y2) * norm;
-            y2 = y1;
-            y1 = y;
-            x2 = x1;
-            x1 = x;
-            return x + mix * y;
-        }
-    };
+    using Settled = PeakingRecursion<float>;
 
     // useLock false: the caller holds the ramps' mutexes (see process).
     float processOne(float x, bool useLock = true) noexcept;

@@ -21,6 +21,18 @@ struct ShelvingFilterParamType
     int32_t type = highShelf;
 };
 
+// One first-order stage of a settled shelf on its state s: the filter's own
+// pass runs it on floats, the two-ear equaliser on both ears at once.
+template <typename T>
+inline T shelfStage(T& s, T u, T kMinusOne, T inverseKPlusOne, T k, T stageGain, bool lowShelf) noexcept
+{
+    const T v = (u - kMinusOne * s) * inverseKPlusOne;
+    const T high = v - s;
+    const T low = (s + v) * k;
+    s = v;
+    return stageGain * (lowShelf ? low : high) + (lowShelf ? high : low);
+}
+
 // A shelf of up to four first-order stages on one channel. With a gain of
 // -90 dB a high shelf is a low-pass and a low shelf a high-pass of the given
 // order; the library and the head tables use it that way.
@@ -64,12 +76,7 @@ private:
 
         float stage(int j, float u) noexcept
         {
-            float& s = states[j];
-            const float v = (u - kMinusOne * s) * inverseKPlusOne;
-            const float high = v - s;
-            const float low = (s + v) * k;
-            s = v;
-            return stageGain * (lowShelf ? low : high) + (lowShelf ? high : low);
+            return shelfStage(states[j], u, kMinusOne, inverseKPlusOne, k, stageGain, lowShelf);
         }
     };
 
