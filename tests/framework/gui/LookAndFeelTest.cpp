@@ -272,6 +272,16 @@ TEST(LookAndFeel, AButtonOnAClearBackgroundFillsNothing)
     button.setSize(40, 20);
     button.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0x00ffffff));
+    juce::Image image(juce::Image::ARGB, 40, 20, true);
+    const auto fillsOfBackground = [&](bool highlighted, bool down) {
+        CountingRenderer renderer(image);
+        {
+            juce::Graphics g(renderer);
+            lf.drawButtonBackground(g, button, {}, highlighted, down);
+        }
+        return renderer.fills;
+    };
+    button.setClickingTogglesState(true);
     for (const auto& [on, highlighted, down] : std::vector<std::tuple<bool, bool, bool>> { { false, false, false },
                                                                                            { false, true, false },
                                                                                            { false, true, true },
@@ -279,25 +289,13 @@ TEST(LookAndFeel, AButtonOnAClearBackgroundFillsNothing)
                                                                                            { true, true, false } })
     {
         SCOPED_TRACE(testing::Message() << on << highlighted << down);
-        button.setClickingTogglesState(true);
         button.setToggleState(on, juce::dontSendNotification);
-        juce::Image image(juce::Image::ARGB, 40, 20, true);
-        CountingRenderer renderer(image);
-        {
-            juce::Graphics g(renderer);
-            lf.drawButtonBackground(g, button, {}, highlighted, down);
-        }
-        EXPECT_EQ(renderer.fills, 0);
+        EXPECT_EQ(fillsOfBackground(highlighted, down), 0);
     }
+    EXPECT_EQ(image.getPixelAt(20, 10).getARGB(), 0u);
     button.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff3c3c3c));
     button.setToggleState(false, juce::dontSendNotification);
-    juce::Image image(juce::Image::ARGB, 40, 20, true);
-    CountingRenderer renderer(image);
-    {
-        juce::Graphics g(renderer);
-        lf.drawButtonBackground(g, button, {}, false, false);
-    }
-    EXPECT_EQ(renderer.fills, 1);
+    EXPECT_EQ(fillsOfBackground(false, false), 1);
     EXPECT_EQ(image.getPixelAt(20, 10).getARGB(), 0xff3c3c3cu);
 }
 
