@@ -57,6 +57,26 @@ BENCHMARK(BM_ShelvingFilter);
 
 // The renderer's ear equalisers: one filter per ear, the ears one after the
 // other (pair:0) or both in one pass (pair:1).
+// Two ears of noise, refilled before each pass: a steady input would leave
+// the recursions in denormals.
+struct EarNoise
+{
+    std::vector<float> noise, left, right;
+
+    EarNoise() : noise(512), left(512), right(512)
+    {
+        std::mt19937 generator(3);
+        std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+        for (auto& v : noise)
+            v = uniform(generator);
+    }
+    void refill()
+    {
+        std::copy(noise.begin(), noise.end(), left.begin());
+        std::copy(noise.rbegin(), noise.rend(), right.begin());
+    }
+};
+
 template <typename Block, typename Params>
 void filterPair(benchmark::State& state, const Params& params)
 {
@@ -67,18 +87,14 @@ void filterPair(benchmark::State& state, const Params& params)
         block->setSampleRate(sampleRate);
         block->setParameters(params, true);
     }
-    // As on the audio thread, and fed noise: a steady input would leave the
-    // recursions in denormals.
+    // As on the audio thread.
     const Platform::ScopedFlushToZero flushToZero;
-    std::mt19937 generator(3);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> noise(512), left(512), right(512);
-    for (auto& v : noise)
-        v = uniform(generator);
+    EarNoise ears;
+    auto& left = ears.left;
+    auto& right = ears.right;
     for (auto _ : state)
     {
-        std::copy(noise.begin(), noise.end(), left.begin());
-        std::copy(noise.rbegin(), noise.rend(), right.begin());
+        ears.refill();
         if (pair)
         {
             Block::processPair(first, left.data(), second, right.data(), 512);
@@ -141,15 +157,12 @@ void BM_EqualiserChain(benchmark::State& state)
     }
     const int before = std::min(numBands, 2 - (numBands == 1 ? 1 : 0));
     const Platform::ScopedFlushToZero flushToZero;
-    std::mt19937 generator(3);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> noise(512), left(512), right(512);
-    for (auto& v : noise)
-        v = uniform(generator);
+    EarNoise ears;
+    auto& left = ears.left;
+    auto& right = ears.right;
     for (auto _ : state)
     {
-        std::copy(noise.begin(), noise.end(), left.begin());
-        std::copy(noise.rbegin(), noise.rend(), right.begin());
+        ears.refill();
         if (single)
             DUVOKZ::EqualiserChain::process(chain.data(), numBands, before, shelves[0], shelves[1], left.data(),
                                             right.data(), 512);
