@@ -36,6 +36,14 @@ int tableRateFor(int rate) noexcept
     }
     return best;
 }
+
+// A direction bus with its share of the diffuse sum: the rendered buses and the
+// histories remade from the inputs' take it the same way, to the bit.
+void mixDiffuse(float* bus, const float* diffuse, float directGain, float diffuseGain, int n) noexcept
+{
+    for (int s = 0; s < n; ++s)
+        bus[s] = directGain * bus[s] + diffuseGain * diffuse[s];
+}
 } // namespace
 
 Lib* Lib::create()
@@ -438,11 +446,7 @@ void Implementation::restoreDirectionHistories(int fromAge, int toAge) noexcept
                         run[s] += term.gain * input[s];
             }
             if (pan.diffuse)
-            {
-                const float* diffuse = slotRuns[static_cast<size_t>(pan.numInputs)];
-                for (int s = 0; s < count; ++s)
-                    run[s] = pan.directGain * run[s] + pan.diffuseGain * diffuse[s];
-            }
+                mixDiffuse(run, slotRuns[static_cast<size_t>(pan.numInputs)], pan.directGain, pan.diffuseGain, count);
         }
         age += count;
     }
@@ -596,11 +600,7 @@ void Implementation::processBlock(const std::vector<InputChannel>& inputs, float
                                                    buses, 2 * n);
         if (diffuseMixed)
             for (int t = 0; t < DirectionSet::numDirections; ++t)
-            {
-                float* bus = directionBus(t);
-                for (int s = 0; s < n; ++s)
-                    bus[s] = directGain * bus[s] + diffuseGain * diffuse[s];
-            }
+                mixDiffuse(directionBus(t), diffuse, directGain, diffuseGain, n);
     }
     if (wasPerInput && ! perInputActive)
         handDelayLinesBack();
