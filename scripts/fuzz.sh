@@ -12,6 +12,9 @@ build="${BUILD_DIR:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 
 "$root/scripts/install-deps.sh"
+source "$root/scripts/jobs.sh"
+read -r jobs heavy_jobs < <(build_jobs 1200 2700)
+echo "compilers at once: $jobs, of them heavy units: $heavy_jobs"
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize=enum -fno-sanitize-recover=undefined -fno-omit-frame-pointer -gline-tables-only"
 # Line tables are all a finding's stack needs; the build type adds no -g of its own.
 flags+=" -fsanitize-ignorelist=$root/scripts/fuzz-ubsan-ignore.txt"
@@ -22,7 +25,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DTESSARIL_BUILD_FUZZERS=ON -DTESSARIL_BUILD_TESTS=ON -DTESSARIL_BUILD_BENCH=OFF
+    -DTESSARIL_BUILD_FUZZERS=ON -DTESSARIL_BUILD_TESTS=ON -DTESSARIL_BUILD_BENCH=OFF \
+    -DTESSARIL_HEAVY_COMPILE_JOBS="$heavy_jobs"
 build_only=0
 if [[ "${1:-}" == "--build-only" ]]; then
     build_only=1
@@ -33,8 +37,7 @@ if [[ $# -gt 0 ]]; then
 else
     targets=(fuzz_state_block fuzz_state_block_editor fuzz_link_payload fuzz_layout_file fuzz_reverb_preset fuzz_link_server fuzz_link_client fuzz_segment_intake)
 fi
-source "$root/scripts/jobs.sh"
-cmake --build "$build" --parallel "$(parallel_jobs 2400)" --target "${targets[@]}"
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 [[ $build_only -eq 1 ]] && exit 0
 
 # Time-outs follow from what one input of a target may take (its UNIT_SECONDS):

@@ -6,10 +6,11 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-sanitize}"
 source "$root/scripts/jobs.sh"
-jobs="$(parallel_jobs 2400)"
+read -r jobs heavy_jobs < <(build_jobs 1200 2700)
+echo "compilers at once: $jobs, of them heavy units: $heavy_jobs"
 
 "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=address -DTESSARIL_BUILD_BENCH=OFF
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=address -DTESSARIL_BUILD_BENCH=OFF -DTESSARIL_HEAVY_COMPILE_JOBS="$heavy_jobs"
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\(tessaril_[a-z0-9_]*_tests\): phony$/\1/p')
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
@@ -19,10 +20,13 @@ cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 export ASAN_OPTIONS="detect_leaks=1:leak_check_at_exit=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 cd "$build"
+# A test process takes under 2 GB here (an editor on its display), most far
+# less: more of them at once than compilers.
+test_jobs="$(parallel_jobs 1200)"
 # The shader-variant sweep compiles thousands of programs in the driver and
 # holds the display meanwhile; the plain run covers it.
 skip=(-E 'ShaderVariants\.EveryFeatureCombination')
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-    exec xvfb-run -a -s "-screen 0 3840x2160x24" ctest --output-on-failure --timeout 900 -j "$jobs" "${skip[@]}"
+    exec xvfb-run -a -s "-screen 0 3840x2160x24" ctest --output-on-failure --timeout 900 -j "$test_jobs" "${skip[@]}"
 fi
-exec ctest --output-on-failure --timeout 900 -j "$jobs" "${skip[@]}"
+exec ctest --output-on-failure --timeout 900 -j "$test_jobs" "${skip[@]}"

@@ -10,11 +10,12 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build-tsan}"
 source "$root/scripts/jobs.sh"
-jobs="$(parallel_jobs 2400)"
+read -r jobs heavy_jobs < <(build_jobs 1200 2700)
+echo "compilers at once: $jobs, of them heavy units: $heavy_jobs"
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARIL_SANITIZE=thread \
-    -DTESSARIL_BUILD_BENCH=OFF
+    -DTESSARIL_BUILD_BENCH=OFF -DTESSARIL_HEAVY_COMPILE_JOBS="$heavy_jobs"
 # The test executables marked THREADS in their CMakeLists (CTest label "threads").
 cmake --build "$build" --parallel "$jobs" --target tessaril_thread_tests
 
@@ -22,13 +23,15 @@ cmake --build "$build" --parallel "$jobs" --target tessaril_thread_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp"
 
 cd "$build"
+# An editor under this sanitizer takes up to 5 GB: no more tests at once than that allows.
+test_jobs="$(parallel_jobs 2400)"
 # The editor's fifty open-close rounds and the tour's screenshots at five window
 # sizes take over ten minutes each here and meet no audio thread; the reliability
 # tests open and close the editor under this sanitizer with audio running.
 # The end-to-end tests (label e2e) wait on wall-clock warm-ups and drawn menus,
 # which this build's slowdown outlasts; CI runs their stress tests under it on
 # their own (.ci/run).
-ctest_args=(--output-on-failure --timeout 900 -j "$jobs" -L threads -LE e2e
+ctest_args=(--output-on-failure --timeout 900 -j "$test_jobs" -L threads -LE e2e
             -E '_NOT_BUILT$|^PlatformKernels\.|^MainEditor\.OpensRendersAndCloses50Times|^MainEditorOnDisplay\.TheTourFrames')
 display=()
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
