@@ -64,68 +64,169 @@ inline void turn(Lane& r, Lane& i, Lane c, Lane s) noexcept
     r = tr;
 }
 
+struct Twiddles
+{
+    Lane c1, s1, c2, s2, c3, s3;
+};
+
+// Pass `length` (q = length / 4) at j: forward e^(-2 pi i j n / length), n = 1, 2 (via j + q) and 2j;
+// backward their conjugates.
+inline Twiddles twiddlesAt(const LaneConvolution::Tables& tables, int j, int q, int step, bool conjugate) noexcept
+{
+    const float* cosines = tables.cosines;
+    const float* sines = tables.sines;
+    const float sign = conjugate ? -1.0f : 1.0f;
+    return { splat(cosines[j * step]),       splat(sign * sines[j * step]),
+             splat(cosines[(j + q) * step]), splat(sign * sines[(j + q) * step]),
+             splat(cosines[2 * j * step]),   splat(sign * sines[2 * j * step]) };
+}
+
+// At j = 0 the first and third twiddles are 1 and -0 (or +0): turning by
+// them keeps every value (only an exact zero's sign could flip), so the
+// unturned butterflies leave them out.
+
+// The decimation-in-frequency butterfly on x = (r0, i0, r1, i1, r2, i2, r3, i3),
+// in place; zeroUpper: elements 2 and 3 are zero (the frame's padding).
+template <bool unturned, bool zeroUpper>
+inline void forwardButterfly(Lane* x, const Twiddles& w) noexcept
+{
+    Lane ar0, ai0, ar1, ai1, ar2, ai2, ar3, ai3;
+    if (zeroUpper)
+    {
+        ar0 = x[0];
+        ai0 = x[1];
+        ar1 = x[2];
+        ai1 = x[3];
+        ar2 = ar0;
+        ai2 = ai0;
+        ar3 = ar1;
+        ai3 = ai1;
+    }
+    else
+    {
+        ar0 = x[0] + x[4];
+        ai0 = x[1] + x[5];
+        ar2 = x[0] - x[4];
+        ai2 = x[1] - x[5];
+        ar1 = x[2] + x[6];
+        ai1 = x[3] + x[7];
+        ar3 = x[2] - x[6];
+        ai3 = x[3] - x[7];
+    }
+    if (! unturned)
+        turn(ar2, ai2, w.c1, w.s1);
+    turn(ar3, ai3, w.c2, w.s2);
+    Lane dr = ar0 - ar1, di = ai0 - ai1;
+    x[0] = ar0 + ar1;
+    x[1] = ai0 + ai1;
+    if (! unturned)
+        turn(dr, di, w.c3, w.s3);
+    x[2] = dr;
+    x[3] = di;
+    dr = ar2 - ar3;
+    di = ai2 - ai3;
+    x[4] = ar2 + ar3;
+    x[5] = ai2 + ai3;
+    if (! unturned)
+        turn(dr, di, w.c3, w.s3);
+    x[6] = dr;
+    x[7] = di;
+}
+
+// The decimation-in-time butterfly with the conjugate twiddles, in place.
+template <bool unturned>
+inline void backwardButterfly(Lane* x, const Twiddles& w) noexcept
+{
+    Lane tr = x[2], ti = x[3];
+    if (! unturned)
+        turn(tr, ti, w.c3, w.s3);
+    const Lane ar0 = x[0] + tr, ai0 = x[1] + ti;
+    const Lane ar1 = x[0] - tr, ai1 = x[1] - ti;
+    tr = x[6];
+    ti = x[7];
+    if (! unturned)
+        turn(tr, ti, w.c3, w.s3);
+    Lane ar2 = x[4] + tr, ai2 = x[5] + ti;
+    Lane ar3 = x[4] - tr, ai3 = x[5] - ti;
+    if (! unturned)
+        turn(ar2, ai2, w.c1, w.s1);
+    x[0] = ar0 + ar2;
+    x[1] = ai0 + ai2;
+    x[4] = ar0 - ar2;
+    x[5] = ai0 - ai2;
+    turn(ar3, ai3, w.c2, w.s2);
+    x[2] = ar1 + ar3;
+    x[3] = ai1 + ai3;
+    x[6] = ar1 - ar3;
+    x[7] = ai1 - ai3;
+}
+
+inline void gather(const Lane* zr, const Lane* zi, int i0, int q, Lane* x) noexcept
+{
+    for (int n = 0; n < 4; ++n)
+    {
+        x[2 * n] = zr[i0 + n * q];
+        x[2 * n + 1] = zi[i0 + n * q];
+    }
+}
+
+inline void scatter(Lane* zr, Lane* zi, int i0, int q, const Lane* x) noexcept
+{
+    for (int n = 0; n < 4; ++n)
+    {
+        zr[i0 + n * q] = x[2 * n];
+        zi[i0 + n * q] = x[2 * n + 1];
+    }
+}
+
+template <bool unturned, bool zeroUpper>
+inline void forwardColumn(Lane* zr, Lane* zi, int m, int length, int j, const Twiddles& w) noexcept
+{
+    const int q = length / 4;
+    for (int start = 0; start < m; start += length)
+    {
+        Lane x[8];
+        gather(zr, zi, start + j, q, x);
+        forwardButterfly<unturned, zeroUpper>(x, w);
+        scatter(zr, zi, start + j, q, x);
+    }
+}
+
+template <bool unturned>
+inline void backwardColumn(Lane* zr, Lane* zi, int m, int length, int j, const Twiddles& w) noexcept
+{
+    const int q = length / 4;
+    for (int start = 0; start < m; start += length)
+    {
+        Lane x[8];
+        gather(zr, zi, start + j, q, x);
+        backwardButterfly<unturned>(x, w);
+        scatter(zr, zi, start + j, q, x);
+    }
+}
+
 // Decimation in frequency, natural order in, bit-reversed order out; the
 // upper half of the input is zero (the padding of the frame). Stages go in
 // pairs (each pair one pass over the data, the two stages' operations as
 // they are), an odd one last on its own.
 void forwardStages(Lane* zr, Lane* zi, int m, const LaneConvolution::Tables& tables) noexcept
 {
-    const float* cosines = tables.cosines;
-    const float* sines = tables.sines;
     int length = m;
     for (; length >= 4; length /= 4)
     {
         const int q = length / 4, step = m / length;
-        for (int j = 0; j < q; ++j)
+        // The frame's zeros: the first stage only turns.
+        if (length == m)
+            forwardColumn<true, true>(zr, zi, m, length, 0, twiddlesAt(tables, 0, q, step, false));
+        else
+            forwardColumn<true, false>(zr, zi, m, length, 0, twiddlesAt(tables, 0, q, step, false));
+        for (int j = 1; j < q; ++j)
         {
-            const Lane c1 = splat(cosines[j * step]), s1 = splat(sines[j * step]);
-            const Lane c2 = splat(cosines[(j + q) * step]), s2 = splat(sines[(j + q) * step]);
-            const Lane c3 = splat(cosines[2 * j * step]), s3 = splat(sines[2 * j * step]);
-            for (int start = 0; start < m; start += length)
-            {
-                const int i0 = start + j, i1 = i0 + q, i2 = i1 + q, i3 = i2 + q;
-                Lane ar0, ai0, ar1, ai1, ar2, ai2, ar3, ai3;
-                if (length == m)
-                {
-                    // The frame's zeros: the first stage only turns.
-                    ar0 = zr[i0];
-                    ai0 = zi[i0];
-                    ar1 = zr[i1];
-                    ai1 = zi[i1];
-                    ar2 = ar0;
-                    ai2 = ai0;
-                    ar3 = ar1;
-                    ai3 = ai1;
-                }
-                else
-                {
-                    const Lane xr0 = zr[i0], xi0 = zi[i0], xr1 = zr[i1], xi1 = zi[i1];
-                    const Lane xr2 = zr[i2], xi2 = zi[i2], xr3 = zr[i3], xi3 = zi[i3];
-                    ar0 = xr0 + xr2;
-                    ai0 = xi0 + xi2;
-                    ar2 = xr0 - xr2;
-                    ai2 = xi0 - xi2;
-                    ar1 = xr1 + xr3;
-                    ai1 = xi1 + xi3;
-                    ar3 = xr1 - xr3;
-                    ai3 = xi1 - xi3;
-                }
-                turn(ar2, ai2, c1, s1);
-                turn(ar3, ai3, c2, s2);
-                Lane dr = ar0 - ar1, di = ai0 - ai1;
-                zr[i0] = ar0 + ar1;
-                zi[i0] = ai0 + ai1;
-                turn(dr, di, c3, s3);
-                zr[i1] = dr;
-                zi[i1] = di;
-                dr = ar2 - ar3;
-                di = ai2 - ai3;
-                zr[i2] = ar2 + ar3;
-                zi[i2] = ai2 + ai3;
-                turn(dr, di, c3, s3);
-                zr[i3] = dr;
-                zi[i3] = di;
-            }
+            const Twiddles w = twiddlesAt(tables, j, q, step, false);
+            if (length == m)
+                forwardColumn<false, true>(zr, zi, m, length, j, w);
+            else
+                forwardColumn<false, false>(zr, zi, m, length, j, w);
         }
     }
     if (length == 2)
@@ -146,8 +247,6 @@ void forwardStages(Lane* zr, Lane* zi, int m, const LaneConvolution::Tables& tab
 // conjugate twiddles: the unscaled inverse. An odd stage first, then pairs.
 void backwardStages(Lane* zr, Lane* zi, int m, const LaneConvolution::Tables& tables) noexcept
 {
-    const float* cosines = tables.cosines;
-    const float* sines = tables.sines;
     int length = 4;
     int stages = 0;
     while ((1 << stages) < m)
@@ -167,35 +266,9 @@ void backwardStages(Lane* zr, Lane* zi, int m, const LaneConvolution::Tables& ta
     for (; length <= m; length *= 4)
     {
         const int q = length / 4, step = m / length;
-        for (int j = 0; j < q; ++j)
-        {
-            const Lane c1 = splat(cosines[j * step]), s1 = splat(-sines[j * step]);
-            const Lane c2 = splat(cosines[(j + q) * step]), s2 = splat(-sines[(j + q) * step]);
-            const Lane c3 = splat(cosines[2 * j * step]), s3 = splat(-sines[2 * j * step]);
-            for (int start = 0; start < m; start += length)
-            {
-                const int i0 = start + j, i1 = i0 + q, i2 = i1 + q, i3 = i2 + q;
-                Lane tr = zr[i1], ti = zi[i1];
-                turn(tr, ti, c3, s3);
-                const Lane ar0 = zr[i0] + tr, ai0 = zi[i0] + ti;
-                const Lane ar1 = zr[i0] - tr, ai1 = zi[i0] - ti;
-                tr = zr[i3];
-                ti = zi[i3];
-                turn(tr, ti, c3, s3);
-                Lane ar2 = zr[i2] + tr, ai2 = zi[i2] + ti;
-                Lane ar3 = zr[i2] - tr, ai3 = zi[i2] - ti;
-                turn(ar2, ai2, c1, s1);
-                zr[i0] = ar0 + ar2;
-                zi[i0] = ai0 + ai2;
-                zr[i2] = ar0 - ar2;
-                zi[i2] = ai0 - ai2;
-                turn(ar3, ai3, c2, s2);
-                zr[i1] = ar1 + ar3;
-                zi[i1] = ai1 + ai3;
-                zr[i3] = ar1 - ar3;
-                zi[i3] = ai1 - ai3;
-            }
-        }
+        backwardColumn<true>(zr, zi, m, length, 0, twiddlesAt(tables, 0, q, step, true));
+        for (int j = 1; j < q; ++j)
+            backwardColumn<false>(zr, zi, m, length, j, twiddlesAt(tables, j, q, step, true));
     }
 }
 
