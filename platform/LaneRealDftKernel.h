@@ -45,27 +45,99 @@ inline void store(float* destination, Lane v, int valid) noexcept
         destination[l] = v[l];
 }
 
-// Radix-2 decimation in time over a bit-reversed input, in place.
+// The radix-2 butterfly of decimation in time on a, b. Unturned: the
+// twiddle is 1 and -0 (or +0), whose turn keeps every value (only an exact
+// zero's sign could flip), so it is left out.
+template <bool unturned>
+inline void butterfly(Lane& ar, Lane& ai, Lane& br, Lane& bi, Lane c, Lane s) noexcept
+{
+    Lane tr = br, ti = bi;
+    if (! unturned)
+    {
+        tr = c * br - s * bi;
+        ti = c * bi + s * br;
+    }
+    br = ar - tr;
+    bi = ai - ti;
+    ar = ar + tr;
+    ai = ai + ti;
+}
+
+struct Twiddle
+{
+    Lane c, s;
+};
+
+inline Twiddle twiddleAt(const LaneRealDft::Twiddles& tables, int index, bool inverse) noexcept
+{
+    return { splat(tables.cosines[index]), splat(inverse ? -tables.sines[index] : tables.sines[index]) };
+}
+
+// The stage of this length alone, one pass.
+template <bool unturned>
+inline void singleColumn(Lane* zr, Lane* zi, int m, int length, int j, Twiddle w) noexcept
+{
+    const int half = length / 2;
+    for (int start = 0; start < m; start += length)
+    {
+        const int a = start + j, b = a + half;
+        butterfly<unturned>(zr[a], zi[a], zr[b], zi[b], w.c, w.s);
+    }
+}
+
+// The stages of this length and twice it in one pass: elements j, j + h,
+// j + 2h and j + 3h (h = length / 2) of each block of 2 length take both
+// stages' butterflies between them, each element the same operations in the
+// same order as stage by stage.
+template <bool unturned>
+inline void pairColumn(Lane* zr, Lane* zi, int m, int length, int j, Twiddle w, Twiddle wa, Twiddle wb) noexcept
+{
+    const int half = length / 2;
+    for (int start = 0; start < m; start += 2 * length)
+    {
+        const int a0 = start + j, a1 = a0 + half, a2 = a0 + length, a3 = a2 + half;
+        Lane r0 = zr[a0], i0 = zi[a0], r1 = zr[a1], i1 = zi[a1];
+        Lane r2 = zr[a2], i2 = zi[a2], r3 = zr[a3], i3 = zi[a3];
+        butterfly<unturned>(r0, i0, r1, i1, w.c, w.s);
+        butterfly<unturned>(r2, i2, r3, i3, w.c, w.s);
+        butterfly<unturned>(r0, i0, r2, i2, wa.c, wa.s);
+        butterfly<false>(r1, i1, r3, i3, wb.c, wb.s);
+        zr[a0] = r0;
+        zi[a0] = i0;
+        zr[a1] = r1;
+        zi[a1] = i1;
+        zr[a2] = r2;
+        zi[a2] = i2;
+        zr[a3] = r3;
+        zi[a3] = i3;
+    }
+}
+
+// Radix-2 decimation in time over a bit-reversed input, in place, from the
+// stage of length 4 on (the caller does the first); stages in pairs.
 void complexStages(Lane* zr, Lane* zi, int m, const LaneRealDft::Twiddles& tables, bool inverse) noexcept
 {
-    for (int length = 2; length <= m; length *= 2)
+    int length = 4;
+    for (; 2 * length <= m; length *= 4)
     {
         const int half = length / 2, step = m / length;
         for (int j = 0; j < half; ++j)
         {
-            const Lane c = splat(tables.cosines[j * step]);
-            const Lane s = splat(inverse ? -tables.sines[j * step] : tables.sines[j * step]);
-            for (int start = 0; start < m; start += length)
-            {
-                const int a = start + j, b = a + half;
-                const Lane tr = c * zr[b] - s * zi[b];
-                const Lane ti = c * zi[b] + s * zr[b];
-                zr[b] = zr[a] - tr;
-                zi[b] = zi[a] - ti;
-                zr[a] = zr[a] + tr;
-                zi[a] = zi[a] + ti;
-            }
+            const Twiddle w = twiddleAt(tables, j * step, inverse);
+            const Twiddle wa = twiddleAt(tables, j * step / 2, inverse);
+            const Twiddle wb = twiddleAt(tables, (j + half) * step / 2, inverse);
+            if (j == 0)
+                pairColumn<true>(zr, zi, m, length, j, w, wa, wb);
+            else
+                pairColumn<false>(zr, zi, m, length, j, w, wa, wb);
         }
+    }
+    if (length <= m)
+    {
+        const int half = length / 2, step = m / length;
+        singleColumn<true>(zr, zi, m, length, 0, twiddleAt(tables, 0, inverse));
+        for (int j = 1; j < half; ++j)
+            singleColumn<false>(zr, zi, m, length, j, twiddleAt(tables, j * step, inverse));
     }
 }
 } // namespace
@@ -81,11 +153,20 @@ void TESSARIL_LANE_NAME(forward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twid
     for (int t = 0; t < count; t += lanes)
     {
         const int valid = count - t < lanes ? count - t : lanes;
-        for (int j = 0; j < m; ++j)
+        if (m == 1)
         {
-            const long r = tables.reversed[j];
+            zr[0] = load(in + t, valid);
+            zi[0] = load(in + stride + t, valid);
+        }
+        // The first stage (twiddle 1) as the pairs come in.
+        for (int j = 0; j + 1 < m; j += 2)
+        {
+            const long r = tables.reversed[j], s = tables.reversed[j + 1];
             zr[j] = load(in + 2 * r * stride + t, valid);
             zi[j] = load(in + (2 * r + 1) * stride + t, valid);
+            zr[j + 1] = load(in + 2 * s * stride + t, valid);
+            zi[j + 1] = load(in + (2 * s + 1) * stride + t, valid);
+            butterfly<true>(zr[j], zi[j], zr[j + 1], zi[j + 1], Lane {}, Lane {});
         }
         complexStages(zr, zi, m, tables, false);
 
@@ -119,13 +200,12 @@ void TESSARIL_LANE_NAME(backward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twi
     for (int t = 0; t < count; t += lanes)
     {
         const int valid = count - t < lanes ? count - t : lanes;
-        for (int k = 0; k < m; ++k)
-        {
+        // Twice the even and odd halves' spectra at bin k; the odd one turned back.
+        const auto unsplit = [&](int k, Lane& zrk, Lane& zik) {
             const Lane ar = load(re + k * binStride + t, valid);
             const Lane br = load(re + (m - k) * binStride + t, valid);
             const Lane ai = k == 0 ? splat(0.0f) : load(im + k * binStride + t, valid);
             const Lane bi = k == 0 ? splat(0.0f) : load(im + (m - k) * binStride + t, valid);
-            // Twice the even and odd halves' spectra; the odd one turned back.
             const Lane c = splat(tables.splitCosines[k]), s = splat(-tables.splitSines[k]);
             const Lane sr = ar + br;
             const Lane si = ai - bi;
@@ -133,9 +213,19 @@ void TESSARIL_LANE_NAME(backward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twi
             const Lane di = ai + bi;
             const Lane ore = dr * c - di * s;
             const Lane oim = dr * s + di * c;
+            zrk = sr - oim;
+            zik = si + ore;
+        };
+        if (m == 1)
+            unsplit(0, zr[0], zi[0]);
+        // Bins k and k + m / 2 land side by side in the bit-reversed order:
+        // the first stage (twiddle 1) as they come.
+        for (int k = 0; k < m / 2; ++k)
+        {
             const int r = tables.reversed[k];
-            zr[r] = sr - oim;
-            zi[r] = si + ore;
+            unsplit(k, zr[r], zi[r]);
+            unsplit(k + m / 2, zr[r + 1], zi[r + 1]);
+            butterfly<true>(zr[r], zi[r], zr[r + 1], zi[r + 1], Lane {}, Lane {});
         }
         complexStages(zr, zi, m, tables, true);
         for (int j = 0; j < m; ++j)
