@@ -208,10 +208,10 @@ inline void backwardColumn(Lane* zr, Lane* zi, int m, int length, int j, const T
 // Decimation in frequency, natural order in, bit-reversed order out; the
 // upper half of the input is zero (the padding of the frame). Stages go in
 // pairs (each pair one pass over the data, the two stages' operations as
-// they are), an odd one last on its own.
-void forwardStages(Lane* zr, Lane* zi, int m, const LaneConvolution::Tables& tables) noexcept
+// they are), an odd one last on its own. From the pass of this length on
+// (m, or m / 4 when the caller has done the first).
+void forwardStages(Lane* zr, Lane* zi, int m, int length, const LaneConvolution::Tables& tables) noexcept
 {
-    int length = m;
     for (; length >= 4; length /= 4)
     {
         const int q = length / 4, step = m / length;
@@ -244,8 +244,9 @@ void forwardStages(Lane* zr, Lane* zi, int m, const LaneConvolution::Tables& tab
 }
 
 // Decimation in time, bit-reversed order in, natural order out, with the
-// conjugate twiddles: the unscaled inverse. An odd stage first, then pairs.
-void backwardStages(Lane* zr, Lane* zi, int m, const LaneConvolution::Tables& tables) noexcept
+// conjugate twiddles: the unscaled inverse. An odd stage first, then pairs;
+// up to the pass of length end (m, or m / 4 to leave the last to the caller).
+void backwardStages(Lane* zr, Lane* zi, int m, int end, const LaneConvolution::Tables& tables) noexcept
 {
     int length = 4;
     int stages = 0;
@@ -263,13 +264,35 @@ void backwardStages(Lane* zr, Lane* zi, int m, const LaneConvolution::Tables& ta
         }
         length = 8;
     }
-    for (; length <= m; length *= 4)
+    for (; length <= end; length *= 4)
     {
         const int q = length / 4, step = m / length;
         backwardColumn<true>(zr, zi, m, length, 0, twiddlesAt(tables, 0, q, step, true));
         for (int j = 1; j < q; ++j)
             backwardColumn<false>(zr, zi, m, length, j, twiddlesAt(tables, j, q, step, true));
     }
+}
+
+// Samples 2k .. 2k + 7 of the group's rows (valid samples, zeros after),
+// transposed: z[k + t] = r[2t] + i r[2t + 1].
+inline void loadBlock(const float* in, long inDistance, int rows, int valid, int k, Lane* r) noexcept
+{
+    const int left = valid - 2 * k;
+    if (rows == lanes && left >= lanes)
+        for (int c = 0; c < lanes; ++c)
+            r[c] = *reinterpret_cast<const UnalignedLane*>(in + c * inDistance + 2 * k);
+    else
+        for (int c = 0; c < lanes; ++c)
+            r[c] = c < rows && left > 0 ? loadRow(in + c * inDistance + 2 * k, left) : splat(0.0f);
+    transpose(r);
+}
+
+// r[2t] + i r[2t + 1] = z[k + t], transposed into samples 2k .. 2k + 7 of the group's rows.
+inline void storeBlock(float* frames, long frameDistance, int rows, int k, Lane* r) noexcept
+{
+    transpose(r);
+    for (int c = 0; c < rows; ++c)
+        storeRow(frames + c * frameDistance + 2 * k, r[c]);
 }
 
 // Z'[k] = alpha_k Z[k] + beta_k conj(Z[m - k]) for the pair k, m - k at once
@@ -298,43 +321,88 @@ void TESSARIL_LANE_NAME(convolve, TESSARIL_KERNEL_SUFFIX)(const LaneConvolution:
     for (int group = 0; group < channels; group += lanes)
     {
         const int rows = channels - group < lanes ? channels - group : lanes;
+        const float* rowsIn = in + group * inDistance;
+        float* rowsOut = frames + group * frameDistance;
         // z[j] = x[2j] + i x[2j + 1] across the group's channels, eight
-        // samples of each channel at a time.
-        // The upper half of the padded frame is zero: the first stage knows.
-        for (int k = 0; k < m / 2; k += 4)
-        {
-            Lane r[8];
-            const int left = valid - 2 * k;
-            for (int c = 0; c < lanes; ++c)
-                r[c] = c < rows && left > 0 ? loadRow(in + (group + c) * inDistance + 2 * k, left) : splat(0.0f);
-            transpose(r);
-            for (int t = 0; t < 4; ++t)
+        // samples of each channel at a time. The upper half of the padded
+        // frame is zero: the first stage knows.
+        // From 16 points on, the first pass takes its elements j and j + m / 4
+        // straight from the loads, four j at a time.
+        const int q = m / 4;
+        const bool fused = q % 4 == 0;
+        if (fused)
+            for (int k = 0; k < q; k += 4)
             {
-                zr[k + t] = r[2 * t];
-                zi[k + t] = r[2 * t + 1];
+                Lane a[8], b[8];
+                loadBlock(rowsIn, inDistance, rows, valid, k, a);
+                loadBlock(rowsIn, inDistance, rows, valid, k + q, b);
+                for (int t = 0; t < 4; ++t)
+                {
+                    const int j = k + t;
+                    Lane x[8] = { a[2 * t], a[2 * t + 1], b[2 * t], b[2 * t + 1] };
+                    const Twiddles w = twiddlesAt(tables, j, q, 1, false);
+                    if (j == 0)
+                        forwardButterfly<true, true>(x, w);
+                    else
+                        forwardButterfly<false, true>(x, w);
+                    scatter(zr, zi, j, q, x);
+                }
             }
-        }
-        forwardStages(zr, zi, m, tables);
+        else
+            for (int k = 0; k < m / 2; k += 4)
+            {
+                Lane r[8];
+                loadBlock(rowsIn, inDistance, rows, valid, k, r);
+                for (int t = 0; t < 4; ++t)
+                {
+                    zr[k + t] = r[2 * t];
+                    zi[k + t] = r[2 * t + 1];
+                }
+            }
+        forwardStages(zr, zi, m, fused ? q : m, tables);
         const Lane* factors = reinterpret_cast<const Lane*>(coefficients) + static_cast<long>(group / lanes) * 4 * m;
         for (int k = 0; k <= m / 2; ++k)
         {
             const int partner = (m - k) % m;
             combine(zr, zi, tables.reversed[k], tables.reversed[partner], factors + 4 * k, factors + 4 * partner);
         }
-        backwardStages(zr, zi, m, tables);
-        // y[2j] = Re z'[j], y[2j + 1] = Im z'[j]: the frame's 2m samples.
-        for (int k = 0; k < m; k += 4)
-        {
-            Lane r[8];
-            for (int t = 0; t < 4; ++t)
+        // y[2j] = Re z'[j], y[2j + 1] = Im z'[j]: the frame's 2m samples;
+        // from 16 points on straight from the last pass, four j at a time.
+        backwardStages(zr, zi, m, fused ? q : m, tables);
+        if (fused)
+            for (int k = 0; k < q; k += 4)
             {
-                r[2 * t] = zr[k + t];
-                r[2 * t + 1] = zi[k + t];
+                Lane r[4][8];
+                for (int t = 0; t < 4; ++t)
+                {
+                    const int j = k + t;
+                    Lane x[8];
+                    gather(zr, zi, j, q, x);
+                    const Twiddles w = twiddlesAt(tables, j, q, 1, true);
+                    if (j == 0)
+                        backwardButterfly<true>(x, w);
+                    else
+                        backwardButterfly<false>(x, w);
+                    for (int n = 0; n < 4; ++n)
+                    {
+                        r[n][2 * t] = x[2 * n];
+                        r[n][2 * t + 1] = x[2 * n + 1];
+                    }
+                }
+                for (int n = 0; n < 4; ++n)
+                    storeBlock(rowsOut, frameDistance, rows, k + n * q, r[n]);
             }
-            transpose(r);
-            for (int c = 0; c < rows; ++c)
-                storeRow(frames + (group + c) * frameDistance + 2 * k, r[c]);
-        }
+        else
+            for (int k = 0; k < m; k += 4)
+            {
+                Lane r[8];
+                for (int t = 0; t < 4; ++t)
+                {
+                    r[2 * t] = zr[k + t];
+                    r[2 * t + 1] = zi[k + t];
+                }
+                storeBlock(rowsOut, frameDistance, rows, k, r);
+            }
     }
 }
 } // namespace LaneConvolutionKernels
