@@ -140,53 +140,139 @@ void complexStages(Lane* zr, Lane* zi, int m, const LaneRealDft::Twiddles& table
             singleColumn<false>(zr, zi, m, length, j, twiddleAt(tables, j * step, inverse));
     }
 }
+
+// groups consecutive sets of eight transforms from t on (the last one valid
+// wide), each with its own z arrays: the loads and stores of the sets go row
+// by row together, so that each row's cache line is fetched once for all of
+// them (rows a power of two apart share a few sets, and one set's work
+// evicts them).
+template <int groups>
+void forwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* in, long stride, float* re, float* im,
+                   long binStride, int t, int valid, Lane* const* zr, Lane* const* zi) noexcept
+{
+    const Lane half = splat(0.5f);
+    const auto width = [&](int g) { return g == groups - 1 ? valid : lanes; };
+    if (m == 1)
+        for (int g = 0; g < groups; ++g)
+        {
+            zr[g][0] = load(in + t + g * lanes, width(g));
+            zi[g][0] = load(in + stride + t + g * lanes, width(g));
+        }
+    // The first stage (twiddle 1) as the pairs come in.
+    for (int j = 0; j + 1 < m; j += 2)
+    {
+        const long r = tables.reversed[j], s = tables.reversed[j + 1];
+        for (int g = 0; g < groups; ++g)
+        {
+            const float* x = in + t + g * lanes;
+            zr[g][j] = load(x + 2 * r * stride, width(g));
+            zi[g][j] = load(x + (2 * r + 1) * stride, width(g));
+            zr[g][j + 1] = load(x + 2 * s * stride, width(g));
+            zi[g][j + 1] = load(x + (2 * s + 1) * stride, width(g));
+            butterfly<true>(zr[g][j], zi[g][j], zr[g][j + 1], zi[g][j + 1], Lane {}, Lane {});
+        }
+    }
+    for (int g = 0; g < groups; ++g)
+        complexStages(zr[g], zi[g], m, tables, false);
+
+    for (int g = 0; g < groups; ++g)
+    {
+        const int u = t + g * lanes;
+        store(re + u, zr[g][0] + zi[g][0], width(g));
+        store(im + u, splat(0.0f), width(g));
+        store(re + m * binStride + u, zr[g][0] - zi[g][0], width(g));
+        store(im + m * binStride + u, splat(0.0f), width(g));
+    }
+    for (int k = 1; k < m; ++k)
+    {
+        // Even and odd halves from the half-size transform, then the odd
+        // one turned by e^(-2 pi i k / N).
+        const Lane c = splat(tables.splitCosines[k]), s = splat(tables.splitSines[k]);
+        for (int g = 0; g < groups; ++g)
+        {
+            const Lane* xr = zr[g];
+            const Lane* xi = zi[g];
+            const Lane er = half * (xr[k] + xr[m - k]);
+            const Lane ei = half * (xi[k] - xi[m - k]);
+            const Lane ore = half * (xi[k] + xi[m - k]);
+            const Lane oim = half * (xr[m - k] - xr[k]);
+            store(re + k * binStride + t + g * lanes, er + (c * ore - s * oim), width(g));
+            store(im + k * binStride + t + g * lanes, ei + (c * oim + s * ore), width(g));
+        }
+    }
+}
+
+template <int groups>
+void backwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* re, const float* im, long binStride,
+                    float* out, long stride, int t, int valid, float scale, Lane* const* zr, Lane* const* zi) noexcept
+{
+    const Lane factor = splat(scale);
+    const auto width = [&](int g) { return g == groups - 1 ? valid : lanes; };
+    // Twice the even and odd halves' spectra at bin k; the odd one turned back.
+    const auto unsplit = [&](int k, int g, Lane& zrk, Lane& zik) {
+        const int u = t + g * lanes;
+        const Lane ar = load(re + k * binStride + u, width(g));
+        const Lane br = load(re + (m - k) * binStride + u, width(g));
+        const Lane ai = k == 0 ? splat(0.0f) : load(im + k * binStride + u, width(g));
+        const Lane bi = k == 0 ? splat(0.0f) : load(im + (m - k) * binStride + u, width(g));
+        const Lane c = splat(tables.splitCosines[k]), s = splat(-tables.splitSines[k]);
+        const Lane sr = ar + br;
+        const Lane si = ai - bi;
+        const Lane dr = ar - br;
+        const Lane di = ai + bi;
+        const Lane ore = dr * c - di * s;
+        const Lane oim = dr * s + di * c;
+        zrk = sr - oim;
+        zik = si + ore;
+    };
+    if (m == 1)
+        for (int g = 0; g < groups; ++g)
+            unsplit(0, g, zr[g][0], zi[g][0]);
+    // Bins k and k + m / 2 land side by side in the bit-reversed order:
+    // the first stage (twiddle 1) as they come.
+    for (int k = 0; k < m / 2; ++k)
+    {
+        const int r = tables.reversed[k];
+        for (int g = 0; g < groups; ++g)
+        {
+            unsplit(k, g, zr[g][r], zi[g][r]);
+            unsplit(k + m / 2, g, zr[g][r + 1], zi[g][r + 1]);
+            butterfly<true>(zr[g][r], zi[g][r], zr[g][r + 1], zi[g][r + 1], Lane {}, Lane {});
+        }
+    }
+    for (int g = 0; g < groups; ++g)
+        complexStages(zr[g], zi[g], m, tables, true);
+    for (int j = 0; j < m; ++j)
+        for (int g = 0; g < groups; ++g)
+        {
+            store(out + 2L * j * stride + t + g * lanes, zr[g][j] * factor, width(g));
+            store(out + (2L * j + 1) * stride + t + g * lanes, zi[g][j] * factor, width(g));
+        }
+}
+
+// Two sets at a time up to this many points (their z arrays share one pair
+// of arrays on the stack).
+constexpr int pairedMaxPoints = LaneRealDft::maxSize / 4;
 } // namespace
 
 void TESSARIL_LANE_NAME(forward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twiddles& tables, int n, const float* in,
-                                                        long stride, float* re, float* im, long binStride,
-                                                        int count) noexcept
+                                                         long stride, float* re, float* im, long binStride,
+                                                         int count) noexcept
 {
     const int m = n / 2;
-    Lane zr[LaneRealDft::maxSize / 2];
-    Lane zi[LaneRealDft::maxSize / 2];
-    const Lane half = splat(0.5f);
-    for (int t = 0; t < count; t += lanes)
-    {
-        const int valid = count - t < lanes ? count - t : lanes;
-        if (m == 1)
+    Lane zrs[LaneRealDft::maxSize / 2];
+    Lane zis[LaneRealDft::maxSize / 2];
+    Lane* const zr[2] = { zrs, zrs + m };
+    Lane* const zi[2] = { zis, zis + m };
+    int t = 0;
+    if (m <= pairedMaxPoints)
+        for (; count - t > lanes; t += 2 * lanes)
         {
-            zr[0] = load(in + t, valid);
-            zi[0] = load(in + stride + t, valid);
+            const int valid = count - t - lanes < lanes ? count - t - lanes : lanes;
+            forwardGroups<2>(tables, m, in, stride, re, im, binStride, t, valid, zr, zi);
         }
-        // The first stage (twiddle 1) as the pairs come in.
-        for (int j = 0; j + 1 < m; j += 2)
-        {
-            const long r = tables.reversed[j], s = tables.reversed[j + 1];
-            zr[j] = load(in + 2 * r * stride + t, valid);
-            zi[j] = load(in + (2 * r + 1) * stride + t, valid);
-            zr[j + 1] = load(in + 2 * s * stride + t, valid);
-            zi[j + 1] = load(in + (2 * s + 1) * stride + t, valid);
-            butterfly<true>(zr[j], zi[j], zr[j + 1], zi[j + 1], Lane {}, Lane {});
-        }
-        complexStages(zr, zi, m, tables, false);
-
-        store(re + t, zr[0] + zi[0], valid);
-        store(im + t, splat(0.0f), valid);
-        store(re + m * binStride + t, zr[0] - zi[0], valid);
-        store(im + m * binStride + t, splat(0.0f), valid);
-        for (int k = 1; k < m; ++k)
-        {
-            // Even and odd halves from the half-size transform, then the odd
-            // one turned by e^(-2 pi i k / N).
-            const Lane c = splat(tables.splitCosines[k]), s = splat(tables.splitSines[k]);
-            const Lane er = half * (zr[k] + zr[m - k]);
-            const Lane ei = half * (zi[k] - zi[m - k]);
-            const Lane ore = half * (zi[k] + zi[m - k]);
-            const Lane oim = half * (zr[m - k] - zr[k]);
-            store(re + k * binStride + t, er + (c * ore - s * oim), valid);
-            store(im + k * binStride + t, ei + (c * oim + s * ore), valid);
-        }
-    }
+    for (; t < count; t += lanes)
+        forwardGroups<1>(tables, m, in, stride, re, im, binStride, t, count - t < lanes ? count - t : lanes, zr, zi);
 }
 
 void TESSARIL_LANE_NAME(backward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twiddles& tables, int n, const float* re,
@@ -194,46 +280,20 @@ void TESSARIL_LANE_NAME(backward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twi
                                                          int count, float scale) noexcept
 {
     const int m = n / 2;
-    Lane zr[LaneRealDft::maxSize / 2];
-    Lane zi[LaneRealDft::maxSize / 2];
-    const Lane factor = splat(scale);
-    for (int t = 0; t < count; t += lanes)
-    {
-        const int valid = count - t < lanes ? count - t : lanes;
-        // Twice the even and odd halves' spectra at bin k; the odd one turned back.
-        const auto unsplit = [&](int k, Lane& zrk, Lane& zik) {
-            const Lane ar = load(re + k * binStride + t, valid);
-            const Lane br = load(re + (m - k) * binStride + t, valid);
-            const Lane ai = k == 0 ? splat(0.0f) : load(im + k * binStride + t, valid);
-            const Lane bi = k == 0 ? splat(0.0f) : load(im + (m - k) * binStride + t, valid);
-            const Lane c = splat(tables.splitCosines[k]), s = splat(-tables.splitSines[k]);
-            const Lane sr = ar + br;
-            const Lane si = ai - bi;
-            const Lane dr = ar - br;
-            const Lane di = ai + bi;
-            const Lane ore = dr * c - di * s;
-            const Lane oim = dr * s + di * c;
-            zrk = sr - oim;
-            zik = si + ore;
-        };
-        if (m == 1)
-            unsplit(0, zr[0], zi[0]);
-        // Bins k and k + m / 2 land side by side in the bit-reversed order:
-        // the first stage (twiddle 1) as they come.
-        for (int k = 0; k < m / 2; ++k)
+    Lane zrs[LaneRealDft::maxSize / 2];
+    Lane zis[LaneRealDft::maxSize / 2];
+    Lane* const zr[2] = { zrs, zrs + m };
+    Lane* const zi[2] = { zis, zis + m };
+    int t = 0;
+    if (m <= pairedMaxPoints)
+        for (; count - t > lanes; t += 2 * lanes)
         {
-            const int r = tables.reversed[k];
-            unsplit(k, zr[r], zi[r]);
-            unsplit(k + m / 2, zr[r + 1], zi[r + 1]);
-            butterfly<true>(zr[r], zi[r], zr[r + 1], zi[r + 1], Lane {}, Lane {});
+            const int valid = count - t - lanes < lanes ? count - t - lanes : lanes;
+            backwardGroups<2>(tables, m, re, im, binStride, out, stride, t, valid, scale, zr, zi);
         }
-        complexStages(zr, zi, m, tables, true);
-        for (int j = 0; j < m; ++j)
-        {
-            store(out + 2L * j * stride + t, zr[j] * factor, valid);
-            store(out + (2L * j + 1) * stride + t, zi[j] * factor, valid);
-        }
-    }
+    for (; t < count; t += lanes)
+        backwardGroups<1>(tables, m, re, im, binStride, out, stride, t, count - t < lanes ? count - t : lanes, scale,
+                          zr, zi);
 }
 } // namespace LaneDftKernels
 } // namespace Platform
