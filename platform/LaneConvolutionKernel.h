@@ -363,7 +363,7 @@ void TESSARIL_LANE_NAME(convolve, TESSARIL_KERNEL_SUFFIX)(const LaneConvolution:
         const Lane* factors = reinterpret_cast<const Lane*>(coefficients) + static_cast<long>(group / lanes) * 4 * m;
         for (int k = 0; k <= m / 2; ++k)
         {
-            const int partner = (m - k) % m;
+            const int partner = k == 0 ? 0 : m - k;
             combine(zr, zi, tables.reversed[k], tables.reversed[partner], factors + 4 * k, factors + 4 * partner);
         }
         // y[2j] = Re z'[j], y[2j + 1] = Im z'[j]: the frame's 2m samples;
