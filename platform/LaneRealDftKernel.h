@@ -142,21 +142,21 @@ void complexStages(Lane* zr, Lane* zi, int m, const LaneRealDft::Twiddles& table
 }
 
 // groups consecutive sets of eight transforms from t on (the last one valid
-// wide), each with its own z arrays: the loads and stores of the sets go row
+// wide), set g in z[g m ..]: the loads and stores of the sets go row
 // by row together, so that each row's cache line is fetched once for all of
 // them (rows a power of two apart share a few sets, and one set's work
 // evicts them).
 template <int groups>
 void forwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* in, long stride, float* re, float* im,
-                   long binStride, int t, int valid, Lane* const* zr, Lane* const* zi) noexcept
+                   long binStride, int t, int valid, Lane* zr, Lane* zi) noexcept
 {
     const Lane half = splat(0.5f);
     const auto width = [&](int g) { return g == groups - 1 ? valid : lanes; };
     if (m == 1)
         for (int g = 0; g < groups; ++g)
         {
-            zr[g][0] = load(in + t + g * lanes, width(g));
-            zi[g][0] = load(in + stride + t + g * lanes, width(g));
+            zr[g * m + 0] = load(in + t + g * lanes, width(g));
+            zi[g * m + 0] = load(in + stride + t + g * lanes, width(g));
         }
     // The first stage (twiddle 1) as the pairs come in.
     for (int j = 0; j + 1 < m; j += 2)
@@ -165,22 +165,22 @@ void forwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* in, 
         for (int g = 0; g < groups; ++g)
         {
             const float* x = in + t + g * lanes;
-            zr[g][j] = load(x + 2 * r * stride, width(g));
-            zi[g][j] = load(x + (2 * r + 1) * stride, width(g));
-            zr[g][j + 1] = load(x + 2 * s * stride, width(g));
-            zi[g][j + 1] = load(x + (2 * s + 1) * stride, width(g));
-            butterfly<true>(zr[g][j], zi[g][j], zr[g][j + 1], zi[g][j + 1], Lane {}, Lane {});
+            zr[g * m + j] = load(x + 2 * r * stride, width(g));
+            zi[g * m + j] = load(x + (2 * r + 1) * stride, width(g));
+            zr[g * m + j + 1] = load(x + 2 * s * stride, width(g));
+            zi[g * m + j + 1] = load(x + (2 * s + 1) * stride, width(g));
+            butterfly<true>(zr[g * m + j], zi[g * m + j], zr[g * m + j + 1], zi[g * m + j + 1], Lane {}, Lane {});
         }
     }
     for (int g = 0; g < groups; ++g)
-        complexStages(zr[g], zi[g], m, tables, false);
+        complexStages(zr + g * m, zi + g * m, m, tables, false);
 
     for (int g = 0; g < groups; ++g)
     {
         const int u = t + g * lanes;
-        store(re + u, zr[g][0] + zi[g][0], width(g));
+        store(re + u, zr[g * m + 0] + zi[g * m + 0], width(g));
         store(im + u, splat(0.0f), width(g));
-        store(re + m * binStride + u, zr[g][0] - zi[g][0], width(g));
+        store(re + m * binStride + u, zr[g * m + 0] - zi[g * m + 0], width(g));
         store(im + m * binStride + u, splat(0.0f), width(g));
     }
     for (int k = 1; k < m; ++k)
@@ -190,8 +190,8 @@ void forwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* in, 
         const Lane c = splat(tables.splitCosines[k]), s = splat(tables.splitSines[k]);
         for (int g = 0; g < groups; ++g)
         {
-            const Lane* xr = zr[g];
-            const Lane* xi = zi[g];
+            const Lane* xr = zr + g * m;
+            const Lane* xi = zi + g * m;
             const Lane er = half * (xr[k] + xr[m - k]);
             const Lane ei = half * (xi[k] - xi[m - k]);
             const Lane ore = half * (xi[k] + xi[m - k]);
@@ -204,7 +204,7 @@ void forwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* in, 
 
 template <int groups>
 void backwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* re, const float* im, long binStride,
-                    float* out, long stride, int t, int valid, float scale, Lane* const* zr, Lane* const* zi) noexcept
+                    float* out, long stride, int t, int valid, float scale, Lane* zr, Lane* zi) noexcept
 {
     const Lane factor = splat(scale);
     const auto width = [&](int g) { return g == groups - 1 ? valid : lanes; };
@@ -227,7 +227,7 @@ void backwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* re,
     };
     if (m == 1)
         for (int g = 0; g < groups; ++g)
-            unsplit(0, g, zr[g][0], zi[g][0]);
+            unsplit(0, g, zr[g * m + 0], zi[g * m + 0]);
     // Bins k and k + m / 2 land side by side in the bit-reversed order:
     // the first stage (twiddle 1) as they come.
     for (int k = 0; k < m / 2; ++k)
@@ -235,18 +235,18 @@ void backwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* re,
         const int r = tables.reversed[k];
         for (int g = 0; g < groups; ++g)
         {
-            unsplit(k, g, zr[g][r], zi[g][r]);
-            unsplit(k + m / 2, g, zr[g][r + 1], zi[g][r + 1]);
-            butterfly<true>(zr[g][r], zi[g][r], zr[g][r + 1], zi[g][r + 1], Lane {}, Lane {});
+            unsplit(k, g, zr[g * m + r], zi[g * m + r]);
+            unsplit(k + m / 2, g, zr[g * m + r + 1], zi[g * m + r + 1]);
+            butterfly<true>(zr[g * m + r], zi[g * m + r], zr[g * m + r + 1], zi[g * m + r + 1], Lane {}, Lane {});
         }
     }
     for (int g = 0; g < groups; ++g)
-        complexStages(zr[g], zi[g], m, tables, true);
+        complexStages(zr + g * m, zi + g * m, m, tables, true);
     for (int j = 0; j < m; ++j)
         for (int g = 0; g < groups; ++g)
         {
-            store(out + 2L * j * stride + t + g * lanes, zr[g][j] * factor, width(g));
-            store(out + (2L * j + 1) * stride + t + g * lanes, zi[g][j] * factor, width(g));
+            store(out + 2L * j * stride + t + g * lanes, zr[g * m + j] * factor, width(g));
+            store(out + (2L * j + 1) * stride + t + g * lanes, zi[g * m + j] * factor, width(g));
         }
 }
 
@@ -260,10 +260,8 @@ void TESSARIL_LANE_NAME(forward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twid
                                                          int count) noexcept
 {
     const int m = n / 2;
-    Lane zrs[LaneRealDft::maxSize / 2];
-    Lane zis[LaneRealDft::maxSize / 2];
-    Lane* const zr[2] = { zrs, zrs + m };
-    Lane* const zi[2] = { zis, zis + m };
+    Lane zr[LaneRealDft::maxSize / 2];
+    Lane zi[LaneRealDft::maxSize / 2];
     int t = 0;
     if (m <= pairedMaxPoints)
         for (; count - t > lanes; t += 2 * lanes)
@@ -280,10 +278,8 @@ void TESSARIL_LANE_NAME(backward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twi
                                                          int count, float scale) noexcept
 {
     const int m = n / 2;
-    Lane zrs[LaneRealDft::maxSize / 2];
-    Lane zis[LaneRealDft::maxSize / 2];
-    Lane* const zr[2] = { zrs, zrs + m };
-    Lane* const zi[2] = { zis, zis + m };
+    Lane zr[LaneRealDft::maxSize / 2];
+    Lane zi[LaneRealDft::maxSize / 2];
     int t = 0;
     if (m <= pairedMaxPoints)
         for (; count - t > lanes; t += 2 * lanes)
