@@ -69,8 +69,8 @@ struct Twiddles
     Lane c1, s1, c2, s2, c3, s3;
 };
 
-// Pass `length` (q = length / 4) at j: forward e^(-2 pi i j n / length), n = 1, 2 (via j + q) and 2j;
-// backward their conjugates.
+// The twiddles of the pass of this length (q = length / 4) at j:
+// e^(-2 pi i n / length) for n = j, j + q and 2j, conjugated backward.
 inline Twiddles twiddlesAt(const LaneConvolution::Tables& tables, int j, int q, int step, bool conjugate) noexcept
 {
     const float* cosines = tables.cosines;
@@ -83,7 +83,8 @@ inline Twiddles twiddlesAt(const LaneConvolution::Tables& tables, int j, int q, 
 
 // At j = 0 the first and third twiddles are 1 and -0 (or +0): turning by
 // them keeps every value (only an exact zero's sign could flip), so the
-// unturned butterflies leave them out.
+// unturned butterflies leave them out. The second, e^(-i pi / 2), is not
+// exact in float and stays.
 
 // The decimation-in-frequency butterfly on x = (r0, i0, r1, i1, r2, i2, r3, i3),
 // in place; zeroUpper: elements 2 and 3 are zero (the frame's padding).
