@@ -701,12 +701,10 @@ void ReverbEngineCore::reverberationChunk(int f) noexcept
     if (modulationType > 0)
         modulator.process(loopIn.data.data(), loopIn.data.data(), f);
     feedbackLines.writeTap0(loopIn.data.data(), f);
-    if (tapAfterMatrix != 0)
-    {
-        lineOut.resize(loopIn.rows, loopIn.cols);
-        std::copy(loopIn.data.begin(), loopIn.data.end(), lineOut.data.begin());
-    }
-    outputFilters.process(lineOut.data.data(), lineOut.data.data(), f);
+    // Tapped after the matrix, the output filters read the lines' new input
+    // (the lines have taken it already) and write their own output.
+    const float* tapped = tapAfterMatrix != 0 ? loopIn.data.data() : lineOut.data.data();
+    outputFilters.process(tapped, lineOut.data.data(), f);
     wetMixer.apply(lineOut, wetOut);
     feedbackLines.advance(f);
 }
