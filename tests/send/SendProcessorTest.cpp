@@ -93,9 +93,7 @@ TEST(SendProcessor, ASettingsFileThatIsNoReadableFileIsLeftAloneAndGivesTheDefau
 {
     const auto file = Pellis::AudioKernel::settingsOptions().getDefaultFile();
     ASSERT_TRUE(file.getParentDirectory().createDirectory());
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString("<a>", 100000);
     enum class Kind { fifo, devZero, deepXml };
     for (auto kind : { Kind::fifo, Kind::devZero, Kind::deepXml })
     {
