@@ -102,6 +102,21 @@ void addAndMoveOut(const float* __restrict source, float* __restrict ring, float
     }
 }
 
+void copyOntoZeros(const float* __restrict source, float* __restrict destination, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 8 <= n; i += 8)
+    {
+        _mm_storeu_ps(destination + i, _mm_add_ps(zero, _mm_loadu_ps(source + i)));
+        _mm_storeu_ps(destination + i + 4, _mm_add_ps(zero, _mm_loadu_ps(source + i + 4)));
+    }
+#endif
+    for (; i < n; ++i)
+        destination[i] = 0.0f + source[i];
+}
+
 void scale(const float* source, float factor, float* destination, int n) noexcept
 {
     for (int i = 0; i < n; ++i)

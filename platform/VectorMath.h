@@ -32,6 +32,10 @@ void moveOut(float* source, float* destination, int n) noexcept;
 // addScaled with factor 1, a copy and a fill). None of the three may overlap.
 void addAndMoveOut(const float* source, float* ring, float* destination, int n) noexcept;
 
+// What adding source onto zeros gives, without reading them: destination[i] =
+// source[i] + 0 (a copy, but -0 becomes +0). The two must not overlap.
+void copyOntoZeros(const float* source, float* destination, int n) noexcept;
+
 // destination[i] = source[i] * factor
 void scale(const float* source, float factor, float* destination, int n) noexcept;
 

@@ -23,17 +23,30 @@ void QRTFloatMatrix::resize(int newRows, int newCols)
 void QRTFloatMatrix::multiply(QRTFloatMatrix& y, const QRTFloatMatrix& x, const Platform::AlignedVector<float>& b,
                               Platform::MatrixMultiplier& multiplier) noexcept
 {
-    const int m = y.rows, n = y.cols, k = x.cols;
-    if (m < 1 || n < 1)
+    if (y.rows < 1 || y.cols < 1)
         return;
-    const bool fits = x.rows >= m && y.data.size() >= static_cast<std::size_t>(m) * static_cast<std::size_t>(n)
-                      && b.size() >= static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
-    if (! fits || k < 1)
+    if (y.data.size() < static_cast<std::size_t>(y.rows) * static_cast<std::size_t>(y.cols))
     {
         std::fill(y.data.begin(), y.data.end(), 0.0f);
         return;
     }
-    multiplier.multiply(m, n, k, x.data.data(), std::max(1, x.rows), b.data(), k, y.data.data(), m);
+    multiply(y.data.data(), y.rows, y.cols, y.rows, x, b, multiplier);
+}
+
+void QRTFloatMatrix::multiply(float* y, int rows, int cols, int stride, const QRTFloatMatrix& x,
+                              const Platform::AlignedVector<float>& b, Platform::MatrixMultiplier& multiplier) noexcept
+{
+    const int m = rows, n = cols, k = x.cols;
+    if (m < 1 || n < 1)
+        return;
+    const bool fits = x.rows >= m && b.size() >= static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
+    if (! fits || k < 1)
+    {
+        for (int c = 0; c < n; ++c)
+            std::fill_n(y + static_cast<long>(c) * stride, m, 0.0f);
+        return;
+    }
+    multiplier.multiply(m, n, k, x.data.data(), std::max(1, x.rows), b.data(), k, y, stride);
 }
 
 void QRTFloatMatrix::scaleRows(const std::vector<float>& ramp) noexcept

@@ -48,6 +48,10 @@ public:
     // the product needs, Y becomes zero.
     static void multiply(QRTFloatMatrix& y, const QRTFloatMatrix& x, const Platform::AlignedVector<float>& b,
                          Platform::MatrixMultiplier& multiplier) noexcept;
+    // The same into `cols` columns of `rows` values, `stride` floats apart
+    // (stride >= rows), starting at y.
+    static void multiply(float* y, int rows, int cols, int stride, const QRTFloatMatrix& x,
+                         const Platform::AlignedVector<float>& b, Platform::MatrixMultiplier& multiplier) noexcept;
 
     // Every column multiplied element-wise by ramp (rows values).
     void scaleRows(const std::vector<float>& ramp) noexcept;

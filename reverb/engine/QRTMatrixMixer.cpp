@@ -148,10 +148,11 @@ void QRTMatrixMixer::SparseColumns::build(const QRTFloatMatrix& m) noexcept
     usable = true;
 }
 
-void QRTMatrixMixer::SparseColumns::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) const noexcept
+void QRTMatrixMixer::SparseColumns::apply(const QRTFloatMatrix& x, const Output& y) const noexcept
 {
-    std::fill(y.data.begin(), y.data.end(), 0.0f);
     const int f = y.rows;
+    for (int c = 0; c < y.cols; ++c)
+        std::fill_n(y.column(c), f, 0.0f);
     const int inputs = static_cast<int>(starts.size()) - 1;
     for (int i = 0; i < inputs; ++i)
         for (int e = starts[static_cast<std::size_t>(i)]; e < starts[static_cast<std::size_t>(i) + 1]; ++e)
@@ -159,18 +160,17 @@ void QRTMatrixMixer::SparseColumns::apply(const QRTFloatMatrix& x, QRTFloatMatri
                                 y.column(outputs[static_cast<std::size_t>(e)]), f);
 }
 
-void QRTMatrixMixer::product(const QRTFloatMatrix& x, QRTFloatMatrix& y, bool ofCurrent) noexcept
+void QRTMatrixMixer::product(const QRTFloatMatrix& x, const Output& y, bool ofCurrent) noexcept
 {
     const QRTFloatMatrix& m = ofCurrent ? current : previous;
     const SparseColumns& sparse = ofCurrent ? currentSparse : previousSparse;
     // The sparse form only where the shapes agree exactly; the dense product
     // handles (and silences) every mismatch.
-    const bool fits = sparse.usable && x.cols == m.rows && y.cols == m.cols && x.rows >= y.rows
-                      && y.data.size() >= static_cast<std::size_t>(y.rows) * static_cast<std::size_t>(y.cols);
+    const bool fits = sparse.usable && x.cols == m.rows && y.cols == m.cols && x.rows >= y.rows;
     if (fits)
         sparse.apply(x, y);
     else
-        QRTFloatMatrix::multiply(y, x, m.data, multiplier);
+        QRTFloatMatrix::multiply(y.data, y.rows, y.cols, y.stride, x, m.data, multiplier);
 }
 
 void QRTMatrixMixer::skipSilence(long samples) noexcept
@@ -187,8 +187,23 @@ bool QRTMatrixMixer::isFading() const noexcept
 
 void QRTMatrixMixer::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept
 {
+    const bool whole = y.data.size() >= static_cast<std::size_t>(y.rows) * static_cast<std::size_t>(y.cols);
+    if (! whole)
+        std::fill(y.data.begin(), y.data.end(), 0.0f);
+    // A short y (never from resize) stays silent; the crossfade still moves on.
+    applyTo(x, { y.data.data(), whole ? y.rows : 0, whole ? y.cols : 0, std::max(1, y.rows) });
+}
+
+void QRTMatrixMixer::apply(const QRTFloatMatrix& x, float* y, int cols, int stride) noexcept
+{
+    applyTo(x, { y, x.rows, std::max(0, cols), std::max(stride, x.rows) });
+}
+
+void QRTMatrixMixer::applyTo(const QRTFloatMatrix& x, const Output& y) noexcept
+{
     const Platform::ScopedFlushToZero flushToZero;
     const int f = x.rows;
+    const int rows = y.rows;
     if (isFading() && changedRowCount > 0 && x.cols == current.rows && f <= expectedMaxChunk)
     {
         // y = X current + fadeOut (X_R delta_R).
@@ -196,11 +211,10 @@ void QRTMatrixMixer::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept
         changedInputs.resize(f, changedRowCount);
         for (int r = 0; r < changedRowCount; ++r)
             Platform::copy(x.column(changedRows[static_cast<std::size_t>(r)]), changedInputs.column(r), f);
-        productPrevious.resize(y.rows, y.cols);
+        productPrevious.resize(rows, y.cols);
         QRTFloatMatrix::multiply(productPrevious, changedInputs, changedDelta.data, multiplier);
 
         const int pos = crossfadePosition;
-        const int rows = y.rows;
         const int remaining = crossfadeLength - pos;
         rampB.resize(static_cast<std::size_t>(rows));
         if (rows < remaining)
@@ -211,20 +225,19 @@ void QRTMatrixMixer::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept
             Platform::copy(fadeOut.data() + pos, rampB.data(), remaining);
         }
         productPrevious.scaleRows(rampB);
-        const int count = static_cast<int>(std::min(y.data.size(), productPrevious.data.size()));
-        Platform::addInPlace(productPrevious.data.data(), y.data.data(), count);
+        for (int c = 0; c < y.cols; ++c)
+            Platform::addInPlace(productPrevious.column(c), y.column(c), rows);
     }
     else if (isFading())
     {
-        productCurrent.resize(y.rows, y.cols);
-        productPrevious.resize(y.rows, y.cols);
-        rampA.resize(static_cast<std::size_t>(y.rows));
-        rampB.resize(static_cast<std::size_t>(y.rows));
-        product(x, productCurrent, true);
-        product(x, productPrevious, false);
+        productCurrent.resize(rows, y.cols);
+        productPrevious.resize(rows, y.cols);
+        rampA.resize(static_cast<std::size_t>(rows));
+        rampB.resize(static_cast<std::size_t>(rows));
+        product(x, { productCurrent.data.data(), rows, y.cols, rows }, true);
+        product(x, { productPrevious.data.data(), rows, y.cols, rows }, false);
 
         const int pos = crossfadePosition;
-        const int rows = y.rows;
         const int remaining = crossfadeLength - pos;
         if (rows < remaining)
         {
@@ -240,8 +253,8 @@ void QRTMatrixMixer::apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept
         }
         productCurrent.scaleRows(rampA);
         productPrevious.scaleRows(rampB);
-        const int count = static_cast<int>(std::min(y.data.size(), productCurrent.data.size()));
-        Platform::add(productCurrent.data.data(), productPrevious.data.data(), y.data.data(), count);
+        for (int c = 0; c < y.cols; ++c)
+            Platform::add(productCurrent.column(c), productPrevious.column(c), y.column(c), rows);
     }
     else
     {

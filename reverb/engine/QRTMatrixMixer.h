@@ -30,6 +30,9 @@ public:
 
     // Y = X * matrix (X: f x K, Y: f x N, sized by the caller; overwritten).
     void apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) noexcept;
+    // The same into `cols` columns of rows(X) values, `stride` floats apart
+    // (stride >= rows(X)), starting at y: a block's channels written in place.
+    void apply(const QRTFloatMatrix& x, float* y, int cols, int stride) noexcept;
 
     const QRTFloatMatrix& getCurrent() const noexcept { return current; }
     int getCrossfadePosition() const noexcept { return crossfadePosition; }
@@ -48,6 +51,14 @@ public:
     bool isSparse() const noexcept { return currentSparse.usable; }
 
 private:
+    // Where a product goes: cols columns of rows values, stride apart.
+    struct Output
+    {
+        float* data;
+        int rows, cols, stride;
+        float* column(int c) const noexcept { return data + static_cast<long>(c) * stride; }
+    };
+
     // The nonzero gains of a mixing matrix, input by input: panning matrices
     // reach a few speakers per source or line, so adding those columns costs
     // a small part of the dense product.
@@ -63,11 +74,12 @@ private:
         // product is then as fast) or they exceed the reserved room.
         void build(const QRTFloatMatrix& m) noexcept;
         // y = x * m for x: f x inputs, y: f x outputs.
-        void apply(const QRTFloatMatrix& x, QRTFloatMatrix& y) const noexcept;
+        void apply(const QRTFloatMatrix& x, const Output& y) const noexcept;
     };
 
     // y = x * (current or previous), sparse where it can be.
-    void product(const QRTFloatMatrix& x, QRTFloatMatrix& y, bool ofCurrent) noexcept;
+    void product(const QRTFloatMatrix& x, const Output& y, bool ofCurrent) noexcept;
+    void applyTo(const QRTFloatMatrix& x, const Output& y) noexcept;
     bool isFading() const noexcept;
     void findChangedRows();
     static int sparseRowLimit(int inputs) noexcept { return inputs / 4; }

@@ -72,13 +72,15 @@ void QRTMultiConvolution::adoptFilters(QRTMultiConvolution& made)
     std::swap(forwardTransform, made.forwardTransform);
     std::swap(backwardTransform, made.backwardTransform);
     std::swap(lanes, made.lanes);
-    // The made rings are zeros; the old ones carry the tails over.
-    unrollOverlapInto(made.overlap.data(), made.overlapChannels, made.overlapLength);
+    // The old rings carry the tails over into the made ones.
+    const int carried = unrollOverlapInto(made.overlap.data(), made.overlapChannels, made.overlapLength);
     std::swap(overlap, made.overlap);
     std::swap(overlapChannels, made.overlapChannels);
     std::swap(overlapLength, made.overlapLength);
     overlapPosition = 0;
+    overlapPending = carried;
     made.overlapPosition = 0;
+    made.overlapPending = 0;
 }
 
 void QRTMultiConvolution::reshapeOverlap(int channels, int ringLength)
@@ -86,11 +88,12 @@ void QRTMultiConvolution::reshapeOverlap(int channels, int ringLength)
     if (ringLength == overlapLength && channels == overlapChannels)
         return;
     Platform::AlignedVector<float> rings(static_cast<std::size_t>(ringLength) * channels, 0.0f);
-    unrollOverlapInto(rings.data(), channels, ringLength);
+    const int carried = unrollOverlapInto(rings.data(), channels, ringLength);
     overlap.swap(rings);
     overlapChannels = channels;
     overlapLength = ringLength;
     overlapPosition = 0;
+    overlapPending = carried;
 }
 
 void QRTMultiConvolution::reserveTails(int longestLength)
@@ -106,10 +109,10 @@ int QRTMultiConvolution::overlapLengthFor(int length) noexcept
     return (std::max(frame, 1024) + 15) / 16 * 16;
 }
 
-void QRTMultiConvolution::unrollOverlapInto(float* rings, int channels, int ringLength) const noexcept
+int QRTMultiConvolution::unrollOverlapInto(float* rings, int channels, int ringLength) const noexcept
 {
     const int kept = std::min(channels, overlapChannels);
-    const int samples = std::min(ringLength, overlapLength);
+    const int samples = std::max(0, std::min({ ringLength, overlapLength, overlapPending }));
     for (int c = 0; c < kept; ++c)
     {
         const float* from = overlap.data() + static_cast<std::size_t>(c) * overlapLength;
@@ -118,6 +121,7 @@ void QRTMultiConvolution::unrollOverlapInto(float* rings, int channels, int ring
         std::copy_n(from + overlapPosition, first, to);
         std::copy_n(from, samples - first, to + first);
     }
+    return samples;
 }
 
 void QRTMultiConvolution::setFilters(int length, const std::vector<int>& channelCounts,
@@ -220,30 +224,50 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
             // the full linear convolution of the sub-block with its response.
             backwardTransform.backward(outputSpectra.data(), outputFrames.data());
         }
-        const int ring = overlapLength;
-        const int position = overlapPosition;
-        const int addFirst = std::min(fftLength, ring - position);
-        const int readFirst = std::min(m, ring - position);
-        for (int c = 0; c < numOutputs; ++c)
-        {
-            float* r = overlap.data() + static_cast<std::size_t>(c) * ring;
-            const float* frame = outputFrames.data() + static_cast<std::size_t>(c) * fftLength;
-            // Frame sample k goes to ring sample position + k (the frame fits
-            // the ring); the first m of them leave it with this sub-block.
-            // A read that wraps starts where the first add stops.
-            float* o = out + static_cast<std::size_t>(c) * n + s;
-            const int wrappedRead = m - readFirst;
-            Platform::addAndMoveOut(frame, r + position, o, readFirst);
-            Platform::addScaled(frame + readFirst, 1.0f, r + position + readFirst, addFirst - readFirst);
-            Platform::addAndMoveOut(frame + addFirst, r, o + readFirst, wrappedRead);
-            Platform::addScaled(frame + addFirst + wrappedRead, 1.0f, r + wrappedRead,
-                                fftLength - addFirst - wrappedRead);
-        }
-        overlapPosition = (position + m) % ring;
+        overlapAddFrames(out + s, n, m);
     }
+}
+
+void QRTMultiConvolution::overlapAddFrames(float* out, int stride, int m) noexcept
+{
+    const int ring = overlapLength;
+    const int position = overlapPosition;
+    const int frameLength = std::min(fftLength, ring);
+    const int pending = std::min(overlapPending, ring);
+    // Frame sample k meets ring sample (position + k) % ring. The first m
+    // leave with this sub-block; below `pending` they add to a running tail,
+    // beyond it the ring holds nothing, so they are written without reading
+    // it. The pieces split where the ring wraps, at m and at pending.
+    int bounds[4] = { m, std::min(pending, frameLength), std::min(ring - position, frameLength), frameLength };
+    std::sort(bounds, bounds + 4);
+    for (int c = 0; c < numOutputs; ++c)
+    {
+        float* r = overlap.data() + static_cast<std::size_t>(c) * ring;
+        const float* frame = outputFrames.data() + static_cast<std::size_t>(c) * fftLength;
+        float* o = out + static_cast<std::size_t>(c) * stride;
+        for (int b = 0, from = 0; b < 4; from = bounds[b++])
+        {
+            const int to = bounds[b];
+            if (to <= from)
+                continue;
+            float* at = r + (position + from) % ring;
+            const int count = to - from;
+            if (from < m && from < pending)
+                Platform::add(at, frame + from, o + from, count);
+            else if (from < m)
+                Platform::copyOntoZeros(frame + from, o + from, count);
+            else if (from < pending)
+                Platform::addScaled(frame + from, 1.0f, at, count);
+            else
+                Platform::copyOntoZeros(frame + from, at, count);
+        }
+    }
+    overlapPending = std::max(pending, frameLength) - m;
+    overlapPosition = (position + m) % ring;
 }
 
 void QRTMultiConvolution::clear() noexcept
 {
     std::fill(overlap.begin(), overlap.end(), 0.0f);
+    overlapPending = 0;
 }

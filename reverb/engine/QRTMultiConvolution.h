@@ -97,13 +97,20 @@ protected:
     int overlapChannels = 0;
     int overlapLength = 0;
     int overlapPosition = 0;
+    // Samples from overlapPosition on that hold running tails; the rest of
+    // each ring is free, written before it is read again.
+    int overlapPending = 0;
 
 private:
     bool isUnchanged(int length, int inputs, int outputs, int cols, const std::vector<float>& responses) const;
     // The ring length for blocks of this length: at least a whole frame.
     static int overlapLengthFor(int length) noexcept;
     // Copies the running tails of this one's rings into rings (channels x
-    // ringLength, zeros), the oldest pending sample first.
-    void unrollOverlapInto(float* rings, int channels, int ringLength) const noexcept;
+    // ringLength), the oldest pending sample first; returns how many samples
+    // per ring that is.
+    int unrollOverlapInto(float* rings, int channels, int ringLength) const noexcept;
+    // The m leaving samples of the output frames added to the rings' tails
+    // into out (channels at `stride`), the rest of the frames into the rings.
+    void overlapAddFrames(float* out, int stride, int m) noexcept;
     void reshapeOverlap(int channels, int ringLength);
 };

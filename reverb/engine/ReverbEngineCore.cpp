@@ -173,8 +173,6 @@ ReverbEngineCore::ReverbEngineCore()
     reserveSignal(loopIn, maxLines);
     reserveSignal(directOut, maxSources);
     reserveSignal(inMatrix, maxSources);
-    reserveSignal(wetOut, maxSpeakers);
-    reserveSignal(dryOut, maxSpeakers);
     inputPeaks.reserve(static_cast<std::size_t>(maxSources) * maxKeptChunks);
 }
 
@@ -499,8 +497,6 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o, Spares* spares)
     reserveSignal(loopIn, lineCount);
     reserveSignal(directOut, inputChannels);
     reserveSignal(inMatrix, inputChannels);
-    reserveSignal(wetOut, wetChannels);
-    reserveSignal(dryOut, dryChannels);
 }
 
 void ReverbEngineCore::setup(int smoothing, int crossfadeSamples)
@@ -551,11 +547,15 @@ void ReverbEngineCore::leaveIdle() noexcept
     quietSamples = 0;
 }
 
-float ReverbEngineCore::chunkSignalPeak() const noexcept
+float ReverbEngineCore::chunkSignalPeak(const float* dry, const float* wet, int f, int stride) const noexcept
 {
     // NaN compares false below: a broken signal never counts as quiet.
     float peak = 0.0f;
-    for (const auto* m : { &dryOut, &wetOut, &lineOut, &loopIn })
+    for (int c = 0; c < dryChannels; ++c)
+        peak = std::max(peak, Platform::maximumAbsoluteOrNaN(dry + static_cast<long>(c) * stride, f));
+    for (int c = 0; c < wetChannels; ++c)
+        peak = std::max(peak, Platform::maximumAbsoluteOrNaN(wet + static_cast<long>(c) * stride, f));
+    for (const auto* m : { &lineOut, &loopIn })
         peak = std::max(peak, Platform::maximumAbsoluteOrNaN(m->data.data(), static_cast<int>(m->data.size())));
     return peak;
 }
@@ -639,17 +639,6 @@ void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) 
 
 void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float* out, float* out2) noexcept
 {
-    // The mixers write their outputs whole; without them the outputs are silence.
-    if (directOnly == 0)
-    {
-        shapeSignal(wetOut, f, wetChannels);
-        shapeSignal(dryOut, f, dryChannels);
-    }
-    else
-    {
-        zeroSignal(wetOut, f, wetChannels);
-        zeroSignal(dryOut, f, dryChannels);
-    }
     // The lines read the chunk where it lies in the block; a gated chunk is
     // silence of its own. Direct lines beyond the inputs (never after a
     // whole configure) must not read past the block: they read a copy.
@@ -666,6 +655,8 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
     chunkInput = inPlace ? in + s : inMatrix.data.data();
     chunkInputStride = inPlace ? n : f;
 
+    // The mixers write the block's chunk whole, after the last read of the
+    // input (the block may be the input's); without them it is silence.
     if (directOnly == 0)
     {
         if (directLines.size() == inputChannels)
@@ -675,16 +666,19 @@ void ReverbEngineCore::processChunk(int s, int f, int n, const float* in, float*
         directLines.writeTap0(chunkInput, f, chunkInputStride);
         directLines.readAll(directOut.data.data(), f);
         directLines.advance(f);
-        dryMixer.apply(directOut, dryOut);
         reverberationChunk(f);
+        wetMixer.apply(lineOut, out2 + s, wetChannels, n);
+        dryMixer.apply(directOut, out + s, dryChannels, n);
     }
-
-    for (int c = 0; c < dryChannels; ++c)
-        std::memcpy(out + static_cast<long>(c) * n + s, dryOut.column(c), sizeof(float) * static_cast<std::size_t>(f));
-    for (int c = 0; c < wetChannels; ++c)
-        std::memcpy(out2 + static_cast<long>(c) * n + s, wetOut.column(c), sizeof(float) * static_cast<std::size_t>(f));
+    else
+    {
+        for (int c = 0; c < dryChannels; ++c)
+            Platform::fill(0.0f, out + static_cast<long>(c) * n + s, f);
+        for (int c = 0; c < wetChannels; ++c)
+            Platform::fill(0.0f, out2 + static_cast<long>(c) * n + s, f);
+    }
     if (measureChunks)
-        chunkPeak = std::max(chunkPeak, chunkSignalPeak());
+        chunkPeak = std::max(chunkPeak, chunkSignalPeak(out + s, out2 + s, f, n));
 }
 
 void ReverbEngineCore::reverberationChunk(int f) noexcept
@@ -701,12 +695,9 @@ void ReverbEngineCore::reverberationChunk(int f) noexcept
     if (modulationType > 0)
         modulator.process(loopIn.data.data(), loopIn.data.data(), f);
     feedbackLines.writeTap0(loopIn.data.data(), f);
-    if (tapAfterMatrix != 0)
-    {
-        lineOut.resize(loopIn.rows, loopIn.cols);
-        std::copy(loopIn.data.begin(), loopIn.data.end(), lineOut.data.begin());
-    }
-    outputFilters.process(lineOut.data.data(), lineOut.data.data(), f);
-    wetMixer.apply(lineOut, wetOut);
+    // Tapped after the matrix, the output filters read the lines' new input
+    // (the lines have taken it already) and write their own output.
+    const float* tapped = tapAfterMatrix != 0 ? loopIn.data.data() : lineOut.data.data();
+    outputFilters.process(tapped, lineOut.data.data(), f);
     feedbackLines.advance(f);
 }

@@ -152,7 +152,8 @@ private:
     void applySmoothingModes();
     void leaveIdle() noexcept;
     void updateDrainLength() noexcept;
-    float chunkSignalPeak() const noexcept;
+    // The largest magnitude of the chunk's dry and wet outputs (columns at stride) and lines.
+    float chunkSignalPeak(const float* dry, const float* wet, int f, int stride) const noexcept;
     static bool isNewVersion(std::uint64_t version, std::uint64_t& configured) noexcept;
 
     std::uint8_t smoothingOn = 1;
@@ -201,7 +202,7 @@ private:
     QRTMatrixMixer wetMixer;
     QRTPhaseModulator modulator;
 
-    QRTFloatMatrix lineOut, loopIn, directOut, inMatrix, wetOut, dryOut;
+    QRTFloatMatrix lineOut, loopIn, directOut, inMatrix;
 
     // Idling (audio thread). quietSamples counts the samples since the input
     // or a signal inside the core was last above the threshold; drainSamples

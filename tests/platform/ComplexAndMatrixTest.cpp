@@ -197,6 +197,25 @@ TEST(VectorMath, MovingOutOfARingMatchesACopyAndAFillWithOrWithoutTheLastAdditio
     }
 }
 
+// Written onto a stretch known to be zeros: the bits of adding onto them.
+TEST(VectorMath, CopyingOntoZerosMatchesAnAdditionOntoZeros)
+{
+    for (const int n : { 0, 1, 7, 8, 9, 256, 257 })
+    {
+        const auto size = static_cast<std::size_t>(n + 2);
+        std::vector<float> source(size);
+        for (std::size_t i = 0; i < size; ++i)
+            source[i] = i % 3 == 0 ? -0.0f : std::sin(0.37f * static_cast<float>(i));
+        std::vector<float> expected(size, 7.0f), out(size, 7.0f);
+        Platform::fill(0.0f, expected.data() + 1, n);
+        Platform::addScaled(source.data() + 1, 1.0f, expected.data() + 1, n);
+        Platform::copyOntoZeros(source.data() + 1, out.data() + 1, n);
+        for (std::size_t i = 0; i < size; ++i)
+            EXPECT_EQ(std::signbit(out[i]), std::signbit(expected[i])) << "n " << n << " at " << i;
+        EXPECT_EQ(out, expected) << "n " << n;
+    }
+}
+
 TEST(MatrixMultiplier, EveryKernelMatchesANaiveProductWithLeadingDimensions)
 {
     struct Case

@@ -76,6 +76,31 @@ void BM_MatrixMixer256(benchmark::State& state)
 }
 BENCHMARK(BM_MatrixMixer256)->Arg(0)->Arg(1);
 
+// The engine's dense mixers on 256-sample chunks: inputs x outputs of the
+// feedback matrix (64 x 64) and of the wet and dry matrices (64 x 12, 16 x 12).
+void BM_EngineMixer(benchmark::State& state)
+{
+    constexpr int chunk = 256;
+    const int inputs = static_cast<int>(state.range(0)), outputs = static_cast<int>(state.range(1));
+    QRTMatrixMixer mixer;
+    QRTFloatMatrix m, x, y;
+    m.resize(inputs, outputs);
+    m.setData(signal(m.data.size()));
+    x.resize(chunk, inputs);
+    x.setData(signal(x.data.size()));
+    y.resize(chunk, outputs);
+    mixer.setCrossfade(0, 1);
+    mixer.setMatrix(m);
+    for (auto _ : state)
+    {
+        mixer.apply(x, y);
+        benchmark::DoNotOptimize(y.data.data());
+    }
+    reportPerSample(state, chunk);
+    reportFlops(state, 2.0 * chunk * inputs * outputs);
+}
+BENCHMARK(BM_EngineMixer)->Args({ 64, 64 })->Args({ 64, 12 })->Args({ 16, 12 });
+
 // The product alone, 256 x 256 x 256, per kernel (0 baseline, 1 AVX2+FMA).
 void BM_MatrixProduct256(benchmark::State& state)
 {

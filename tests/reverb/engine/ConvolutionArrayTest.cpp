@@ -133,3 +133,74 @@ TEST(ConvolutionArray, ZeroLengthIsSilentAndZeroChannelsDoNothing)
     array.process(io.data(), io.data(), 16);
     EXPECT_EQ(io, std::vector<float>(32, 0.0f));
 }
+
+// A shorter filter taking over (set in place or adopted from one made
+// elsewhere) while the longer one's tails ring: what was fed before the switch
+// goes on through the old responses, what comes after goes through the new.
+TEST(ConvolutionArray, LongerTailsRingOnThroughAShorterFilterForUnevenChunks)
+{
+    constexpr int channels = 2, longTaps = 512, shortTaps = 256, before = 700, after = 2300;
+    constexpr int total = before + after;
+    const auto longResponses = TestSignals::noise(static_cast<std::size_t>(channels * longTaps), 5);
+    const auto shortResponses = TestSignals::noise(static_cast<std::size_t>(channels * shortTaps), 6);
+    const auto input = TestSignals::noise(static_cast<std::size_t>(channels * total), 7);
+    for (const bool adopt : { false, true })
+        for (const auto& chunks : { std::vector<int> { 256 }, std::vector<int> { 1, 37, 256, 255, 513 } })
+        {
+            QRTConvolutionArray array;
+            array.setFilters(longTaps, { channels }, longResponses);
+            std::vector<float> head(static_cast<std::size_t>(channels * before)),
+                tail(static_cast<std::size_t>(channels * after));
+            for (int c = 0; c < channels; ++c)
+            {
+                std::copy_n(input.begin() + c * total, before, head.begin() + c * before);
+                std::copy_n(input.begin() + c * total + before, after, tail.begin() + c * after);
+            }
+            const auto first = runChunks(array, head, channels, chunks);
+            QRTConvolutionArray made;
+            if (adopt)
+            {
+                made.setFilters(shortTaps, { channels }, shortResponses);
+                array.adoptFilters(made);
+            }
+            else
+                array.setFilters(shortTaps, { channels }, shortResponses);
+            const auto second = runChunks(array, tail, channels, chunks);
+            for (int c = 0; c < channels; ++c)
+            {
+                std::vector<float> x(static_cast<std::size_t>(total), 0.0f), y(static_cast<std::size_t>(total), 0.0f);
+                std::copy_n(head.begin() + c * before, before, x.begin());
+                std::copy_n(tail.begin() + c * after, after, y.begin() + before);
+                const auto fromHead = directConvolution(x.data(), total, longResponses.data() + c * longTaps, longTaps);
+                const auto fromTail =
+                    directConvolution(y.data(), total, shortResponses.data() + c * shortTaps, shortTaps);
+                for (int t = 0; t < total; ++t)
+                {
+                    const float got = t < before ? first[static_cast<std::size_t>(c * before + t)]
+                                                 : second[static_cast<std::size_t>(c * after + t - before)];
+                    const double expected =
+                        fromHead[static_cast<std::size_t>(t)] + fromTail[static_cast<std::size_t>(t)];
+                    ASSERT_NEAR(got, expected, 1e-4) << "adopt " << adopt << " first chunk " << chunks.front()
+                                                     << " channel " << c << " sample " << t;
+                }
+            }
+        }
+}
+
+// Cleared tails leave nothing behind: the next output is the bits of a new array's.
+TEST(ConvolutionArray, ClearedArrayMatchesANewOneToTheBit)
+{
+    constexpr int channels = 3, taps = 256, total = 1500;
+    const auto responses = TestSignals::noise(static_cast<std::size_t>(channels * taps), 8);
+    const auto input = TestSignals::noise(static_cast<std::size_t>(channels * total), 9);
+    for (const auto& chunks : { std::vector<int> { 256 }, std::vector<int> { 1, 37, 255, 513 } })
+    {
+        QRTConvolutionArray used, fresh;
+        used.setFilters(taps, { channels }, responses);
+        fresh.setFilters(taps, { channels }, responses);
+        runChunks(used, input, channels, { 100, 300 });
+        used.clear();
+        ASSERT_EQ(runChunks(used, input, channels, chunks), runChunks(fresh, input, channels, chunks))
+            << "first chunk " << chunks.front();
+    }
+}

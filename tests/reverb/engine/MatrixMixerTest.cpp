@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -215,18 +217,21 @@ TEST(MatrixMixer, EveryPathOverwritesWhatTheOutputHeld)
                 for (int j = 0; j < outputs; ++j)
                     b.data[static_cast<std::size_t>(i + j * inputs)] =
                         other.data[static_cast<std::size_t>(i + j * inputs)];
-            QRTMatrixMixer cleared, dirty;
-            for (auto* mixer : { &cleared, &dirty })
+            QRTMatrixMixer cleared, dirty, strided;
+            for (auto* mixer : { &cleared, &dirty, &strided })
             {
                 mixer->setCrossfade(1, fade);
                 mixer->setMatrix(a);
             }
             QRTFloatMatrix x, zeros, nans;
             x.resize(chunk, inputs);
+            // Columns written in place into a wider block, the gaps left alone.
+            constexpr int stride = chunk + 5;
+            std::vector<float> block(static_cast<std::size_t>(stride * outputs));
             for (int c = 0; c < 5; ++c)
             {
                 if (c == 1)
-                    for (auto* mixer : { &cleared, &dirty })
+                    for (auto* mixer : { &cleared, &dirty, &strided })
                         mixer->setMatrix(b);
                 x.setData(TestSignals::noise(x.data.size(), 30u + static_cast<std::uint32_t>(c)));
                 zeros.resize(chunk, outputs);
@@ -237,6 +242,16 @@ TEST(MatrixMixer, EveryPathOverwritesWhatTheOutputHeld)
                 dirty.apply(x, nans);
                 ASSERT_EQ(nans.data, zeros.data)
                     << (sparse ? "sparse, " : "dense, ") << changed << " rows changed, chunk " << c;
+                block.assign(block.size(), std::numeric_limits<float>::quiet_NaN());
+                strided.apply(x, block.data(), outputs, stride);
+                for (int j = 0; j < outputs; ++j)
+                {
+                    const auto column = block.begin() + j * stride;
+                    ASSERT_EQ(std::memcmp(&*column, zeros.column(j), sizeof(float) * chunk), 0)
+                        << (sparse ? "sparse, " : "dense, ") << changed << " rows changed, chunk " << c << " column "
+                        << j;
+                    ASSERT_TRUE(std::all_of(column + chunk, column + stride, [](float v) { return std::isnan(v); }));
+                }
             }
         }
 }
