@@ -15,7 +15,7 @@ void convolveBaseline(const LaneConvolution::Tables&, const float*, int, const f
 
 namespace
 {
-constexpr int lanes = 8;
+constexpr int lanes = LaneConvolution::groupChannels;
 } // namespace
 
 bool LaneConvolution::isSupportedLength(int n) noexcept { return n >= 8 && n <= maxLength && (n & (n - 1)) == 0; }
@@ -99,14 +99,26 @@ void LaneConvolution::setResponseSpectra(const Complex* spectra, long distance, 
 void LaneConvolution::convolve(const float* in, long inDistance, int valid, float* frames,
                                long frameDistance) const noexcept
 {
-    if (length < 1 || valid < 1)
+    convolve(in, inDistance, valid, frames, frameDistance, 0, channels);
+}
+
+void LaneConvolution::convolve(const float* in, long inDistance, int valid, float* frames, long frameDistance,
+                               int first, int count) const noexcept
+{
+    if (length < 1 || valid < 1 || first < 0 || first % lanes != 0 || first >= channels)
+        return;
+    count = count < channels - first ? count : channels - first;
+    if (count < 1)
         return;
     valid = valid < length ? valid : length;
+    // A group's factors: four values of eight lanes per bin.
+    const float* groupFactors = factors.data() + static_cast<std::size_t>(first / lanes) * 4 * length * lanes;
+    const float* groupIn = in + first * inDistance;
     if (hasAvx2())
-        LaneConvolutionKernels::convolveAvx2(tables, factors.data(), channels, in, inDistance, valid, frames,
+        LaneConvolutionKernels::convolveAvx2(tables, groupFactors, count, groupIn, inDistance, valid, frames,
                                              frameDistance);
     else
-        LaneConvolutionKernels::convolveBaseline(tables, factors.data(), channels, in, inDistance, valid, frames,
+        LaneConvolutionKernels::convolveBaseline(tables, groupFactors, count, groupIn, inDistance, valid, frames,
                                                  frameDistance);
 }
 } // namespace Platform

@@ -22,6 +22,8 @@ class LaneConvolution
 {
 public:
     static constexpr int maxLength = 512;
+    // The channels one pass of the kernel takes together.
+    static constexpr int groupChannels = 8;
 
     static bool isSupportedLength(int length) noexcept;
 
@@ -40,6 +42,11 @@ public:
     // Channel c: the frame in[c * inDistance + k], k < valid (at most L;
     // zeros after), convolved into frames[c * frameDistance + k], k < 2L.
     void convolve(const float* in, long inDistance, int valid, float* frames, long frameDistance) const noexcept;
+    // The same for channels first .. first + count - 1 only (first a multiple
+    // of groupChannels), their frames from frames on: the same bits as those
+    // channels of the whole convolve.
+    void convolve(const float* in, long inDistance, int valid, float* frames, long frameDistance, int first,
+                  int count) const noexcept;
 
     // What a kernel reads (plain pointers: the kernels use no inline code
     // of the library); private to the implementation.

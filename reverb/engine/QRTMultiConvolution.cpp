@@ -207,8 +207,19 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
     {
         const int m = std::min(length, n - s);
         if (lanes.isPrepared())
-            lanes.convolve(in + s, n, m, outputFrames.data(), fftLength);
-        else
+        {
+            // Eight channels' frames at a time, added into the rings while
+            // they are still in the cache. Each group reads only its own
+            // channels' input before writing their output, so in may be out.
+            for (int first = 0; first < numInputs; first += Platform::LaneConvolution::groupChannels)
+            {
+                const int count = std::min(Platform::LaneConvolution::groupChannels, numInputs - first);
+                lanes.convolve(in + s, n, m, outputFrames.data(), fftLength, first, count);
+                overlapAddFrames(outputFrames.data(), out + s, n, m, first, count);
+            }
+            advanceOverlap(m);
+            continue;
+        }
         {
             for (int c = 0; c < numInputs; ++c)
             {
@@ -224,11 +235,13 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
             // the full linear convolution of the sub-block with its response.
             backwardTransform.backward(outputSpectra.data(), outputFrames.data());
         }
-        overlapAddFrames(out + s, n, m);
+        overlapAddFrames(outputFrames.data(), out + s, n, m, 0, numOutputs);
+        advanceOverlap(m);
     }
 }
 
-void QRTMultiConvolution::overlapAddFrames(float* out, int stride, int m) noexcept
+void QRTMultiConvolution::overlapAddFrames(const float* frames, float* out, int stride, int m, int first,
+                                           int count) noexcept
 {
     const int ring = overlapLength;
     const int position = overlapPosition;
@@ -240,10 +253,10 @@ void QRTMultiConvolution::overlapAddFrames(float* out, int stride, int m) noexce
     // it. The pieces split where the ring wraps, at m and at pending.
     int bounds[4] = { m, std::min(pending, frameLength), std::min(ring - position, frameLength), frameLength };
     std::sort(bounds, bounds + 4);
-    for (int c = 0; c < numOutputs; ++c)
+    for (int c = first; c < first + count; ++c)
     {
         float* r = overlap.data() + static_cast<std::size_t>(c) * ring;
-        const float* frame = outputFrames.data() + static_cast<std::size_t>(c) * fftLength;
+        const float* frame = frames + static_cast<std::size_t>(c - first) * fftLength;
         float* o = out + static_cast<std::size_t>(c) * stride;
         for (int b = 0, from = 0; b < 4; from = bounds[b++])
         {
@@ -262,8 +275,13 @@ void QRTMultiConvolution::overlapAddFrames(float* out, int stride, int m) noexce
                 Platform::copyOntoZeros(frame + from, at, count);
         }
     }
-    overlapPending = std::max(pending, frameLength) - m;
-    overlapPosition = (position + m) % ring;
+}
+
+void QRTMultiConvolution::advanceOverlap(int m) noexcept
+{
+    const int ring = overlapLength;
+    overlapPending = std::max(std::min(overlapPending, ring), std::min(fftLength, ring)) - m;
+    overlapPosition = (overlapPosition + m) % ring;
 }
 
 void QRTMultiConvolution::clear() noexcept

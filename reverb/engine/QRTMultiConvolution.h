@@ -109,8 +109,11 @@ private:
     // ringLength), the oldest pending sample first; returns how many samples
     // per ring that is.
     int unrollOverlapInto(float* rings, int channels, int ringLength) const noexcept;
-    // The m leaving samples of the output frames added to the rings' tails
-    // into out (channels at `stride`), the rest of the frames into the rings.
-    void overlapAddFrames(float* out, int stride, int m) noexcept;
+    // The m leaving samples of the output frames of channels first ..
+    // first + count - 1 (frame after frame from `frames`) added to the rings'
+    // tails into out (channels at `stride`), the rest of the frames into the
+    // rings; advanceOverlap(m) then moves every ring on.
+    void overlapAddFrames(const float* frames, float* out, int stride, int m, int first, int count) noexcept;
+    void advanceOverlap(int m) noexcept;
     void reshapeOverlap(int channels, int ringLength);
 };

@@ -91,3 +91,36 @@ TEST(LaneConvolution, RefusesLengthsItCannotTake)
     convolution.convolve(x.data(), 16, 16, frames.data(), 32);
     EXPECT_EQ(frames[0], 3.0f);
 }
+
+TEST(LaneConvolution, AGroupOfChannelsGivesTheBitsOfTheWholeConvolution)
+{
+    // The engine convolves eight channels at a time; a group must not read
+    // another group's factors or input, and a part group stops at the last channel.
+    const int length = 256, channels = 21;
+    const auto responses = TestSignals::noise(static_cast<size_t>(channels * length), 5u);
+    const auto spectra = spectraOf(responses, length, channels);
+    Platform::LaneConvolution convolution;
+    ASSERT_TRUE(convolution.prepare(length, channels));
+    convolution.setResponseSpectra(spectra.data(), length + 3, 1.0);
+    const long inDistance = length + 11, frameDistance = 2 * length + 5;
+    const auto in = TestSignals::noise(static_cast<size_t>(channels * inDistance), 9u);
+    for (const int valid : { 3, length })
+    {
+        std::vector<float> whole(static_cast<size_t>(channels * frameDistance), -7.0f);
+        convolution.convolve(in.data(), inDistance, valid, whole.data(), frameDistance);
+        const int group = Platform::LaneConvolution::groupChannels;
+        for (int first = 0; first < channels; first += group)
+        {
+            // The last group asks for more than are left: only those there are written.
+            std::vector<float> part(static_cast<size_t>((group + 1) * frameDistance), -7.0f);
+            convolution.convolve(in.data(), inDistance, valid, part.data(), frameDistance, first, group);
+            const int count = std::min(group, channels - first);
+            for (int c = 0; c < count; ++c)
+                for (int k = 0; k < 2 * length; ++k)
+                    ASSERT_EQ(part[static_cast<size_t>(c * frameDistance + k)],
+                              whole[static_cast<size_t>((first + c) * frameDistance + k)])
+                        << "group at " << first << ", channel " << c << ", sample " << k;
+            EXPECT_EQ(part[static_cast<size_t>(count * frameDistance)], -7.0f);
+        }
+    }
+}
