@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <random>
+#include <chrono>
 #include <thread>
 
 namespace Index = ReverbParameterIndex;
@@ -371,8 +372,13 @@ TEST(ReverbEngine, LineDirectionsReadDuringRebuildsAreNeverHalfConfigured)
         done = true;
     });
     std::vector<float> in(64, 0.1f), out(2 * 64), out2(2 * 64);
+    // A host's audio thread waits for its next buffer between blocks; without
+    // that gap it takes the engine lock back at once and can starve the reader.
     while (! done)
+    {
         engine.process(64, in.data(), out.data(), out2.data());
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     reader.join();
     // On a loaded machine the reader can finish first; its last change (16
     // lines, the default is 8) still has to be applied.
