@@ -79,29 +79,6 @@ void moveOut(float* __restrict source, float* __restrict destination, int n) noe
     }
 }
 
-void addAndMoveOut(const float* __restrict source, float* __restrict ring, float* __restrict destination,
-                   int n) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128 zero = _mm_setzero_ps();
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m128 a = _mm_add_ps(_mm_loadu_ps(ring + i), _mm_loadu_ps(source + i));
-        const __m128 b = _mm_add_ps(_mm_loadu_ps(ring + i + 4), _mm_loadu_ps(source + i + 4));
-        _mm_storeu_ps(ring + i, zero);
-        _mm_storeu_ps(ring + i + 4, zero);
-        _mm_storeu_ps(destination + i, a);
-        _mm_storeu_ps(destination + i + 4, b);
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        destination[i] = ring[i] + source[i];
-        ring[i] = 0.0f;
-    }
-}
-
 void copyOntoZeros(const float* __restrict source, float* __restrict destination, int n) noexcept
 {
     int i = 0;

@@ -27,11 +27,6 @@ void fill(float value, float* destination, int n) noexcept;
 // source[i], then source[i] = 0. The two must not overlap.
 void moveOut(float* source, float* destination, int n) noexcept;
 
-// The last addition to a ring's stretch, read out and cleared in one pass:
-// destination[i] = ring[i] + source[i], then ring[i] = 0 (the bits of
-// addScaled with factor 1, a copy and a fill). None of the three may overlap.
-void addAndMoveOut(const float* source, float* ring, float* destination, int n) noexcept;
-
 // What adding source onto zeros gives, without reading them: destination[i] =
 // source[i] + 0 (a copy, but -0 becomes +0). The two must not overlap.
 void copyOntoZeros(const float* source, float* destination, int n) noexcept;

@@ -157,33 +157,16 @@ TEST(VectorMath, LaggedScaledAccumulationMatchesTheHeldSampleAndTheShiftedSource
         }
 }
 
-// A ring's stretch read out: the same bits as the accumulation, copy and fill
-// it replaces, the ring left at zero and nothing beyond the stretch touched.
-TEST(VectorMath, MovingOutOfARingMatchesACopyAndAFillWithOrWithoutTheLastAddition)
+// A ring's stretch read out: the bits it held, the ring left at zero and
+// nothing beyond the stretch touched.
+TEST(VectorMath, MovingOutOfARingCopiesItAndLeavesZeros)
 {
     for (const int n : { 0, 1, 7, 8, 9, 256, 257 })
     {
         const auto size = static_cast<std::size_t>(n + 2);
-        std::vector<float> source(size), ring(size);
+        std::vector<float> ring(size);
         for (std::size_t i = 0; i < size; ++i)
-        {
-            source[i] = std::sin(0.37f * static_cast<float>(i)) * 1e-3f;
             ring[i] = i % 5 == 0 ? -0.0f : std::cos(0.11f * static_cast<float>(i));
-        }
-        auto expectedRing = ring, expectedOut = std::vector<float>(size, 7.0f);
-        Platform::addScaled(source.data() + 1, 1.0f, expectedRing.data() + 1, n);
-        Platform::copy(expectedRing.data() + 1, expectedOut.data() + 1, n);
-        Platform::fill(0.0f, expectedRing.data() + 1, n);
-        auto added = ring, out = std::vector<float>(size, 7.0f);
-        Platform::addAndMoveOut(source.data() + 1, added.data() + 1, out.data() + 1, n);
-        for (std::size_t i = 0; i < size; ++i)
-        {
-            EXPECT_EQ(std::signbit(out[i]), std::signbit(expectedOut[i])) << "n " << n << " at " << i;
-            EXPECT_EQ(std::signbit(added[i]), std::signbit(expectedRing[i])) << "n " << n << " at " << i;
-        }
-        EXPECT_EQ(out, expectedOut) << "n " << n;
-        EXPECT_EQ(added, expectedRing) << "n " << n;
-
         auto moved = ring;
         std::vector<float> taken(size, 7.0f), expectedTaken(size, 7.0f);
         std::copy(ring.begin() + 1, ring.begin() + 1 + n, expectedTaken.begin() + 1);
