@@ -5,6 +5,8 @@
 // multiply-adds, so that both builds give the same bits.
 #include "platform/LaneRealDft.h"
 
+#include <type_traits>
+
 #define TESSARIL_LANE_NAME2(a, b) a##b
 #define TESSARIL_LANE_NAME(a, b) TESSARIL_LANE_NAME2(a, b)
 
@@ -253,6 +255,20 @@ void backwardGroups(const LaneRealDft::Twiddles& tables, int m, const float* re,
 // Two sets at a time up to this many points (their z arrays share one pair
 // of arrays on the stack).
 constexpr int pairedMaxPoints = LaneRealDft::maxSize / 4;
+
+// Calls visit(sets, first, valid) over the count transforms: two sets of
+// lanes per call while two remain and fit, then one; valid counts the lanes
+// of the last set that hold transforms.
+template <typename Visit>
+inline void visitGroups(int m, int count, Visit&& visit) noexcept
+{
+    int t = 0;
+    if (m <= pairedMaxPoints)
+        for (; count - t > lanes; t += 2 * lanes)
+            visit(std::integral_constant<int, 2> {}, t, count - t - lanes < lanes ? count - t - lanes : lanes);
+    for (; t < count; t += lanes)
+        visit(std::integral_constant<int, 1> {}, t, count - t < lanes ? count - t : lanes);
+}
 } // namespace
 
 void TESSARIL_LANE_NAME(forward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twiddles& tables, int n, const float* in,
@@ -262,15 +278,9 @@ void TESSARIL_LANE_NAME(forward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twid
     const int m = n / 2;
     Lane zr[LaneRealDft::maxSize / 2];
     Lane zi[LaneRealDft::maxSize / 2];
-    int t = 0;
-    if (m <= pairedMaxPoints)
-        for (; count - t > lanes; t += 2 * lanes)
-        {
-            const int valid = count - t - lanes < lanes ? count - t - lanes : lanes;
-            forwardGroups<2>(tables, m, in, stride, re, im, binStride, t, valid, zr, zi);
-        }
-    for (; t < count; t += lanes)
-        forwardGroups<1>(tables, m, in, stride, re, im, binStride, t, count - t < lanes ? count - t : lanes, zr, zi);
+    visitGroups(m, count, [&](auto sets, int t, int valid) {
+        forwardGroups<decltype(sets)::value>(tables, m, in, stride, re, im, binStride, t, valid, zr, zi);
+    });
 }
 
 void TESSARIL_LANE_NAME(backward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twiddles& tables, int n, const float* re,
@@ -280,16 +290,9 @@ void TESSARIL_LANE_NAME(backward, TESSARIL_KERNEL_SUFFIX)(const LaneRealDft::Twi
     const int m = n / 2;
     Lane zr[LaneRealDft::maxSize / 2];
     Lane zi[LaneRealDft::maxSize / 2];
-    int t = 0;
-    if (m <= pairedMaxPoints)
-        for (; count - t > lanes; t += 2 * lanes)
-        {
-            const int valid = count - t - lanes < lanes ? count - t - lanes : lanes;
-            backwardGroups<2>(tables, m, re, im, binStride, out, stride, t, valid, scale, zr, zi);
-        }
-    for (; t < count; t += lanes)
-        backwardGroups<1>(tables, m, re, im, binStride, out, stride, t, count - t < lanes ? count - t : lanes, scale,
-                          zr, zi);
+    visitGroups(m, count, [&](auto sets, int t, int valid) {
+        backwardGroups<decltype(sets)::value>(tables, m, re, im, binStride, out, stride, t, valid, scale, zr, zi);
+    });
 }
 } // namespace LaneDftKernels
 } // namespace Platform
