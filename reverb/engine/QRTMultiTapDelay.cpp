@@ -1,12 +1,18 @@
 #include "reverb/engine/QRTMultiTapDelay.h"
 
+#include "platform/CpuFeatures.h"
 #include "platform/FlushToZero.h"
 #include "platform/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -152,6 +158,7 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
         previous = current;
     anyTapChanged = previous.delays != current.delays || previous.gains != current.gains;
     previousBehind = true;
+    gatherChunk = 0;
     crossfadePosition = 0;
     ensureScratch();
 }
@@ -165,6 +172,10 @@ void QRTMultiTapDelay::reserveTaps(int numTaps)
         set->gains.reserve(taps);
     }
     writeOffset.reserve(taps);
+    // A tap of a chunk reaches at most this many windows.
+    constexpr int windowsPerTap = (QRTReflectionColumns::maxChunk - 1) / QRTReflectionColumns::window + 2;
+    gatherTaps.reserve(taps * windowsPerTap);
+    gatherWindowBegin.reserve(QRTReflectionColumns::maxWindows + 1);
     lastInput.reserve(taps);
     offsetChange.reserve(taps);
     writePhase.reserve(taps);
@@ -298,6 +309,177 @@ void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int tap
         Platform::addScaled(column + first, gain, r, n - 1 - first);
         lastInput[t] = column[n - 1];
     }
+}
+
+void QRTMultiTapDelay::planGather(int chunk, int columns)
+{
+    constexpr int window = QRTReflectionColumns::window;
+    gatherChunk = 0;
+    const int taps = current.size() - 1;
+    if (chunk < 1 || chunk > QRTReflectionColumns::maxChunk || taps < 1 || taps > columns || ! Platform::hasAvx2())
+        return;
+    int lowest = std::numeric_limits<int>::max(), highest = 0;
+    for (int t = 1; t <= taps; ++t)
+    {
+        // A gain that is not finite would make the zeros around its column
+        // NaN in samples the tap does not reach.
+        if (! std::isfinite(current.gains[static_cast<std::size_t>(t)]))
+            return;
+        lowest = std::min(lowest, current.delays[static_cast<std::size_t>(t)]);
+        highest = std::max(highest, current.delays[static_cast<std::size_t>(t)]);
+    }
+    const int windows = (highest - lowest + chunk - 1) / window + 1;
+    if (windows > QRTReflectionColumns::maxWindows)
+        return;
+
+    // Counted, then filled in tap order, so each window lists its taps in
+    // the order of the tap-by-tap writes.
+    gatherWindowBegin.assign(static_cast<std::size_t>(windows + 1), 0);
+    for (int t = 1; t <= taps; ++t)
+    {
+        const int d = current.delays[static_cast<std::size_t>(t)] - lowest;
+        for (int k = d / window; k <= (d + chunk - 1) / window; ++k)
+            ++gatherWindowBegin[static_cast<std::size_t>(k + 1)];
+    }
+    for (int k = 0; k < windows; ++k)
+        gatherWindowBegin[static_cast<std::size_t>(k + 1)] += gatherWindowBegin[static_cast<std::size_t>(k)];
+    gatherTaps.resize(static_cast<std::size_t>(gatherWindowBegin.back()));
+    gatherNegative = false;
+    for (int t = 1; t <= taps; ++t)
+    {
+        const float gain = current.gains[static_cast<std::size_t>(t)];
+        const int d = current.delays[static_cast<std::size_t>(t)] - lowest;
+        const bool negative = std::signbit(gain);
+        gatherNegative = gatherNegative || negative;
+        const long column = QRTReflectionColumns::columnStart(chunk, columns, t - 1, negative);
+        for (int k = d / window; k <= (d + chunk - 1) / window; ++k)
+            gatherTaps[static_cast<std::size_t>(gatherWindowBegin[static_cast<std::size_t>(k)]++)] = {
+                static_cast<int>(column + k * window - d), gain, t - 1
+            };
+    }
+    for (int k = windows; k > 0; --k)
+        gatherWindowBegin[static_cast<std::size_t>(k)] = gatherWindowBegin[static_cast<std::size_t>(k - 1)];
+    gatherWindowBegin[0] = 0;
+    gatherBase = lowest;
+    gatherTapCount = taps;
+    gatherChunk = chunk;
+}
+
+namespace
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+// Products and sums rounded one by one (no fused multiply-add), as in the
+// tap-by-tap writes.
+__attribute__((target("avx2"))) void gatherWindowAvx2(float* destination, const void* tapsData, int first, int end,
+                                                      const float* samples, const unsigned char* skip) noexcept
+{
+    struct Tap
+    {
+        int source;
+        float gain;
+        int column;
+    };
+    const auto* taps = static_cast<const Tap*>(tapsData);
+    __m256 a0 = _mm256_loadu_ps(destination), a1 = _mm256_loadu_ps(destination + 8),
+           a2 = _mm256_loadu_ps(destination + 16), a3 = _mm256_loadu_ps(destination + 24),
+           a4 = _mm256_loadu_ps(destination + 32), a5 = _mm256_loadu_ps(destination + 40),
+           a6 = _mm256_loadu_ps(destination + 48), a7 = _mm256_loadu_ps(destination + 56);
+    for (int i = first; i < end; ++i)
+    {
+        const Tap tap = taps[i];
+        if (skip[tap.column] != 0)
+            continue;
+        const __m256 g = _mm256_set1_ps(tap.gain);
+        const float* s = samples + tap.source;
+        a0 = _mm256_add_ps(a0, _mm256_mul_ps(g, _mm256_loadu_ps(s)));
+        a1 = _mm256_add_ps(a1, _mm256_mul_ps(g, _mm256_loadu_ps(s + 8)));
+        a2 = _mm256_add_ps(a2, _mm256_mul_ps(g, _mm256_loadu_ps(s + 16)));
+        a3 = _mm256_add_ps(a3, _mm256_mul_ps(g, _mm256_loadu_ps(s + 24)));
+        a4 = _mm256_add_ps(a4, _mm256_mul_ps(g, _mm256_loadu_ps(s + 32)));
+        a5 = _mm256_add_ps(a5, _mm256_mul_ps(g, _mm256_loadu_ps(s + 40)));
+        a6 = _mm256_add_ps(a6, _mm256_mul_ps(g, _mm256_loadu_ps(s + 48)));
+        a7 = _mm256_add_ps(a7, _mm256_mul_ps(g, _mm256_loadu_ps(s + 56)));
+    }
+    _mm256_storeu_ps(destination, a0);
+    _mm256_storeu_ps(destination + 8, a1);
+    _mm256_storeu_ps(destination + 16, a2);
+    _mm256_storeu_ps(destination + 24, a3);
+    _mm256_storeu_ps(destination + 32, a4);
+    _mm256_storeu_ps(destination + 40, a5);
+    _mm256_storeu_ps(destination + 48, a6);
+    _mm256_storeu_ps(destination + 56, a7);
+}
+
+#endif
+} // namespace
+
+void QRTMultiTapDelay::gatherWindow(float* destination, int first, int end,
+                                    const QRTReflectionColumns& columns) const noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static_assert(sizeof(GatherTap) == 3 * sizeof(int), "the kernel reads the plan's entries as laid out here");
+    static_assert(QRTReflectionColumns::window == 64, "the kernel holds one window in eight lanes of eight");
+    gatherWindowAvx2(destination, gatherTaps.data(), first, end, columns.samples, columns.skip);
+#else
+    (void) destination;
+    (void) first;
+    (void) end;
+    (void) columns;
+#endif
+}
+
+bool QRTMultiTapDelay::gatherReflectionTapsInGuard(const QRTReflectionColumns& columns, const float* x,
+                                                   int stride) noexcept
+{
+    constexpr int window = QRTReflectionColumns::window;
+    const int n = columns.chunk;
+    const int taps = gatherTapCount;
+    if (gatherChunk == 0 || n != gatherChunk || columns.samples == nullptr || taps != current.size() - 1)
+        return false;
+    // Changed taps crossfade in their own writes; gliding taps resample.
+    if (modeOfOtherTaps != 0 && (modeOfOtherTaps != 1 || anyTapChanged))
+        return false;
+    // The layout holds one sample in front of each column; a line that holds
+    // back another (cleared, or new to these taps) writes tap by tap.
+    if (std::memcmp(lastInput.data() + 1, columns.held, static_cast<std::size_t>(taps) * sizeof(float)) != 0)
+        return false;
+    written = true;
+    const long length = static_cast<long>(ring.size());
+    float* r = ring.data();
+    const int windows = static_cast<int>(gatherWindowBegin.size()) - 1;
+    for (int k = 0; k < windows; ++k)
+    {
+        const int first = gatherWindowBegin[static_cast<std::size_t>(k)];
+        const int end = gatherWindowBegin[static_cast<std::size_t>(k + 1)];
+        if (first == end)
+            continue;
+        // Offsets stay below the ring's length (see ringLengthFor).
+        long p = static_cast<long>(writePos) + gatherBase + static_cast<long>(k) * window;
+        if (p >= length)
+            p -= length;
+        if (p + window <= length)
+        {
+            gatherWindow(r + p, first, end, columns);
+            continue;
+        }
+        float wrapped[window];
+        const int piece = static_cast<int>(length - p);
+        std::memcpy(wrapped, r + p, static_cast<std::size_t>(piece) * sizeof(float));
+        std::memcpy(wrapped + piece, r, static_cast<std::size_t>(window - piece) * sizeof(float));
+        gatherWindow(wrapped, first, end, columns);
+        std::memcpy(r + p, wrapped, static_cast<std::size_t>(piece) * sizeof(float));
+        std::memcpy(r, wrapped + piece, static_cast<std::size_t>(window - piece) * sizeof(float));
+    }
+    const auto step = static_cast<std::size_t>(stride > 0 ? stride : n);
+    for (int t = 1; t <= taps; ++t)
+    {
+        const auto u = static_cast<std::size_t>(t);
+        offsetChange[u] = 0;
+        writePhase[u] = 0.0;
+        if (columns.skip[t - 1] == 0)
+            lastInput[u] = x[static_cast<std::size_t>(t - 1) * step + static_cast<std::size_t>(n - 1)];
+    }
+    return true;
 }
 
 void QRTMultiTapDelay::writePiece(const float* x, int n, int tap, int sampleOffset) noexcept

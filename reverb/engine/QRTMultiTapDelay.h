@@ -2,6 +2,33 @@
 
 #include <vector>
 
+// One chunk's reflection-tap input laid out for gathering (see
+// QRTMultiTapDelaySet): per column the sample its taps hold back, then the
+// chunk's samples but the last, with zeros around that add nothing. Two
+// copies, for gains of either sign: the zeros whose products are -0.
+struct QRTReflectionColumns
+{
+    static constexpr int window = 64;       // ring samples gathered at once
+    static constexpr int maxChunk = 256;    // longest chunk laid out
+    static constexpr int maxWindows = 1024; // widest spread of taps gathered, in windows
+
+    const float* samples = nullptr;
+    const float* held = nullptr;         // per column: the sample in front
+    const unsigned char* skip = nullptr; // per column: adds nothing this chunk
+    int chunk = 0;
+
+    static int strideFor(int chunk) noexcept { return chunk + window; }
+    static long copyLengthFor(int chunk, int columns) noexcept
+    {
+        return static_cast<long>(columns) * strideFor(chunk) + window;
+    }
+    // Where column c's held sample lies, in the copy for gains of its sign.
+    static long columnStart(int chunk, int columns, int c, bool negative) noexcept
+    {
+        return (negative ? copyLengthFor(chunk, columns) : 0) + window + static_cast<long>(c) * strideFor(chunk);
+    }
+};
+
 // The delays (samples) and gains of all taps of one line. Tap 0 is the line's
 // own tap; taps 1..T are reflection taps, tap j taking input column j - 1.
 struct QRTTapSet
@@ -49,6 +76,21 @@ public:
     // jumps and holds back no sample adds nothing and is passed over.
     void writeReflectionTapsInGuard(const float* x, int n, int taps, const unsigned char* silentColumn,
                                     int stride = 0) noexcept;
+
+    // The same writes as writeReflectionTapsInGuard for all taps (each
+    // taking the column of its own number less one), done window by window
+    // in registers with every sample's sum in tap order, so the bits are
+    // those of the tap-by-tap writes. Only after planGather for this chunk
+    // and while the taps hold back exactly columns.held; returns false
+    // (having written nothing) otherwise.
+    bool gatherReflectionTapsInGuard(const QRTReflectionColumns& columns, const float* x, int stride) noexcept;
+    // Plans the gathered writes for chunks of `chunk` samples into a layout
+    // of `columns` columns; called after prepare (a plan is for one set of
+    // taps). Allocates nothing beyond reserveTaps for chunks up to
+    // QRTReflectionColumns::maxChunk.
+    void planGather(int chunk, int columns);
+    // True when some planned tap reads the copies for negative gains.
+    bool gatherReadsNegativeCopies() const noexcept { return gatherNegative; }
 
     // Copies n samples from the current position on into out and clears them.
     void readAndClear(float* out, int n) noexcept;
@@ -121,6 +163,7 @@ private:
     float fadeOutAt(int index) const noexcept;
     long wrap(long index) const noexcept;
     void growRing(long length);
+    void gatherWindow(float* destination, int first, int end, const QRTReflectionColumns& columns) const noexcept;
     void ensureScratch();
 
     std::vector<float> ring;
@@ -141,6 +184,21 @@ private:
     int crossfadePosition = 0;
     int modeOfTap0 = 0;
     int modeOfOtherTaps = 0;
+    // The gather plan: per window of ring samples (from gatherBase on, offsets
+    // from the write position) the taps reaching it in tap order, where their
+    // samples start in the layout and their gains.
+    struct GatherTap
+    {
+        int source;
+        float gain;
+        int column;
+    };
+    std::vector<GatherTap> gatherTaps;
+    std::vector<int> gatherWindowBegin;
+    int gatherBase = 0;
+    int gatherChunk = 0; // 0: no plan
+    int gatherTapCount = 0;
+    bool gatherNegative = false;
     bool written = false;       // any tap has written audio since construction
     bool anyTapChanged = false; // current and previous taps differ
     bool previousBehind = true; // current changed since previous last took it over

@@ -1,5 +1,6 @@
 #include "reverb/engine/QRTMultiTapDelaySet.h"
 
+#include "platform/CpuFeatures.h"
 #include "platform/FlushToZero.h"
 #include "platform/VectorMath.h"
 
@@ -47,7 +48,13 @@ void QRTMultiTapDelaySet::reserve(int numLines, int numTaps)
     lines.reserve(static_cast<std::size_t>(std::max(0, numLines)));
     for (auto& line : lines)
         line.reserveTaps(numTaps);
-    silentColumns.reserve(static_cast<std::size_t>(std::max(0, numTaps)));
+    const auto columns = static_cast<std::size_t>(std::max(0, numTaps));
+    silentColumns.reserve(columns);
+    heldSamples.reserve(columns);
+    skippedColumns.reserve(columns);
+    if (numTaps > 0)
+        reflectionLayout.reserve(
+            static_cast<std::size_t>(2 * QRTReflectionColumns::copyLengthFor(QRTReflectionColumns::maxChunk, numTaps)));
 }
 
 void QRTMultiTapDelaySet::prepareAll(int block, int maxDelay)
@@ -63,7 +70,7 @@ void QRTMultiTapDelaySet::prepareEach(int block, const std::vector<int>& maxDela
 }
 
 void QRTMultiTapDelaySet::prepareWithTaps(int block, const std::vector<int>& maxDelays, int numTaps,
-                                          const std::vector<int>& delays, const std::vector<float>& gains)
+                                          const std::vector<int>& delays, const std::vector<float>& gains, int chunk)
 {
     numTaps = std::max(0, numTaps);
     const auto perLine = static_cast<std::size_t>(numTaps);
@@ -93,6 +100,32 @@ void QRTMultiTapDelaySet::prepareWithTaps(int block, const std::vector<int>& max
     }
     if (silentColumns.size() < perLine)
         silentColumns.resize(perLine);
+    // A held sample the lines do not hold only sends them to the tap-by-tap
+    // writes for one chunk.
+    if (heldSamples.size() < perLine)
+        heldSamples.resize(perLine, 0.0f);
+    if (skippedColumns.size() < perLine)
+        skippedColumns.resize(perLine, 0);
+
+    if (chunk == 0)
+        chunk = block;
+    layoutChunk = 0;
+    layoutColumns = 0;
+    layoutNegative = false;
+    if (chunk < 1 || chunk > QRTReflectionColumns::maxChunk || numTaps < 1 || ! Platform::hasAvx2())
+        return;
+    // Zeros whose products are -0, which leaves every sum as it is: -0 where
+    // gains are positive, +0 where they are negative.
+    const auto copy = static_cast<std::size_t>(QRTReflectionColumns::copyLengthFor(chunk, numTaps));
+    reflectionLayout.assign(2 * copy, 0.0f);
+    std::fill_n(reflectionLayout.begin(), copy, -0.0f);
+    for (auto& line : lines)
+    {
+        line.planGather(chunk, numTaps);
+        layoutNegative = layoutNegative || line.gatherReadsNegativeCopies();
+    }
+    layoutChunk = chunk;
+    layoutColumns = numTaps;
 }
 
 void QRTMultiTapDelaySet::setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength)
@@ -129,8 +162,37 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
                 == 0.0f;
         silent = silentColumns.data();
     }
-    for (auto& line : lines)
-        line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent, static_cast<int>(step));
+    const auto columns = static_cast<std::size_t>(std::max(0, taps));
+    if (n == layoutChunk && taps == layoutColumns)
+    {
+        float* layout = reflectionLayout.data();
+        for (std::size_t j = 0; j < columns; ++j)
+        {
+            float* plain = layout + QRTReflectionColumns::columnStart(n, taps, static_cast<int>(j), false);
+            plain[0] = heldSamples[j];
+            Platform::copy(x + j * step, plain + 1, n - 1);
+            if (layoutNegative)
+                Platform::copy(plain, layout + QRTReflectionColumns::columnStart(n, taps, static_cast<int>(j), true),
+                               n);
+            skippedColumns[j] = silent != nullptr && silent[j] != 0 && heldSamples[j] == 0.0f;
+        }
+        QRTReflectionColumns input;
+        input.samples = layout;
+        input.held = heldSamples.data();
+        input.skip = skippedColumns.data();
+        input.chunk = n;
+        for (auto& line : lines)
+            if (! line.gatherReflectionTapsInGuard(input, x, static_cast<int>(step)))
+                line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent,
+                                                static_cast<int>(step));
+    }
+    else
+        for (auto& line : lines)
+            line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent,
+                                            static_cast<int>(step));
+    // What every line that wrote these columns holds back now.
+    for (std::size_t j = 0; j < std::min(columns, heldSamples.size()); ++j)
+        heldSamples[j] = x[j * step + static_cast<std::size_t>(n - 1)];
 }
 
 void QRTMultiTapDelaySet::overlapAdd(const float* x, int len) noexcept
@@ -161,4 +223,5 @@ void QRTMultiTapDelaySet::clear() noexcept
 {
     for (auto& line : lines)
         line.clear();
+    std::fill(heldSamples.begin(), heldSamples.end(), 0.0f);
 }

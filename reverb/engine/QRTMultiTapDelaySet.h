@@ -31,8 +31,10 @@ public:
     // Line i: tap 0 delay maxDelays[i] and numTaps reflection taps from row i
     // of delays and gains (line-major, numTaps per line; missing values are
     // delay 0 and gain 0).
+    // writeReflectionTaps is fastest for chunks of `chunk` samples (0: block;
+    // negative: none).
     void prepareWithTaps(int block, const std::vector<int>& maxDelays, int numTaps, const std::vector<int>& delays,
-                         const std::vector<float>& gains);
+                         const std::vector<float>& gains, int chunk = 0);
 
     void setModes(int modeOfTap0, int modeOfOtherTaps, int crossfadeLength);
 
@@ -61,4 +63,12 @@ private:
     // Per input column of writeReflectionTaps: all zeros this chunk (sized at
     // prepare, so the audio thread only writes it).
     std::vector<unsigned char> silentColumns;
+    // The gathered writes' input (see QRTReflectionColumns), the sample each
+    // column's taps hold back, the columns that add nothing this chunk.
+    std::vector<float> reflectionLayout;
+    std::vector<float> heldSamples;
+    std::vector<unsigned char> skippedColumns;
+    int layoutChunk = 0;
+    int layoutColumns = 0;
+    bool layoutNegative = false;
 };

@@ -433,7 +433,8 @@ void ReverbEngineCore::configure(const RoomModelOutputs& o, Spares* spares)
         feedbackLines.exchangeSpareRings(spares->feedbackRings);
         directLines.exchangeSpareRings(spares->directRings);
     }
-    feedbackLines.prepareWithTaps(blockHint, lineDelays, tapsPerLine, reflectionDelays, reflectionGains);
+    feedbackLines.prepareWithTaps(blockHint, lineDelays, tapsPerLine, reflectionDelays, reflectionGains,
+                                  chunkLengthFor(blockHint));
     directLines.prepareEach(blockHint, directDelays);
     if (spares != nullptr)
     {

@@ -1,3 +1,4 @@
+#include "platform/FlushToZero.h"
 #include "platform/VectorMath.h"
 #include "reverb/engine/QRTMultiTapDelay.h"
 #include "reverb/engine/QRTMultiTapDelaySet.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -375,5 +377,103 @@ TEST(MultiTapDelay, ReflectionTapsInOnePassMatchTapByTapWrites)
             set.advance(n);
             single.advance(n);
         }
+    }
+}
+
+// The set writes the reflection taps of whole chunks window by window; every
+// ring sample must keep the bits of the tap-by-tap writes, signed zeros
+// included: taps crowded into a few hundred samples (dozens reach each one),
+// gains of both signs and -0, windows across the ring's end, sources that
+// fall silent or play -0, a line cleared on its own (it then holds back
+// other samples than its set), shorter chunks than planned, and taps changed
+// on the way (crossfaded in mode 1).
+TEST(MultiTapDelaySet, WindowedReflectionTapsKeepTheBitsOfTapByTapWrites)
+{
+    constexpr int lines = 5, taps = 40, chunk = 256, chunks = 260;
+    const std::vector<int> lineDelays(lines, 900);
+    std::vector<int> delays(lines * taps);
+    std::vector<float> gains(lines * taps);
+    for (int i = 0; i < lines; ++i)
+        for (int j = 0; j < taps; ++j)
+        {
+            const auto t = static_cast<std::size_t>(i * taps + j);
+            delays[t] = 300 + (i * 131 + j * 389) % 700;
+            gains[t] = j % 9 == 4 ? -0.0f : 0.02f * static_cast<float>((i + 3 * j) % 19) - 0.17f;
+        }
+    const Platform::ScopedFlushToZero flushToZero;
+    // Added in turn, these flush to -0 wherever the ring held zero.
+    std::vector<float> tiny(1200, 0.0f), cancel(1200, 0.0f);
+    for (std::size_t k = 0; k < tiny.size(); k += 7)
+    {
+        tiny[k] = 1.5e-38f;
+        cancel[k] = -1.6e-38f;
+    }
+    for (const int mode : { 0, 1 })
+    {
+        QRTMultiTapDelaySet windowed, tapByTap;
+        for (auto* set : { &windowed, &tapByTap })
+        {
+            set->resize(lines);
+            set->setModes(0, mode, 256);
+        }
+        windowed.prepareWithTaps(chunk, lineDelays, taps, delays, gains);
+        tapByTap.prepareWithTaps(chunk, lineDelays, taps, delays, gains, -1);
+        std::vector<float> x(static_cast<std::size_t>(taps * chunk));
+        bool sawNegativeZero = false;
+        for (int c = 0; c < chunks; ++c)
+        {
+            const int n = c % 7 == 3 ? 100 : chunk;
+            if (c == 120)
+            {
+                for (int i = 0; i < lines; ++i)
+                {
+                    delays[static_cast<std::size_t>(i * taps + 6)] += 37;
+                    gains[static_cast<std::size_t>(i * taps + 11)] *= -0.5f;
+                }
+                windowed.prepareWithTaps(chunk, lineDelays, taps, delays, gains);
+                tapByTap.prepareWithTaps(chunk, lineDelays, taps, delays, gains, -1);
+            }
+            if (c == 50)
+            {
+                windowed[2].clear();
+                tapByTap[2].clear();
+            }
+            for (int j = 0; j < taps; ++j)
+                for (int k = 0; k < n; ++k)
+                {
+                    float v = std::sin(0.013f * static_cast<float>((c * chunk + k) * (j + 2)));
+                    if (j == 3 && c >= 10)
+                        v = 0.0f;
+                    if (j == 5 && c % 2 == 1)
+                        v = -0.0f;
+                    x[static_cast<std::size_t>(j * n + k)] = v;
+                }
+            for (int i = 0; i < lines; ++i)
+                for (auto* set : { &windowed, &tapByTap })
+                {
+                    const long at = (*set)[i].getWritePosition() + 250;
+                    (*set)[i].addScaled(tiny.data(), at, 1.0f, static_cast<int>(tiny.size()));
+                    (*set)[i].addScaled(cancel.data(), at, 1.0f, static_cast<int>(cancel.size()));
+                }
+            windowed.writeReflectionTaps(x.data(), n, taps);
+            tapByTap.writeReflectionTaps(x.data(), n, taps);
+            for (int i = 0; i < lines; ++i)
+            {
+                const auto& a = windowed[i].getRing();
+                const auto& b = tapByTap[i].getRing();
+                ASSERT_EQ(a.size(), b.size());
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0)
+                    << "mode " << mode << " chunk " << c << " line " << i;
+                sawNegativeZero = sawNegativeZero || std::any_of(a.begin(), a.end(), [](float v) {
+                                      return v == 0.0f && std::signbit(v);
+                                  });
+            }
+            std::vector<float> out(static_cast<std::size_t>(lines * n));
+            windowed.readAll(out.data(), n);
+            tapByTap.readAll(out.data(), n);
+            windowed.advance(n);
+            tapByTap.advance(n);
+        }
+        EXPECT_TRUE(sawNegativeZero);
     }
 }
