@@ -159,6 +159,9 @@ void QRTMultiTapDelay::prepare(int block, int maxDelay, int numTaps, const int* 
     anyTapChanged = previous.delays != current.delays || previous.gains != current.gains;
     previousBehind = true;
     gatherChunk = 0;
+    furthestReflection = 0;
+    for (int t = 1; t < current.size(); ++t)
+        furthestReflection = std::max(furthestReflection, current.delays[static_cast<std::size_t>(t)]);
     crossfadePosition = 0;
     ensureScratch();
 }
@@ -175,7 +178,9 @@ void QRTMultiTapDelay::reserveTaps(int numTaps)
     // A tap of a chunk reaches at most this many windows.
     constexpr int windowsPerTap = (QRTReflectionColumns::maxChunk - 1) / QRTReflectionColumns::window + 2;
     gatherTaps.reserve(taps * windowsPerTap);
-    gatherWindowBegin.reserve(QRTReflectionColumns::maxWindows + 1);
+    gatherWindows.reserve(taps * windowsPerTap);
+    gatherTileBegin.reserve(taps / QRTReflectionColumns::tile + 2);
+    gatherCursor.reserve(QRTReflectionColumns::maxWindows);
     lastInput.reserve(taps);
     offsetChange.reserve(taps);
     writePhase.reserve(taps);
@@ -314,6 +319,7 @@ void QRTMultiTapDelay::writeReflectionTapsInGuard(const float* x, int n, int tap
 void QRTMultiTapDelay::planGather(int chunk, int columns)
 {
     constexpr int window = QRTReflectionColumns::window;
+    constexpr int tile = QRTReflectionColumns::tile;
     gatherChunk = 0;
     const int taps = current.size() - 1;
     if (chunk < 1 || chunk > QRTReflectionColumns::maxChunk || taps < 1 || taps > columns || ! Platform::hasAvx2())
@@ -332,35 +338,53 @@ void QRTMultiTapDelay::planGather(int chunk, int columns)
     if (windows > QRTReflectionColumns::maxWindows)
         return;
 
-    // Counted, then filled in tap order, so each window lists its taps in
-    // the order of the tap-by-tap writes.
-    gatherWindowBegin.assign(static_cast<std::size_t>(windows + 1), 0);
-    for (int t = 1; t <= taps; ++t)
-    {
-        const int d = current.delays[static_cast<std::size_t>(t)] - lowest;
-        for (int k = d / window; k <= (d + chunk - 1) / window; ++k)
-            ++gatherWindowBegin[static_cast<std::size_t>(k + 1)];
-    }
-    for (int k = 0; k < windows; ++k)
-        gatherWindowBegin[static_cast<std::size_t>(k + 1)] += gatherWindowBegin[static_cast<std::size_t>(k)];
-    gatherTaps.resize(static_cast<std::size_t>(gatherWindowBegin.back()));
+    // Per tile of columns, each window the tile's taps reach with those taps
+    // in tap order: tile after tile, every sample's sum stays in tap order.
+    // The counts per window are kept over the tile's reach only.
+    std::vector<int>& cursor = gatherCursor;
+    cursor.assign(static_cast<std::size_t>(windows), 0);
+    gatherTaps.clear();
+    gatherWindows.clear();
+    gatherTileBegin.clear();
     gatherNegative = false;
-    for (int t = 1; t <= taps; ++t)
+    for (int first = 1; first <= taps; first += tile)
     {
-        const float gain = current.gains[static_cast<std::size_t>(t)];
-        const int d = current.delays[static_cast<std::size_t>(t)] - lowest;
-        const bool negative = std::signbit(gain);
-        gatherNegative = gatherNegative || negative;
-        const long column = QRTReflectionColumns::columnStart(chunk, columns, t - 1, negative);
-        for (int k = d / window; k <= (d + chunk - 1) / window; ++k)
-            gatherTaps[static_cast<std::size_t>(gatherWindowBegin[static_cast<std::size_t>(k)]++)] = {
-                static_cast<int>(column + k * window - d), gain, t - 1
-            };
+        const int last = std::min(taps, first + tile - 1);
+        gatherTileBegin.push_back(static_cast<int>(gatherWindows.size()));
+        int reachFrom = windows, reachTo = 0;
+        for (int t = first; t <= last; ++t)
+        {
+            const int d = current.delays[static_cast<std::size_t>(t)] - lowest;
+            reachFrom = std::min(reachFrom, d / window);
+            reachTo = std::max(reachTo, (d + chunk - 1) / window);
+            for (int k = d / window; k <= (d + chunk - 1) / window; ++k)
+                ++cursor[static_cast<std::size_t>(k)];
+        }
+        int next = static_cast<int>(gatherTaps.size());
+        for (int k = reachFrom; k <= reachTo; ++k)
+        {
+            const int count = cursor[static_cast<std::size_t>(k)];
+            cursor[static_cast<std::size_t>(k)] = next;
+            if (count > 0)
+                gatherWindows.push_back({ lowest + k * window, next, next + count });
+            next += count;
+        }
+        gatherTaps.resize(static_cast<std::size_t>(next));
+        for (int t = first; t <= last; ++t)
+        {
+            const float gain = current.gains[static_cast<std::size_t>(t)];
+            const int d = current.delays[static_cast<std::size_t>(t)] - lowest;
+            const bool negative = std::signbit(gain);
+            gatherNegative = gatherNegative || negative;
+            const long column = QRTReflectionColumns::columnStart(chunk, columns, t - 1, negative);
+            for (int k = d / window; k <= (d + chunk - 1) / window; ++k)
+                gatherTaps[static_cast<std::size_t>(cursor[static_cast<std::size_t>(k)]++)] = {
+                    static_cast<int>(column + k * window - d), gain, t - 1
+                };
+        }
+        std::fill(cursor.begin() + reachFrom, cursor.begin() + reachTo + 1, 0);
     }
-    for (int k = windows; k > 0; --k)
-        gatherWindowBegin[static_cast<std::size_t>(k)] = gatherWindowBegin[static_cast<std::size_t>(k - 1)];
-    gatherWindowBegin[0] = 0;
-    gatherBase = lowest;
+    gatherTileBegin.push_back(static_cast<int>(gatherWindows.size()));
     gatherTapCount = taps;
     gatherChunk = chunk;
 }
@@ -428,13 +452,11 @@ void QRTMultiTapDelay::gatherWindow(float* destination, int first, int end,
 #endif
 }
 
-bool QRTMultiTapDelay::gatherReflectionTapsInGuard(const QRTReflectionColumns& columns, const float* x,
-                                                   int stride) noexcept
+bool QRTMultiTapDelay::beginGather(const QRTReflectionColumns& columns) noexcept
 {
-    constexpr int window = QRTReflectionColumns::window;
-    const int n = columns.chunk;
+    gathering = false;
     const int taps = gatherTapCount;
-    if (gatherChunk == 0 || n != gatherChunk || columns.samples == nullptr || taps != current.size() - 1)
+    if (gatherChunk == 0 || columns.chunk != gatherChunk || columns.samples == nullptr || taps != current.size() - 1)
         return false;
     // Changed taps crossfade in their own writes; gliding taps resample.
     if (modeOfOtherTaps != 0 && (modeOfOtherTaps != 1 || anyTapChanged))
@@ -443,42 +465,59 @@ bool QRTMultiTapDelay::gatherReflectionTapsInGuard(const QRTReflectionColumns& c
     // back another (cleared, or new to these taps) writes tap by tap.
     if (std::memcmp(lastInput.data() + 1, columns.held, static_cast<std::size_t>(taps) * sizeof(float)) != 0)
         return false;
-    written = true;
+    gathering = true;
+    return true;
+}
+
+void QRTMultiTapDelay::gatherTile(int tile, const QRTReflectionColumns& columns) noexcept
+{
+    constexpr int window = QRTReflectionColumns::window;
+    if (! gathering || tile < 0 || tile + 1 >= static_cast<int>(gatherTileBegin.size()))
+        return;
     const long length = static_cast<long>(ring.size());
     float* r = ring.data();
-    const int windows = static_cast<int>(gatherWindowBegin.size()) - 1;
-    for (int k = 0; k < windows; ++k)
+    const int end = gatherTileBegin[static_cast<std::size_t>(tile + 1)];
+    for (int w = gatherTileBegin[static_cast<std::size_t>(tile)]; w < end; ++w)
     {
-        const int first = gatherWindowBegin[static_cast<std::size_t>(k)];
-        const int end = gatherWindowBegin[static_cast<std::size_t>(k + 1)];
-        if (first == end)
-            continue;
+        const GatherWindow& g = gatherWindows[static_cast<std::size_t>(w)];
         // Offsets stay below the ring's length (see ringLengthFor).
-        long p = static_cast<long>(writePos) + gatherBase + static_cast<long>(k) * window;
+        long p = static_cast<long>(writePos) + g.offset;
         if (p >= length)
             p -= length;
         if (p + window <= length)
         {
-            gatherWindow(r + p, first, end, columns);
+            gatherWindow(r + p, g.first, g.end, columns);
             continue;
         }
         float wrapped[window];
         const int piece = static_cast<int>(length - p);
         std::memcpy(wrapped, r + p, static_cast<std::size_t>(piece) * sizeof(float));
         std::memcpy(wrapped + piece, r, static_cast<std::size_t>(window - piece) * sizeof(float));
-        gatherWindow(wrapped, first, end, columns);
+        gatherWindow(wrapped, g.first, g.end, columns);
         std::memcpy(r + p, wrapped, static_cast<std::size_t>(piece) * sizeof(float));
         std::memcpy(r, wrapped + piece, static_cast<std::size_t>(window - piece) * sizeof(float));
     }
-    const auto step = static_cast<std::size_t>(stride > 0 ? stride : n);
-    for (int t = 1; t <= taps; ++t)
-    {
-        const auto u = static_cast<std::size_t>(t);
-        offsetChange[u] = 0;
-        writePhase[u] = 0.0;
-        if (columns.skip[t - 1] == 0)
-            lastInput[u] = x[static_cast<std::size_t>(t - 1) * step + static_cast<std::size_t>(n - 1)];
-    }
+}
+
+void QRTMultiTapDelay::endGather(const QRTReflectionColumns& columns) noexcept
+{
+    if (! gathering)
+        return;
+    gathering = false;
+    written = true;
+    const auto taps = static_cast<std::size_t>(gatherTapCount);
+    std::fill_n(offsetChange.begin() + 1, taps, 0);
+    std::fill_n(writePhase.begin() + 1, taps, 0.0);
+    std::memcpy(lastInput.data() + 1, columns.next, taps * sizeof(float));
+}
+
+bool QRTMultiTapDelay::gatherReflectionTapsInGuard(const QRTReflectionColumns& columns) noexcept
+{
+    if (! beginGather(columns))
+        return false;
+    for (int tile = 0; tile + 1 < static_cast<int>(gatherTileBegin.size()); ++tile)
+        gatherTile(tile, columns);
+    endGather(columns);
     return true;
 }
 
@@ -643,6 +682,31 @@ void QRTMultiTapDelay::advance(int n) noexcept
     if (crossfadePosition >= crossfadeLength)
     {
         endCrossfade();
+    }
+    // The next chunk's furthest writes land on samples nothing has touched
+    // since the ring last came round; asked for now, they are in the cache
+    // by then.
+    const int tap0 = modeOfTap0 >= 2 && ! writeOffset.empty() ? writeOffset[0] : current.delays[0];
+    prefetchAhead(tap0, n);
+    if (furthestReflection > tap0 + n || furthestReflection + n < tap0)
+        prefetchAhead(furthestReflection, n);
+}
+
+void QRTMultiTapDelay::prefetchAhead(long offset, int n) const noexcept
+{
+    const long length = static_cast<long>(ring.size());
+    if (offset < 0 || offset >= length || n > length)
+        return;
+    long p = writePos + offset;
+    if (p >= length)
+        p -= length;
+    constexpr int floatsPerLine = 16;
+    for (int i = 0; i < n; i += floatsPerLine)
+    {
+        long q = p + i;
+        if (q >= length)
+            q -= length;
+        __builtin_prefetch(ring.data() + q, 1, 3);
     }
 }
 

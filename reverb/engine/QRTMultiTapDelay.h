@@ -11,10 +11,12 @@ struct QRTReflectionColumns
     static constexpr int window = 64;       // ring samples gathered at once
     static constexpr int maxChunk = 256;    // longest chunk laid out
     static constexpr int maxWindows = 1024; // widest spread of taps gathered, in windows
+    static constexpr int tile = 16;         // columns whose copies stay in the first-level cache
 
     const float* samples = nullptr;
     const float* held = nullptr;         // per column: the sample in front
     const unsigned char* skip = nullptr; // per column: adds nothing this chunk
+    const float* next = nullptr;         // per column: the sample held back after this chunk
     int chunk = 0;
 
     static int strideFor(int chunk) noexcept { return chunk + window; }
@@ -83,7 +85,20 @@ public:
     // those of the tap-by-tap writes. Only after planGather for this chunk
     // and while the taps hold back exactly columns.held; returns false
     // (having written nothing) otherwise.
-    bool gatherReflectionTapsInGuard(const QRTReflectionColumns& columns, const float* x, int stride) noexcept;
+    bool gatherReflectionTapsInGuard(const QRTReflectionColumns& columns) noexcept;
+    // The same in steps, for a caller that interleaves the lines tile by
+    // tile of columns (so that a tile's copies serve every line from the
+    // cache): beginGather answers whether the line gathers this chunk (if
+    // not, it is to be written tap by tap), gatherTile adds the taps of one
+    // tile (in tile order, all of them), endGather takes columns.next as the
+    // samples held back.
+    bool beginGather(const QRTReflectionColumns& columns) noexcept;
+    void gatherTile(int tile, const QRTReflectionColumns& columns) noexcept;
+    void endGather(const QRTReflectionColumns& columns) noexcept;
+    int getGatherTiles() const noexcept
+    {
+        return gatherChunk == 0 ? 0 : static_cast<int>(gatherTileBegin.size()) - 1;
+    }
     // Plans the gathered writes for chunks of `chunk` samples into a layout
     // of `columns` columns; called after prepare (a plan is for one set of
     // taps). Allocates nothing beyond reserveTaps for chunks up to
@@ -163,6 +178,7 @@ private:
     float fadeOutAt(int index) const noexcept;
     long wrap(long index) const noexcept;
     void growRing(long length);
+    void prefetchAhead(long offset, int n) const noexcept;
     void gatherWindow(float* destination, int first, int end, const QRTReflectionColumns& columns) const noexcept;
     void ensureScratch();
 
@@ -184,21 +200,30 @@ private:
     int crossfadePosition = 0;
     int modeOfTap0 = 0;
     int modeOfOtherTaps = 0;
-    // The gather plan: per window of ring samples (from gatherBase on, offsets
-    // from the write position) the taps reaching it in tap order, where their
-    // samples start in the layout and their gains.
+    // The gather plan: per tile of columns, the windows of ring samples its
+    // taps reach (offsets from the write position) and there those taps in
+    // tap order, where their samples start in the layout and their gains.
     struct GatherTap
     {
         int source;
         float gain;
         int column;
     };
+    struct GatherWindow
+    {
+        int offset;
+        int first;
+        int end;
+    };
     std::vector<GatherTap> gatherTaps;
-    std::vector<int> gatherWindowBegin;
-    int gatherBase = 0;
+    std::vector<GatherWindow> gatherWindows;
+    std::vector<int> gatherTileBegin; // per tile, its first window; then the end
+    std::vector<int> gatherCursor;    // per window while planning
     int gatherChunk = 0; // 0: no plan
+    bool gathering = false;
     int gatherTapCount = 0;
     bool gatherNegative = false;
+    int furthestReflection = 0; // longest delay of taps 1..T
     bool written = false;       // any tap has written audio since construction
     bool anyTapChanged = false; // current and previous taps differ
     bool previousBehind = true; // current changed since previous last took it over

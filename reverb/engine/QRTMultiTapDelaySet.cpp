@@ -51,6 +51,7 @@ void QRTMultiTapDelaySet::reserve(int numLines, int numTaps)
     const auto columns = static_cast<std::size_t>(std::max(0, numTaps));
     silentColumns.reserve(columns);
     heldSamples.reserve(columns);
+    nextHeldSamples.reserve(columns);
     skippedColumns.reserve(columns);
     if (numTaps > 0)
         reflectionLayout.reserve(
@@ -104,6 +105,8 @@ void QRTMultiTapDelaySet::prepareWithTaps(int block, const std::vector<int>& max
     // writes for one chunk.
     if (heldSamples.size() < perLine)
         heldSamples.resize(perLine, 0.0f);
+    if (nextHeldSamples.size() < perLine)
+        nextHeldSamples.resize(perLine, 0.0f);
     if (skippedColumns.size() < perLine)
         skippedColumns.resize(perLine, 0);
 
@@ -175,24 +178,40 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
                 Platform::copy(plain, layout + QRTReflectionColumns::columnStart(n, taps, static_cast<int>(j), true),
                                n);
             skippedColumns[j] = silent != nullptr && silent[j] != 0 && heldSamples[j] == 0.0f;
+            // A tap passed over keeps the sample it held.
+            nextHeldSamples[j] = skippedColumns[j] != 0 ? heldSamples[j] : x[j * step + static_cast<std::size_t>(n - 1)];
         }
         QRTReflectionColumns input;
         input.samples = layout;
         input.held = heldSamples.data();
         input.skip = skippedColumns.data();
+        input.next = nextHeldSamples.data();
         input.chunk = n;
+        int tiles = 0;
         for (auto& line : lines)
-            if (! line.gatherReflectionTapsInGuard(input, x, static_cast<int>(step)))
+        {
+            if (line.beginGather(input))
+                tiles = std::max(tiles, line.getGatherTiles());
+            else
                 line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent,
                                                 static_cast<int>(step));
-    }
-    else
+        }
+        // Tile by tile over all lines: each tile's copies stay in the cache
+        // while every line reads them.
+        for (int tile = 0; tile < tiles; ++tile)
+            for (auto& line : lines)
+                line.gatherTile(tile, input);
         for (auto& line : lines)
-            line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent,
-                                            static_cast<int>(step));
-    // What every line that wrote these columns holds back now.
+            line.endGather(input);
+        // What every line that wrote these columns holds back now.
+        std::copy_n(nextHeldSamples.begin(), columns, heldSamples.begin());
+        return;
+    }
+    for (auto& line : lines)
+        line.writeReflectionTapsInGuard(x, n, std::min(taps, line.getNumTaps() - 1), silent, static_cast<int>(step));
     for (std::size_t j = 0; j < std::min(columns, heldSamples.size()); ++j)
-        heldSamples[j] = x[j * step + static_cast<std::size_t>(n - 1)];
+        if (silent == nullptr || silent[j] == 0 || heldSamples[j] != 0.0f)
+            heldSamples[j] = x[j * step + static_cast<std::size_t>(n - 1)];
 }
 
 void QRTMultiTapDelaySet::overlapAdd(const float* x, int len) noexcept

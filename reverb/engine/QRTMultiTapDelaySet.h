@@ -64,9 +64,11 @@ private:
     // prepare, so the audio thread only writes it).
     std::vector<unsigned char> silentColumns;
     // The gathered writes' input (see QRTReflectionColumns), the sample each
-    // column's taps hold back, the columns that add nothing this chunk.
+    // column's taps hold back (now and after the chunk), the columns that
+    // add nothing this chunk.
     std::vector<float> reflectionLayout;
     std::vector<float> heldSamples;
+    std::vector<float> nextHeldSamples;
     std::vector<unsigned char> skippedColumns;
     int layoutChunk = 0;
     int layoutColumns = 0;
