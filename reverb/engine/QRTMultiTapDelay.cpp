@@ -394,24 +394,19 @@ namespace
 #if defined(__x86_64__) && defined(__GNUC__)
 // Products and sums rounded one by one (no fused multiply-add), as in the
 // tap-by-tap writes.
-__attribute__((target("avx2"))) void gatherWindowAvx2(float* destination, const void* tapsData, int first, int end,
-                                                      const float* samples, const unsigned char* skip) noexcept
+template <bool skipping>
+__attribute__((target("avx2"), always_inline)) inline void addWindowAvx2(float* destination, const QRTGatherTap* taps,
+                                                                         int first, int end, const float* samples,
+                                                                         const unsigned char* skip) noexcept
 {
-    struct Tap
-    {
-        int source;
-        float gain;
-        int column;
-    };
-    const auto* taps = static_cast<const Tap*>(tapsData);
     __m256 a0 = _mm256_loadu_ps(destination), a1 = _mm256_loadu_ps(destination + 8),
            a2 = _mm256_loadu_ps(destination + 16), a3 = _mm256_loadu_ps(destination + 24),
            a4 = _mm256_loadu_ps(destination + 32), a5 = _mm256_loadu_ps(destination + 40),
            a6 = _mm256_loadu_ps(destination + 48), a7 = _mm256_loadu_ps(destination + 56);
     for (int i = first; i < end; ++i)
     {
-        const Tap tap = taps[i];
-        if (skip[tap.column] != 0)
+        const QRTGatherTap& tap = taps[i];
+        if (skipping && skip[tap.column] != 0)
             continue;
         const __m256 g = _mm256_set1_ps(tap.gain);
         const float* s = samples + tap.source;
@@ -434,23 +429,39 @@ __attribute__((target("avx2"))) void gatherWindowAvx2(float* destination, const 
     _mm256_storeu_ps(destination + 56, a7);
 }
 
+// The windows [firstWindow, endWindow) of one line's ring; a window across
+// the ring's end is gathered in a copy.
+template <bool skipping>
+__attribute__((target("avx2"))) void gatherWindowsAvx2(float* ring, long length, long writePos,
+                                                       const QRTGatherWindow* windows, int firstWindow, int endWindow,
+                                                       const QRTGatherTap* taps, const float* samples,
+                                                       const unsigned char* skip) noexcept
+{
+    constexpr int window = QRTReflectionColumns::window;
+    static_assert(window == 64, "a window is eight vectors of eight");
+    for (int w = firstWindow; w < endWindow; ++w)
+    {
+        const QRTGatherWindow& g = windows[w];
+        // Offsets stay below the ring's length (see ringLengthFor).
+        long p = writePos + g.offset;
+        if (p >= length)
+            p -= length;
+        if (p + window <= length)
+        {
+            addWindowAvx2<skipping>(ring + p, taps, g.first, g.end, samples, skip);
+            continue;
+        }
+        float wrapped[window];
+        const int piece = static_cast<int>(length - p);
+        std::memcpy(wrapped, ring + p, static_cast<std::size_t>(piece) * sizeof(float));
+        std::memcpy(wrapped + piece, ring, static_cast<std::size_t>(window - piece) * sizeof(float));
+        addWindowAvx2<skipping>(wrapped, taps, g.first, g.end, samples, skip);
+        std::memcpy(ring + p, wrapped, static_cast<std::size_t>(piece) * sizeof(float));
+        std::memcpy(ring, wrapped + piece, static_cast<std::size_t>(window - piece) * sizeof(float));
+    }
+}
 #endif
 } // namespace
-
-void QRTMultiTapDelay::gatherWindow(float* destination, int first, int end,
-                                    const QRTReflectionColumns& columns) const noexcept
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    static_assert(sizeof(GatherTap) == 3 * sizeof(int), "the kernel reads the plan's entries as laid out here");
-    static_assert(QRTReflectionColumns::window == 64, "the kernel holds one window in eight lanes of eight");
-    gatherWindowAvx2(destination, gatherTaps.data(), first, end, columns.samples, columns.skip);
-#else
-    (void) destination;
-    (void) first;
-    (void) end;
-    (void) columns;
-#endif
-}
 
 bool QRTMultiTapDelay::beginGather(const QRTReflectionColumns& columns) noexcept
 {
@@ -471,32 +482,21 @@ bool QRTMultiTapDelay::beginGather(const QRTReflectionColumns& columns) noexcept
 
 void QRTMultiTapDelay::gatherTile(int tile, const QRTReflectionColumns& columns) noexcept
 {
-    constexpr int window = QRTReflectionColumns::window;
     if (! gathering || tile < 0 || tile + 1 >= static_cast<int>(gatherTileBegin.size()))
         return;
-    const long length = static_cast<long>(ring.size());
-    float* r = ring.data();
+#if defined(__x86_64__) && defined(__GNUC__)
+    const int first = gatherTileBegin[static_cast<std::size_t>(tile)];
     const int end = gatherTileBegin[static_cast<std::size_t>(tile + 1)];
-    for (int w = gatherTileBegin[static_cast<std::size_t>(tile)]; w < end; ++w)
-    {
-        const GatherWindow& g = gatherWindows[static_cast<std::size_t>(w)];
-        // Offsets stay below the ring's length (see ringLengthFor).
-        long p = static_cast<long>(writePos) + g.offset;
-        if (p >= length)
-            p -= length;
-        if (p + window <= length)
-        {
-            gatherWindow(r + p, g.first, g.end, columns);
-            continue;
-        }
-        float wrapped[window];
-        const int piece = static_cast<int>(length - p);
-        std::memcpy(wrapped, r + p, static_cast<std::size_t>(piece) * sizeof(float));
-        std::memcpy(wrapped + piece, r, static_cast<std::size_t>(window - piece) * sizeof(float));
-        gatherWindow(wrapped, g.first, g.end, columns);
-        std::memcpy(r + p, wrapped, static_cast<std::size_t>(piece) * sizeof(float));
-        std::memcpy(r, wrapped + piece, static_cast<std::size_t>(window - piece) * sizeof(float));
-    }
+    const auto length = static_cast<long>(ring.size());
+    if (columns.anySkipped)
+        gatherWindowsAvx2<true>(ring.data(), length, writePos, gatherWindows.data(), first, end, gatherTaps.data(),
+                                columns.samples, columns.skip);
+    else
+        gatherWindowsAvx2<false>(ring.data(), length, writePos, gatherWindows.data(), first, end, gatherTaps.data(),
+                                 columns.samples, columns.skip);
+#else
+    (void) columns;
+#endif
 }
 
 void QRTMultiTapDelay::endGather(const QRTReflectionColumns& columns) noexcept

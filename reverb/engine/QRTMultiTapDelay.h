@@ -17,6 +17,7 @@ struct QRTReflectionColumns
     const float* held = nullptr;         // per column: the sample in front
     const unsigned char* skip = nullptr; // per column: adds nothing this chunk
     const float* next = nullptr;         // per column: the sample held back after this chunk
+    bool anySkipped = false;
     int chunk = 0;
 
     static int strideFor(int chunk) noexcept { return chunk + window; }
@@ -29,6 +30,23 @@ struct QRTReflectionColumns
     {
         return (negative ? copyLengthFor(chunk, columns) : 0) + window + static_cast<long>(c) * strideFor(chunk);
     }
+};
+
+// A gathered tap's part in one window: where its samples for the window's
+// first sample lie in the layout, its gain and column; and a window of ring
+// samples (its offset from the write position) with the range of its taps.
+struct QRTGatherTap
+{
+    int source;
+    float gain;
+    int column;
+};
+
+struct QRTGatherWindow
+{
+    int offset;
+    int first;
+    int end;
 };
 
 // The delays (samples) and gains of all taps of one line. Tap 0 is the line's
@@ -179,7 +197,6 @@ private:
     long wrap(long index) const noexcept;
     void growRing(long length);
     void prefetchAhead(long offset, int n) const noexcept;
-    void gatherWindow(float* destination, int first, int end, const QRTReflectionColumns& columns) const noexcept;
     void ensureScratch();
 
     std::vector<float> ring;
@@ -203,20 +220,8 @@ private:
     // The gather plan: per tile of columns, the windows of ring samples its
     // taps reach (offsets from the write position) and there those taps in
     // tap order, where their samples start in the layout and their gains.
-    struct GatherTap
-    {
-        int source;
-        float gain;
-        int column;
-    };
-    struct GatherWindow
-    {
-        int offset;
-        int first;
-        int end;
-    };
-    std::vector<GatherTap> gatherTaps;
-    std::vector<GatherWindow> gatherWindows;
+    std::vector<QRTGatherTap> gatherTaps;
+    std::vector<QRTGatherWindow> gatherWindows;
     std::vector<int> gatherTileBegin; // per tile, its first window; then the end
     std::vector<int> gatherCursor;    // per window while planning
     int gatherChunk = 0; // 0: no plan

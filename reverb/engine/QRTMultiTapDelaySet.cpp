@@ -186,6 +186,8 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
         input.held = heldSamples.data();
         input.skip = skippedColumns.data();
         input.next = nextHeldSamples.data();
+        input.anySkipped = std::any_of(skippedColumns.begin(), skippedColumns.begin() + static_cast<long>(columns),
+                                       [](unsigned char s) { return s != 0; });
         input.chunk = n;
         int tiles = 0;
         for (auto& line : lines)
