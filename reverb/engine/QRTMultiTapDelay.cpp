@@ -608,6 +608,7 @@ void QRTMultiTapDelay::writeGlide(const float* x, int n, int tap, int sampleOffs
     const int c = resampleToDelay(u, n, static_cast<double>(current.delays[t]), smoothedDelay[t], writePhase[t],
                                   lastInput[t], r);
     offsetChange[t] += c - n;
+    offsetsPending = true;
     addScaled(r, q, 1.0f, c);
     lastInput[t] = x[n - 1];
 }
@@ -673,11 +674,14 @@ void QRTMultiTapDelay::advance(int n) noexcept
     if (n < 0)
         return;
     writePos = static_cast<int>(wrap(static_cast<long>(writePos) + n));
-    for (std::size_t t = 0; t < writeOffset.size(); ++t)
-    {
-        writeOffset[t] = std::max(0, writeOffset[t] + offsetChange[t]);
-        offsetChange[t] = 0;
-    }
+    // Only a resampling write moves a tap's offset.
+    if (offsetsPending)
+        for (std::size_t t = 0; t < writeOffset.size(); ++t)
+        {
+            writeOffset[t] = std::max(0, writeOffset[t] + offsetChange[t]);
+            offsetChange[t] = 0;
+        }
+    offsetsPending = false;
     crossfadePosition += n;
     if (crossfadePosition >= crossfadeLength)
     {

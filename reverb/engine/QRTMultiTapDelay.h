@@ -211,6 +211,7 @@ private:
     std::vector<int> writeOffset;
     std::vector<float> lastInput;
     std::vector<int> offsetChange;
+    bool offsetsPending = false; // some offsetChange is not 0
     std::vector<double> writePhase;
     std::vector<double> smoothedDelay;
     int crossfadeLength = 0;
