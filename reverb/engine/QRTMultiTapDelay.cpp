@@ -511,16 +511,6 @@ void QRTMultiTapDelay::endGather(const QRTReflectionColumns& columns) noexcept
     std::memcpy(lastInput.data() + 1, columns.next, taps * sizeof(float));
 }
 
-bool QRTMultiTapDelay::gatherReflectionTapsInGuard(const QRTReflectionColumns& columns) noexcept
-{
-    if (! beginGather(columns))
-        return false;
-    for (int tile = 0; tile + 1 < static_cast<int>(gatherTileBegin.size()); ++tile)
-        gatherTile(tile, columns);
-    endGather(columns);
-    return true;
-}
-
 void QRTMultiTapDelay::writePiece(const float* x, int n, int tap, int sampleOffset) noexcept
 {
     switch (tap == 0 ? modeOfTap0 : modeOfOtherTaps)

@@ -100,15 +100,13 @@ public:
     // The same writes as writeReflectionTapsInGuard for all taps (each
     // taking the column of its own number less one), done window by window
     // in registers with every sample's sum in tap order, so the bits are
-    // those of the tap-by-tap writes. Only after planGather for this chunk
-    // and while the taps hold back exactly columns.held; returns false
-    // (having written nothing) otherwise.
-    bool gatherReflectionTapsInGuard(const QRTReflectionColumns& columns) noexcept;
-    // The same in steps, for a caller that interleaves the lines tile by
-    // tile of columns (so that a tile's copies serve every line from the
-    // cache): beginGather answers whether the line gathers this chunk (if
-    // not, it is to be written tap by tap), gatherTile adds the taps of one
-    // tile (in tile order, all of them), endGather takes columns.next as the
+    // those of the tap-by-tap writes. In steps, so that a caller can
+    // interleave its lines tile by tile of columns (a tile's copies then
+    // serve every line from the cache): beginGather answers whether the line
+    // gathers this chunk, which needs planGather for this chunk and taps
+    // that hold back exactly columns.held (if not, nothing is written and
+    // the line is to be written tap by tap); gatherTile adds the taps of one
+    // tile (in tile order, all of them); endGather takes columns.next as the
     // samples held back.
     bool beginGather(const QRTReflectionColumns& columns) noexcept;
     void gatherTile(int tile, const QRTReflectionColumns& columns) noexcept;
