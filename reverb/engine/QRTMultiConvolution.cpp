@@ -220,21 +220,19 @@ void QRTMultiConvolution::process(const float* in, float* out, int n) noexcept
             advanceOverlap(m);
             continue;
         }
+        for (int c = 0; c < numInputs; ++c)
         {
-            for (int c = 0; c < numInputs; ++c)
-            {
-                float* frame = inputFrames.data() + static_cast<std::size_t>(c) * fftLength;
-                Platform::copy(in + static_cast<std::size_t>(c) * n + s, frame, m);
-                if (m < framesZeroFrom)
-                    Platform::fill(0.0f, frame + m, framesZeroFrom - m);
-            }
-            framesZeroFrom = m;
-            forwardTransform.forward(inputFrames.data(), inputSpectra.data());
-            multiplySpectra();
-            // Scaled by 1 / 2L (in the transform or in the spectra): each frame is
-            // the full linear convolution of the sub-block with its response.
-            backwardTransform.backward(outputSpectra.data(), outputFrames.data());
+            float* frame = inputFrames.data() + static_cast<std::size_t>(c) * fftLength;
+            Platform::copy(in + static_cast<std::size_t>(c) * n + s, frame, m);
+            if (m < framesZeroFrom)
+                Platform::fill(0.0f, frame + m, framesZeroFrom - m);
         }
+        framesZeroFrom = m;
+        forwardTransform.forward(inputFrames.data(), inputSpectra.data());
+        multiplySpectra();
+        // Scaled by 1 / 2L (in the transform or in the spectra): each frame is
+        // the full linear convolution of the sub-block with its response.
+        backwardTransform.backward(outputSpectra.data(), outputFrames.data());
         overlapAddFrames(outputFrames.data(), out + s, n, m, 0, numOutputs);
         advanceOverlap(m);
     }

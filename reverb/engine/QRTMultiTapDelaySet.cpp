@@ -169,6 +169,7 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
     if (n == layoutChunk && taps == layoutColumns)
     {
         float* layout = reflectionLayout.data();
+        bool anySkipped = false;
         for (std::size_t j = 0; j < columns; ++j)
         {
             float* plain = layout + QRTReflectionColumns::columnStart(n, taps, static_cast<int>(j), false);
@@ -178,6 +179,7 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
                 Platform::copy(plain, layout + QRTReflectionColumns::columnStart(n, taps, static_cast<int>(j), true),
                                n);
             skippedColumns[j] = silent != nullptr && silent[j] != 0 && heldSamples[j] == 0.0f;
+            anySkipped = anySkipped || skippedColumns[j] != 0;
             // A tap passed over keeps the sample it held.
             nextHeldSamples[j] = skippedColumns[j] != 0 ? heldSamples[j] : x[j * step + static_cast<std::size_t>(n - 1)];
         }
@@ -186,8 +188,7 @@ void QRTMultiTapDelaySet::writeReflectionTaps(const float* x, int n, int numColu
         input.held = heldSamples.data();
         input.skip = skippedColumns.data();
         input.next = nextHeldSamples.data();
-        input.anySkipped = std::any_of(skippedColumns.begin(), skippedColumns.begin() + static_cast<long>(columns),
-                                       [](unsigned char s) { return s != 0; });
+        input.anySkipped = anySkipped;
         input.chunk = n;
         int tiles = 0;
         for (auto& line : lines)

@@ -11,9 +11,9 @@
 #include <limits>
 #include <memory>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
-#include <chrono>
 #include <thread>
 
 namespace Index = ReverbParameterIndex;
