@@ -367,6 +367,14 @@ void QRT3DReverbImpl::reset()
     core.reset();
 }
 
+void QRT3DReverbImpl::restart()
+{
+    applyPendingParameters();
+    const std::lock_guard<std::mutex> lock(processMutex);
+    core.restart();
+    samplesSinceApply = std::numeric_limits<int>::max();
+}
+
 std::vector<float> QRT3DReverbImpl::getLineDirections()
 {
     const std::lock_guard<std::mutex> lock(processMutex);

@@ -36,6 +36,7 @@ public:
     ~QRT3DReverbImpl() override;
 
     void reset() override;
+    void restart() override;
     void setSamplingFrequency(double value) override;
     double getSamplingFrequency() override;
     void setListenerParameter(int i, double value) override;

@@ -739,6 +739,26 @@ void QRTMultiTapDelay::skipSilence(long samples) noexcept
     }
 }
 
+void QRTMultiTapDelay::restart() noexcept
+{
+    clear();
+    // Same sizes: the copy allocates nothing.
+    previous = current;
+    for (std::size_t t = 0; t < writeOffset.size(); ++t)
+    {
+        writeOffset[t] = current.delays[t];
+        smoothedDelay[t] = static_cast<double>(current.delays[t]);
+        writePhase[t] = 0.0;
+        offsetChange[t] = 0;
+    }
+    offsetsPending = false;
+    writePos = 0;
+    crossfadePosition = 0;
+    written = false;
+    anyTapChanged = false;
+    previousBehind = true;
+}
+
 void QRTMultiTapDelay::clear() noexcept
 {
     std::fill(ring.begin(), ring.end(), 0.0f);

@@ -140,6 +140,10 @@ public:
     // and glide state stay.
     void clear() noexcept;
 
+    // Silences the line and settles its taps where they are going, as a line
+    // that has written nothing yet: the plan stays valid. Allocates nothing.
+    void restart() noexcept;
+
     // Catches up with `samples` of silence that were not processed (the
     // engine idles while everything is silent): a pending crossfade ends as
     // it would have, and gliding taps arrive at their delays. The ring and

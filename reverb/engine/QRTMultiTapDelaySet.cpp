@@ -241,6 +241,13 @@ void QRTMultiTapDelaySet::skipSilence(long samples) noexcept
         line.skipSilence(samples);
 }
 
+void QRTMultiTapDelaySet::restart() noexcept
+{
+    for (auto& line : lines)
+        line.restart();
+    std::fill(heldSamples.begin(), heldSamples.end(), 0.0f);
+}
+
 void QRTMultiTapDelaySet::clear() noexcept
 {
     for (auto& line : lines)

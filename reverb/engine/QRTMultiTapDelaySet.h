@@ -53,6 +53,8 @@ public:
     void readAll(float* out, int n) noexcept;
     void advance(int n) noexcept;
     void clear() noexcept;
+    // Every line restarted (QRTMultiTapDelay::restart).
+    void restart() noexcept;
     void skipSilence(long samples) noexcept;
 
     QRTMultiTapDelay& operator[](int i) noexcept { return lines[static_cast<std::size_t>(i)]; }

@@ -211,6 +211,15 @@ void QRTPhaseModulator::resetState() noexcept
     std::fill(binRate.begin(), binRate.end(), 0.0f);
 }
 
+void QRTPhaseModulator::restartPhase() noexcept
+{
+    std::fill(binPhase.begin(), binPhase.end(), 0.0f);
+    std::fill(binPhasor.begin(), binPhasor.end(), Platform::Complex(1.0f, 0.0f));
+    blockCounter = 0;
+    // The next chunk lays its rows out again from the bins' phases.
+    blockLength = -1;
+}
+
 void QRTPhaseModulator::skipSilence(long samples) noexcept
 {
     if (samples <= 0 || numBins < 1)

@@ -37,6 +37,10 @@ public:
     // Clears the phasors and the per-bin steps.
     void resetState() noexcept;
 
+    // Every bin back to phase 0, as after its setup; the rates stay.
+    // Allocates nothing.
+    void restartPhase() noexcept;
+
     // Turns every bin on by `samples` that were not processed, so that the
     // modulation continues where it would have been.
     void skipSilence(long samples) noexcept;

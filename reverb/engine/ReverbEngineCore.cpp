@@ -569,6 +569,19 @@ void ReverbEngineCore::reset() noexcept
     feedbackLines.clear();
 }
 
+void ReverbEngineCore::restart()
+{
+    reset();
+    directLines.restart();
+    feedbackLines.restart();
+    for (auto* mixer : { &dryMixer, &wetMixer, &feedbackMixer })
+        mixer->restart(mixer->getCurrent());
+    modulator.restartPhase();
+    idle = false;
+    idleSamples = 0;
+    quietSamples = 0;
+}
+
 void ReverbEngineCore::process(int n, const float* in, float* out, float* out2) noexcept
 {
     if (n < 1)

@@ -102,6 +102,11 @@ public:
     // Silences every delay line and filter tail; settings stay.
     void reset() noexcept;
 
+    // As reset, and every crossfade, glide and modulation starts over as in a
+    // core just configured with these settings: what follows depends on the
+    // settings and the input only. Off the audio thread.
+    void restart();
+
     const std::vector<float>& getLineDirections() const noexcept { return lineDirections; }
 
     // The largest power of two not above the shortest feedback delay, at most

@@ -11,6 +11,7 @@
 struct StoreEngine : QRT3DReverb
 {
     void reset() override { ++resets; }
+    void restart() override { ++restarts; }
     void setSamplingFrequency(double v) override { sampleRate = v; }
     double getSamplingFrequency() override { return sampleRate; }
     void setListenerParameter(int i, double v) override { put(getListenerParameterIndex(i), v); }
@@ -46,6 +47,7 @@ struct StoreEngine : QRT3DReverb
     std::map<int, double> store;
     double sampleRate = 0.0;
     int resets = 0;
+    int restarts = 0;
     int updateInterval = 0;
     std::pair<int, int> setupArgs;
 };

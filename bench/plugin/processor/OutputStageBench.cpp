@@ -13,6 +13,7 @@ namespace
 struct StoreEngine : QRT3DReverb
 {
     void reset() override {}
+    void restart() override {}
     void setSamplingFrequency(double) override {}
     double getSamplingFrequency() override { return 48000.0; }
     void setListenerParameter(int i, double v) override { setParameter(getListenerParameterIndex(i), v); }
