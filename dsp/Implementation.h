@@ -27,7 +27,6 @@ namespace Duvo
 class Implementation : public Lib
 {
 public:
-    static constexpr int numParameters = 19;
     static constexpr int maxBlockSamples = ChannelState::maxBlockSamples;
     static constexpr int numEarChannels = 2 * DirectionSet::numDirections;
 

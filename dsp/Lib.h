@@ -23,7 +23,8 @@ public:
     // up to 4096 samples are rendered at once, longer ones in slices.
     virtual void process(const std::vector<InputChannel>& inputs, float* left, float* right, int numSamples) = 0;
 
-    // index 0 to 18 (others are ignored; getParameter returns 0 for them).
+    static constexpr int numParameters = 19;
+    // index 0 to numParameters - 1 (others are ignored; getParameter returns 0 for them).
     virtual void setParameter(int index, float value) = 0;
     virtual float getParameter(int index) = 0;
 

@@ -38,13 +38,22 @@ void AudioKernelCommons::setSampleRate(int rate)
     settingsChanged = true;
 }
 
-void AudioKernelCommons::prepareFromProcessor()
+void AudioKernelCommons::prepareFromProcessor(int maximumBlock)
 {
     setChannelCounts(processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
     setSampleRate(static_cast<int>(processor->getLastSampleRate()));
     settingsChanged = true;
     // Size the working buffers here, so the first block does not allocate on the audio thread.
     ensureChannelBuffers();
+    // A restore the host posted just before must be in what starts over.
+    if (isNonRealtime())
+        waitForStateOffline();
+    restartAudio(std::clamp(maximumBlock, 1, maxChunkSamples));
+}
+
+void AudioKernelCommons::restartAudio(int)
+{
+    outputGain->setCurrent(outputGain->getTarget());
 }
 
 void AudioKernelCommons::ensureChannelBuffers()

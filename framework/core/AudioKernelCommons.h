@@ -41,12 +41,17 @@ public:
     // while the audio was held (getOffsetInHostBlock tells where).
     virtual void skipHeldChunk(int numSamples) { juce::ignoreUnused(numSamples); }
     virtual void applySettings() = 0;
+    // Host thread, at the end of a prepare: everything that moves with time
+    // starts over, so that what is rendered after a prepare depends on the
+    // state and the input only (an offline render comes out the same every
+    // time, whatever ran before it).
+    virtual void restartAudio(int expectedChunk);
 
     // Audio thread.
     void renderBlock(int numSamples, bool bypassed, juce::MidiBuffer& midi);
 
     // Host thread, while processing is stopped.
-    void prepareFromProcessor();
+    void prepareFromProcessor(int maximumBlock = maxChunkSamples);
 
     // Fades the output to silence or back over 20 ms (state switches use it).
     void setOutputMuted(bool muted);

@@ -42,14 +42,14 @@ juce::String PluginProcessorCommons::getStateTag() const
     return productName.removeCharacters(" ") + "_pluginstate";
 }
 
-void PluginProcessorCommons::prepareToPlay(double sampleRate, int)
+void PluginProcessorCommons::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const int outputs = std::max(0, getTotalNumOutputChannels());
     processedRows = std::make_unique<AlignedRingBuffer>(outputs * AudioKernelCommons::maxChunkSamples, 0.0f);
     bypassFadeLength = bypassFadePosition = static_cast<int>(sampleRate) / 10;
     lastSampleRate = sampleRate;
     if (auto* kernel = getAudioKernel())
-        kernel->prepareFromProcessor();
+        kernel->prepareFromProcessor(maximumExpectedSamplesPerBlock);
 }
 
 double PluginProcessorCommons::getTailLengthSeconds() const

@@ -212,6 +212,9 @@ public:
     // their dry part to the separated-object sink while the hand-over is
     // active. Allocates nothing: the blocks are sized once for the largest case.
     void processObjects(const float* const* inputs, int numInputs, const AudioChunk& chunk);
+    // The host's prepare, under the kernel lock: every gain and delay ramp at
+    // the value it is heading for and the objects' delay lines silent.
+    void restartObjects();
     const float* getObjectBlocks() const noexcept { return objectBlocks.data(); }
     // Message thread, before audio runs. Without a send source sends are
     // silent; without a sink separated dry parts go nowhere.

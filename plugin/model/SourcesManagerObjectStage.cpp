@@ -233,6 +233,33 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, c
         clearBlock(objectBlocks.data() + static_cast<std::ptrdiff_t>(g) * n);
 }
 
+void SourcesManager::restartObjects()
+{
+    const bool anySoloed = anySourceToggleOn();
+    for (int k = 0; k < getNumSources(); ++k)
+    {
+        auto* s = getSource(k);
+        for (int j = 0; j < s->getNumObjects(); ++j)
+        {
+            auto& object = s->getObject(j);
+            for (auto* ramp : { object.wetRamp.get(), object.dryRamp.get(), object.delayRamp.get() })
+                ramp->setCurrent(ramp->getTarget());
+            auto& line = object.delayLine;
+            std::fill(line.data(), line.data() + line.getSize(), 0.0f);
+            line.setWritePosition(0);
+        }
+        if (s->getNumObjects() == 0)
+            continue;
+        // The source's gain as the next chunk computes it, so that it does not glide there.
+        const bool audible = (! anySoloed || s->soloParameter->getRawValue() > 0.5f)
+                             && s->muteParameter->getRawValue() <= 0.5f;
+        const float gain = audible ? std::pow(10.0f, s->volumeParameter->getChannelValue(0, true, true) / 20.0f) : 0.0f;
+        auto& ramp = s->getObjectDryRamp(0);
+        ramp.setCurrent(gain);
+        ramp.setTarget(gain, rampSeconds);
+    }
+}
+
 int SourcesManager::processSeparatedSource(int k, SourceData& s, int g, int total, float gain,
                                            const float* const* inputs, int numInputs, int n, float distanceGainDb,
                                            bool delayOn, float lx, float ly, float lz) noexcept

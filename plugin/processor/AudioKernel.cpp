@@ -43,6 +43,19 @@ void AudioKernel::setSampleRate(int rate)
     stages->objects.setSampleRate(static_cast<double>(rate));
 }
 
+void AudioKernel::restartAudio(int expectedChunk)
+{
+    KZ::AudioKernelCommons::restartAudio(expectedChunk);
+    const std::lock_guard<std::mutex> guard(lock);
+    if (! stages)
+        return;
+    stages->reverb.getEngine().restart();
+    stages->objects.restartObjects();
+    stages->output.restartOutputStage(expectedChunk);
+    auto& wet = stages->reverb.getWetBuffer();
+    Platform::fill(wet.getFillValue(), wet.data(), wet.getSize());
+}
+
 std::int64_t AudioKernel::readHostPosition()
 {
     // Those hosts give no usable position; the sends line up by their delays.

@@ -59,6 +59,7 @@ public:
     bool skipWhileIdle = true;
 
     void setSampleRate(int rate) override;
+    void restartAudio(int expectedChunk) override;
     std::mutex& getLock() override { return lock; }
     void process(int numSamples, bool bypassed, juce::MidiBuffer& midi) override;
     void skipHeldChunk(int numSamples) override;

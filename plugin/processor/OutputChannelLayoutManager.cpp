@@ -1,5 +1,6 @@
 #include "plugin/processor/OutputChannelLayoutManager.h"
 
+#include "framework/core/AudioKernelCommons.h"
 #include "platform/VectorMath.h"
 #include "plugin/processor/BinauralEqResources.h"
 
@@ -147,6 +148,33 @@ void OutputChannelLayoutManager::setOutputSampleRate(int rate)
         binauralRenderer->setIntSetting(rate);
     if (outputMode.load() >= firstEqualisedMode)
         loadOutputImpulseResponses(rate);
+}
+
+void OutputChannelLayoutManager::restartOutputStage(int expectedChunk)
+{
+    // The kernel clears the wet buffer: the first chunk is no mode switch.
+    renderedMode = outputMode.load();
+    binauralSilentSamples = 0;
+    binauralOutputSilent = false;
+    binauralResting = false;
+    if (binauralRenderer == nullptr)
+        return;
+    // A new renderer has no history, no pending glide and no resting state to
+    // leave; it takes over every parameter of the old one.
+    std::unique_ptr<Duvo::Lib> fresh(Duvo::Lib::create());
+    for (int index = 0; index < Duvo::Lib::numParameters; ++index)
+        fresh->setParameter(index, binauralRenderer->getParameter(index));
+    fresh->setIntSetting(static_cast<int>(currentSampleRate()));
+    // Its first block sets it up (tables, channels): done here with silence
+    // from where the speakers are, not on the audio thread.
+    const int n = std::clamp(expectedChunk, 1, KZ::AudioKernelCommons::maxChunkSamples);
+    std::vector<float> zeros(static_cast<size_t>(n) * 3, 0.0f);
+    auto silentSpeakers = rendererSpeakers;
+    for (auto& speaker : silentSpeakers)
+        speaker.audio = zeros.data();
+    fresh->process(silentSpeakers, zeros.data() + n, zeros.data() + 2 * n, n);
+    binauralRenderer = std::move(fresh);
+    setOutputSampleRate(static_cast<int>(currentSampleRate()));
 }
 
 void OutputChannelLayoutManager::setPanLaw(bool on)

@@ -86,6 +86,10 @@ public:
     int getOutputFormat() const noexcept { return outputMode.load(); }
     // The caller holds the kernel lock.
     void setOutputSampleRate(int rate);
+    // The host's prepare, under the kernel lock: the binaural road's
+    // renderer and equalisers start afresh with the same settings.
+    // Chunks of `expectedChunk` samples then allocate nothing.
+    void restartOutputStage(int expectedChunk);
     void setPanLaw(bool on);
     bool getPanLaw() const noexcept { return panLaw; }
 

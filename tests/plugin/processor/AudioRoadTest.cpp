@@ -1027,3 +1027,155 @@ TEST_F(AudioRoad, DamagedStatesRestoreToAWorkingInstance)
         EXPECT_GT(again.getSize(), 16u);
     }
 }
+
+namespace
+{
+void pumpMessages(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+juce::AudioBuffer<float> noiseBlock(juce::Random& random, int channels, int length)
+{
+    juce::AudioBuffer<float> buffer(channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample(ch, i, random.nextFloat() - 0.5f);
+    return buffer;
+}
+
+// How a host loads a project and bounces it: a prepare, the saved state set
+// from its own thread, a few blocks of its own (silence or the material
+// around the range), then a prepare for the offline render and the render.
+struct HostLoad
+{
+    const char* name;
+    bool firstPrepareOffline;
+    int blocksBeforeBounce;
+    int restoreLandsBeforeBlock; // the message thread runs the restore then; -1: not before the bounce's prepare
+    bool noiseBeforeBounce;
+    bool changeDuringBlocks; // a source's volume moved while they run
+};
+
+juce::AudioBuffer<float> bounceAfter(const HostLoad& load, const juce::MemoryBlock& state, int inputs, int outputs)
+{
+    constexpr int block = 1024;
+    PluginProcessor p;
+    EXPECT_TRUE(p.setBusesLayout(discreteLayout(inputs, outputs)));
+    p.setNonRealtime(load.firstPrepareOffline);
+    p.prepareToPlay(48000.0, block);
+    std::thread host([&] { p.setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
+    host.join();
+    const int channels = std::max(inputs, outputs);
+    juce::MidiBuffer midi;
+    juce::Random before(3);
+    for (int b = 0; b < load.blocksBeforeBounce; ++b)
+    {
+        if (b == load.restoreLandsBeforeBlock)
+            pumpMessages(100);
+        auto buffer = noiseBlock(before, channels, block);
+        if (! load.noiseBeforeBounce)
+            buffer.clear();
+        if (load.changeDuringBlocks && b == 1)
+            p.getSourcesManager().setSourceVolume(0, -12.0f);
+        p.processBlock(buffer, midi);
+    }
+    if (load.changeDuringBlocks)
+    {
+        // Back where the state has it, so that every load bounces the same settings.
+        p.getSourcesManager().setSourceVolume(0, 0.0f);
+    }
+    // The bounce's prepare comes on the host's thread, maybe before the
+    // message thread got to the restore.
+    std::thread bouncePrepare([&] { prepareOffline(p, 48000.0, block); });
+    pumpMessages(100);
+    bouncePrepare.join();
+    const int blocks = 24;
+    juce::AudioBuffer<float> all(outputs, blocks * block);
+    juce::Random material(11);
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto buffer = noiseBlock(material, channels, block);
+        p.processBlock(buffer, midi);
+        for (int ch = 0; ch < outputs; ++ch)
+            all.copyFrom(ch, b * block, buffer, ch, 0, block);
+    }
+    return all;
+}
+} // namespace
+
+TEST_F(AudioRoad, ABounceAfterAPrepareSoundsTheSameWhateverRanBeforeIt)
+{
+    const HostLoad loads[] = {
+        { "offline from the start, no blocks", true, 0, -1, false, false },
+        { "restore before three silent blocks", false, 3, 0, false, false },
+        { "restore after the first silent block", false, 3, 1, false, false },
+        { "restore after the pre-roll", false, 3, -1, false, false },
+        { "noise before the bounce", false, 6, 0, true, false },
+        { "a volume moving before the bounce", false, 6, 0, true, true },
+        { "offline blocks of noise before the bounce", true, 6, 0, true, true },
+    };
+    struct Scene
+    {
+        const char* name;
+        int inputs, outputs;
+        bool binaural;
+        bool layout;
+    };
+    const Scene scenes[] = { { "default", 2, 2, false, false },
+                             { "7.1.4", 2, 12, false, true },
+                             { "binaural over 7.1.4", 2, 2, true, true } };
+    for (const auto& scene : scenes)
+    {
+        SCOPED_TRACE(scene.name);
+        juce::MemoryBlock saved;
+        {
+            PluginProcessor a;
+            ASSERT_TRUE(a.setBusesLayout(discreteLayout(scene.inputs, scene.outputs)));
+            if (scene.layout)
+            {
+                auto& output = a.getOutputChannelLayoutManager();
+                ASSERT_TRUE(output.loadSpeakerLayout(installedLayout("09 - 7.1.4.xml")));
+                output.setOutputFormat(scene.binaural ? 1 : 0);
+                placeFirstObject(a, 60.0f);
+            }
+            saved = stateOf(a);
+        }
+        const auto reference = bounceAfter(loads[0], saved, scene.inputs, scene.outputs);
+        ASSERT_GT(reference.getMagnitude(0, 0, reference.getNumSamples()), 1.0e-3f);
+        for (const auto& load : loads)
+        {
+            SCOPED_TRACE(load.name);
+            const auto bounce = bounceAfter(load, saved, scene.inputs, scene.outputs);
+            int first = -1;
+            for (int i = 0; i < reference.getNumSamples() && first < 0; ++i)
+                for (int ch = 0; ch < scene.outputs; ++ch)
+                    if (bounce.getSample(ch, i) != reference.getSample(ch, i))
+                        first = i;
+            EXPECT_EQ(first, -1) << "first differing sample";
+        }
+    }
+}
+
+TEST_F(AudioRoad, APrepareWhilePlayingLeavesTheAudioThreadNothingToAllocate)
+{
+    // The prepare starts the binaural renderer afresh: it must set it up itself.
+    for (int format : { 0, 1 })
+    {
+        SCOPED_TRACE(format == 0 ? "speakers" : "binaural");
+        PluginProcessor p;
+        ASSERT_TRUE(p.setBusesLayout(discreteLayout(2, 6)));
+        ASSERT_TRUE(p.getOutputChannelLayoutManager().loadSpeakerLayout(factoryLayout("06 - 5.1.xml")));
+        p.getOutputChannelLayoutManager().setOutputFormat(format);
+        p.prepareToPlay(48000.0, 512);
+        juce::AudioBuffer<float> buffer(6, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 40; ++b)
+            p.processBlock(buffer, midi);
+        p.prepareToPlay(48000.0, 512);
+        CountAllocations counting;
+        for (int b = 0; b < 100; ++b)
+        {
+            buffer.setSample(0, 0, 1.0f);
+            p.processBlock(buffer, midi);
+        }
+        EXPECT_EQ(counting.count(), 0);
+    }
+}
