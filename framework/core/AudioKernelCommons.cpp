@@ -16,7 +16,8 @@ constexpr float muteGlideSeconds = 0.02f;
 }
 
 AudioKernelCommons::AudioKernelCommons(PluginProcessorCommons& owner)
-    : processor(&owner), outputGain(std::make_unique<GainRamp>())
+    : processor(&owner), outputGain(std::make_unique<GainRamp>()),
+      restartRequest(std::make_unique<RestartRequest>(*this))
 {
     outputGain->setSampleRate(44100.0f);
     outputGain->setCurrent(1.0f);
@@ -46,9 +47,11 @@ void AudioKernelCommons::prepareFromProcessor(int maximumBlock)
     // Size the working buffers here, so the first block does not allocate on the audio thread.
     ensureChannelBuffers();
     // A restore the host posted just before must be in what starts over.
-    if (isNonRealtime())
+    renderedOffline = isNonRealtime();
+    if (renderedOffline)
         waitForStateOffline();
     restartAudio(std::clamp(maximumBlock, 1, maxChunkSamples));
+    restartedByPrepare = true;
 }
 
 void AudioKernelCommons::restartAudio(int)
@@ -98,6 +101,67 @@ void AudioKernelCommons::waitForStateOffline() noexcept
         processor->abandonPendingRestore();
 }
 
+void AudioKernelCommons::restartForOfflineRender(int numSamples) noexcept
+{
+    const int chunk = std::clamp(numSamples, 1, maxChunkSamples);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        try
+        {
+            restartAudio(chunk);
+        }
+        catch (...)
+        {
+            // Out of memory: the render goes on from where the road is.
+        }
+        return;
+    }
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+    auto& request = *restartRequest;
+    request.chunk.store(chunk);
+    request.state.store(RestartRequest::requested);
+    request.triggerAsyncUpdate();
+    for (int waited = 0; waited < maxOfflineHoldMs; ++waited)
+    {
+        if (request.state.load() == RestartRequest::done)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // A message thread that never gets to it must not restart the road in the
+    // middle of the render; one that is at it is waited for.
+    int expected = RestartRequest::requested;
+    if (! request.state.compare_exchange_strong(expected, RestartRequest::abandoned))
+        while (request.state.load() != RestartRequest::done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+bool AudioKernelCommons::hostIsPlaying() const
+{
+    if (processor == nullptr)
+        return false;
+    if (auto* head = processor->getPlayHead())
+        if (const auto position = head->getPosition())
+            return position->getIsPlaying();
+    return false;
+}
+
+void AudioKernelCommons::RestartRequest::handleAsyncUpdate()
+{
+    int expected = requested;
+    if (! state.compare_exchange_strong(expected, running))
+        return;
+    try
+    {
+        kernel.restartAudio(chunk.load());
+    }
+    catch (...)
+    {
+        // Out of memory: the render goes on from where the road is.
+    }
+    state.store(done);
+}
+
 void AudioKernelCommons::setInputChannel(int index, const float* data) noexcept
 {
     if (index >= 0 && index < maxChannels)
@@ -126,8 +190,17 @@ void AudioKernelCommons::renderBlock(int numSamples, bool bypassed, juce::MidiBu
         return;
     lastRenderMs.store(std::max<juce::uint32>(1, juce::Time::getMillisecondCounter()));
 
-    if (isNonRealtime())
+    const bool offline = isNonRealtime();
+    const bool playing = offline && hostIsPlaying();
+    if (offline)
+    {
         waitForStateOffline();
+        if (! renderedOffline || (playing && ! renderedPlaying && ! restartedByPrepare))
+            restartForOfflineRender(numSamples);
+    }
+    renderedOffline = offline;
+    renderedPlaying = playing;
+    restartedByPrepare = false;
     if (isAudioHeld())
     {
         for (int i = 0; i < numOutputChannels; ++i)

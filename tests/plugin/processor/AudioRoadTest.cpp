@@ -1043,7 +1043,9 @@ juce::AudioBuffer<float> noiseBlock(juce::Random& random, int channels, int leng
 
 // How a host loads a project and bounces it: a prepare, the saved state set
 // from its own thread, a few blocks of its own (silence or the material
-// around the range), then a prepare for the offline render and the render.
+// around the range), then a prepare for the offline render and the render,
+// or the render at once, its blocks marked offline (as a host that turns to
+// offline processing block by block does).
 struct HostLoad
 {
     const char* name;
@@ -1052,6 +1054,20 @@ struct HostLoad
     int restoreLandsBeforeBlock; // the message thread runs the restore then; -1: not before the bounce's prepare
     bool noiseBeforeBounce;
     bool changeDuringBlocks; // a source's volume moved while they run
+    bool prepareBeforeBounce = true;
+    int stoppedOfflineBlocks = 0; // silent offline blocks before the transport starts the bounce
+};
+
+// A transport that the test starts and stops.
+struct TestPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying(playing.load());
+        return info;
+    }
+    std::atomic<bool> playing { true };
 };
 
 juce::AudioBuffer<float> bounceAfter(const HostLoad& load, const juce::MemoryBlock& state, int inputs, int outputs)
@@ -1059,6 +1075,8 @@ juce::AudioBuffer<float> bounceAfter(const HostLoad& load, const juce::MemoryBlo
     constexpr int block = 1024;
     PluginProcessor p;
     EXPECT_TRUE(p.setBusesLayout(discreteLayout(inputs, outputs)));
+    TestPlayHead transport;
+    p.setPlayHead(&transport);
     p.setNonRealtime(load.firstPrepareOffline);
     p.prepareToPlay(48000.0, block);
     std::thread host([&] { p.setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
@@ -1082,21 +1100,42 @@ juce::AudioBuffer<float> bounceAfter(const HostLoad& load, const juce::MemoryBlo
         // Back where the state has it, so that every load bounces the same settings.
         p.getSourcesManager().setSourceVolume(0, 0.0f);
     }
-    // The bounce's prepare comes on the host's thread, maybe before the
-    // message thread got to the restore.
-    std::thread bouncePrepare([&] { prepareOffline(p, 48000.0, block); });
-    pumpMessages(100);
-    bouncePrepare.join();
+    if (load.prepareBeforeBounce)
+    {
+        // The bounce's prepare comes on the host's thread, maybe before the
+        // message thread got to the restore.
+        std::thread bouncePrepare([&] { prepareOffline(p, 48000.0, block); });
+        pumpMessages(100);
+        bouncePrepare.join();
+    }
+    else
+        p.setNonRealtime(true);
     const int blocks = 24;
     juce::AudioBuffer<float> all(outputs, blocks * block);
-    juce::Random material(11);
-    for (int b = 0; b < blocks; ++b)
-    {
-        auto buffer = noiseBlock(material, channels, block);
-        p.processBlock(buffer, midi);
-        for (int ch = 0; ch < outputs; ++ch)
-            all.copyFrom(ch, b * block, buffer, ch, 0, block);
-    }
+    std::atomic<bool> rendered { false };
+    // On the host's audio thread, while the message thread runs.
+    std::thread audio([&] {
+        transport.playing = false;
+        for (int b = 0; b < load.stoppedOfflineBlocks; ++b)
+        {
+            juce::AudioBuffer<float> silence(channels, block);
+            silence.clear();
+            p.processBlock(silence, midi);
+        }
+        transport.playing = true;
+        juce::Random material(11);
+        for (int b = 0; b < blocks; ++b)
+        {
+            auto buffer = noiseBlock(material, channels, block);
+            p.processBlock(buffer, midi);
+            for (int ch = 0; ch < outputs; ++ch)
+                all.copyFrom(ch, b * block, buffer, ch, 0, block);
+        }
+        rendered = true;
+    });
+    while (! rendered.load())
+        pumpMessages(5);
+    audio.join();
     return all;
 }
 } // namespace
@@ -1111,6 +1150,10 @@ TEST_F(AudioRoad, ABounceAfterAPrepareSoundsTheSameWhateverRanBeforeIt)
         { "noise before the bounce", false, 6, 0, true, false },
         { "a volume moving before the bounce", false, 6, 0, true, true },
         { "offline blocks of noise before the bounce", true, 6, 0, true, true },
+        { "offline at once after noise", false, 6, 0, true, true, false },
+        { "offline at once after the first silent block", false, 3, 1, false, false, false },
+        { "offline, the transport starting after silence", false, 6, 0, true, true, false, 5 },
+        { "prepared, the transport starting after silence", false, 6, 0, true, true, true, 4 },
     };
     struct Scene
     {
