@@ -104,8 +104,7 @@ void AudioKernelCommons::waitForStateOffline() noexcept
 void AudioKernelCommons::restartForOfflineRender(int numSamples) noexcept
 {
     const int chunk = std::clamp(numSamples, 1, maxChunkSamples);
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
+    const auto restartHere = [this, chunk] {
         try
         {
             restartAudio(chunk);
@@ -114,26 +113,28 @@ void AudioKernelCommons::restartForOfflineRender(int numSamples) noexcept
         {
             // Out of memory: the render goes on from where the road is.
         }
-        return;
-    }
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return;
+    };
+    const bool messageThreadHere = juce::MessageManager::existsAndIsCurrentThread();
+    if (messageThreadHere || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return restartHere();
     auto& request = *restartRequest;
     request.chunk.store(chunk);
     request.state.store(RestartRequest::requested);
     request.triggerAsyncUpdate();
-    for (int waited = 0; waited < maxOfflineHoldMs; ++waited)
+    for (int waited = 0; waited < maxRestartWaitMs; ++waited)
     {
         if (request.state.load() == RestartRequest::done)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // A message thread that never gets to it must not restart the road in the
-    // middle of the render; one that is at it is waited for.
+    // A host may keep its message thread busy while it renders: offline,
+    // nobody listens, so the road starts over here instead. A message thread
+    // already at it is waited for.
     int expected = RestartRequest::requested;
-    if (! request.state.compare_exchange_strong(expected, RestartRequest::abandoned))
-        while (request.state.load() != RestartRequest::done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (request.state.compare_exchange_strong(expected, RestartRequest::abandoned))
+        return restartHere();
+    while (request.state.load() != RestartRequest::done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 bool AudioKernelCommons::hostIsPlaying() const

@@ -109,8 +109,9 @@ private:
     // Audio thread, at the first offline block after real-time ones, and
     // offline where the host's transport starts (a host may run silent blocks
     // before its range for as long as it takes to get ready): the restart
-    // runs on the message thread (it may allocate) while this waits, as it
-    // waits for a restore, up to maxOfflineHoldMs.
+    // runs on the message thread (it may allocate) while this waits up to
+    // maxRestartWaitMs, and here after that.
+    static constexpr int maxRestartWaitMs = 500;
     void restartForOfflineRender(int numSamples) noexcept;
     bool hostIsPlaying() const;
 

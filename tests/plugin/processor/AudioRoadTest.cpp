@@ -1056,6 +1056,7 @@ struct HostLoad
     bool changeDuringBlocks; // a source's volume moved while they run
     bool prepareBeforeBounce = true;
     int stoppedOfflineBlocks = 0; // silent offline blocks before the transport starts the bounce
+    bool messageThreadBusy = false; // while the bounce renders
 };
 
 // A transport that the test starts and stops.
@@ -1133,7 +1134,7 @@ juce::AudioBuffer<float> bounceAfter(const HostLoad& load, const juce::MemoryBlo
         }
         rendered = true;
     });
-    while (! rendered.load())
+    while (! rendered.load() && ! load.messageThreadBusy)
         pumpMessages(5);
     audio.join();
     return all;
@@ -1154,6 +1155,7 @@ TEST_F(AudioRoad, ABounceAfterAPrepareSoundsTheSameWhateverRanBeforeIt)
         { "offline at once after the first silent block", false, 3, 1, false, false, false },
         { "offline, the transport starting after silence", false, 6, 0, true, true, false, 5 },
         { "prepared, the transport starting after silence", false, 6, 0, true, true, true, 4 },
+        { "offline at once, the message thread busy", false, 6, 0, true, true, false, 0, true },
     };
     struct Scene
     {
