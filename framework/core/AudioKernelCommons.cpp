@@ -104,16 +104,7 @@ void AudioKernelCommons::waitForStateOffline() noexcept
 void AudioKernelCommons::restartForOfflineRender(int numSamples) noexcept
 {
     const int chunk = std::clamp(numSamples, 1, maxChunkSamples);
-    const auto restartHere = [this, chunk] {
-        try
-        {
-            restartAudio(chunk);
-        }
-        catch (...)
-        {
-            // Out of memory: the render goes on from where the road is.
-        }
-    };
+    const auto restartHere = [this, chunk] { restartAudioOrCarryOn(chunk); };
     const bool messageThreadHere = juce::MessageManager::existsAndIsCurrentThread();
     if (messageThreadHere || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return restartHere();
@@ -152,15 +143,20 @@ void AudioKernelCommons::RestartRequest::handleAsyncUpdate()
     int expected = requested;
     if (! state.compare_exchange_strong(expected, running))
         return;
+    kernel.restartAudioOrCarryOn(chunk.load());
+    state.store(done);
+}
+
+void AudioKernelCommons::restartAudioOrCarryOn(int chunk) noexcept
+{
     try
     {
-        kernel.restartAudio(chunk.load());
+        restartAudio(chunk);
     }
     catch (...)
     {
         // Out of memory: the render goes on from where the road is.
     }
-    state.store(done);
 }
 
 void AudioKernelCommons::setInputChannel(int index, const float* data) noexcept

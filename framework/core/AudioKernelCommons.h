@@ -113,6 +113,7 @@ private:
     // maxRestartWaitMs, and here after that.
     static constexpr int maxRestartWaitMs = 500;
     void restartForOfflineRender(int numSamples) noexcept;
+    void restartAudioOrCarryOn(int chunk) noexcept;
     bool hostIsPlaying() const;
 
     std::array<const float*, maxChannels> inputChannels {};

@@ -157,7 +157,8 @@ void OutputChannelLayoutManager::restartOutputStage(int expectedChunk)
     binauralSilentSamples = 0;
     binauralOutputSilent = false;
     binauralResting = false;
-    if (binauralRenderer == nullptr)
+    // On speakers the renderer plays no part (and costs a set-up to replace).
+    if (binauralRenderer == nullptr || renderedMode <= 0)
         return;
     // A new renderer has no history, no pending glide and no resting state to
     // leave; it takes over every parameter of the old one.
@@ -166,7 +167,7 @@ void OutputChannelLayoutManager::restartOutputStage(int expectedChunk)
         fresh->setParameter(index, binauralRenderer->getParameter(index));
     fresh->setIntSetting(static_cast<int>(currentSampleRate()));
     // Its first block sets it up (tables, channels): done here with silence
-    // from where the speakers are, not on the audio thread.
+    // from where the speakers are, rather than in the first chunk it renders.
     const int n = std::clamp(expectedChunk, 1, KZ::AudioKernelCommons::maxChunkSamples);
     std::vector<float> zeros(static_cast<size_t>(n) * 3, 0.0f);
     auto silentSpeakers = rendererSpeakers;
