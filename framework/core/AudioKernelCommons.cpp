@@ -16,8 +16,7 @@ constexpr float muteGlideSeconds = 0.02f;
 }
 
 AudioKernelCommons::AudioKernelCommons(PluginProcessorCommons& owner)
-    : processor(&owner), outputGain(std::make_unique<GainRamp>()),
-      restartRequest(std::make_unique<RestartRequest>(*this))
+    : processor(&owner), outputGain(std::make_unique<GainRamp>())
 {
     outputGain->setSampleRate(44100.0f);
     outputGain->setCurrent(1.0f);
@@ -103,29 +102,9 @@ void AudioKernelCommons::waitForStateOffline() noexcept
 
 void AudioKernelCommons::restartForOfflineRender(int numSamples) noexcept
 {
-    const int chunk = std::clamp(numSamples, 1, maxChunkSamples);
-    const auto restartHere = [this, chunk] { restartAudioOrCarryOn(chunk); };
-    const bool messageThreadHere = juce::MessageManager::existsAndIsCurrentThread();
-    if (messageThreadHere || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        return restartHere();
-    auto& request = *restartRequest;
-    request.chunk.store(chunk);
-    request.state.store(RestartRequest::requested);
-    request.triggerAsyncUpdate();
-    for (int waited = 0; waited < maxRestartWaitMs; ++waited)
-    {
-        if (request.state.load() == RestartRequest::done)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    // A host may keep its message thread busy while it renders: offline,
-    // nobody listens, so the road starts over here instead. A message thread
-    // already at it is waited for.
-    int expected = RestartRequest::requested;
-    if (request.state.compare_exchange_strong(expected, RestartRequest::abandoned))
-        return restartHere();
-    while (request.state.load() != RestartRequest::done)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // In line: offline nobody listens, and the offline room builds run here
+    // too. A wait for the message thread would hold the host's render cycle.
+    restartAudioOrCarryOn(std::clamp(numSamples, 1, maxChunkSamples));
 }
 
 bool AudioKernelCommons::hostIsPlaying() const
@@ -136,15 +115,6 @@ bool AudioKernelCommons::hostIsPlaying() const
         if (const auto position = head->getPosition())
             return position->getIsPlaying();
     return false;
-}
-
-void AudioKernelCommons::RestartRequest::handleAsyncUpdate()
-{
-    int expected = requested;
-    if (! state.compare_exchange_strong(expected, running))
-        return;
-    kernel.restartAudioOrCarryOn(chunk.load());
-    state.store(done);
 }
 
 void AudioKernelCommons::restartAudioOrCarryOn(int chunk) noexcept

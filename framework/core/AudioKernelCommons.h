@@ -4,7 +4,6 @@
 #include "platform/GainRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
@@ -42,7 +41,7 @@ public:
     // while the audio was held (getOffsetInHostBlock tells where).
     virtual void skipHeldChunk(int numSamples) { juce::ignoreUnused(numSamples); }
     virtual void applySettings() = 0;
-    // Host thread, at the end of a prepare, and message thread, when the host
+    // Host thread, at the end of a prepare, and audio thread, when the host
     // turns to offline rendering without one: everything that moves with time
     // starts over, so that what is rendered then depends on the state and the
     // input only (an offline render comes out the same every time, whatever
@@ -108,10 +107,7 @@ private:
     void waitForStateOffline() noexcept;
     // Audio thread, at the first offline block after real-time ones, and
     // offline where the host's transport starts (a host may run silent blocks
-    // before its range for as long as it takes to get ready): the restart
-    // runs on the message thread (it may allocate) while this waits up to
-    // maxRestartWaitMs, and here after that.
-    static constexpr int maxRestartWaitMs = 500;
+    // before its range for as long as it takes to get ready).
     void restartForOfflineRender(int numSamples) noexcept;
     void restartAudioOrCarryOn(int chunk) noexcept;
     bool hostIsPlaying() const;
@@ -125,23 +121,6 @@ private:
     int chunkOffset = 0;
     std::atomic<juce::uint32> lastRenderMs { 0 }; // 0: never rendered
 
-    struct RestartRequest : juce::AsyncUpdater
-    {
-        explicit RestartRequest(AudioKernelCommons& k) : kernel(k) {}
-        void handleAsyncUpdate() override;
-        AudioKernelCommons& kernel;
-        enum State
-        {
-            idle,
-            requested,
-            running,
-            done,
-            abandoned
-        };
-        std::atomic<int> state { idle };
-        std::atomic<int> chunk { maxChunkSamples };
-    };
-    std::unique_ptr<RestartRequest> restartRequest;
     bool renderedOffline = false; // the last block, or the prepare, was offline
     bool renderedPlaying = false; // the host's transport ran in the last offline block
     bool restartedByPrepare = false; // and no block rendered since
