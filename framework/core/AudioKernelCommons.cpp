@@ -104,7 +104,14 @@ void AudioKernelCommons::restartForOfflineRender(int numSamples) noexcept
 {
     // In line: offline nobody listens, and the offline room builds run here
     // too. A wait for the message thread would hold the host's render cycle.
-    restartAudioOrCarryOn(std::clamp(numSamples, 1, maxChunkSamples));
+    try
+    {
+        restartAudio(std::clamp(numSamples, 1, maxChunkSamples));
+    }
+    catch (...)
+    {
+        // Out of memory: the render goes on from where the road is.
+    }
 }
 
 bool AudioKernelCommons::hostIsPlaying() const
@@ -115,18 +122,6 @@ bool AudioKernelCommons::hostIsPlaying() const
         if (const auto position = head->getPosition())
             return position->getIsPlaying();
     return false;
-}
-
-void AudioKernelCommons::restartAudioOrCarryOn(int chunk) noexcept
-{
-    try
-    {
-        restartAudio(chunk);
-    }
-    catch (...)
-    {
-        // Out of memory: the render goes on from where the road is.
-    }
 }
 
 void AudioKernelCommons::setInputChannel(int index, const float* data) noexcept

@@ -109,7 +109,6 @@ private:
     // offline where the host's transport starts (a host may run silent blocks
     // before its range for as long as it takes to get ready).
     void restartForOfflineRender(int numSamples) noexcept;
-    void restartAudioOrCarryOn(int chunk) noexcept;
     bool hostIsPlaying() const;
 
     std::array<const float*, maxChannels> inputChannels {};

@@ -212,7 +212,7 @@ public:
     // their dry part to the separated-object sink while the hand-over is
     // active. Allocates nothing: the blocks are sized once for the largest case.
     void processObjects(const float* const* inputs, int numInputs, const AudioChunk& chunk);
-    // The host's prepare, under the kernel lock: every gain and delay ramp at
+    // A restart of the audio road, under the kernel lock: every gain and delay ramp at
     // the value it is heading for and the objects' delay lines silent.
     void restartObjects();
     const float* getObjectBlocks() const noexcept { return objectBlocks.data(); }

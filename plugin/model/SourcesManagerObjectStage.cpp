@@ -119,6 +119,15 @@ float dryWetLaw(float x) noexcept
     return std::pow(10.0f, -1.5f) * x / 0.02f;
 }
 
+// A source's gain for the chunk: its volume, or nothing while muted or while
+// others are soloed.
+float sourceGain(const SourceData& s, bool anySoloed)
+{
+    const bool audible =
+        (! anySoloed || s.soloParameter->getRawValue() > 0.5f) && s.muteParameter->getRawValue() <= 0.5f;
+    return audible ? std::pow(10.0f, s.volumeParameter->getChannelValue(0, true, true) / 20.0f) : 0.0f;
+}
+
 constexpr float speedOfSound = 343.0f;
 constexpr int engineDirectDelayRoomParameter = 11;
 constexpr int engineDryFallOffRoomParameter = 12;
@@ -168,10 +177,7 @@ void SourcesManager::processObjects(const float* const* inputs, int numInputs, c
         auto* s = getSource(k);
         if (s->getNumObjects() == 0)
             continue;
-        const bool audible = (! anySoloed || s->soloParameter->getRawValue() > 0.5f)
-                             && s->muteParameter->getRawValue() <= 0.5f;
-        const float volumeDb = s->volumeParameter->getChannelValue(0, true, true);
-        const float gain = audible ? std::pow(10.0f, volumeDb / 20.0f) : 0.0f;
+        const float gain = sourceGain(*s, anySoloed);
 
         if (handOverOn && s->separate[static_cast<size_t>(level - 1)])
         {
@@ -251,9 +257,7 @@ void SourcesManager::restartObjects()
         if (s->getNumObjects() == 0)
             continue;
         // The source's gain as the next chunk computes it, so that it does not glide there.
-        const bool audible = (! anySoloed || s->soloParameter->getRawValue() > 0.5f)
-                             && s->muteParameter->getRawValue() <= 0.5f;
-        const float gain = audible ? std::pow(10.0f, s->volumeParameter->getChannelValue(0, true, true) / 20.0f) : 0.0f;
+        const float gain = sourceGain(*s, anySoloed);
         auto& ramp = s->getObjectDryRamp(0);
         ramp.setCurrent(gain);
         ramp.setTarget(gain, rampSeconds);

@@ -86,7 +86,7 @@ public:
     int getOutputFormat() const noexcept { return outputMode.load(); }
     // The caller holds the kernel lock.
     void setOutputSampleRate(int rate);
-    // The host's prepare, under the kernel lock: the binaural road's
+    // A restart of the audio road, under the kernel lock: the binaural road's
     // renderer and equalisers start afresh with the same settings.
     // Chunks of `expectedChunk` samples then allocate nothing.
     void restartOutputStage(int expectedChunk);

@@ -26,8 +26,9 @@ class QRT3DReverb
 {
 public:
     virtual void reset() = 0;
-    // The host's prepare: the settings set so far applied, and the room
-    // silent and starting over. Off the audio thread.
+    // A restart of the audio road (a prepare, or offline rendering that
+    // begins): the settings set so far applied, and the room silent and
+    // starting over. Not during process.
     virtual void restart() = 0;
     virtual void setSamplingFrequency(double value) = 0;
     virtual double getSamplingFrequency() = 0;

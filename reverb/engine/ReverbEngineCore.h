@@ -104,7 +104,7 @@ public:
 
     // As reset, and every crossfade, glide and modulation starts over as in a
     // core just configured with these settings: what follows depends on the
-    // settings and the input only. Off the audio thread.
+    // settings and the input only. Not during process; may allocate.
     void restart();
 
     const std::vector<float>& getLineDirections() const noexcept { return lineDirections; }
