@@ -296,8 +296,10 @@ void PluginProcessorCommons::flushTailChanged()
     if (tail == reportedTailSeconds)
         return;
     reportedTailSeconds = tail;
-    // JUCE 7.0.5 has no detail for the tail; VST3 hosts re-read latency and
-    // tail on a latency change, the nearest detail there is.
+    // JUCE 7.0.5 has no detail for the tail; a latency change is the nearest.
+    // Its VST3 wrapper passes that on only when the latency itself changed
+    // (it never does here): VST3 hosts read the tail when they activate the
+    // plug-in.
     updateHostDisplay(juce::AudioProcessorListener::ChangeDetails {}.withLatencyChanged(true));
 }
 

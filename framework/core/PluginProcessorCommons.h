@@ -90,8 +90,9 @@ public:
 
     // Runs the state-changed nudge now (the timer does it every 500 ms).
     void flushStateChanged();
-    // Message thread: tells the host when getTailLengthSeconds has changed
-    // since it was last told (the timer does it every 500 ms).
+    // Message thread: tells the processor's listeners (the format wrapper)
+    // when getTailLengthSeconds has changed since they were last told (the
+    // timer does it every 500 ms).
     void flushTailChanged();
 
     Sender<> channelsChanged;
