@@ -288,6 +288,9 @@ void PluginProcessorCommons::restorePluginState(const juce::XmlElement& state)
     hostRestoreBegins();
     stateHandler->readFromXml(state);
     hostRestoreEnds();
+    // The host has just handed us this state: a nudge for it would be an
+    // edit of the project the host has only opened.
+    forgetStateChanged();
 }
 
 void PluginProcessorCommons::flushTailChanged()
@@ -305,7 +308,9 @@ void PluginProcessorCommons::flushTailChanged()
 
 void PluginProcessorCommons::flushStateChanged()
 {
-    if (! stateChanged.exchange(false) || placeholderParameter == nullptr)
+    // A host rendering offline is handed no parameter move: it hears of the
+    // change once it is back in real time.
+    if (isNonRealtime() || ! stateChanged.exchange(false) || placeholderParameter == nullptr)
         return;
     auto next = static_cast<float>(static_cast<double>(placeholderParameter->getValue()) + placeholderNudge);
     if (next > 1.0f)

@@ -68,7 +68,8 @@ public:
     // The XML tag of the plug-in state: the product name without blanks.
     juce::String getStateTag() const;
 
-    // Applies a parsed state element; message thread only.
+    // Applies a parsed state element; message thread only. What it changes
+    // is no change to tell the host of.
     void restorePluginState(const juce::XmlElement& state);
 
     // Any thread: a restore was posted to the message thread and has not run
@@ -88,7 +89,8 @@ public:
     const juce::String& getTrackName() const noexcept { return trackName; }
     juce::Colour getTrackColour() const noexcept { return trackColour; }
 
-    // Runs the state-changed nudge now (the timer does it every 500 ms).
+    // Runs the state-changed nudge now (the timer does it every 500 ms); held
+    // while the host renders offline.
     void flushStateChanged();
     // Message thread: tells the processor's listeners (the format wrapper)
     // when getTailLengthSeconds has changed since they were last told (the

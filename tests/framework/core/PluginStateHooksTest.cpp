@@ -288,6 +288,24 @@ TEST(PluginStateHooks, NudgeMovesThePlaceholderByTheConstantAndWraps)
     }
 }
 
+// A host rendering offline is not handed a parameter move: the change waits
+// for real time and is told then, once.
+TEST(PluginStateHooks, NudgeWaitsWhileTheHostRendersOffline)
+{
+    TestProcessor p;
+    auto* placeholder = p.getPlaceholderParameter();
+    p.setNonRealtime(true);
+    p.markStateChanged();
+    p.flushStateChanged();
+    EXPECT_EQ(placeholder->getValue(), 0.0f);
+    EXPECT_TRUE(p.isStateChangedPending());
+    p.setNonRealtime(false);
+    p.flushStateChanged();
+    p.flushStateChanged();
+    EXPECT_NEAR(placeholder->getValue(), 0.3141593f, 1e-6f);
+    EXPECT_FALSE(p.isStateChangedPending());
+}
+
 TEST(PluginStateHooks, TimerTellsTheHostWithinAboutHalfASecond)
 {
     struct Listener : juce::AudioProcessorListener

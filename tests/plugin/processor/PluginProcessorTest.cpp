@@ -155,6 +155,35 @@ TEST(PluginProcessor, AHostRestoreTellsTheHostOfParameterNamesOnce)
     EXPECT_EQ(host.firstName, "Width (X)");
 }
 
+// The state-changed nudge tells the host of changes it has not seen. A state
+// the host restores is its own: nudging for it marked a project as changed
+// as soon as it was opened. A change made afterwards is told as before.
+TEST(PluginProcessor, AHostRestoreIsNoChangeToTellTheHost)
+{
+    juce::MemoryBlock state;
+    {
+        PluginProcessor a;
+        while (a.getSourcesManager().getNumSources() < 3)
+            a.getSourcesManager().addSource();
+        a.getAutomationManager().automateParameter("Density");
+        a.getStateInformation(state);
+    }
+    PluginProcessor b;
+    auto* placeholder = b.getPlaceholderParameter();
+    ASSERT_NE(placeholder, nullptr);
+    const float before = placeholder->getValue();
+    b.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    ASSERT_EQ(b.getSourcesManager().getNumSources(), 3);
+    EXPECT_FALSE(b.isStateChangedPending());
+    b.flushStateChanged();
+    EXPECT_EQ(placeholder->getValue(), before);
+
+    b.getSourcesManager().addSource();
+    EXPECT_TRUE(b.isStateChangedPending());
+    b.flushStateChanged();
+    EXPECT_NE(placeholder->getValue(), before);
+}
+
 TEST(PluginProcessor, WarningsAreSetAnnouncedAndRemovedQuietly)
 {
     PluginProcessor p;
