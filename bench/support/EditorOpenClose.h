@@ -24,14 +24,22 @@ inline bool& openGLWindowShown()
 
 // Seconds from making a window of `size` whose component has a JUCE OpenGL
 // context (JUCE's defaults; the renderer clears) to its first frame; -1 when
-// none came.
-inline double timeTrivialOpenGLWindow(juce::Rectangle<int> size)
+// none came. `multisampled`: the editors' own pixel format instead (4x
+// multisampling, 16-bit depth), to tell what the driver takes for that.
+inline double timeTrivialOpenGLWindow(juce::Rectangle<int> size, bool multisampled = false)
 {
     using Clock = std::chrono::steady_clock;
     struct Trivial : juce::Component, juce::OpenGLRenderer
     {
-        Trivial()
+        explicit Trivial(bool multisampled)
         {
+            if (multisampled)
+            {
+                juce::OpenGLPixelFormat format(8, 8, 16, 0);
+                format.multisamplingLevel = 4;
+                context.setPixelFormat(format);
+                context.setMultisamplingEnabled(true);
+            }
             context.setRenderer(this);
             context.setOpenGLVersionRequired(juce::OpenGLContext::openGL3_2);
             context.attachTo(*this);
@@ -49,7 +57,7 @@ inline double timeTrivialOpenGLWindow(juce::Rectangle<int> size)
     };
     const auto start = Clock::now();
     openGLWindowShown() = true;
-    Trivial trivial;
+    Trivial trivial(multisampled);
     trivial.setSize(size.getWidth(), size.getHeight());
     DisplayTesting::BorderlessWindow window(trivial);
     if (! DisplayTesting::pumpUntil([&] { return trivial.frames.load() >= 1; }, 30000))
@@ -92,13 +100,14 @@ void timeEditorOpeningAgainstTrivial(benchmark::State& state, juce::AudioProcess
         state.SkipWithError("not the first window of this process: run it alone");
         return;
     }
-    double editorTotal = 0.0, trivialTotal = 0.0;
+    double editorTotal = 0.0, trivialTotal = 0.0, multisampledTotal = 0.0;
     int n = 0;
     for (auto _ : state)
     {
         const double trivial = first && ! trivialOnly ? 0.0 : timeTrivialOpenGLWindow(size);
+        const double multisampled = first ? 0.0 : timeTrivialOpenGLWindow(size, true);
         const double opened = trivialOnly ? 0.0 : timeEditorOpen<Editor>(processor);
-        if (trivial < 0.0 || opened < 0.0)
+        if (trivial < 0.0 || multisampled < 0.0 || opened < 0.0)
         {
             state.SkipWithError("no frame");
             return;
@@ -106,6 +115,7 @@ void timeEditorOpeningAgainstTrivial(benchmark::State& state, juce::AudioProcess
         state.SetIterationTime(trivialOnly ? trivial : opened);
         editorTotal += opened;
         trivialTotal += trivial;
+        multisampledTotal += multisampled;
         ++n;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
@@ -117,6 +127,11 @@ void timeEditorOpeningAgainstTrivial(benchmark::State& state, juce::AudioProcess
         state.counters["trivial_ms"] = 1000.0 * trivialTotal / n;
     if (! first && ! trivialOnly && trivialTotal > 0.0)
         state.counters["ratio"] = editorTotal / trivialTotal;
+    if (! first && ! trivialOnly && multisampledTotal > 0.0)
+    {
+        state.counters["trivial_4x_ms"] = 1000.0 * multisampledTotal / n;
+        state.counters["ratio_4x"] = editorTotal / multisampledTotal;
+    }
 }
 
 template <typename Editor>
