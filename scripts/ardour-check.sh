@@ -3,9 +3,13 @@
 # them: a track of noise into Corvallo ("room"), and a track of noise into
 # Pellis with its fader down and Corvallo on another track, its first source
 # bound to that send ("send"). Each session is exported EXPORTS times (default
-# 5); every export must finish, give the same file as the first, hold finite
-# samples only and not be silent. Runs in a folder of its own (home, settings,
-# sessions); needs `apt-get install ardour`; the tests do not need it.
+# 5); every export must finish, give the same samples as the first, hold
+# finite samples only and not be silent. Runs in a folder of its own (home,
+# settings, sessions); needs `apt-get install ardour`; the tests do not need it.
+# Known: now and then an export of the send session differs from the others,
+# because the send's first block after the range start is heard or not as the
+# threads ran (the README's "a send may fall silent for a block" where the
+# transport starts).
 #   scripts/ardour-check.sh [EXPORTS]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
